@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace TestEnv {
+
+// Points HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR, XDG_DATA_HOME, XDG_CACHE_HOME and TMPDIR into `home`.
+void UseHome(const QString& home);
+
+// Runs the Qt event loop until `done` answers true or `timeoutMs` has passed; answers `done()`.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+
+// Runs the Qt event loop for `ms` milliseconds.
+void Spin(int ms);
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+quint16 FreePort();
+
+// Waits until something accepts connections on 127.0.0.1:port.
+bool WaitForPort(quint16 port, int timeoutMs);
+
+// The source tree (for fixtures under tests/fixtures) and the build tree.
+QString SourceDir();
+QString FixturePath(const QString& name);
+
+// Reads and writes whole files; answers empty / false on failure.
+QByteArray ReadFile(const QString& path);
+bool WriteFile(const QString& path, const QByteArray& data);
+
+} // namespace TestEnv

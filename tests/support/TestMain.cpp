@@ -1,0 +1,21 @@
+// Every test executable starts here: the test never touches the real user's files, so HOME and the
+// XDG folders point into a fresh temporary folder before Qt or any unit reads them.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "support/TestEnv.h"
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home(QDir::tempPath() + "/kvtest-XXXXXX");
+    if (!home.isValid())
+        return 2;
+    TestEnv::UseHome(home.path());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
