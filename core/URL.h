@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+
+// A link parsed once into its parts; a value object, read-only after construction.
+class TURL {
+public:
+    TURL() = default;
+    explicit TURL(const QString& text);
+
+    QString Host;     // as written, case kept
+    int Port = 0;     // explicit port, else 21 for ftp, 443 for https, 80 otherwise
+    QString Protocol; // "ftp", "http" or "https"
+    QString User;
+    QString Password;
+    bool UseLogin = false;
+    QString Path; // from the first "/" after the host, query included; percent-decoded for ftp only
+    QString URL;  // the trimmed text, with "<protocol>://" in front when it had none
+    bool Valid = false;
+    QString FileName; // last path segment without query, never a separator, "." or ".."; "noname.htm"
+
+private:
+    void Parse(const QString& text);
+};
+
+// Virtual-key codes the catch decision asks about.
+enum TVirtualKey : int {
+    VK_SHIFT = 0x10,
+    VK_CONTROL = 0x11,
+    VK_MENU = 0x12,
+    VK_LEFT = 0x25,
+    VK_RIGHT = 0x27
+};
+
+// The keyboard as the catch decision sees it; tests set a fake.
+class IKeyboardState {
+public:
+    virtual ~IKeyboardState() = default;
+    virtual bool IsKeyPressed(int virtualKey) = 0;
+};
+IKeyboardState* KeyboardState(); // never null: answers the Qt-modifier based default when none is set
+void SetKeyboardState(IKeyboardState* state);
+
+// The browser-side values of the catch decision: the product's own registry key (read without creating it)
+// and the browser's download-manager hook value.
+class IBrowserValues {
+public:
+    virtual ~IBrowserValues() = default;
+    // False when the product key does not exist; otherwise `value` is the named value ("" when absent).
+    virtual bool ReadProductValue(const QString& name, QString& value) = 0;
+    virtual void SetDownloadUI(const QString& classId) = 0;
+    virtual void DeleteDownloadUI() = 0;
+};
+IBrowserValues* BrowserValues(); // never null: answers the registry-backed default when none is set
+void SetBrowserValues(IBrowserValues* values);
+
+QString PercentDecode(const QString& text);
+QString EscapeURLForRequest(const QString& text);
+QString PercentEncode(const QString& text);
+bool IsExtensionInList(const QString& name, const QString& list);
+// Relative folder path ("/a/b/" or "host/a/b/") whose every segment is a plain name; empty for invalid URLs.
+QString URLToFolderPath(const QString& url, bool withHost);
+bool IsIgnoredSite(const TURL& url, const QString& extraList);
+bool ShouldCatchURL(const QString& url, const QString& extensionList, bool useKeys,
+                    const QString& extraIgnoreList, QString* innerURL = nullptr);
+void EnableIEDownloadUI();
+void DisableIEDownloadUI();
+bool IsAltPressed();
+bool IsCtrlPressed();
+bool IsShiftPressed();
+bool IsKeyPressed(int virtualKey);
+QString RemoveInvalidPathChars(const QString& text);
