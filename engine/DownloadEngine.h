@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
+class TDownloadFileData;
+class TURL;
+class TProxySettings;
+
+// The record's view of the engine that runs its transfer. The engine base (TDownloadFile) implements it;
+// the record starts, pauses, fails and frees engines only through these calls.
+class IDownloadEngine {
+public:
+    virtual ~IDownloadEngine() = default;
+
+    // Starts the transfer; the engine reports state 3 to the record through its own state change.
+    virtual void Start() = 0;
+    // Stop request towards paused (0), or waiting (6) with the flag.
+    virtual void Pause(bool backToQueue) = 0;
+    // Stop request towards error.
+    virtual void Fail(bool countError) = 0;
+    // The engine's own state machine; every call ends with a report to TDownloadFileData::SetState.
+    virtual void SetState(quint8 newState) = 0;
+    virtual quint8 State() const = 0;
+
+    // True while one of the engine's own methods runs (its busy counter is above 0): such an engine must
+    // not be destroyed, whatever else holds.
+    virtual bool IsBusy() const = 0;
+    // True when the engine may be freed: idle, stopped, no worker, timer or parked socket left.
+    virtual bool CanFree() const = 0;
+    // Marks the engine as replaced so that its destruction reports no stop to the record.
+    virtual void MarkReplaced() = 0;
+
+    // The URL the engine is using (it may be a mirror).
+    virtual QString CurrentURL() const = 0;
+    // A complete download still finishing its file (rename, checks): it keeps its target in use.
+    virtual bool IsCompletionPending() const = 0;
+
+    virtual void SetURLAndTarget(const TURL& url, TProxySettings* proxy, const QString& targetPath,
+                                 qint64 size, const QString& lastModified, const QString& postData,
+                                 bool allFromFolder) = 0;
+    virtual void RestartSections(int reason) = 0;
+    virtual void FlushBuffers() = 0;
+    // The record's settings (section limit, login, proxy) changed while the engine runs.
+    virtual void SettingsChanged() = 0;
+
+    virtual void FreeClosedSockets() {}
+    virtual void CancelConnectionWait() {}
+    virtual void ConnectionEstablished() {}
+    virtual void WriteReserveTable() {}
+};
+
+// Creates the engine for a record when it starts (HTTP or FTP by its URL and proxy).
+class IDownloadEngineFactory {
+public:
+    virtual ~IDownloadEngineFactory() = default;
+    virtual std::unique_ptr<IDownloadEngine> CreateEngine(TDownloadFileData& record) = 0;
+};
+
+// The program-wide factory; none set means a download cannot start (StartEngine then does nothing).
+IDownloadEngineFactory* DownloadEngineFactory();
+void SetDownloadEngineFactory(IDownloadEngineFactory* factory);

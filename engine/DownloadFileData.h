@@ -1,0 +1,198 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+
+class IDownloadEngine;
+class QDateTime;
+class IDownloadProgressWindow;
+class QTimer;
+class TDownloadFileList;
+class TLogList;
+class TMirrors;
+class TMyNode;
+class TProgrammOptions;
+class TProxySettings;
+class TURL;
+class TZIP;
+
+// The size probe of one download.
+struct TGetSize {
+    bool Probe = false;
+    quint8 ReportedState = 0;
+    bool StartAsProbe = false;
+};
+
+// Download states.
+enum : quint8 {
+    dsPaused = 0,
+    dsPausing = 1,
+    dsComplete = 2,
+    dsDownloading = 3,
+    dsError = 4,
+    dsErroring = 5,
+    dsWaiting = 6,
+};
+
+constexpr int kRecycleBinNodeID = 4;
+
+// Feed of a record's log lines (worker, kind, text) towards its creator or the main window's log view.
+using TLogCallback = std::function<void(int worker, int kind, const QString& text)>;
+
+// One download: what is kept between runs and what belongs to it while it runs. Every state change goes
+// through SetState, which fans out to the list's counters, the list view, the plug-in event and the queue.
+class TDownloadFileData {
+public:
+    TDownloadFileData(int listPosition, TLogCallback logCallback, bool isInternal, TProgrammOptions* options,
+                      TDownloadFileList* list);
+    ~TDownloadFileData();
+    TDownloadFileData(const TDownloadFileData&) = delete;
+    TDownloadFileData& operator=(const TDownloadFileData&) = delete;
+
+    std::unique_ptr<TProxySettings> RunProxy;
+    std::unique_ptr<IDownloadProgressWindow> ProgressForm;
+    std::unique_ptr<QTimer> RestartTimer;
+    int ListPosition = 0;
+    bool StartedFromExplorer = false;
+    int LastTick = 0;
+    QString ResolvedURL;
+    QString ResolvedTitle;
+    TDownloadFileList* List = nullptr;
+    TProgrammOptions* Options = nullptr;
+    int NodeID = 1;
+    TMyNode* Node = nullptr;
+    int ID = 0;
+    QString URL;
+    std::unique_ptr<TURL> ParsedURL;
+    QString ReportURL;
+    QString SaveDir;
+    QString TargetPath;
+    qint64 Size = 0;
+    qint64 DownloadedSize = 0;
+    quint8 State = dsPaused;
+    QString Comment;
+    QString LastModified;
+    QString SaveAs;
+    int UseLogin = 0;
+    QString User;
+    QString Password;
+    int MaxSections = 0;
+    int SiteMaxSections = 0;
+    int UseProxy = 0;
+    quint8 ResumeMode = 0;
+    QString Referer;
+    quint8 Sheduled = 0;
+    double Date = 0; // days since 30 December 1899, time of day as the fraction
+    int DownloadTime = 0;
+    QString ContentType;
+    QString ExtraCookies;
+    int LastCheckOnUpdateDate = 0;
+    quint8 Priority = 0;
+    int ImgSrcForID = 0;
+    int ProxyID = 0;
+    quint8 FTPSSLType = 0;
+    bool IsInternal = false;
+    quint8 SubState = 0;
+    QString ServerFileName;
+    int Speed = 0;
+    double TimeLeft = 0; // day fraction
+    bool NotRead = false;
+    std::unique_ptr<IDownloadEngine> Engine;
+    QString CertificatFileName;
+    QString PrivateKeyFileName;
+    int WorkerCounter = 0;
+    QString PendingFileName;
+    std::unique_ptr<TLogList> Log;
+    bool CheckSameFile = true;
+    bool ErrorCounted = false;
+    TGetSize SizeProbe;
+    std::shared_ptr<TZIP> Zip; // shared with the engine
+    qint64 ZipOffsetCD = 0;    // central-directory offset kept in the list file
+    int ZipContentsMode = 0;
+    std::unique_ptr<TMirrors> Mirrors;
+    QString PendingURL;
+    bool MirrorSwitched = false;
+    QString PostData;
+    bool OwnLogCallback = false;
+    bool AllFromFolder = false;
+    bool MarkNewOnData = false;
+    int stodt = 0;
+
+    // Reading.
+    QString GetDisplayName();
+    QString GetCurrentURL() const;
+    QString GetTargetPath(const QString& newServerName = {}, bool alsoSaveAs = false);
+    bool IsMp3();
+    QString Scheme() const;
+
+    // Changing the record itself.
+    void SetURL(const QString& text);
+    void AssignTargetPath(const QString& name = {});
+    void SetSaveAs(const QString& name);
+    void SetSize(qint64 size);
+    void SetResumeMode(quint8 mode);
+    void SetProgress(int speed, double timeLeft, qint64 downloaded, qint64 size);
+    void ResetSpeed();
+    void AddDownloadTime(int seconds);
+    void AddLogLine(int worker, int kind, const QString& text);
+    void SetCommentIfEmpty(const QString& text);
+    void SetLogin(const QString& user, const QString& password, bool storeForSite);
+    void ApplyProperties(const QString& url, const QString& saveDir, const QString& description,
+                         const QString& saveAs, bool useLogin, const QString& user, const QString& password,
+                         int maxSections, int categoryID, const QString& referer, const QString& mirrorText,
+                         quint8 priority, int proxyID, quint8 ftpSSLType, const QString& extraCookies,
+                         int portalMark);
+    void ApplyAddParameters(const QString& url, const QString& saveDir, const QString& description,
+                            const QString& saveAs, int maxSections, int categoryID, const QString& referer,
+                            const QString& mirrorText, const QString& extraCookies);
+    void SetNode(int nodeID);
+
+    // Windows.
+    void ShowProgressForm(bool toggle);
+    void UpdateProgressForm();
+    void RefreshURL();
+    void RefreshFileName();
+    void CloseProgressForm();
+    void FreeHiddenProgressForm();
+    void ShowBalloonHint(int kind, const QString& message);
+    void RefreshRow();
+
+    // Queue and control.
+    void SetState(quint8 newState, quint8 newSubState = 0, int section = 0);
+    void Enqueue();
+    void StartNow();
+    void Pause(bool backToQueue = false);
+    void StartOrPause();
+    void ChangeURLDelayed(const QString& newURL);
+    void ChangeURL(const QString& newURL);
+    void RestartTimerTimer();
+    void StartEngine();
+    void EnableQueue(bool open);
+    // Hands the engine to the list, which frees it once none of its methods is running any more.
+    void RetireEngine();
+
+    // Target-file clashes.
+    bool ResolveTargetClash(bool ask, bool forceRename);
+    void HandleTargetClash(bool queueAfter);
+    static QString MakeUniqueFileName(TDownloadFileData& record);
+
+private:
+    void ShowStateInProgressForm(int section);
+    void FanOutStopped();
+    void SetModifiedInList();
+    void ApplySaveDir(const QString& saveDir);
+    void ApplyMirrorText(const QString& text, bool emptyFrees);
+    void ApplyURLChange(const QString& url);
+    void ApplyCategory(int categoryID);
+};
+
+// Texts of states and sub-states (filled by the main window when the language changes).
+QString StateName(quint8 state);
+QString SubStateName(quint8 subState);
+void SetStateNames(const QString (&states)[7], const QString (&subStates)[3]);
+
+// Day count of a date-time value (days since 30 December 1899) and back.
+double DateTimeToDays(const QDateTime& dateTime);
+QDateTime DaysToDateTime(double days);

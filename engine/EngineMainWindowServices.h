@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
+class TDownloadFileData;
+
+// The progress window of one download, as the record drives it.
+class IDownloadProgressWindow {
+public:
+    virtual ~IDownloadProgressWindow() = default;
+    virtual bool IsVisible() const = 0;
+    virtual bool IsIdle() const = 0;
+    virtual void Show() = 0;
+    virtual void Close() = 0;
+    virtual void SetStateText(quint8 state, const QString& text) = 0;
+    virtual void SetTitleText(const QString& text) = 0;
+    virtual void SetURL(const QString& text) = 0;
+    virtual void SetTargetPath(const QString& path) = 0;
+    virtual void SetResumeSupport(quint8 mode) = 0;
+    virtual void SetDownloadTime(int seconds) = 0;
+    // Pushes every shown value of the record into the window.
+    virtual void UpdateAll(const TDownloadFileData& record) = 0;
+};
+
+// What the download list and its records need of the main window: list-view rows, deferred requests, the
+// message box, sounds, balloons and plug-in events. The main form implements it; without one the engine
+// runs against the do-nothing default.
+class IEngineMainWindowServices {
+public:
+    virtual ~IEngineMainWindowServices() = default;
+
+    // False for the do-nothing default: callers that would hand work to the main timer do it at once.
+    virtual bool Exists() const { return false; }
+    // True while the main form loads the list during its own start-up (it runs the queue pass itself).
+    virtual bool IsStartingUp() const { return false; }
+    virtual QString FirstCommandLineParameter() const { return {}; }
+    // Seconds counted by the main timer since start.
+    virtual int TimerSeconds() const { return 0; }
+
+    // List view.
+    virtual void FillDownloadListView() {}
+    virtual void UpdateDownloadListItem(int /*listPosition*/) {}
+    virtual void SelectDownloadListItem(int /*listPosition*/) {}
+    // Sorts the view by date added (setting ISortByDateWhenAppStart) after a load.
+    virtual void SortListViewByDateAdded() {}
+    virtual void RepaintSectionsIfSelected(const TDownloadFileData& /*record*/) {}
+
+    // Deferred requests carried out at the next main-timer tick.
+    virtual void RequestListRefresh() {}
+    virtual void RequestQueueRun() {}
+    virtual void RequestFreeClosedSockets() {}
+
+    virtual void RunPendingUpdateCheck() {}
+    virtual void HideUpdateWindowIfVisible() {}
+    virtual bool IsNewVersionSetupURL(const QString& /*url*/) const { return false; }
+
+    // Kinds: 0 download added, 1 complete, 2 all finished, 3 failed.
+    virtual void QueueSound(int /*kind*/) {}
+    virtual void ShowTrayBalloon(const QString& /*title*/, const QString& /*text*/, int /*iconKind*/,
+                                 int /*seconds*/)
+    {
+    }
+    // A download message in the program's own pop-up window (kind 0 error ... 3 question).
+    virtual void ShowBalloonHint(int /*downloadID*/, int /*kind*/, const QString& /*message*/) {}
+    virtual void BroadcastPluginEvent(const QString& /*event*/, const QString& /*parameters*/) {}
+    // Sound, balloon, after-done action and "kv_downloadall" once the last download stopped.
+    virtual void AllDownloadsDone() {}
+
+    virtual void SetTotalSpeedFigure(int /*bytesPerSecond*/) {}
+    virtual void ResetSpeedFigures() {}
+
+    // The message box: kind 0 error, 1 warning, 2 information, 3 question; buttons are words ("YES NO");
+    // answers 1 OK, 6 YES/REPLACE, 7 NO/RENAME, 2 CANCEL, the default button's answer after the countdown.
+    virtual int ShowMessageDialog(int /*kind*/, const QString& /*title*/, const QString& /*text*/,
+                                  int /*seconds*/, const QString& /*buttons*/, const QString& defaultButton,
+                                  const QString& /*yesCaption*/ = {}, const QString& /*renameCaption*/ = {})
+    {
+        return DefaultAnswer(defaultButton);
+    }
+    // The add and properties window for the record, proposing a file name; 1 when confirmed.
+    virtual int ShowPropertiesDialog(TDownloadFileData& /*record*/, const QString& /*proposedName*/)
+    {
+        return 2;
+    }
+    virtual void ProcessPendingMessages() {}
+    virtual std::unique_ptr<IDownloadProgressWindow> CreateProgressWindow(TDownloadFileData& /*record*/)
+    {
+        return nullptr;
+    }
+
+    static int DefaultAnswer(const QString& button);
+};
+
+// Never null: answers the do-nothing default when no main window is set.
+IEngineMainWindowServices* EngineMainWindowServices();
+void SetEngineMainWindowServices(IEngineMainWindowServices* services);
