@@ -1,0 +1,55 @@
+#include "core/MainWindowServices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+IMainWindowServices* currentServices = nullptr;
+
+QString WithSlash(const QString& folder)
+{
+    return folder.endsWith('/') ? folder : folder + '/';
+}
+
+} // namespace
+
+int MessageButtonResult(const QString& buttonWord)
+{
+    const QString word = buttonWord.trimmed().toUpper();
+    if (word == "OK")
+        return mrOk;
+    if (word == "YES" || word == "REPLACE")
+        return mrYes;
+    if (word == "NO" || word == "RENAME")
+        return mrNo;
+    if (word == "CANCEL")
+        return mrCancel;
+    return mrNone;
+}
+
+QString TNoMainWindowServices::ProgramFolder() const
+{
+    return WithSlash(QCoreApplication::applicationDirPath());
+}
+
+QString TNoMainWindowServices::DataFolder() const
+{
+    return WithSlash(QDir::tempPath());
+}
+
+QString TNoMainWindowServices::TempFolder() const
+{
+    return WithSlash(QDir::tempPath());
+}
+
+IMainWindowServices* MainWindowServices()
+{
+    static TNoMainWindowServices standIn;
+    return currentServices ? currentServices : &standIn;
+}
+
+void SetMainWindowServices(IMainWindowServices* services)
+{
+    currentServices = services;
+}
