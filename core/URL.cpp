@@ -1,0 +1,475 @@
+#include "core/URL.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringList>
+
+namespace {
+
+const QString kNoName = QStringLiteral("noname.htm");
+const char* const kDownloadUIClassId = "{B8314CBE-69BC-4FC6-B1A2-3E604A0CD20F}";
+// Installer links of this game portal carry their file in the query (".exe?pid=...") and are caught anyway.
+const char* const kGamePortalDomains[] = {"gamesportal.example", "games-portal.example"};
+
+class TDefaultKeyboardState : public IKeyboardState {
+public:
+    bool IsKeyPressed(int virtualKey) override
+    {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return false;
+        // Only the modifiers can be asked of the window system; other keys count as released.
+        const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+        switch (virtualKey) {
+        case VK_SHIFT:
+            return mods & Qt::ShiftModifier;
+        case VK_CONTROL:
+            return mods & Qt::ControlModifier;
+        case VK_MENU:
+            return mods & Qt::AltModifier;
+        default:
+            return false;
+        }
+    }
+};
+
+class TNoBrowserValues : public IBrowserValues {
+public:
+    bool ReadProductValue(const QString&, QString&) override { return false; }
+    void SetDownloadUI(const QString&) override {}
+    void DeleteDownloadUI() override {}
+};
+
+IKeyboardState* gKeyboardState = nullptr;
+IBrowserValues* gBrowserValues = nullptr;
+
+bool IsControlText(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20)
+            return true;
+    return false;
+}
+
+int HexValue(QChar c)
+{
+    if (c >= '0' && c <= '9')
+        return c.unicode() - '0';
+    if (c >= 'a' && c <= 'f')
+        return c.unicode() - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c.unicode() - 'A' + 10;
+    return -1;
+}
+
+// The value of up to `maxDigits` hexadecimal digits at `pos` (all of them must be digits), else -1.
+int ReadHex(const QString& text, qsizetype pos, int maxDigits, int& digits)
+{
+    digits = int(qMin<qsizetype>(maxDigits, text.size() - pos));
+    if (digits <= 0)
+        return -1;
+    int value = 0;
+    for (int i = 0; i < digits; ++i) {
+        const int v = HexValue(text[pos + i]);
+        if (v < 0)
+            return -1;
+        value = value * 16 + v;
+    }
+    return value;
+}
+
+QString TrimControl(const QString& text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin].unicode() <= ' ')
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= ' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool IsSeparator(QChar c)
+{
+    return c == '/' || c == '\\';
+}
+
+// Plain names only: a segment that could climb out of or stand for its folder is dropped.
+bool IsPlainSegment(const QString& segment)
+{
+    return !segment.isEmpty() && segment != "." && segment != "..";
+}
+
+QString LastSegment(const QString& text)
+{
+    qsizetype i = text.size();
+    while (i > 0 && !IsSeparator(text[i - 1]))
+        --i;
+    return text.mid(i);
+}
+
+QString FileNameOf(const QString& path)
+{
+    // The last "/" segment of the decoded path, query cut off: a query such as "f=/files/x.rar" names the
+    // file.
+    QString name = PercentDecode(path);
+    name = name.mid(name.lastIndexOf('/') + 1);
+    const qsizetype query = name.indexOf('?');
+    if (query >= 0)
+        name.truncate(query);
+    name = LastSegment(name);
+    return IsPlainSegment(name) ? name : QString();
+}
+
+int DefaultPort(const QString& protocol)
+{
+    if (protocol == "ftp")
+        return 21;
+    return protocol == "https" ? 443 : 80;
+}
+
+// A text without a scheme is taken for a link only when it looks like "host/..." rather than a local path.
+bool LooksLikeSchemelessLink(const QString& text)
+{
+    const qsizetype slash = text.indexOf('/');
+    if (slash < 0 || slash < 3)
+        return false;
+    const qsizetype backslash = text.indexOf('\\');
+    return backslash < 0 || backslash >= 3;
+}
+
+} // namespace
+
+IKeyboardState* KeyboardState()
+{
+    static TDefaultKeyboardState fallback;
+    return gKeyboardState ? gKeyboardState : &fallback;
+}
+
+void SetKeyboardState(IKeyboardState* state)
+{
+    gKeyboardState = state;
+}
+
+IBrowserValues* BrowserValues()
+{
+    static TNoBrowserValues fallback;
+    return gBrowserValues ? gBrowserValues : &fallback;
+}
+
+void SetBrowserValues(IBrowserValues* values)
+{
+    gBrowserValues = values;
+}
+
+TURL::TURL(const QString& text)
+{
+    Parse(text);
+}
+
+void TURL::Parse(const QString& text)
+{
+    URL = TrimControl(text);
+    if (URL.size() <= 5 || URL.size() >= 1500 || URL.contains("\r\n"))
+        return;
+    QString rest = URL;
+    const qsizetype scheme = rest.indexOf("://");
+    if (scheme >= 0) {
+        const QString protocol = rest.left(scheme).toLower();
+        if (scheme < 3 || scheme > 5 || (protocol != "ftp" && protocol != "http" && protocol != "https"))
+            return;
+        Protocol = protocol;
+        rest = rest.mid(scheme + 3);
+    }
+    qsizetype colon = rest.indexOf(':');
+    const qsizetype at = rest.indexOf('@');
+    qsizetype slash = rest.indexOf('/');
+    bool loginInjects = false;
+    if (colon >= 0 && at > colon && (slash < 0 || at < slash)) {
+        User = PercentDecode(rest.left(colon));
+        Password = PercentDecode(rest.mid(colon + 1, at - colon - 1));
+        loginInjects = IsControlText(User) || IsControlText(Password);
+        rest = rest.mid(at + 1);
+        UseLogin = true;
+    } else if (at >= 0 && slash > at) {
+        User = rest.left(at);
+        loginInjects = IsControlText(PercentDecode(User));
+        rest = rest.mid(at + 1);
+        UseLogin = true;
+    }
+    colon = rest.indexOf(':');
+    slash = rest.indexOf('/');
+    if (colon > 0 && (slash < 0 || colon < slash)) {
+        const qsizetype end = slash < 0 ? rest.size() : slash;
+        Port = rest.mid(colon + 1, end - colon - 1).toInt();
+        rest.remove(colon, end - colon);
+    }
+    if (!rest.contains('/'))
+        rest += '/';
+    slash = rest.indexOf('/');
+    Host = rest.left(slash);
+    Path = rest.mid(slash);
+    FileName = FileNameOf(Path);
+    if (Protocol.isEmpty()) {
+        if (Port == 21 || Host.startsWith("ftp"))
+            Protocol = "ftp";
+        else if (!LooksLikeSchemelessLink(URL))
+            return;
+        else
+            Protocol = "http";
+    }
+    if (!URL.contains("://"))
+        URL = Protocol + "://" + URL;
+    if (Port == 0)
+        Port = DefaultPort(Protocol);
+    if (FileName.isEmpty())
+        FileName = kNoName;
+    if (Protocol == "ftp")
+        Path = PercentDecode(Path);
+    // A control byte in a login, a host or an FTP path would reach a request or command line verbatim.
+    const bool injects =
+        loginInjects || IsControlText(PercentDecode(Host)) || (Protocol == "ftp" && IsControlText(Path));
+    Valid = !Path.isEmpty() && !Host.isEmpty() && !Host.contains(' ') && !Host.contains('"') &&
+            !Host.contains('\'') && !injects;
+}
+
+QString PercentDecode(const QString& text)
+{
+    if (!text.contains('%'))
+        return text;
+    // Escapes give bytes; literal characters join as their UTF-8 so that multi-byte escapes decode as text.
+    QByteArray bytes;
+    QString latin; // the same decoding with each escaped byte as one character, for non-UTF-8 escapes
+    bytes.reserve(text.size());
+    latin.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        int digits = 0;
+        const int value = text[i] == '%' ? ReadHex(text, i + 1, 2, digits) : -1;
+        if (value < 0) {
+            bytes += QString(text[i]).toUtf8();
+            latin += text[i];
+            continue;
+        }
+        bytes += char(value);
+        latin += QChar(value);
+        i += digits;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(bytes);
+    return utf8.hasError() ? latin : decoded;
+}
+
+QString EscapeURLForRequest(const QString& text)
+{
+    QString result;
+    result.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        int digits = 0;
+        if (c == '%' && !(ReadHex(text, i + 1, 2, digits) >= 0 && digits == 2))
+            result += "%25";
+        else if (c == ' ' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            result += QString::asprintf("%%%02X", c.unicode());
+        else
+            result += c;
+    }
+    return result;
+}
+
+QString PercentEncode(const QString& text)
+{
+    QString result;
+    for (const char byte : text.toUtf8()) {
+        const uchar b = uchar(byte);
+        if ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'))
+            result += QChar(b);
+        else
+            result += QString::asprintf("%%%02X", b);
+    }
+    return result;
+}
+
+bool IsExtensionInList(const QString& name, const QString& list)
+{
+    const QString extension = name.mid(name.lastIndexOf('.') + 1);
+    if (extension.isEmpty())
+        return false;
+    const QStringList words = list.split(' ', Qt::SkipEmptyParts);
+    return words.contains(extension, Qt::CaseInsensitive);
+}
+
+QString URLToFolderPath(const QString& url, bool withHost)
+{
+    const TURL parsed(url);
+    if (!parsed.Valid)
+        return QString();
+    QString path = parsed.Path;
+    const qsizetype query = path.indexOf('?');
+    if (query >= 0)
+        path.truncate(query);
+    // Decode before splitting, so that escaped separators and ".." segments are seen and dropped.
+    static const QRegularExpression separators("[/\\\\]");
+    QStringList segments = PercentDecode(path).split(separators);
+    segments.removeLast(); // the file name
+    QString result = "/";
+    for (const QString& segment : segments) {
+        // A folder name of 49 characters or more ends the path.
+        if (segment.size() >= 49)
+            break;
+        const QString name = RemoveInvalidPathChars(segment);
+        if (IsPlainSegment(name))
+            result += name + '/';
+    }
+    if (!withHost)
+        return result;
+    QString host;
+    for (const QString& part : parsed.Host.split('\\')) {
+        const QString name = RemoveInvalidPathChars(PercentDecode(part));
+        if (IsPlainSegment(name))
+            host += (host.isEmpty() ? "" : "/") + name;
+    }
+    return host + result;
+}
+
+bool IsIgnoredSite(const TURL& url, const QString& extraList)
+{
+    QString entries = extraList;
+    QString stored;
+    if (BrowserValues()->ReadProductValue("IgnoreURLFromSites", stored))
+        entries = (stored.trimmed() + ' ' + extraList).toLower();
+    const QString whole = url.URL.toLower();
+    const QString host = url.Host.toLower();
+    for (const QString& raw : entries.split(' ', Qt::SkipEmptyParts)) {
+        const QString entry = raw.trimmed();
+        if (!entry.isEmpty() && (entry.contains('/') ? whole : host).contains(entry))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool IsGamePortalInstaller(const QString& url)
+{
+    if (!url.contains(".exe?pid"))
+        return false;
+    for (const char* domain : kGamePortalDomains)
+        if (url.contains(domain, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+enum class TQueryVerdict { Catch, Ignore, Undecided };
+
+TQueryVerdict JudgeParameter(const QString& name, const QString& value, const QString& extensionList,
+                             QString* innerURL)
+{
+    if (name.compare("download", Qt::CaseInsensitive) == 0 &&
+        (value.compare("kv", Qt::CaseInsensitive) == 0 || value.compare("ida", Qt::CaseInsensitive) == 0))
+        return TQueryVerdict::Catch;
+    if (name.compare("ignorecatch", Qt::CaseInsensitive) == 0 && value == "1")
+        return TQueryVerdict::Ignore;
+    if (value.isEmpty())
+        return TQueryVerdict::Undecided;
+    const TURL inner(value);
+    if (inner.Valid && inner.Host.contains('.') && ShouldCatchURL(value, extensionList, false, QString())) {
+        if (innerURL)
+            *innerURL = value;
+        return TQueryVerdict::Catch;
+    }
+    return TQueryVerdict::Undecided;
+}
+
+// A link with a query is caught only for what its parameters say, never for its extension.
+bool JudgeQuery(const QString& url, const QString& extensionList, QString* innerURL)
+{
+    if (IsGamePortalInstaller(url))
+        return true;
+    QString params = url.mid(url.lastIndexOf('?') + 1);
+    while (!params.isEmpty()) {
+        const qsizetype eq = params.indexOf('=');
+        const QString name = eq < 0 ? QString() : params.left(eq);
+        const QString tail = eq < 0 ? params : params.mid(eq + 1);
+        const QString value = tail.left(tail.indexOf('&') < 0 ? tail.size() : tail.indexOf('&'));
+        const TQueryVerdict verdict = JudgeParameter(name, value, extensionList, innerURL);
+        if (verdict != TQueryVerdict::Undecided)
+            return verdict == TQueryVerdict::Catch;
+        const qsizetype amp = params.indexOf('&');
+        if (eq < 0 && amp < 0)
+            params.clear();
+        else
+            params = amp < 0 ? QString() : params.mid(amp + 1);
+    }
+    return false;
+}
+
+} // namespace
+
+bool ShouldCatchURL(const QString& url, const QString& extensionList, bool useKeys,
+                    const QString& extraIgnoreList, QString* innerURL)
+{
+    const TURL parsed(url);
+    if (!parsed.Valid || IsIgnoredSite(parsed, extraIgnoreList))
+        return false;
+    if (useKeys) {
+        // Alt with an arrow key is the browser's back and forward, not a request to download.
+        if (IsAltPressed() && !IsKeyPressed(VK_LEFT) && !IsKeyPressed(VK_RIGHT))
+            return true;
+        if (IsCtrlPressed()) {
+            DisableIEDownloadUI();
+            return false;
+        }
+        EnableIEDownloadUI();
+    }
+    if (url.contains('?'))
+        return JudgeQuery(url, extensionList, innerURL);
+    return IsExtensionInList(url, extensionList);
+}
+
+namespace {
+
+bool IsDownloadHookWanted()
+{
+    QString ie, advanced;
+    IBrowserValues* values = BrowserValues();
+    return values->ReadProductValue("IEInt", ie) && values->ReadProductValue("AdvancedIEInt", advanced) &&
+           ie == "1" && advanced == "1";
+}
+
+} // namespace
+
+void EnableIEDownloadUI()
+{
+    if (IsDownloadHookWanted())
+        BrowserValues()->SetDownloadUI(kDownloadUIClassId);
+}
+
+void DisableIEDownloadUI()
+{
+    if (IsDownloadHookWanted())
+        BrowserValues()->DeleteDownloadUI();
+}
+
+bool IsAltPressed()
+{
+    return IsKeyPressed(VK_MENU);
+}
+bool IsCtrlPressed()
+{
+    return IsKeyPressed(VK_CONTROL);
+}
+bool IsShiftPressed()
+{
+    return IsKeyPressed(VK_SHIFT);
+}
+bool IsKeyPressed(int virtualKey)
+{
+    return KeyboardState()->IsKeyPressed(virtualKey);
+}
+
+QString RemoveInvalidPathChars(const QString& text)
+{
+    QString result = text;
+    static const QRegularExpression invalid("[:*?\"<>|]");
+    result.remove(invalid);
+    return result;
+}
