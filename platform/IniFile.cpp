@@ -1,0 +1,209 @@
+#include "platform/IniFile.h"
+
+#include <QRegularExpression>
+
+#include "platform/StoreFile.h"
+
+namespace {
+
+// The file as lines, with the places of its sections and names found the way the private-profile calls
+// find them: the first section of a name, the first line of a name within it.
+class TIniLines {
+public:
+    explicit TIniLines(const QByteArray& contents)
+    {
+        QString text = QString::fromUtf8(contents);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        static const QRegularExpression lineBreak("\r\n|\r|\n");
+        Lines = text.split(lineBreak);
+        if (!Lines.isEmpty() && Lines.last().isEmpty())
+            Lines.removeLast();
+    }
+    QByteArray Serialize() const
+    {
+        QString text;
+        for (const QString& line : Lines)
+            text += line + "\r\n";
+        return text.toUtf8();
+    }
+
+    static QString SectionOf(const QString& line)
+    {
+        const QString trimmed = line.trimmed();
+        const int close = trimmed.indexOf(']');
+        if (!trimmed.startsWith('[') || close < 0)
+            return QString();
+        return trimmed.mid(1, close - 1).trimmed();
+    }
+    static QString NameOf(const QString& line)
+    {
+        const QString trimmed = line.trimmed();
+        const int equals = trimmed.indexOf('=');
+        if (equals < 0 || trimmed.startsWith(';') || trimmed.startsWith('['))
+            return QString();
+        return trimmed.left(equals).trimmed();
+    }
+    static QString ValueOf(const QString& line)
+    {
+        QString value = line.mid(line.indexOf('=') + 1).trimmed();
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        return value;
+    }
+
+    // The line of the section's header, -1 when missing.
+    int FindSection(const QString& section) const
+    {
+        for (int i = 0; i < Lines.size(); ++i) {
+            const QString name = SectionOf(Lines[i]);
+            if (!name.isNull() && name.compare(section, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    }
+    // One past the section's last line (the next header or the end).
+    int SectionEnd(int header) const
+    {
+        int i = header + 1;
+        while (i < Lines.size() && SectionOf(Lines[i]).isNull())
+            ++i;
+        return i;
+    }
+    int FindName(int header, const QString& name) const
+    {
+        if (header < 0)
+            return -1;
+        for (int i = header + 1, end = SectionEnd(header); i < end; ++i) {
+            const QString stored = NameOf(Lines[i]);
+            if (!stored.isNull() && stored.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    }
+    QStringList NamesOf(int header) const
+    {
+        QStringList names;
+        for (int i = header + 1, end = header < 0 ? 0 : SectionEnd(header); i < end; ++i)
+            if (!NameOf(Lines[i]).isNull())
+                names << NameOf(Lines[i]);
+        return names;
+    }
+
+    void Write(const QString& section, const QString& name, const QString& value)
+    {
+        int header = FindSection(section);
+        if (header < 0) {
+            if (!Lines.isEmpty() && !Lines.last().trimmed().isEmpty())
+                Lines << QString();
+            Lines << '[' + section + ']';
+            header = Lines.size() - 1;
+        }
+        const int line = FindName(header, name);
+        if (line >= 0) {
+            Lines[line] = NameOf(Lines[line]) + '=' + value;
+            return;
+        }
+        int after = SectionEnd(header);
+        while (after > header + 1 && Lines[after - 1].trimmed().isEmpty())
+            --after;
+        Lines.insert(after, name + '=' + value);
+    }
+
+    QStringList Lines;
+};
+
+// A line break in a name or value would start a new line of the file, and "=" or "]" in a name a
+// different name or section: such writes are refused.
+bool Writable(const QString& text, const QString& forbidden)
+{
+    for (QChar c : forbidden + "\r\n")
+        if (text.contains(c))
+            return false;
+    return true;
+}
+
+// An unreadable file reads like an empty one, as the private-profile calls answer their default then.
+TIniLines Load(const QString& path)
+{
+    QByteArray contents;
+    StoreFile::Read(path, contents);
+    return TIniLines(contents);
+}
+
+} // namespace
+
+TIniFile::TIniFile(const QString& fileName) : Path(fileName) {}
+
+QString TIniFile::ReadString(const QString& section, const QString& name, const QString& defaultValue) const
+{
+    const TIniLines ini = Load(Path);
+    const int line = ini.FindName(ini.FindSection(section), name);
+    return line < 0 ? defaultValue : TIniLines::ValueOf(ini.Lines[line]);
+}
+
+bool TIniFile::WriteString(const QString& section, const QString& name, const QString& value)
+{
+    if (!Writable(section, "]") || !Writable(name.trimmed(), "=") || name.trimmed().isEmpty() ||
+        !Writable(value, QString()))
+        return false;
+    return StoreFile::Update(Path, [&](QByteArray& contents) {
+        TIniLines ini(contents);
+        ini.Write(section, name.trimmed(), value);
+        contents = ini.Serialize();
+        return true;
+    });
+}
+
+bool TIniFile::DeleteKey(const QString& section, const QString& name)
+{
+    return StoreFile::Update(Path, [&](QByteArray& contents) {
+        TIniLines ini(contents);
+        const int line = ini.FindName(ini.FindSection(section), name);
+        if (line < 0)
+            return false;
+        ini.Lines.removeAt(line);
+        contents = ini.Serialize();
+        return true;
+    });
+}
+
+bool TIniFile::EraseSection(const QString& section)
+{
+    return StoreFile::Update(Path, [&](QByteArray& contents) {
+        TIniLines ini(contents);
+        const int header = ini.FindSection(section);
+        if (header < 0)
+            return false;
+        ini.Lines.remove(header, ini.SectionEnd(header) - header);
+        contents = ini.Serialize();
+        return true;
+    });
+}
+
+bool TIniFile::SectionExists(const QString& section) const
+{
+    return Load(Path).FindSection(section) >= 0;
+}
+
+bool TIniFile::ValueExists(const QString& section, const QString& name) const
+{
+    const TIniLines ini = Load(Path);
+    return ini.FindName(ini.FindSection(section), name) >= 0;
+}
+
+QStringList TIniFile::ReadSection(const QString& section) const
+{
+    const TIniLines ini = Load(Path);
+    return ini.NamesOf(ini.FindSection(section));
+}
+
+QStringList TIniFile::ReadSections() const
+{
+    QStringList sections;
+    for (const QString& line : Load(Path).Lines)
+        if (!TIniLines::SectionOf(line).isNull())
+            sections << TIniLines::SectionOf(line);
+    return sections;
+}
