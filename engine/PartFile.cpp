@@ -1,0 +1,621 @@
+#include "engine/PartFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QStorageInfo>
+#include <QTimer>
+#include <QtEndian>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+QRecursiveMutex* CurrentFileLock = nullptr;
+
+constexpr int TextSection = 7;
+constexpr int TrailerFixedBytes = 4 + SectionTableBytes; // magic and table
+constexpr qint64 OldFormUnknownEnds[] = {999999999, 2147483647};
+constexpr int PreallocAttempts = 1201;
+constexpr int PreallocAttemptMs = 500;
+
+QByteArray ReadAt(int fd, qint64 offset, qint64 count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, count - done, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return QByteArray();
+        done += n;
+    }
+    return bytes;
+}
+
+QByteArray UrlBlock(const QString& url)
+{
+    const QByteArray text = url.trimmed().toUtf8();
+    if (text.size() >= 250)
+        return QByteArray();
+    QByteArray block("UURRLL");
+    block += text;
+    block.append(PartFileUrlBlockBytes - block.size(), '\0');
+    return block;
+}
+
+bool IsDiskFullError(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+// The first "%1" is always replaced; "%2" and later only by a value.
+QString FillPlaceholders(QString text, const QStringList& values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        if (i > 0 && values[i].isEmpty())
+            continue;
+        const QString mark = QLatin1Char('%') + QString::number(i + 1);
+        const qsizetype at = text.indexOf(mark);
+        if (at >= 0)
+            text.replace(at, mark.size(), values[i]);
+    }
+    return text;
+}
+
+QString FormatMegaOrKilo(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024)
+        return QString::number(bytes / 1048576.0, 'f', 2) + QStringLiteral(" MB");
+    return QString::number(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
+}
+
+} // namespace
+
+QRecursiveMutex* GlobalFileLock()
+{
+    static QRecursiveMutex builtIn;
+    return CurrentFileLock ? CurrentFileLock : &builtIn;
+}
+
+void SetGlobalFileLock(QRecursiveMutex* lock)
+{
+    CurrentFileLock = lock;
+}
+
+qint64 IPartFileEngine::FreeSpace(const QString& folder) const
+{
+    struct statvfs info {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? -1 : -2;
+    return static_cast<qint64>(info.f_bavail) * static_cast<qint64>(info.f_frsize);
+}
+
+TFileThread::TFileThread(const QString& fileName, qint64 fileSize) : FileName(fileName), FileSize(fileSize)
+{
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+void TFileThread::run()
+{
+    const int fd =
+        ::open(QFile::encodeName(FileName).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool ok = fd >= 0;
+    if (ok) {
+        // Allocating the blocks up front keeps a large file from fragmenting and makes a full disk show at
+        // once; file systems without the call get a sparse file of the same length.
+        int rc = ::fallocate(fd, 0, 0, FileSize);
+        if (rc != 0 && (errno == EOPNOTSUPP || errno == ENOSYS))
+            rc = ::ftruncate(fd, FileSize);
+        uchar magic[4];
+        qToLittleEndian<qint32>(PartFileMagic, magic);
+        ok = rc == 0 && ::pwrite(fd, magic, 4, FileSize) == 4;
+    }
+    if (ok)
+        Status = QStringLiteral("1");
+    else
+        ErrorText = QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0)
+        ::close(fd);
+    emit Done(Status, ErrorText);
+}
+
+TPartFile::TPartFile(TSectionTable* table, IPartFileEngine* engine, QObject* parent)
+    : QObject(parent), Table(table), Engine(engine)
+{
+    LastWrittenTable = Table->Entries;
+}
+
+TPartFile::~TPartFile()
+{
+    if (FileThread)
+        FileThread->wait();
+    CloseHandle();
+}
+
+void TPartFile::SetPath(const QString& targetPath)
+{
+    CloseHandle();
+    PartFilePath = targetPath + QStringLiteral(".KVF");
+    TrailerOffset = -1;
+}
+
+void TPartFile::CloseHandle()
+{
+    if (Handle >= 0)
+        ::close(Handle);
+    Handle = -1;
+}
+
+bool TPartFile::OpenHandle()
+{
+    if (Handle >= 0)
+        return true;
+    Handle = ::open(QFile::encodeName(PartFilePath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    return Handle >= 0;
+}
+
+qint64 TPartFile::PartFileLength()
+{
+    struct stat info {};
+    if (Handle >= 0)
+        return ::fstat(Handle, &info) == 0 ? info.st_size : 0;
+    return ::stat(QFile::encodeName(PartFilePath).constData(), &info) == 0 ? info.st_size : 0;
+}
+
+bool TPartFile::SetFileSize(qint64 length)
+{
+    return OpenHandle() && ::ftruncate(Handle, length) == 0;
+}
+
+double TPartFile::ThresholdFactor(int connectionType)
+{
+    static constexpr double factors[] = {1.0, 0.5, 0.8, 1.0, 1.0, 1.2, 1.5, 1.7, 2.0, 3.0, 10.0};
+    return factors[std::clamp(connectionType, 0, 10)];
+}
+
+QString TPartFile::Message(int textId) const
+{
+    return FillPlaceholders(Engine->Text(TextSection, textId), {PartFilePath});
+}
+
+void TPartFile::ReportDiskFull()
+{
+    Engine->AddLogLine(0, 3, Engine->Text(TextSection, 20012) + QStringLiteral(". ") + Message(20013));
+}
+
+void TPartFile::ReportFailure(int textId)
+{
+    Engine->AddLogLine(0, 3, Engine->Text(TextSection, 20010) + QStringLiteral(". ") + Message(textId));
+    Engine->Fail(false);
+    Engine->ShowMessageDialog(0, Engine->Text(TextSection, 20010), Message(textId), 30);
+}
+
+// ---- reading the trailer ----
+
+bool TPartFile::HasUrlBlock(qint64 length)
+{
+    if (length <= 432)
+        return false;
+    QByteArray tail = ReadAt(Handle, length - PartFileUrlBlockBytes, PartFileUrlBlockBytes);
+    const qsizetype zero = tail.indexOf('\0');
+    if (zero >= 0)
+        tail.truncate(zero);
+    tail = tail.trimmed();
+    return tail.size() > 6 && tail.startsWith("UURRLL");
+}
+
+void TPartFile::ReadTableAt(qint64 length, qint64 urlBlock)
+{
+    const qint64 magicAt = length - urlBlock - TrailerFixedBytes;
+    if (magicAt >= 0) {
+        const QByteArray magic = ReadAt(Handle, magicAt, 4);
+        if (magic.size() == 4 && qFromLittleEndian<qint32>(magic.constData()) == PartFileMagic &&
+            TSectionTable::FromBytes(ReadAt(Handle, magicAt + 4, SectionTableBytes), Table->Entries)) {
+            TrailerOffset = DataEnd = magicAt;
+            return;
+        }
+    }
+    // The older form: 11 entries of four 32-bit values and no magic number.
+    const qint64 oldAt = length - urlBlock - PartFileOldTableBytes;
+    const QByteArray old = oldAt >= 0 ? ReadAt(Handle, oldAt, PartFileOldTableBytes) : QByteArray();
+    if (old.size() != PartFileOldTableBytes)
+        return;
+    const uchar* in = reinterpret_cast<const uchar*>(old.constData());
+    for (TSectionEntry& e : Table->Entries) {
+        for (qint64* field : {&e.Start, &e.Current, &e.End, &e.Status}) {
+            *field = qFromLittleEndian<qint32>(in);
+            in += 4;
+        }
+        if (std::find(std::begin(OldFormUnknownEnds), std::end(OldFormUnknownEnds), e.End) !=
+            std::end(OldFormUnknownEnds))
+            e.End = UnknownEnd;
+    }
+    // The next flush writes the new form at the same offset.
+    TrailerOffset = DataEnd = oldAt;
+}
+
+bool TPartFile::ValidateTable() const
+{
+    bool anyEnd = false;
+    for (const TSectionEntry& e : Table->Entries) {
+        if (e.Start < 0 || e.Current < 0 || e.End < 0 || e.Status < 0)
+            return false;
+        if (Table->SizeKnown() && e.End > Table->FileSize)
+            return false;
+        anyEnd = anyEnd || e.End > 0;
+    }
+    return anyEnd;
+}
+
+void TPartFile::FallBackToReserve()
+{
+    if (!ReadReserveTable())
+        Table->ResetSectionTable();
+}
+
+bool TPartFile::ReadTrailer()
+{
+    LastWrittenTable = Table->Entries;
+    if (!QFileInfo::exists(PartFilePath) || PartFilePath.contains(QLatin1Char('*')))
+        return false;
+    QMutexLocker lock(GlobalFileLock());
+    TrailerOffset = -1;
+    if (OpenHandle()) {
+        const qint64 length = PartFileLength();
+        if (length > PartFileOldTableBytes)
+            ReadTableAt(length, HasUrlBlock(length) ? PartFileUrlBlockBytes : 0);
+    }
+    const bool read = TrailerOffset >= 0;
+    Table->ClearUnstartedSplits();
+    if (!ValidateTable())
+        FallBackToReserve();
+    Engine->UpdateProgress(0);
+    if (Table->ReceivedBytes() - Engine->ZipOffset() < 0) {
+        FallBackToReserve();
+        Engine->UpdateProgress(0);
+    }
+    if (Table->ReceivedBytes() > 0 && Table->FileSize == 0 && (*Table)[0].End != UnknownEnd) {
+        qint64 size = 0;
+        for (const TSectionEntry& e : Table->Entries)
+            if (e.End != UnknownEnd)
+                size = std::max(size, e.End);
+        Table->FileSize = size;
+        Engine->SetRecordSize(size);
+    }
+    Engine->StartWatchFromTable();
+    for (const TSectionEntry& e : Table->Entries) {
+        if (e.Start == 0 && e.End > 0) {
+            if (e.Current > 10000 || e.End < 10000)
+                Engine->SetMediaProbe(false);
+            break;
+        }
+    }
+    LastWrittenTable = Table->Entries;
+    return read;
+}
+
+bool TPartFile::ReadReserveTable()
+{
+    QFile reserve(ReservePath());
+    if (!reserve.exists())
+        return false;
+    bool usable = false;
+    TSectionEntries entries{};
+    if (Table->SizeKnown() && reserve.open(QIODevice::ReadOnly) &&
+        TSectionTable::FromBytes(reserve.read(SectionTableBytes), entries)) {
+        qint64 needed = 0;
+        for (const TSectionEntry& e : entries)
+            needed = std::max(needed, e.Current);
+        if (UseReserveDiskSpace || PreallocatedBySize)
+            needed = Table->FileSize;
+        usable = PartFileLength() >= needed;
+        if (usable) {
+            Table->Entries = entries;
+            // The next trailer must land behind every byte the table claims.
+            DataEnd = std::max(DataEnd, needed);
+        }
+    }
+    reserve.close();
+    reserve.remove();
+    return usable;
+}
+
+void TPartFile::WriteReserveTable()
+{
+    const bool anyEnd = std::any_of(LastWrittenTable.begin(), LastWrittenTable.begin() + 6,
+                                    [](const TSectionEntry& e) { return e.End > 0; });
+    if (Table->FileSize <= 10485760 || Table->ReceivedBytes() <= 2097152 || !anyEnd)
+        return;
+    QSaveFile reserve(ReservePath());
+    if (reserve.open(QIODevice::WriteOnly)) {
+        reserve.write(TSectionTable::ToBytes(LastWrittenTable));
+        reserve.commit();
+    }
+}
+
+// ---- size, creation and pre-allocation ----
+
+void TPartFile::SetSizeKnown(qint64 size)
+{
+    if (size > 0) {
+        Table->SetSizeKnown(size);
+        const qint64 base =
+            size > 512000000 ? 500000 : std::clamp<qint64>(RoundHalfEven(size / 20.0), 40000, 250000);
+        FlushThreshold = RoundHalfEven(base * ThresholdFactor(ConnectionType));
+        if (!UseReserveDiskSpace && size > 400000000 && Engine->GetMaxSections() > 1)
+            PreallocatedBySize = true;
+        if (UseReserveDiskSpace || PreallocatedBySize)
+            DataEnd = size;
+    } else {
+        FlushThreshold = 20000;
+    }
+    if (size < 10000)
+        Engine->SetMediaProbe(false);
+}
+
+void TPartFile::OpenPartFile()
+{
+    OpenPending = false;
+    if (QFileInfo::exists(PartFilePath))
+        return;
+    const bool prealloc =
+        Table->SizeKnown() && ((UseReserveDiskSpace && Table->FileSize > 10000000) || PreallocatedBySize);
+    bool ok = QDir().mkpath(QFileInfo(PartFilePath).absolutePath());
+    if (ok && prealloc) {
+        FileThread = new TFileThread(PartFilePath, Table->FileSize);
+        connect(FileThread, &TFileThread::Done, this, &TPartFile::OnFileThreadDone, Qt::QueuedConnection);
+        PreallocRunning = true;
+        FileThread->start();
+        return;
+    }
+    ok = ok && OpenHandle();
+    CloseHandle();
+    if (!ok) {
+        QFile::remove(PartFilePath);
+        ReportFailure(20014);
+    }
+}
+
+void TPartFile::OnFileThreadDone()
+{
+    PreallocRunning = false;
+}
+
+bool TPartFile::WaitForPreallocation()
+{
+    for (int attempt = 0; attempt < PreallocAttempts; ++attempt) {
+        if (!PreallocRunning && OpenHandle())
+            return true;
+        if (attempt + 1 == PreallocAttempts)
+            break;
+        QEventLoop loop;
+        QTimer::singleShot(PreallocAttemptMs, &loop, &QEventLoop::quit);
+        if (FileThread)
+            connect(FileThread, &TFileThread::Done, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        loop.exec();
+    }
+    return false;
+}
+
+bool TPartFile::OpenForFlush(bool urgent)
+{
+    if (urgent && PreallocRunning)
+        return WaitForPreallocation();
+    if (OpenHandle()) {
+        OpenFailed = false;
+        return true;
+    }
+    if (!urgent)
+        OpenFailed = true;
+    return false;
+}
+
+bool TPartFile::CheckDiskSpace()
+{
+    if (!Table->SizeKnown())
+        return true;
+    const QString folder = QFileInfo(PartFilePath).absolutePath();
+    const qint64 free = Engine->FreeSpace(folder);
+    const qint64 missing = Table->FileSize - PartFileLength();
+    if (free < 0 || free >= missing)
+        return true;
+    DiskFull = true;
+    Engine->AddLogLine(0, 2, QStringLiteral("Unsufficient disk space for store file: ") + PartFilePath);
+    Engine->Fail(false);
+    const QString text = FillPlaceholders(
+        Engine->Text(TextSection, 20016),
+        {PartFilePath, FormatMegaOrKilo(missing), FormatMegaOrKilo(free), QStorageInfo(folder).rootPath()});
+    Engine->ShowMessageDialog(0, Engine->Text(TextSection, 20012), text, 30);
+    return false;
+}
+
+// ---- receiving and flushing ----
+
+bool TPartFile::ReceiveSectionData(int index, const QByteArray& data, int status, bool force)
+{
+    if (Engine->State() != 3 && !force)
+        return false;
+    if (OpenPending) {
+        OpenPartFile();
+        if (Engine->State() != 3 && !force)
+            return false;
+    }
+    TSectionEntry& entry = (*Table)[index];
+    if (entry.End <= 0)
+        return false;
+    DiskFull = DiskLow = false;
+    bool result = false;
+    {
+        QMutexLocker lock(GlobalFileLock());
+        entry.Status = status;
+        DataEnd = std::max(DataEnd, std::min(entry.Current + data.size(), entry.End));
+        InReceive = true;
+        result = FlushAndWriteTrailer(false, index, data, -1);
+        InReceive = false;
+    }
+    if (DiskFull || DiskLow)
+        Engine->ShowMessageDialog(0, Engine->Text(TextSection, 20012), Message(20013), 30);
+    return result;
+}
+
+bool TPartFile::CheckFreeSpace()
+{
+    const qint64 free = Engine->FreeSpace(QFileInfo(PartFilePath).absolutePath());
+    if (free == -1) {
+        DiskFull = true;
+        return false;
+    }
+    if (free < 0)
+        return true;
+    const qint64 length = PartFileLength();
+    DiskFull = free < DataEnd + 432 - length;
+    DiskLow = free < FlushThreshold + DataEnd - length;
+    return !DiskFull;
+}
+
+void TPartFile::DropBuffers()
+{
+    for (TFTSBuffer& buffer : Table->Buffers)
+        buffer.Data.clear();
+    // Without its buffers the table would claim bytes that never reached the disk; it goes back to what the
+    // trailer on disk says, so neither a later flush nor a resume can trust missing data.
+    Table->Entries = LastWrittenTable;
+    Engine->UpdateProgress(0);
+}
+
+bool TPartFile::WriteAll(const QByteArray& bytes, qint64 offset, int& error)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(Handle, bytes.constData() + done, bytes.size() - done, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool TPartFile::WriteBuffers(int& error)
+{
+    // Data written beyond the trailer on disk would overwrite it before the new one exists; so the trailer as
+    // last written moves to the new data end first, and a process killed in between leaves a file whose
+    // trailer still describes its data.
+    if (TrailerOffset != DataEnd && !WriteTrailer(LastWrittenTable, error))
+        return false;
+    for (TFTSBuffer& buffer : Table->Buffers) {
+        if (buffer.Data.isEmpty())
+            continue;
+        if (!WriteAll(buffer.Data, buffer.Offset, error))
+            return false;
+        buffer.Offset += buffer.Data.size();
+        buffer.Data.resize(0); // keeps the allocation for the next batch
+    }
+    return true;
+}
+
+bool TPartFile::WriteTrailer(const TSectionEntries& entries, int& error)
+{
+    QByteArray trailer(4, Qt::Uninitialized);
+    qToLittleEndian<qint32>(PartFileMagic, trailer.data());
+    trailer += TSectionTable::ToBytes(entries);
+    trailer += UrlBlock(URL);
+    if (!WriteAll(trailer, DataEnd, error))
+        return false;
+    const qint64 end = DataEnd + trailer.size();
+    // The reader finds the trailer from the end of the file, so nothing may stay behind it.
+    if (PartFileLength() > end && ::ftruncate(Handle, end) != 0) {
+        error = errno;
+        return false;
+    }
+    TrailerOffset = DataEnd;
+    LastWrittenTable = entries;
+    return true;
+}
+
+bool TPartFile::FinishLength(qint64 finalLength, int& error)
+{
+    if (finalLength <= 0 && finalLength != -1000)
+        return true;
+    if (::ftruncate(Handle, std::max<qint64>(finalLength, 0)) != 0) {
+        error = errno;
+        return false;
+    }
+    TrailerOffset = -1;
+    return true;
+}
+
+bool TPartFile::FlushAndWriteTrailer(bool force, int index, const QByteArray& data, qint64 finalLength)
+{
+    QMutexLocker lock(GlobalFileLock());
+    if ((DiskFull || DiskLow) && finalLength < 0)
+        return false;
+    bool finished = false;
+    if (index >= 0 && !data.isEmpty()) {
+        TFTSBuffer& buffer = Table->Buffers[index];
+        const TSectionEntry& entry = (*Table)[index];
+        if (buffer.Data.isEmpty())
+            buffer.Offset = entry.Current;
+        // Bytes past the entry's end belong to another entry (a server may send more than was asked).
+        const qint64 room =
+            entry.End == UnknownEnd ? data.size() : std::max<qint64>(entry.End - entry.Current, 0);
+        buffer.Data.append(QByteArrayView(data).first(std::min<qint64>(room, data.size())));
+        finished = Table->AdvanceSection(index, data.size());
+    }
+    const qint64 buffered = Table->BufferedBytes();
+    const bool urgent = force || finished || (PreallocRunning && buffered > PartFileBufferCap);
+    if (!urgent && (buffered <= FlushThreshold || PreallocRunning))
+        return finished;
+    const bool opened = (urgent || !OpenFailed || OpenHandle()) && CheckFreeSpace() && OpenForFlush(urgent);
+    if (DiskFull) {
+        DropBuffers();
+        ReportDiskFull();
+        if (Engine->State() == 3)
+            Engine->Fail(false);
+        else if (!InReceive)
+            Engine->ShowMessageDialog(0, Engine->Text(TextSection, 20012), Message(20013), 30);
+        return finished;
+    }
+    if (!opened) {
+        if (Table->BufferedBytes() > PartFileBufferCap) {
+            DropBuffers();
+            ReportFailure(20014);
+        }
+        return finished;
+    }
+    Engine->ZipEndRecordCheck(index);
+    int error = 0;
+    if (!WriteBuffers(error) || !WriteTrailer(Table->Entries, error) || !FinishLength(finalLength, error)) {
+        DropBuffers();
+        if (IsDiskFullError(error)) {
+            DiskFull = true;
+            ReportDiskFull();
+            Engine->Fail(false);
+        } else {
+            ReportFailure(20011);
+        }
+        return finished;
+    }
+    if (index >= 0) {
+        Engine->ZipDirectoryCheck(Table->Buffers[index].Offset);
+        Engine->SaveZipState();
+    }
+    if (DiskLow) {
+        ReportDiskFull();
+        Engine->Fail(false);
+    }
+    return finished;
+}

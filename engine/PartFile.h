@@ -1,0 +1,136 @@
+#pragma once
+
+#include "engine/SectionTable.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QThread>
+
+// The process-wide lock around part-file access, list-file writes and the other holders. Recursive, because a
+// holder may process pending events (a forced flush waiting for pre-allocation) and re-enter. Never null: a
+// built-in lock answers until the main window sets its own.
+QRecursiveMutex* GlobalFileLock();
+void SetGlobalFileLock(QRecursiveMutex* lock);
+
+constexpr qint32 PartFileMagic = 1978;
+constexpr int PartFileUrlBlockBytes = 256;
+constexpr int PartFileOldTableBytes = 176;
+// Buffers waiting for a part file that cannot be opened never grow beyond this; past it the download fails.
+constexpr qint64 PartFileBufferCap = 32 * 1024 * 1024;
+
+// What the part file needs of its engine besides the section table's needs.
+class IPartFileEngine : public ISectionTableEngine {
+public:
+    virtual void Fail(bool /*countError*/) {}
+    // The interface text of the given section and id (section 7 holds the part-file messages).
+    virtual QString Text(int /*section*/, int id) const { return QString::number(id); }
+    virtual int ShowMessageDialog(int /*kind*/, const QString& /*caption*/, const QString& /*text*/,
+                                  int /*countdownSeconds*/)
+    {
+        return 1;
+    }
+    virtual int GetMaxSections() const { return 1; }
+    // The record learns a size found in the trailer.
+    virtual void SetRecordSize(qint64 /*size*/) {}
+    virtual void SetMediaProbe(bool /*on*/) {}
+    // Every anti-freeze watch starts again from its entry's Current, with a grace mark.
+    virtual void StartWatchFromTable() {}
+    virtual qint64 ZipOffset() const { return 0; }
+    virtual void ZipEndRecordCheck(int /*index*/) {}
+    virtual void ZipDirectoryCheck(qint64 /*bufferOffset*/) {}
+    virtual void SaveZipState() {}
+    // Bytes available to the user on the file system of folder; -1 when the folder does not exist.
+    virtual qint64 FreeSpace(const QString& folder) const;
+};
+
+// Creates a part file of known size and allocates its blocks away from the user-interface thread.
+class TFileThread : public QThread {
+    Q_OBJECT
+public:
+    TFileThread(const QString& fileName, qint64 fileSize);
+    QString Status = QStringLiteral("0");
+    QString ErrorText;
+signals:
+    void Done(const QString& status, const QString& errorText);
+
+protected:
+    void run() override;
+
+private:
+    QString FileName;
+    qint64 FileSize;
+};
+
+// The part file of one download: target path + ".KVF", the data at final offsets and behind them the trailer
+// (magic 1978, the 352-byte section table, an optional 256-byte URL block).
+class TPartFile : public QObject {
+    Q_OBJECT
+public:
+    TPartFile(TSectionTable* table, IPartFileEngine* engine, QObject* parent = nullptr);
+    ~TPartFile() override;
+
+    // Settings and values the engine hands over.
+    bool UseReserveDiskSpace = false;
+    int ConnectionType = 0;
+    QString URL;
+
+    QString PartFilePath;
+    qint64 DataEnd = 0;
+    qint64 FlushThreshold = 100000;
+    TSectionEntries LastWrittenTable{};
+    bool OpenPending = false;
+    bool PreallocRunning = false;
+    bool OpenFailed = false;
+    bool PreallocatedBySize = false;
+    bool DiskFull = false;
+    bool DiskLow = false;
+
+    void SetPath(const QString& targetPath);
+    QString ReservePath() const { return PartFilePath + QLatin1Char('r'); }
+
+    bool ReadTrailer();
+    bool ReadReserveTable();
+    void WriteReserveTable();
+    void OpenPartFile();
+    bool ReceiveSectionData(int index, const QByteArray& data, int status, bool force);
+    bool FlushAndWriteTrailer(bool force, int index, const QByteArray& data, qint64 finalLength);
+    void Flush() { FlushAndWriteTrailer(true, -1, QByteArray(), -1); }
+    void SetSizeKnown(qint64 size);
+    bool CheckDiskSpace();
+    bool SetFileSize(qint64 length);
+    qint64 PartFileLength();
+    void CloseHandle();
+
+    // The connection-type factors of the flush threshold, by ConnectionType 0 to 10.
+    static double ThresholdFactor(int connectionType);
+
+private slots:
+    void OnFileThreadDone();
+
+private:
+    TSectionTable* Table;
+    IPartFileEngine* Engine;
+    int Handle = -1;
+    qint64 TrailerOffset = -1; // where the trailer on disk starts; -1 while none was written or read
+    QPointer<TFileThread> FileThread;
+    bool InReceive = false;
+
+    bool OpenHandle();
+    bool OpenForFlush(bool urgent);
+    bool WaitForPreallocation();
+    void ReadTableAt(qint64 length, qint64 urlBlock);
+    bool ValidateTable() const;
+    void FallBackToReserve();
+    bool HasUrlBlock(qint64 length);
+    bool CheckFreeSpace();
+    void DropBuffers();
+    bool WriteBuffers(int& error);
+    bool WriteTrailer(const TSectionEntries& entries, int& error);
+    bool FinishLength(qint64 finalLength, int& error);
+    bool WriteAll(const QByteArray& bytes, qint64 offset, int& error);
+    void ReportDiskFull();
+    void ReportFailure(int textId);
+    QString Message(int textId) const;
+};
