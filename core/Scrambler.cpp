@@ -105,14 +105,23 @@ quint32 Random(quint32 range)
     return quint32((quint64(CongruentialState) * range) >> 32);
 }
 
+QList<quint32> RanmarOutputs(int ij, int kl, int count)
+{
+    TRanmar generator(ij, kl);
+    QList<quint32> outputs(qMax(count, 0));
+    for (quint32& output : outputs)
+        output = quint32(generator.Next() * 16777216.0);
+    return outputs;
+}
+
+// The second seed is the first moved by a fixed offset, so that seed 1802 gives the published test pair
+// (1802, 9373).
 void RandomizeRanmar(quint32 seed)
 {
     const int first = int(seed % 31328u);
-    const int second = (first * 4253 + 9373) % 30081;
-    TRanmar generator(first, second);
+    const QList<quint32> outputs = RanmarOutputs(first, (first + 7571) % 30081, 500);
     Ranmar.Values[0] = 0;
-    for (int i = 1; i <= 500; ++i)
-        Ranmar.Values[i] = quint32(generator.Next() * 16777216.0);
+    std::copy(outputs.begin(), outputs.end(), Ranmar.Values.begin() + 1);
     Ranmar.Position = 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QList>
 #include <QString>
 #include <cstdint>
 
@@ -29,6 +30,9 @@ quint32 Random(quint32 range);
 // RANMAR, the lagged-Fibonacci generator of Marsaglia and Zaman. Seeding fills a buffer of 500 outputs
 // scaled to 24 bits; the draws then cycle through those 500 values and one 0, never refilling.
 void RandomizeRanmar(quint32 seed);
+// The published generator itself: its first `count` outputs for the seed pair ij (0 to 31328) and
+// kl (0 to 30081), each scaled to 24 bits (output * 16777216, truncated).
+QList<quint32> RanmarOutputs(int ij, int kl, int count);
 quint32 RanmarRandom(quint32 range);
 
 // Whole-file scrambling: each byte XOR one draw of range 255 from the chosen generator seeded with

@@ -79,11 +79,12 @@ public:
         const QString stored = FindName(values, name);
         return stored.isNull() ? QJsonValue(QJsonValue::Undefined) : values.value(stored);
     }
+    // The open key is recreated when it vanished from the file (a damaged hive started afresh).
     bool SetValue(const QString& path, const QString& name, const QJsonValue& value)
     {
+        if (FindKey(path).isNull())
+            CreateKey(path);
         const QString key = FindKey(path);
-        if (key.isNull())
-            return false;
         QJsonObject values = Keys.value(key).toObject();
         const QString stored = FindName(values, name);
         values.insert(stored.isNull() ? name : stored, value);
