@@ -1,5 +1,7 @@
 #include "core/URL.h"
 
+#include "platform/Registry.h"
+
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -33,11 +35,32 @@ public:
     }
 };
 
-class TNoBrowserValues : public IBrowserValues {
+// The browser helper and the program share these values through the user's registry, also in portable mode.
+class TRegistryBrowserValues : public IBrowserValues {
 public:
-    bool ReadProductValue(const QString&, QString&) override { return false; }
-    void SetDownloadUI(const QString&) override {}
-    void DeleteDownloadUI() override {}
+    bool ReadProductValue(const QString& name, QString& value) override
+    {
+        TRegistry registry(TRootKey::HKEY_CURRENT_USER);
+        if (!registry.OpenKeyReadOnly("\\Software\\3rk\\Kelvane"))
+            return false;
+        value = registry.ReadString(name);
+        return true;
+    }
+    void SetDownloadUI(const QString& classId) override
+    {
+        TRegistry registry(TRootKey::HKEY_CURRENT_USER);
+        if (registry.OpenKey(kBrowserKey, true))
+            registry.WriteString("DownloadUI", classId);
+    }
+    void DeleteDownloadUI() override
+    {
+        TRegistry registry(TRootKey::HKEY_CURRENT_USER);
+        if (registry.OpenKey(kBrowserKey, false))
+            registry.DeleteValue("DownloadUI");
+    }
+
+private:
+    static constexpr const char* kBrowserKey = "\\Software\\Microsoft\\Internet Explorer";
 };
 
 IKeyboardState* gKeyboardState = nullptr;
@@ -76,16 +99,6 @@ int ReadHex(const QString& text, qsizetype pos, int maxDigits, int& digits)
         value = value * 16 + v;
     }
     return value;
-}
-
-QString TrimControl(const QString& text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin].unicode() <= ' ')
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= ' ')
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 bool IsSeparator(QChar c)
@@ -152,7 +165,7 @@ void SetKeyboardState(IKeyboardState* state)
 
 IBrowserValues* BrowserValues()
 {
-    static TNoBrowserValues fallback;
+    static TRegistryBrowserValues fallback;
     return gBrowserValues ? gBrowserValues : &fallback;
 }
 
@@ -168,7 +181,7 @@ TURL::TURL(const QString& text)
 
 void TURL::Parse(const QString& text)
 {
-    URL = TrimControl(text);
+    URL = TrimControlChars(text);
     if (URL.size() <= 5 || URL.size() >= 1500 || URL.contains("\r\n"))
         return;
     QString rest = URL;
@@ -230,6 +243,16 @@ void TURL::Parse(const QString& text)
         loginInjects || IsControlText(PercentDecode(Host)) || (Protocol == "ftp" && IsControlText(Path));
     Valid = !Path.isEmpty() && !Host.isEmpty() && !Host.contains(' ') && !Host.contains('"') &&
             !Host.contains('\'') && !injects;
+}
+
+QString TrimControlChars(const QString& text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin].unicode() <= ' ')
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= ' ')
+        --end;
+    return text.mid(begin, end - begin);
 }
 
 QString PercentDecode(const QString& text)

@@ -54,6 +54,8 @@ public:
 IBrowserValues* BrowserValues(); // never null: answers the registry-backed default when none is set
 void SetBrowserValues(IBrowserValues* values);
 
+// Drops blanks and control characters from both ends.
+QString TrimControlChars(const QString& text);
 QString PercentDecode(const QString& text);
 QString EscapeURLForRequest(const QString& text);
 QString PercentEncode(const QString& text);

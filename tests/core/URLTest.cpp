@@ -1,5 +1,7 @@
 #include "core/URL.h"
 
+#include "platform/Registry.h"
+
 #include <QMap>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -269,6 +271,33 @@ TEST_F(URLCatchTest, KeysOverrideTheDecision)
     EXPECT_TRUE(ShouldCatchURL("http://h.example/f.zip", "ZIP", true, QString()));
     EXPECT_TRUE(Browser.Calls.isEmpty());
     EXPECT_TRUE(IsShiftPressed() == false && IsCtrlPressed() == false && IsAltPressed() == false);
+}
+
+} // namespace
+
+namespace {
+
+// The default values come from the user's registry hive, which the test harness keeps in a temp folder.
+TEST(URLRegistryTest, HookSwitchesThroughTheRegistry)
+{
+    SetKeyboardState(nullptr);
+    SetBrowserValues(nullptr);
+    TRegistry product;
+    ASSERT_TRUE(product.OpenKey("\\Software\\3RK\\Kelvane", true));
+    ASSERT_TRUE(product.WriteString("IEInt", "1"));
+    ASSERT_TRUE(product.WriteString("AdvancedIEInt", "1"));
+    ASSERT_TRUE(product.WriteString("IgnoreURLFromSites", "skip.example"));
+
+    EnableIEDownloadUI();
+    TRegistry browser;
+    ASSERT_TRUE(browser.OpenKeyReadOnly("\\Software\\Microsoft\\Internet Explorer"));
+    EXPECT_EQ(browser.ReadString("DownloadUI"), "{B8314CBE-69BC-4FC6-B1A2-3E604A0CD20F}");
+    DisableIEDownloadUI();
+    EXPECT_FALSE(browser.ValueExists("DownloadUI"));
+
+    EXPECT_TRUE(IsIgnoredSite(TURL("http://www.skip.example/f.zip"), QString()));
+    EXPECT_TRUE(product.DeleteKey("\\Software\\3RK\\Kelvane"));
+    EXPECT_FALSE(IsIgnoredSite(TURL("http://www.skip.example/f.zip"), QString()));
 }
 
 } // namespace

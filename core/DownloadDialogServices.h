@@ -1,0 +1,22 @@
+#pragma once
+
+// What the core needs of the download dialogs and the site explorer. The dialogs read the core's lists
+// (log lines, mirror text, file-type icons) themselves; the core calls back only to learn whether they
+// exist. DownloadDialogServices() answers a do-nothing stand-in while no dialog layer is set, so callers
+// never test for null.
+class IDownloadDialogServices {
+public:
+    virtual ~IDownloadDialogServices() = default;
+
+    // False only for the stand-in.
+    virtual bool IsPresent() const = 0;
+};
+
+class TNoDownloadDialogServices : public IDownloadDialogServices {
+public:
+    bool IsPresent() const override { return false; }
+};
+
+// Never null. The owner clears the pointer (SetDownloadDialogServices(nullptr)) before it goes away.
+IDownloadDialogServices* DownloadDialogServices();
+void SetDownloadDialogServices(IDownloadDialogServices* services);

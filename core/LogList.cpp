@@ -1,0 +1,70 @@
+#include "core/LogList.h"
+
+#include "core/MainWindowServices.h"
+
+namespace {
+
+// Trimming follows the running number, so that between two trims the list grows by a whole period.
+constexpr int kTrimPeriod = 400;
+constexpr int kKeptAfterTrim = 200;
+
+} // namespace
+
+TLogList::TLogList(TLogAddCallback onAdd) : OnAdd(std::move(onAdd)) {}
+
+void TLogList::Add(quint32 owner, quint8 kind, const QString& text)
+{
+    ++AddCount;
+    Items.push_back(TLogItem{owner, kind, AddCount, QDateTime::currentDateTime(), text});
+    if (OnAdd && (Filter == 0 || (Filter > 0 && quint32(Filter) == owner)))
+        OnAdd(*this, Items.back());
+    if (AddCount % kTrimPeriod != kTrimPeriod - 1)
+        return;
+    while (Items.size() > size_t(kKeptAfterTrim)) {
+        Items.pop_front();
+        ++DroppedCount;
+    }
+}
+
+void TLogList::AddWorker(int workerNumber)
+{
+    Workers.append(QString::number(workerNumber));
+    if (Filter >= 0)
+        MainWindowServices()->RefreshLogTabs();
+}
+
+void TLogList::RemoveWorker(int workerNumber)
+{
+    Workers.removeOne(QString::number(workerNumber));
+    if (Filter == workerNumber)
+        Filter = 0;
+    if (Filter >= 0)
+        MainWindowServices()->RefreshLogTabs();
+}
+
+int TLogList::WorkerAt(int position) const
+{
+    if (position < 1 || position > Workers.size())
+        return 0;
+    return Workers[position - 1].toInt();
+}
+
+int TLogList::WorkerCount() const
+{
+    return int(Workers.size());
+}
+
+int TLogList::WorkerPosition(int workerNumber) const
+{
+    if (workerNumber == -2)
+        workerNumber = Filter;
+    if (workerNumber < 1)
+        return 0;
+    return int(Workers.indexOf(QString::number(workerNumber))) + 1;
+}
+
+void TLogList::Clear()
+{
+    DroppedCount += int(Items.size());
+    Items.clear();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+// One line of a download's log.
+struct TLogItem {
+    quint32 Owner = 0; // worker number of the section worker that wrote it; 0 for the download itself
+    quint8 Kind = 0;   // 0 sent, 1 received, 2 information, 3 error
+    qint32 Number = 0; // running number within its log, from 1
+    QDateTime Time;    // local time when it was added
+    QString Text;      // may hold line breaks
+};
+
+class TLogList;
+// Told of each new line the log panel shows (the main window's log view).
+using TLogAddCallback = std::function<void(const TLogList& log, const TLogItem& item)>;
+
+// The in-memory log of one download: numbered lines, the workers that wrote, and a bounded size.
+class TLogList {
+public:
+    explicit TLogList(TLogAddCallback onAdd = {});
+
+    void Add(quint32 owner, quint8 kind, const QString& text);
+    void AddWorker(int workerNumber);
+    void RemoveWorker(int workerNumber);
+    int WorkerAt(int position) const;
+    int WorkerCount() const;
+    // -2 stands for the worker the panel filters on.
+    int WorkerPosition(int workerNumber) const;
+    void Clear();
+
+    int Count() const { return int(Items.size()); }
+    const TLogItem& Item(int index) const { return Items[size_t(index)]; }
+
+    qint32 AddCount = 0;
+    QStringList Workers;
+    TLogAddCallback OnAdd;
+    qint32 DroppedCount = 0;
+    // -1 the log is not shown, 0 the panel shows all lines, above 0 only that worker's lines.
+    qint32 Filter = -1;
+    // Oldest first; references stay valid while lines are appended or the oldest are dropped.
+    std::deque<TLogItem> Items;
+};
