@@ -15,7 +15,7 @@ void PlaySoundFile(const QString& file, bool enabled);
 
 // Trims every line, cuts a "//" comment off its end and drops empty lines and lines beginning with "//".
 void StripComments(QStringList& lines);
-// Splits "key[index]=value" or "key=value" (index -1); false without "=", with an empty key or a
+// Splits "key[index]=value" or "key=value" (index -1); false without "=", with nothing before it or with a
 // non-numeric index.
 bool SplitIndexedKeyValue(const QString& line, QString& key, QString& value, int& index);
 
@@ -53,16 +53,17 @@ QString GetSpecialFolder(int folder);
 // IncludeBackslash(folder) followed by the current date and time in `dateFormat` (letters y, m, d, h, n
 // for minutes, s; "m" after an "h" means minutes).
 QString DatedPath(const QString& folder, const QString& dateFormat);
-// Trims, reduces doubled "/" while the first stands after the third character (a leading "//" ends that),
-// and appends "/" when missing; "" stays "".
+// Trims, reduces doubled "/" until the first one left is a leading "//" (a network share), and appends "/"
+// when missing; "" stays "".
 QString IncludeBackslash(const QString& path);
 // A file name that does not exist yet: name, else name[1].ext, name[2].ext ... (continuing a "[n]").
 QString MakeUniqueFileName(const QString& fileName);
 // Removes "\", "/", ":", "*", "?", '"', "<", ">", "|" and control characters from the name part (after the
-// last "/"); the folder part is kept. A name that ends up "", "." or ".." becomes "_".
+// last "/"); the folder part is kept. A name that ends up "", "." or ".." becomes "_"; a path without a
+// name part ("" or a folder ending in "/") is answered unchanged.
 QString RemoveInvalidFileNameChars(const QString& path);
 // The same for a bare name from outside (a title, a server's name): the whole text is the name, so a "/"
-// in it can never lead out of the folder it is put into.
+// in it can never lead out of the folder it is put into. "" stays "" so that callers can still test it.
 QString CleanFileName(const QString& name);
 // Fills the list with folder + name of every ordinary file matching "*" + mask in the folder, sorted;
 // false when none matched.
