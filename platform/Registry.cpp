@@ -149,6 +149,19 @@ bool UpdateHive(TRootKey root, const std::function<bool(THive&)>& change)
     });
 }
 
+// The stored value (undefined when missing); `loaded` false when the hive cannot be read.
+QJsonValue ReadValue(TRootKey root, const QString& path, const QString& name, bool& loaded)
+{
+    THive hive;
+    loaded = LoadHive(root, hive);
+    return loaded ? hive.Value(path, name) : QJsonValue(QJsonValue::Undefined);
+}
+
+bool WriteValue(TRootKey root, const QString& path, const QString& name, const QJsonValue& value)
+{
+    return UpdateHive(root, [&](THive& hive) { return hive.SetValue(path, name, value); });
+}
+
 } // namespace
 
 TRegistry::TRegistry(TRootKey rootKey) : Root(rootKey) {}
@@ -248,14 +261,13 @@ QStringList TRegistry::GetValueNames() const
 
 bool TRegistry::WriteString(const QString& name, const QString& value)
 {
-    return UpdateHive(Root, [&](THive& hive) { return hive.SetValue(OpenPath, name, value); });
+    return WriteValue(Root, OpenPath, name, value);
 }
 
 QString TRegistry::ReadString(const QString& name, bool* ok) const
 {
-    THive hive;
-    const bool loaded = LoadHive(Root, hive);
-    const QJsonValue value = loaded ? hive.Value(OpenPath, name) : QJsonValue();
+    bool loaded = false;
+    const QJsonValue value = ReadValue(Root, OpenPath, name, loaded);
     if (ok)
         *ok = loaded && (value.isString() || value.isUndefined());
     return value.toString();
@@ -263,14 +275,13 @@ QString TRegistry::ReadString(const QString& name, bool* ok) const
 
 bool TRegistry::WriteInteger(const QString& name, int value)
 {
-    return UpdateHive(Root, [&](THive& hive) { return hive.SetValue(OpenPath, name, value); });
+    return WriteValue(Root, OpenPath, name, value);
 }
 
 int TRegistry::ReadInteger(const QString& name, bool* ok) const
 {
-    THive hive;
-    const bool loaded = LoadHive(Root, hive);
-    const QJsonValue value = loaded ? hive.Value(OpenPath, name) : QJsonValue();
+    bool loaded = false;
+    const QJsonValue value = ReadValue(Root, OpenPath, name, loaded);
     if (ok)
         *ok = loaded && value.isDouble();
     return value.toInt();
