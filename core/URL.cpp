@@ -2,10 +2,14 @@
 
 #include "platform/Registry.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,12 +42,27 @@ public:
 // The browser helper and the program share these values through the user's registry, also in portable mode.
 class TRegistryBrowserValues : public IBrowserValues {
 public:
+    // The values may change at any time (the settings window, the browser helper), so every decision
+    // reads them; a read is answered from memory while the hive file is the very same file as before.
     bool ReadProductValue(const QString& name, QString& value) override
     {
-        TRegistry registry(TRootKey::HKEY_CURRENT_USER);
-        if (!registry.OpenKeyReadOnly("\\Software\\3rk\\Kelvane"))
+        QMutexLocker lock(&CacheLock);
+        const THiveStamp stamp = StampOf(TRegistry::HiveFileName(TRootKey::HKEY_CURRENT_USER));
+        if (!(stamp == CachedStamp)) {
+            CachedStamp = stamp;
+            CachedValues.clear();
+            TRegistry registry(TRootKey::HKEY_CURRENT_USER);
+            CachedKeyExists = registry.OpenKeyReadOnly(kProductKey);
+        }
+        if (!CachedKeyExists)
             return false;
-        value = registry.ReadString(name);
+        auto it = CachedValues.find(name);
+        if (it == CachedValues.end()) {
+            TRegistry registry(TRootKey::HKEY_CURRENT_USER);
+            const bool opened = registry.OpenKeyReadOnly(kProductKey);
+            it = CachedValues.insert(name, opened ? registry.ReadString(name) : QString());
+        }
+        value = *it;
         return true;
     }
     void SetDownloadUI(const QString& classId) override
@@ -60,7 +79,30 @@ public:
     }
 
 private:
+    struct THiveStamp {
+        bool Exists = false;
+        dev_t Device = 0;
+        ino_t Inode = 0;
+        off_t Size = 0;
+        qint64 ModifiedNs = 0;
+        bool operator==(const THiveStamp&) const = default;
+    };
+    // The hive is replaced whole on every write, so a new inode or time tells a changed file.
+    static THiveStamp StampOf(const QString& fileName)
+    {
+        struct stat info {};
+        if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+            return {};
+        return {true, info.st_dev, info.st_ino, info.st_size,
+                qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    }
+
+    static constexpr const char* kProductKey = "\\Software\\3rk\\Kelvane";
     static constexpr const char* kBrowserKey = "\\Software\\Microsoft\\Internet Explorer";
+    QMutex CacheLock;
+    THiveStamp CachedStamp{true, dev_t(-1), ino_t(-1), -1, -1}; // matches no real file
+    bool CachedKeyExists = false;
+    QHash<QString, QString> CachedValues;
 };
 
 IKeyboardState* gKeyboardState = nullptr;
