@@ -6,7 +6,7 @@
 
 class TDownloadFileData;
 class TURL;
-class TProxySettings;
+struct TProxySettings;
 
 // The record's view of the engine that runs its transfer. The engine base (TDownloadFile) implements it;
 // the record starts, pauses, fails and frees engines only through these calls.
@@ -61,3 +61,10 @@ public:
 // The program-wide factory; none set means a download cannot start (StartEngine then does nothing).
 IDownloadEngineFactory* DownloadEngineFactory();
 void SetDownloadEngineFactory(IDownloadEngineFactory* factory);
+
+// Frees an engine as soon as none of its own methods is running (a modal question opened inside one lets
+// timers run meanwhile). The engine must already be detached from its record.
+void RetireDownloadEngine(std::unique_ptr<IDownloadEngine> engine);
+// Frees the retired engines that are idle now; the list calls it from its periodic engine sweep.
+void FreeRetiredEngines();
+int RetiredEngineCount();

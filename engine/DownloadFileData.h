@@ -14,7 +14,7 @@ class TLogList;
 class TMirrors;
 class TMyNode;
 class TProgrammOptions;
-class TProxySettings;
+struct TProxySettings;
 class TURL;
 class TZIP;
 
@@ -38,8 +38,11 @@ enum : quint8 {
 
 constexpr int kRecycleBinNodeID = 4;
 
-// Feed of a record's log lines (worker, kind, text) towards its creator or the main window's log view.
-using TLogCallback = std::function<void(int worker, int kind, const QString& text)>;
+struct TLogItem;
+
+// Feed of a record's log lines towards its creator or the main window's log view (the log list's own
+// callback type).
+using TLogCallback = std::function<void(const TLogList& log, const TLogItem& item)>;
 
 // One download: what is kept between runs and what belongs to it while it runs. Every state change goes
 // through SetState, which fans out to the list's counters, the list view, the plug-in event and the queue.
@@ -126,6 +129,8 @@ public:
     QString GetTargetPath(const QString& newServerName = {}, bool alsoSaveAs = false);
     bool IsMp3();
     QString Scheme() const;
+    // Content type and modification time as a server reported them (markup and control characters dropped).
+    void SetServerValues(const QString& contentType, const QString& lastModified);
 
     // Changing the record itself.
     void SetURL(const QString& text);
@@ -192,6 +197,17 @@ private:
 QString StateName(quint8 state);
 QString SubStateName(quint8 subState);
 void SetStateNames(const QString (&states)[7], const QString (&subStates)[3]);
+
+// An interface text of the current language (empty without one).
+QString InterfaceText(int section, int id);
+// A value from outside (server reply, listing) without "<", ">", "&" and control characters, so that it can
+// never end or open an element of the program's files.
+QString StripServerText(const QString& text);
+// The category node of an ID, null when the tree or the node does not exist.
+TMyNode* FindCategoryNode(int id);
+bool CategoryTreeExists();
+// The pseudo-URL of the temporary record of a group properties edit; it names no real server.
+inline const QString GroupPropertiesURL = QStringLiteral("http://group-properties.invalid/");
 
 // Day count of a date-time value (days since 30 December 1899) and back.
 double DateTimeToDays(const QDateTime& dateTime);

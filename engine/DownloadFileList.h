@@ -1,0 +1,171 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "engine/DownloadFileData.h"
+
+class TMyNode;
+class TProgrammOptions;
+struct TQueueClasses;
+
+// Everything a link brings along when it is added to the list.
+struct TAddDownloadParameters {
+    QString URL;
+    QString SaveDir;
+    QString Description;
+    QString SaveAs;
+    bool UseLogin = false;
+    QString User;
+    QString Password;
+    int MaxSections = 0;
+    QString Referer;
+    bool AddPaused = false;
+    int CategoryID = 1;
+    bool EndOfBatch = true;
+    bool ZipContents = false;
+    quint8 Sheduled = 0;
+    QString MirrorText;
+    QString PostData;
+    quint8 Priority = 0;
+    int ImgSrcForID = -1;
+    int ProxyID = 0;
+    quint8 FTPSSLType = 1;
+    bool UpdateExisting = false;
+    bool AllFromFolder = false;
+    QString ExtraCookies;
+    int PortalMark = 0;
+};
+
+// The one ordered list of all downloads: display order and queue order. It owns every record.
+class TDownloadFileList {
+public:
+    explicit TDownloadFileList(TProgrammOptions* options);
+    ~TDownloadFileList();
+    TDownloadFileList(const TDownloadFileList&) = delete;
+    TDownloadFileList& operator=(const TDownloadFileList&) = delete;
+
+    int NextID = 1;
+    bool Modified = false;
+    bool SaveBusy = false;
+    int LastCount = -1;
+    int LastFoundIndex = 0;
+    int DuplicateAnswer = 0;
+    std::vector<std::unique_ptr<TDownloadFileData>> Items;
+    std::vector<TDownloadFileData*> ActiveItems;
+    QString FileName = "default.xml";
+    QString BackupFileName;
+    int SortKey = 0;
+    bool QueueSuspended = false;
+    bool AnyStarted = false;
+    bool HasScheduled = false;
+    TMyNode* DefaultNode = nullptr;
+    int QueueGate = 1;
+    bool ProbePending = false;
+    int LogCounter = 0;
+    int LogBudget = 0;
+    TProgrammOptions* Options = nullptr;
+
+    int Count() const { return int(Items.size()); }
+    TDownloadFileData* At(int index) const;
+
+    // Adding (empty URLs are refused).
+    void AddDownload(const TAddDownloadParameters& parameters);
+
+    // Finding.
+    TDownloadFileData* FindByURL(const QString& url, const QString& postData) const;
+    TDownloadFileData* FindByTargetPath(const QString& path) const;
+    int FindIDByPartFile(const QString& path) const;
+    TDownloadFileData* FindByID(int id) const;
+    int IndexOfID(int id);
+    int FindTargetUser(const QString& name, TDownloadFileData* asking, const QString& targetPath,
+                       bool anyName);
+
+    // Ordering.
+    bool InsertAt(std::unique_ptr<TDownloadFileData> record, int index, bool refresh, bool before);
+    bool MoveByID(int id, int targetID, bool refresh, bool before);
+    void MoveToNewEnd(int id);
+    void SortByColumn(int column);
+    void SortByDateAdded(bool descending);
+    void SortByExtension(bool descending);
+    void SortByPriority(bool descending);
+    void Sort();
+
+    // Counts (cached per state; recycle-bin records never count).
+    int GetActiveCount();
+    int GetInProgressCount(bool withoutTransient);
+    int GetCompleteCount();
+    int GetPausedCount();
+    int GetWaitingCount();
+    void InvalidateCounters();
+    void CheckCountChanged(int count);
+    int GetTotalSpeed() const;
+    qint64 GetRemainingBytes() const;
+    int GetTotalProgress() const;
+
+    // Walks.
+    void FreeIdleEngines();
+    void FreeClosedSockets();
+
+    // The list file.
+    void SetFileName(const QString& path);
+    void Load(const QString& path);
+    bool Save(const QString& name = {});
+    void SetModified();
+    void SaveIfModified();
+
+    // The queue engine.
+    void StartNext(bool startUp);
+    bool SiteLimitReached(TDownloadFileData* record);
+    void EnforceSimultaneousLimit();
+
+private:
+    enum TCounter { cActive, cInProgress, cInProgressSteady, cComplete, cPaused, cWaiting, cCounterCount };
+    struct TCachedCount {
+        bool Stale = true;
+        int Value = 0;
+    };
+    std::array<TCachedCount, cCounterCount> Counts;
+
+    void RecountAll();
+    int CachedCount(TCounter counter);
+    void AddExisting(TDownloadFileData& existing, const TAddDownloadParameters& parameters);
+    void RedownloadExisting(TDownloadFileData& existing, const TAddDownloadParameters& parameters,
+                            int answer);
+    int AskAboutComplete(TDownloadFileData& existing, const TAddDownloadParameters& parameters);
+    void AddNew(const TAddDownloadParameters& parameters);
+    std::unique_ptr<TDownloadFileData> CreateRecord(const TAddDownloadParameters& parameters);
+    void InsertNew(std::unique_ptr<TDownloadFileData> record);
+    int StateCheckIndex(int id) const;
+    void ApplySortKey(int key);
+    static QString ReadWholeText(const QString& path);
+    void LoadText(const QString& fileText);
+    void DropRecycledPartFiles(const QStringList& targets);
+
+    // Queue engine helpers; the Run... steps answer false when the limit stops the run.
+    bool RunStartUpPass();
+    bool RunHighPriority(TQueueClasses& classes, bool& started);
+    bool RunNormalPriority(TQueueClasses& classes, bool& started);
+    bool RunLowPriority(TQueueClasses& classes, bool& started);
+    bool RunProbes(bool& started);
+    bool RestartFailed();
+    bool TryStart(TDownloadFileData* record);
+    int Limit() const;
+
+    // Lower-cased URLs of the downloads in state 3, rebuilt once after any state change, so that the
+    // per-site limit of a queue run costs no walk over the whole list per waiting download.
+    quint64 CounterGeneration = 0;
+    quint64 RunningURLsGeneration = ~quint64(0);
+    std::vector<std::pair<TDownloadFileData*, QString>> RunningURLs;
+};
+
+// The IDs of a selection text ("12 7 30 "), in order; the last ID needs no trailing blank.
+std::vector<int> ParseIDList(const QString& ids);
+
+// The main window's download list; set by its owner (or a test), null before.
+TDownloadFileList* DownloadFileList();
+void SetDownloadFileList(TDownloadFileList* list);
