@@ -83,7 +83,6 @@ int main(int argc, char** argv)
     product.OpenKey("\\Software\\3RK\\Kelvane", true);
     product.WriteString("IgnoreURLFromSites", "ads.example tracker.example/click");
     const double registry = Rate(links, judge, hits);
-    std::printf("parse and judge (registry):  %9.0f links/s (%d caught of %d)\n", registry, hits,
-                kLinks / 10);
+    std::printf("parse and judge (registry):  %9.0f links/s (%d caught)\n", registry, hits);
     return 0;
 }
