@@ -1,0 +1,67 @@
+#pragma once
+
+// Shared set-up of the settings tests: an empty store, a program folder with the shipped
+// "typeconn.cfg", a recording main window and a connection-type chooser that answers the real window.
+
+#include "FakeMainWindow.h"
+#include "core/ConnectionTypes.h"
+#include "core/Reg3rk.h"
+#include "platform/Registry.h"
+#include "support/TestEnv.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QMap>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+class SettingsFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (TRootKey root : {TRootKey::HKEY_CURRENT_USER, TRootKey::HKEY_LOCAL_MACHINE})
+            QFile::remove(TRegistry::HiveFileName(root));
+        Fake.Program = ProgramDir.path() + "/";
+        InstallTypes(TestEnv::ReadFile(TestEnv::SourceDir() + "/resources/typeconn.cfg"));
+        SetConnectionTypeChooser([this](TConnectionTypeForm& form) {
+            ++ChooserRuns;
+            form.show();
+            if (ChosenIndex < 0) {
+                form.reject();
+                return form.result();
+            }
+            form.TypeSpeedComboBox->setCurrentIndex(ChosenIndex);
+            form.OkSpeedButton->click();
+            return form.result();
+        });
+    }
+    void TearDown() override { SetConnectionTypeChooser({}); }
+
+    void InstallTypes(const QByteArray& contents)
+    {
+        TestEnv::WriteFile(Fake.Program + "typeconn.cfg", contents);
+    }
+
+    static QMap<QString, QString> StoredValues()
+    {
+        QMap<QString, QString> values;
+        TRegistry registry;
+        if (!registry.OpenKey("\\Software\\3rk\\Kelvane", false))
+            return values;
+        for (const QString& name : registry.GetValueNames())
+            values.insert(name, registry.ReadString(name));
+        return values;
+    }
+    static void Store(const QString& name, const QString& value)
+    {
+        T3RKRegistry("Kelvane").WriteSetting(name, value);
+    }
+    static void Remove(const QString& name) { T3RKRegistry("Kelvane").DeleteSetting(name); }
+
+    QTemporaryDir ProgramDir;
+    TFakeMainWindow Fake;
+    TFakeMainWindowScope Scope{Fake};
+    int ChooserRuns = 0;
+    int ChosenIndex = 0; // the list item the chooser picks (0: the prompt); below 0 closes the window
+};
