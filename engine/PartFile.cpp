@@ -45,7 +45,8 @@ QByteArray ReadAt(int fd, qint64 offset, qint64 count)
 QByteArray UrlBlock(const QString& url)
 {
     const QByteArray text = url.trimmed().toUtf8();
-    if (text.size() >= 250)
+    // An empty URL would give a block that no reader recognises, and the table would be looked for in it.
+    if (text.isEmpty() || text.size() >= 250)
         return QByteArray();
     QByteArray block("UURRLL");
     block += text;

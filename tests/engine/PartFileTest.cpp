@@ -1,0 +1,361 @@
+#include "engine/PartFile.h"
+
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class TFakeEngine : public IPartFileEngine {
+public:
+    int StateValue = 3;
+    qint64 Free = -2; // -2: use the real file system
+    QStringList Log;
+    QStringList Dialogs;
+    int Failures = 0;
+
+    int State() const override { return StateValue; }
+    void AddLogLine(int, int, const QString& text) override { Log.append(text); }
+    void Fail(bool) override
+    {
+        ++Failures;
+        StateValue = 5;
+    }
+    QString Text(int section, int id) const override
+    {
+        if (id == 20013 || id == 20014 || id == 20011)
+            return QStringLiteral("T%1 ").arg(id) + QStringLiteral("%1 (") + QString::number(section) + ')';
+        return QStringLiteral("T%1").arg(id);
+    }
+    int ShowMessageDialog(int, const QString& caption, const QString& text, int) override
+    {
+        Dialogs.append(caption + QLatin1Char('|') + text);
+        return 1;
+    }
+    qint64 FreeSpace(const QString& folder) const override
+    {
+        return Free == -2 ? IPartFileEngine::FreeSpace(folder) : Free;
+    }
+    void CompleteDownload(qint64) override { StateValue = 2; }
+};
+
+QByteArray Source(qint64 size, quint32 seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32*>(data.data()), size / 4);
+    return data;
+}
+
+// An independent reading of the trailer: prints the data end, whether a URL block is there, the URL and
+// the 44 table values.
+const char* TrailerReader = R"(
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+tail = data[-256:].split(b'\0')[0].strip()
+b = 256 if len(data) > 432 and tail.startswith(b'UURRLL') and len(tail) > 6 else 0
+at = len(data) - b - 356
+magic, = struct.unpack_from('<i', data, at)
+values = struct.unpack_from('<44q', data, at + 4)
+print(magic, at, tail[6:].decode() if b else '-', ' '.join(map(str, values)))
+)";
+
+QStringList ReadWithPython(const QString& path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(TrailerReader), path});
+    python.waitForFinished(10000);
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+}
+
+struct TFixture {
+    QTemporaryDir Dir;
+    TFakeEngine Engine;
+    TSectionTable Table{&Engine};
+    TPartFile Part{&Table, &Engine};
+
+    explicit TFixture(qint64 size)
+    {
+        Part.SetPath(Dir.filePath(QStringLiteral("target.bin")));
+        Part.OpenPending = true;
+        Part.ReadTrailer();
+        Part.SetSizeKnown(size);
+    }
+    // Delivers source bytes to entry index from its Current, in blocks.
+    void Deliver(int index, const QByteArray& source, qint64 count, int block = 16384)
+    {
+        while (count > 0 && Table[index].End > 0) {
+            const qint64 at = Table[index].Current;
+            const qint64 n = std::min<qint64>({count, block, Table[index].End - at});
+            if (n <= 0)
+                return;
+            Part.ReceiveSectionData(index, source.mid(at, n), 0, false);
+            count -= n;
+        }
+    }
+};
+
+QString Values(const TSectionEntries& entries)
+{
+    QStringList out;
+    for (const TSectionEntry& e : entries)
+        for (qint64 v : {e.Start, e.Current, e.End, e.Status})
+            out << QString::number(v);
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+TEST(PartFileTest, TrailerBytesReadBackByAnIndependentReader)
+{
+    const QByteArray source = Source(300000, 1);
+    TFixture f(source.size());
+    f.Part.URL = QStringLiteral("  http://127.0.0.1/target.bin ");
+    f.Table[0].End = 150000;
+    f.Table[1] = {150000, 150000, 300000, 0};
+    f.Deliver(0, source, 100000);
+    f.Deliver(1, source, 50000);
+    f.Part.Flush();
+    const QStringList fields = ReadWithPython(f.Part.PartFilePath);
+    ASSERT_EQ(fields.size(), 4 + 43) << fields.join(' ').toStdString();
+    EXPECT_EQ(fields[0], "1978");
+    EXPECT_EQ(fields[1].toLongLong(), 200000); // behind the furthest byte received
+    EXPECT_EQ(fields[2], "http://127.0.0.1/target.bin");
+    EXPECT_EQ(fields.mid(3).join(' '), Values(f.Table.Entries));
+    EXPECT_EQ(f.Table[0].Current, 100000);
+    const QByteArray onDisk = TestEnv::ReadFile(f.Part.PartFilePath);
+    EXPECT_EQ(onDisk.left(100000), source.left(100000));
+    EXPECT_EQ(onDisk.mid(150000, 50000), source.mid(150000, 50000));
+
+    // Without a URL block (URL of 250 characters) the table sits right before the end.
+    f.Part.URL = QString(250, QLatin1Char('u'));
+    f.Part.Flush();
+    EXPECT_EQ(ReadWithPython(f.Part.PartFilePath).value(2), "-");
+    EXPECT_EQ(QFileInfo(f.Part.PartFilePath).size(), 200000 + 356);
+}
+
+TEST(PartFileTest, OldTrailerFormIsReadAndConvertedOnTheFirstFlush)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("old.bin"));
+    QByteArray file(5000, 'd');
+    qint32 old[44] = {0, 5000, 999999999, 0};
+    for (qint32 v : old) {
+        char le[4];
+        qToLittleEndian(v, le);
+        file.append(le, 4);
+    }
+    QByteArray url("UURRLLftp://127.0.0.1/old.bin");
+    url.append(256 - url.size(), '\0');
+    file += url;
+    ASSERT_TRUE(TestEnv::WriteFile(target + ".KVF", file));
+
+    TFakeEngine engine;
+    TSectionTable table(&engine);
+    TPartFile part(&table, &engine);
+    part.SetPath(target);
+    EXPECT_TRUE(part.ReadTrailer());
+    EXPECT_EQ(table[0], (TSectionEntry{0, 5000, UnknownEnd, 0}));
+    EXPECT_EQ(part.DataEnd, 5000);
+    part.URL = QStringLiteral("ftp://127.0.0.1/old.bin");
+    part.Flush();
+    const QStringList fields = ReadWithPython(part.PartFilePath);
+    EXPECT_EQ(fields.value(0), "1978");
+    EXPECT_EQ(fields.value(1), "5000");
+    EXPECT_EQ(fields.mid(3).join(' '), Values(table.Entries));
+}
+
+TEST(PartFileTest, SmallOrDamagedTrailerGivesAFreshTableOrTheReserveCopy)
+{
+    TFixture f(20000000);
+    ASSERT_TRUE(TestEnv::WriteFile(f.Part.PartFilePath, QByteArray(176, '\x7f')));
+    EXPECT_FALSE(f.Part.ReadTrailer());
+    EXPECT_EQ(f.Table[0], (TSectionEntry{0, 0, 20000000, 0}));
+
+    // A trailer whose table claims more than the size falls back to the reserve copy.
+    TSectionEntries reserve{};
+    reserve[0] = {0, 1000, 20000000, 0};
+    ASSERT_TRUE(TestEnv::WriteFile(f.Part.ReservePath(), TSectionTable::ToBytes(reserve)));
+    TSectionEntries bad{};
+    bad[0] = {0, 10, 30000000, 0};
+    QByteArray file(2000, 'x');
+    char magic[4];
+    qToLittleEndian<qint32>(1978, magic);
+    file.append(magic, 4).append(TSectionTable::ToBytes(bad));
+    ASSERT_TRUE(TestEnv::WriteFile(f.Part.PartFilePath, file));
+    f.Part.ReadTrailer();
+    EXPECT_EQ(f.Table.Entries, reserve);
+    EXPECT_FALSE(QFile::exists(f.Part.ReservePath()));
+}
+
+TEST(PartFileTest, ThresholdsFollowSizeAndConnectionType)
+{
+    TFixture f(0);
+    EXPECT_EQ(f.Part.FlushThreshold, 20000);
+    const std::pair<qint64, qint64> cases[] = {
+        {100000, 40000}, {2000000, 100000}, {512000000, 250000}, {512000001, 500000}};
+    for (auto [size, threshold] : cases) {
+        f.Part.SetSizeKnown(size);
+        EXPECT_EQ(f.Part.FlushThreshold, threshold) << size;
+    }
+    f.Part.ConnectionType = 1;
+    f.Part.SetSizeKnown(2000000);
+    EXPECT_EQ(f.Part.FlushThreshold, 50000);
+}
+
+TEST(PartFileTest, PreallocatedFileGetsItsTrailerAtTheSize)
+{
+    const qint64 size = 12000000;
+    const QByteArray source = Source(size, 2);
+    TFixture f(size);
+    f.Part.UseReserveDiskSpace = true;
+    f.Part.SetSizeKnown(size);
+    f.Deliver(0, source, 65536);
+    EXPECT_TRUE(f.Part.PreallocRunning || QFileInfo(f.Part.PartFilePath).size() >= size);
+    f.Part.Flush(); // waits for the pre-allocation
+    EXPECT_FALSE(f.Part.PreallocRunning);
+    const QStringList fields = ReadWithPython(f.Part.PartFilePath);
+    EXPECT_EQ(fields.value(1).toLongLong(), size);
+    EXPECT_EQ(fields.mid(3).join(' '), Values(f.Table.Entries));
+    EXPECT_EQ(TestEnv::ReadFile(f.Part.PartFilePath).left(65536), source.left(65536));
+}
+
+TEST(PartFileTest, DiskFullByFreeSpaceStopsWithTheTextsAndKeepsTheTrailer)
+{
+    const QByteArray source = Source(1000000, 3);
+    TFixture f(source.size());
+    f.Deliver(0, source, 200000);
+    f.Part.Flush();
+    const QStringList before = ReadWithPython(f.Part.PartFilePath);
+    f.Engine.Free = 1000;
+    f.Deliver(0, source, 200000);
+    EXPECT_EQ(f.Engine.Failures, 1);
+    const QString path = f.Part.PartFilePath;
+    EXPECT_TRUE(f.Engine.Log.contains(QStringLiteral("T20012. T20013 %1 (7)").arg(path)));
+    EXPECT_TRUE(f.Engine.Dialogs.contains(QStringLiteral("T20012|T20013 %1 (7)").arg(path)));
+    EXPECT_EQ(ReadWithPython(path), before);
+    EXPECT_EQ(f.Table.BufferedBytes(), 0);
+    // The table in memory goes back to what the disk holds.
+    EXPECT_EQ(Values(f.Table.Entries), before.mid(3).join(' '));
+}
+
+TEST(PartFileTest, WriteRefusedForFileSizeIsDiskFull)
+{
+    const QByteArray source = Source(2000000, 4);
+    TFixture f(source.size());
+    f.Deliver(0, source, 300000);
+    f.Part.Flush();
+    const QStringList before = ReadWithPython(f.Part.PartFilePath);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 400000;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    f.Deliver(0, source, 400000);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(f.Engine.Failures, 1);
+    EXPECT_TRUE(f.Engine.Log.contains(QStringLiteral("T20012. T20013 %1 (7)").arg(f.Part.PartFilePath)));
+    // Resuming from the file gives the table of the last good flush, which the data on disk backs.
+    TFakeEngine engine;
+    TSectionTable table(&engine);
+    TPartFile again(&table, &engine);
+    again.SetPath(f.Dir.filePath(QStringLiteral("target.bin")));
+    again.ReadTrailer();
+    const QByteArray onDisk = TestEnv::ReadFile(again.PartFilePath);
+    EXPECT_GE(table[0].Current, 300000);
+    EXPECT_EQ(onDisk.left(table[0].Current), source.left(table[0].Current));
+    EXPECT_EQ(before.value(0), "1978");
+}
+
+TEST(PartFileTest, BuffersForAFileThatCannotBeOpenedAreCapped)
+{
+    TFixture f(200000000);
+    QDir().mkpath(f.Part.PartFilePath); // a folder where the file should be: opening always fails
+    f.Part.OpenPending = false;
+    const QByteArray block(1 << 20, 'b');
+    for (int i = 0; i < 40 && f.Engine.Failures == 0; ++i)
+        f.Part.ReceiveSectionData(0, block, 0, false);
+    EXPECT_EQ(f.Engine.Failures, 1);
+    EXPECT_LE(f.Table.BufferedBytes(), PartFileBufferCap);
+    EXPECT_TRUE(f.Engine.Log.contains(QStringLiteral("T20010. T20014 %1 (7)").arg(f.Part.PartFilePath)));
+    EXPECT_EQ(f.Table[0].Current, 0);
+}
+
+// A child process writes the download in random blocks over three sections and is killed at a random
+// moment; the parent resumes from the trailer, several times, and finally completes the file.
+TEST(PartFileTest, ResumeAfterKillAtRandomPointsEndsByteEqual)
+{
+    const qint64 size = 6000000;
+    const QByteArray source = Source(size, 5);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("killed.bin"));
+    auto open = [&](TFakeEngine& engine, TSectionTable& table, TPartFile& part) {
+        part.SetPath(target);
+        part.URL = QStringLiteral("http://127.0.0.1/killed.bin");
+        part.ReadTrailer();
+        part.SetSizeKnown(size);
+        part.OpenPending = true;
+        if (table[0] == TSectionEntry{0, 0, size, 0}) {
+            table[0].End = 2000000;
+            table[1] = {2000000, 2000000, 4000000, 0};
+            table[2] = {4000000, 4000000, size, 0};
+        }
+        (void)engine;
+    };
+    auto deliverAll = [&](TSectionTable& table, TPartFile& part, quint32 seed, int pauseUs) {
+        QRandomGenerator random(seed);
+        for (bool more = true; more;) {
+            more = false;
+            for (int i = 0; i < SectionTableEntries; ++i) {
+                const TSectionEntry e = table[i];
+                if (e.End <= 0 || e.Current >= e.End)
+                    continue;
+                const qint64 n = std::min<qint64>(e.End - e.Current, 1 + random.bounded(40000));
+                part.ReceiveSectionData(i, source.mid(e.Current, n), 0, false);
+                more = true;
+                if (pauseUs > 0)
+                    usleep(pauseUs);
+            }
+        }
+    };
+    QRandomGenerator random(77);
+    for (int round = 0; round < 6; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TFakeEngine engine;
+            TSectionTable table(&engine);
+            TPartFile part(&table, &engine);
+            open(engine, table, part);
+            for (;;) // rewrites the remaining data again and again until killed
+                deliverAll(table, part, getpid(), 100);
+        }
+        usleep(20000 + random.bounded(60000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    TFakeEngine engine;
+    TSectionTable table(&engine);
+    TPartFile part(&table, &engine);
+    open(engine, table, part);
+    EXPECT_GT(table.ReceivedBytes(), 0);
+    deliverAll(table, part, 9, 0);
+    part.Flush();
+    table.CheckComplete(-1);
+    part.FlushAndWriteTrailer(true, -1, QByteArray(), size);
+    EXPECT_EQ(TestEnv::ReadFile(target + ".KVF"), source);
+}
