@@ -5,6 +5,7 @@
 #include "core/XMLFunc.h"
 #include "platform/Registry.h"
 
+#include <QHash>
 #include <QLocale>
 #include <algorithm>
 #include <concepts>
@@ -280,8 +281,27 @@ template <typename... F> struct TOverloaded : F... {
     using F::operator()...;
 };
 
-// A store object with a write of many values at once (one file replace) is used as such; otherwise
-// the values go one by one and the first failure ends the writing.
+// The values the store holds now, by lower-cased name (the store compares names without case).
+QHash<QString, QString> StoredSnapshot(T3RKRegistry& store)
+{
+    QHash<QString, QString> values;
+    if (store.UseIni && store.IniFile) {
+        for (const QString& name : store.IniFile->ReadSection(store.Section))
+            values.insert(name.toLower(), store.IniFile->ReadString(store.Section, name));
+        return values;
+    }
+    if (!store.OpenKey(store.KeyPath, true))
+        return values;
+    for (const QString& name : store.GetValueNames())
+        values.insert(name.toLower(), store.ReadString(name));
+    store.CloseKey();
+    return values;
+}
+
+// A store with a write of many values at once (one file replace) is used as such. Otherwise each write
+// replaces the whole store file, so only the values whose stored text differs are written: the store
+// ends up the same, and a save after a small change costs a few file replaces instead of ~180. The
+// first failure ends the writing.
 template <typename R>
 concept TBatchWritingStore = requires(R& store, const QList<QPair<QString, QString>>& values)
 {
@@ -295,9 +315,12 @@ template <typename R> bool WriteBatch(R& store, const QList<QPair<QString, QStri
     if constexpr (TBatchWritingStore<R>) {
         return store.WriteSettings(values);
     } else {
-        for (const auto& [name, value] : values)
-            if (!store.WriteSetting(name, value))
+        const QHash<QString, QString> stored = StoredSnapshot(store);
+        for (const auto& [name, value] : values) {
+            const auto it = stored.constFind(name.toLower());
+            if ((it == stored.cend() || *it != value) && !store.WriteSetting(name, value))
                 return false;
+        }
         return true;
     }
 }
