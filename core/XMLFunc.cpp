@@ -190,13 +190,26 @@ bool TXmlReader::NextBlock(const QString& tag, QString& block)
     return true;
 }
 
+qsizetype TXmlReader::NextMarker(int form, const QString& marker)
+{
+    // The text never changes, so a marker's next position stays valid until the offset passes it and a
+    // missing marker stays missing: each form is searched through the text once in all.
+    Cache& cache = Markers[form];
+    if (cache.Marker != marker || Offset < cache.From || (cache.At >= 0 && cache.At < Offset)) {
+        cache.Marker = marker;
+        cache.From = Offset;
+        cache.At = Text.indexOf(marker, Offset);
+    }
+    return cache.At;
+}
+
 bool TXmlReader::NextElement(const QString& tag, QString& attributeName, QString& attributeValue,
                              QString& innerText)
 {
     qsizetype start = -1;
     TElementForm first = efPlain;
     for (TElementForm form : Forms) {
-        const qsizetype at = Text.indexOf(FormMarker(form, tag), Offset);
+        const qsizetype at = NextMarker(form, FormMarker(form, tag));
         if (at >= 0 && (start < 0 || at < start)) {
             start = at;
             first = form;

@@ -35,6 +35,15 @@ public:
 
     QString Text;
     qsizetype Offset = 0;
+
+private:
+    struct Cache {
+        QString Marker;     // empty: not searched yet
+        qsizetype From = 0; // the offset the search started at
+        qsizetype At = -1;  // the marker's position, -1 when there is none after From
+    };
+    qsizetype NextMarker(int form, const QString& marker);
+    Cache Markers[3];
 };
 
 // The default target folder, ending in "/": the user's download folder, or in portable mode "Downloads/"
