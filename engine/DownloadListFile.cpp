@@ -1,0 +1,503 @@
+#include "engine/DownloadListFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QStorageInfo>
+#include <QtDebug>
+
+#include "core/ExtFunc.h"
+#include "core/Mirrors.h"
+#include "core/ProgrammOptions.h"
+#include "core/Scrambler.h"
+#include "core/URL.h"
+#include "core/XMLFunc.h"
+#include "engine/DownloadFileList.h"
+#include "engine/EngineMainWindowServices.h"
+
+namespace {
+
+const QString kIndent = QStringLiteral("         ");
+const QString kEol = QStringLiteral("\r\n");
+constexpr int kMaxStoredState = 10;
+constexpr int kMinBackupChars = 40000;
+
+void Element(QString& out, const QString& tag, const QString& value)
+{
+    out += kIndent + '<' + tag + '>' + value + "</" + tag + '>' + kEol;
+}
+
+void ElementIf(QString& out, bool condition, const QString& tag, const QString& value)
+{
+    if (condition)
+        Element(out, tag, value);
+}
+
+void NumberIf(QString& out, bool condition, const QString& tag, qint64 value)
+{
+    ElementIf(out, condition, tag, QString::number(value));
+}
+
+void TextIf(QString& out, const QString& tag, const QString& value)
+{
+    ElementIf(out, !value.isEmpty(), tag, XmlEscape(value));
+}
+
+// Folders are stored raw as they always were; only a folder whose text would end the element or read
+// back as an entity is escaped, so that no text can inject elements into the file.
+QString SaveDirValue(const QString& saveDir)
+{
+    static const QStringList entities = {"&quot;", "&amp;", "&lt;", "&gt;", "&apos;"};
+    bool needsEscape = saveDir.contains('<') || saveDir.contains('>');
+    for (const QString& entity : entities)
+        needsEscape = needsEscape || saveDir.contains(entity);
+    return needsEscape ? XmlEscape(saveDir) : saveDir;
+}
+
+// Values a server handed over are stored without markup or control characters.
+QString ServerValue(const QString& value)
+{
+    return StripServerText(value);
+}
+
+quint8 StoredState(const TDownloadFileData& record)
+{
+    if (!record.PendingFileName.isEmpty())
+        return dsComplete;
+    if (record.SizeProbe.Probe && record.State == dsDownloading)
+        return record.SizeProbe.ReportedState;
+    return record.State;
+}
+
+void AppendFields(const TDownloadFileData& r, QString& out)
+{
+    Element(out, "ID", QString::number(r.ID));
+    Element(out, "URL", XmlEscape(r.PendingURL.isEmpty() ? r.URL : r.PendingURL));
+    Element(out, "FileName", XmlEscape(r.PendingFileName.isEmpty() ? r.TargetPath : r.PendingFileName));
+    Element(out, "State", QString::number(StoredState(r)));
+    TextIf(out, "Comment", r.Comment);
+    Element(out, "Size", QString::number(r.Size));
+    Element(out, "SaveDir", SaveDirValue(r.SaveDir));
+    NumberIf(out, r.DownloadedSize > 0, "DownloadedSize", r.DownloadedSize);
+    TextIf(out, "Referer", r.Referer);
+    ElementIf(out, !r.LastModified.isEmpty(), "LastModified", ServerValue(r.LastModified));
+    TextIf(out, "SaveAs", r.SaveAs);
+    NumberIf(out, r.UseLogin > 0, "UseLogin", r.UseLogin);
+    ElementIf(out, !r.User.isEmpty(), "User", ScramblePassword(r.User, DownloadUserSeed));
+    ElementIf(out, !r.Password.isEmpty(), "Password", ScramblePassword(r.Password, DownloadPasswordSeed));
+    NumberIf(out, r.UseProxy > 0, "UseProxy", r.UseProxy);
+    NumberIf(out, r.MaxSections > 0, "MaxSections", r.MaxSections);
+    NumberIf(out, r.ResumeMode != 0, "ResumeMode", r.ResumeMode);
+    NumberIf(out, r.Sheduled != 0, "Sheduled", r.Sheduled);
+    NumberIf(out, r.Priority != 0, "Priority", r.Priority);
+    ElementIf(out, r.Date > 0, "Date", FormatListDate(r.Date));
+    NumberIf(out, r.DownloadTime > 0, "DownloadTime", r.DownloadTime);
+    NumberIf(out, r.NodeID > 1, "NodeID", r.NodeID);
+    ElementIf(out, !r.ContentType.isEmpty(), "ContentType", ServerValue(r.ContentType));
+    TextIf(out, "CertificatFileName", r.CertificatFileName);
+    TextIf(out, "PrivateKeyFileName", r.PrivateKeyFileName);
+    TextIf(out, "ExtraCookies", r.ExtraCookies);
+    NumberIf(out, r.LastCheckOnUpdateDate > 0, "LastCheckOnUpdateDate", r.LastCheckOnUpdateDate);
+    ElementIf(out, r.NotRead, "NotRead", "1");
+    TextIf(out, "PostData", r.PostData);
+    NumberIf(out, r.ImgSrcForID > 0, "ImgSrcForID", r.ImgSrcForID);
+    NumberIf(out, r.ProxyID > 0 || r.ProxyID == -1, "ProxyID", r.ProxyID);
+    NumberIf(out, r.FTPSSLType != 1, "FTPSSLType", r.FTPSSLType);
+    NumberIf(out, r.ZipOffsetCD > 0, "ZIPoffsetCD", r.ZipOffsetCD);
+    if (r.Mirrors && r.Mirrors->Count() > 0)
+        Element(out, "Mirrors", XmlEscape(r.Mirrors->GetText()));
+    ElementIf(out, r.AllFromFolder, "AllFromFolder", "1");
+    NumberIf(out, r.stodt > 0, "stodt", r.stodt);
+}
+
+bool WriteWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The list holds logins, cookies and post data: owner-only.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+qint64 ToInt64(const QString& text, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? value : fallback;
+}
+
+int ToInt(const QString& text, int fallback)
+{
+    return int(ToInt64(text, fallback));
+}
+
+QString Unescaped(const QString& block, const QString& tag)
+{
+    return XmlUnescape(XmlTagValue(block, tag));
+}
+
+bool HasElement(const QString& block, const QString& tag)
+{
+    return block.contains('<' + tag + '>');
+}
+
+void ReadLogins(TDownloadFileData& r, const QString& block, bool legacy)
+{
+    const QString user = XmlTagValue(block, "User");
+    const QString password = XmlTagValue(block, "Password");
+    if (legacy) {
+        r.User = UnscrambleLegacyPassword(user);
+        r.Password = UnscrambleLegacyPassword(password);
+        return;
+    }
+    r.User = UnscramblePassword(user, DownloadUserSeed);
+    r.Password = UnscramblePassword(password, DownloadPasswordSeed);
+    if (r.User.size() > 128) {
+        r.User.clear();
+        r.Password.clear();
+    }
+}
+
+void ReadPaths(TDownloadFileData& r, const QString& block)
+{
+    r.TargetPath = Unescaped(block, "FileName");
+    RebasePortablePath(r.TargetPath);
+    if (!r.TargetPath.isEmpty())
+        r.ServerFileName = QFileInfo(r.TargetPath).fileName();
+    r.SaveDir = Unescaped(block, "SaveDir");
+    RebasePortablePath(r.SaveDir);
+    r.SaveAs = Unescaped(block, "SaveAs");
+    r.Referer = Unescaped(block, "Referer");
+    r.CertificatFileName = Unescaped(block, "CertificatFileName");
+    r.PrivateKeyFileName = Unescaped(block, "PrivateKeyFileName");
+}
+
+void ReadStateAndSizes(TDownloadFileData& r, const QString& block)
+{
+    int state = ToInt(XmlTagValue(block, "State"), 0);
+    if (state == dsPausing || state < 0 || state > dsWaiting)
+        state = dsPaused;
+    if (state == dsErroring)
+        state = dsError;
+    r.State = quint8(state);
+    r.Size = ToInt64(XmlTagValue(block, "Size"), 0);
+    r.DownloadedSize = ToInt64(XmlTagValue(block, "DownloadedSize"), 0);
+    if (r.State == dsComplete && r.DownloadedSize == 0)
+        r.DownloadedSize = r.Size;
+}
+
+void ReadNumbers(TDownloadFileData& r, const QString& block)
+{
+    r.UseLogin = ToInt(XmlTagValue(block, "UseLogin"), 0);
+    r.UseProxy = ToInt(XmlTagValue(block, "UseProxy"), 0);
+    r.MaxSections = ToInt(XmlTagValue(block, "MaxSections"), 0);
+    r.ResumeMode = quint8(ToInt(XmlTagValue(block, "ResumeMode"), 0));
+    r.Sheduled = r.State == dsComplete ? 0 : quint8(ToInt(XmlTagValue(block, "Sheduled"), 0));
+    r.Priority = quint8(ToInt(XmlTagValue(block, "Priority"), 0));
+    r.Date = ParseListDate(XmlTagValue(block, "Date"));
+    r.DownloadTime = ToInt(XmlTagValue(block, "DownloadTime"), 0);
+    r.NodeID = ToInt(XmlTagValue(block, "NodeID"), 1);
+    r.LastCheckOnUpdateDate = ToInt(XmlTagValue(block, "LastCheckOnUpdateDate"), 0);
+    r.ImgSrcForID = -1;
+    if (HasElement(block, "ImgSrcForID")) {
+        r.ImgSrcForID = ToInt(XmlTagValue(block, "ImgSrcForID"), -1);
+        if (r.State == dsComplete)
+            r.NodeID = kRecycleBinNodeID;
+    }
+    r.ProxyID = ToInt(XmlTagValue(block, "ProxyID"), 0);
+    r.FTPSSLType = quint8(ToInt(XmlTagValue(block, "FTPSSLType"), 1));
+    r.ZipOffsetCD = ToInt64(XmlTagValue(block, "ZIPoffsetCD"), 0);
+    r.AllFromFolder = ToInt(XmlTagValue(block, "AllFromFolder"), 0) != 0;
+    r.stodt = ToInt(XmlTagValue(block, "stodt"), 0);
+}
+
+// The backup is offered when the list file is suspiciously small next to it, or the last run crashed.
+bool ShouldOfferBackup(const QString& listFile, const QString& backupFile, TProgrammOptions* options)
+{
+    if (backupFile.isEmpty() || !QFile::exists(backupFile))
+        return false;
+    const qint64 backupSize = QFileInfo(backupFile).size();
+    if (QFileInfo(listFile).size() >= 400)
+        return false;
+    const bool autoDelete = options && options->IAutomaticallyDeleteDownloaded;
+    const bool hadError =
+        options && options->Registry && !options->Registry->ReadSetting("HadError").isEmpty();
+    return (backupSize > 10000 && !autoDelete) || (hadError && backupSize > 1500);
+}
+
+QString ChooseFileToRead(const QString& path, const QString& backupFile, TProgrammOptions* options)
+{
+    if (!ShouldOfferBackup(path, backupFile, options))
+        return path;
+    const int answer = EngineMainWindowServices()->ShowMessageDialog(
+        0, InterfaceText(3, 13052), InterfaceText(4, 14088), 60, "YES NO", "YES");
+    if (answer == 6)
+        return backupFile;
+    QFile::remove(backupFile);
+    return path;
+}
+
+int ReadNextID(const QString& text)
+{
+    const QString marker = "NextID=\"";
+    const int start = text.indexOf(marker);
+    const int end = start >= 0 ? text.indexOf("\">", start) : -1;
+    if (end < 0)
+        return 1;
+    bool ok = false;
+    const int value = text.mid(start + marker.size(), end - start - marker.size()).trimmed().toInt(&ok);
+    return ok ? value : 1;
+}
+
+bool IsLegacyVersion(const QString& rootTag)
+{
+    return rootTag.contains("Version=\"3\"") || rootTag.contains("Version=\"2\"");
+}
+
+} // namespace
+
+QString FormatListDate(double days)
+{
+    const QDateTime dateTime = DaysToDateTime(days);
+    if (dateTime.time() == QTime(0, 0))
+        return dateTime.toString("MM/dd/yyyy");
+    return dateTime.toString("MM/dd/yyyy HH:mm:ss");
+}
+
+double ParseListDate(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    QDateTime dateTime = QDateTime::fromString(trimmed, "MM/dd/yyyy HH:mm:ss");
+    if (!dateTime.isValid())
+        dateTime = QDateTime(QDate::fromString(trimmed, "MM/dd/yyyy"), QTime(0, 0));
+    return dateTime.isValid() ? DateTimeToDays(dateTime) : 0;
+}
+
+QString BackupNameFor(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.suffix().isEmpty())
+        return path + ".~ml";
+    return path.left(path.size() - info.suffix().size() - 1) + ".~ml";
+}
+
+bool AppendDownloadFileBlock(const TDownloadFileData& record, QString& lines)
+{
+    if (record.ID < 0 || record.URL.isEmpty() || record.State > kMaxStoredState)
+        return false;
+    lines += " <DownloadFile>" + kEol;
+    AppendFields(record, lines);
+    lines += " </DownloadFile>" + kEol;
+    return true;
+}
+
+QString BuildDownloadListText(TDownloadFileList& list, QStringList* skipped)
+{
+    QString text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kEol + "<DownloadList  Version=\"5\"" +
+                   kEol + "   NextID=\"" + QString::number(list.NextID) + "\">" + kEol;
+    text.reserve(list.Count() * 400);
+    for (int index = 0; index < list.Count(); ++index) {
+        TDownloadFileData* record = list.At(index);
+        if (!record)
+            continue;
+        record->ListPosition = index;
+        // A record that cannot be written is left out; it never stops the others from being saved.
+        if (!AppendDownloadFileBlock(*record, text)) {
+            if (skipped)
+                skipped->append(QString::number(record->ID));
+            continue;
+        }
+        if (record->Sheduled)
+            list.HasScheduled = true;
+    }
+    return text + "</DownloadList>" + kEol;
+}
+
+bool ReadDownloadFileBlock(TDownloadFileData& r, const QString& block, bool legacyLogins)
+{
+    bool ok = false;
+    r.ID = XmlTagValue(block, "ID").trimmed().toInt(&ok);
+    if (!ok || r.ID < 0)
+        return false;
+    ReadPaths(r, block);
+    ReadStateAndSizes(r, block);
+    r.Comment = Unescaped(block, "Comment");
+    r.LastModified = XmlTagValue(block, "LastModified");
+    ReadNumbers(r, block);
+    ReadLogins(r, block, legacyLogins);
+    r.SetURL(Unescaped(block, "URL"));
+    r.ContentType = XmlTagValue(block, "ContentType");
+    r.NotRead = !XmlTagValue(block, "NotRead").isEmpty();
+    r.ExtraCookies = Unescaped(block, "ExtraCookies");
+    r.PostData = Unescaped(block, "PostData");
+    const QString mirrors = Unescaped(block, "Mirrors");
+    if (!mirrors.isEmpty()) {
+        r.Mirrors = std::make_unique<TMirrors>();
+        r.Mirrors->SetText(mirrors, false);
+    }
+    r.SetNode(r.NodeID);
+    return true;
+}
+
+// ---- the list's file operations ----
+
+void TDownloadFileList::SetFileName(const QString& path)
+{
+    FileName = path;
+    BackupFileName = BackupNameFor(path);
+    EngineMainWindowServices()->ResetSpeedFigures();
+    Load(path);
+}
+
+void TDownloadFileList::SetModified()
+{
+    Modified = true;
+    EngineMainWindowServices()->SetTotalSpeedFigure(GetTotalSpeed());
+}
+
+void TDownloadFileList::SaveIfModified()
+{
+    if (Modified && Save())
+        Modified = false;
+}
+
+bool TDownloadFileList::Save(const QString& name)
+{
+    if (SaveBusy)
+        return true;
+    QString target = FileName;
+    if (name == "reserve") {
+        target = BackupFileName;
+    } else if (!name.isEmpty()) {
+        FileName = name;
+        BackupFileName = BackupNameFor(name);
+        target = name;
+    }
+    QStringList skipped;
+    const QString text = BuildDownloadListText(*this, &skipped);
+    for (const QString& id : skipped)
+        qWarning("Download %s cannot be written to the list file and was left out", qPrintable(id));
+    IEngineMainWindowServices* mainWindow = EngineMainWindowServices();
+    const QString folder = QFileInfo(target).absolutePath();
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 &&
+        storage.bytesAvailable() < 10 * qint64(text.size())) {
+        SaveBusy = true;
+        mainWindow->ShowMessageDialog(1, InterfaceText(7, 20012),
+                                      FormatMessageText(InterfaceText(7, 20015), target), 30, "OK", "OK");
+        SaveBusy = false;
+        // Nothing was written: the list stays modified and the next tick tries again.
+        return false;
+    }
+    if (target == BackupFileName && text.size() < kMinBackupChars)
+        return true;
+    if (!WriteWhole(target, text.toUtf8())) {
+        if (!QDir(folder).exists())
+            QDir().mkpath(folder);
+        return false;
+    }
+    mainWindow->SetTotalSpeedFigure(GetTotalSpeed());
+    return true;
+}
+
+void TDownloadFileList::Load(const QString& path)
+{
+    HasScheduled = false;
+    for (auto& record : Items)
+        record.reset();
+    Items.clear();
+    ActiveItems.clear();
+    InvalidateCounters();
+    LastFoundIndex = -1;
+    NextID = 1;
+    IEngineMainWindowServices* mainWindow = EngineMainWindowServices();
+    if (QFile::exists(path)) {
+        QString readPath = path;
+        try {
+            readPath = ChooseFileToRead(path, BackupFileName, Options);
+        } catch (...) {
+        }
+        LoadText(ReadWholeText(readPath));
+    }
+    if (Options && Options->ISortByDateWhenAppStart)
+        mainWindow->SortListViewByDateAdded();
+    else
+        mainWindow->FillDownloadListView();
+    if (Count() > 0)
+        mainWindow->SelectDownloadListItem(Options && Options->IAddItemToBegin ? 0 : Count() - 1);
+    if (!mainWindow->IsStartingUp())
+        StartNext(true);
+}
+
+QString TDownloadFileList::ReadWholeText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+void TDownloadFileList::LoadText(const QString& fileText)
+{
+    const int rootStart = fileText.indexOf("<DownloadList");
+    if (rootStart < 0)
+        return;
+    const int bodyStart = rootStart + int(QStringLiteral("<DownloadList").size());
+    int bodyEnd = fileText.indexOf("</DownloadList>", bodyStart);
+    if (bodyEnd < 0)
+        bodyEnd = int(fileText.size());
+    const QString body = fileText.mid(bodyStart, bodyEnd - bodyStart).trimmed();
+    const int rootEnd = body.indexOf('>');
+    const bool legacy = IsLegacyVersion(body.left(rootEnd));
+    NextID = ReadNextID(body);
+    int highestID = 0;
+    QStringList binnedTargets;
+    TXmlReader reader(body);
+    QString block;
+    while (reader.NextBlock("DownloadFile", block)) {
+        auto record = std::make_unique<TDownloadFileData>(Count(), TLogCallback(), false, Options, this);
+        try {
+            if (!ReadDownloadFileBlock(*record, block, legacy))
+                continue;
+        } catch (...) {
+            continue;
+        }
+        highestID = std::max(highestID, record->ID);
+        if (record->NodeID == kRecycleBinNodeID) {
+            if (!record->TargetPath.isEmpty())
+                binnedTargets.append(record->TargetPath);
+            continue;
+        }
+        if (record->Sheduled)
+            HasScheduled = true;
+        Items.push_back(std::move(record));
+    }
+    // IDs stay unique even when the NextID attribute was damaged or lagged behind.
+    NextID = std::max(NextID, highestID + 1);
+    DropRecycledPartFiles(binnedTargets);
+}
+
+// Deletes the part files of recycle-bin downloads dropped at load, except where a kept download still
+// works on the same target.
+void TDownloadFileList::DropRecycledPartFiles(const QStringList& targets)
+{
+    if (targets.isEmpty())
+        return;
+    QSet<QString> liveTargets;
+    for (const auto& record : Items) {
+        if (record && !record->TargetPath.isEmpty())
+            liveTargets.insert(record->TargetPath.toLower());
+    }
+    for (const QString& target : targets) {
+        if (liveTargets.contains(target.toLower()))
+            continue;
+        QFile::remove(target + ".KVF");
+        QFile::remove(target + ".KVFr");
+    }
+}

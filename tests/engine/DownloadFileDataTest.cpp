@@ -1,0 +1,307 @@
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "DownloadListFakes.h"
+
+namespace {
+
+class DownloadFileDataTest : public ::testing::Test, public TDownloadListFixture {};
+
+struct TTransition {
+    quint8 From;
+    quint8 To;
+    bool Changes;     // modified mark, list refresh request and plug-in event
+    bool RunsQueue;   // a waiting download starts afterwards
+    int FailedSounds; // sound 3 queued
+};
+
+TEST_F(DownloadFileDataTest, StateChangesFanOut)
+{
+    const TTransition table[] = {
+        {dsDownloading, dsPausing, true, false, 0},  {dsPausing, dsPaused, true, true, 0},
+        {dsDownloading, dsErroring, true, false, 1}, {dsErroring, dsError, true, true, 0},
+        {dsDownloading, dsComplete, true, true, 0},  {dsPaused, dsWaiting, true, false, 0},
+        {dsPaused, dsPaused, false, true, 0},
+    };
+    for (const TTransition& t : table) {
+        SCOPED_TRACE(QString("%1 -> %2").arg(t.From).arg(t.To).toStdString());
+        List->Items.clear();
+        MainWindow = TRecordingMainWindow();
+        Options.MaxNumberSimultaneouslyDownloads = 1;
+        TDownloadFileData& record = Add("http://a.test/one.zip", t.From);
+        TDownloadFileData& waiting = Add("http://a.test/two.zip", dsWaiting);
+        record.ID = 17;
+        List->Modified = false;
+        const int pausedBefore = List->GetPausedCount();
+
+        record.SetState(t.To);
+
+        EXPECT_EQ(record.State, t.To);
+        // A queue run started the waiting download, which is a change of its own.
+        EXPECT_EQ(List->Modified, t.Changes || t.RunsQueue);
+        EXPECT_EQ(MainWindow.ListRefreshes, int(t.Changes) + int(t.RunsQueue));
+        const QString event = "kv_download_state:17 " + QString::number(t.To);
+        EXPECT_EQ(MainWindow.Events.filter("state:17 ").size(), t.Changes ? 1 : 0);
+        EXPECT_EQ(MainWindow.Events.contains(event), t.Changes);
+        EXPECT_TRUE(MainWindow.Rows.contains(record.ListPosition));
+        EXPECT_EQ(waiting.State == dsDownloading, t.RunsQueue);
+        EXPECT_EQ(MainWindow.Sounds.count(3), t.FailedSounds);
+        EXPECT_EQ(List->GetPausedCount(), pausedBefore + (t.To == dsPaused) - (t.From == dsPaused));
+    }
+}
+
+TEST_F(DownloadFileDataTest, ErrorInProgressShowsBalloonWhenAsked)
+{
+    Options.BaloonTrayDownloadError = true;
+    TDownloadFileData& record = Add("http://a.test/file.bin", dsDownloading);
+    record.SetState(dsErroring);
+    ASSERT_EQ(MainWindow.Balloons.size(), 1);
+    EXPECT_TRUE(MainWindow.Balloons[0].endsWith(": file.bin"));
+
+    TDownloadFileData& internal = Add("http://a.test/version.txt", dsDownloading);
+    internal.IsInternal = true;
+    internal.SetState(dsErroring);
+    EXPECT_EQ(MainWindow.Balloons.size(), 1);
+    EXPECT_EQ(MainWindow.Sounds.count(3), 1);
+}
+
+TEST_F(DownloadFileDataTest, CompletionOfAResolvedPageChangesNothing)
+{
+    TDownloadFileData& record = Add("http://a.test/page.html", dsDownloading);
+    record.ResolvedURL = "http://a.test/media.flv";
+    List->Modified = false;
+    record.SetState(dsComplete);
+    EXPECT_EQ(record.State, dsDownloading);
+    EXPECT_FALSE(List->Modified);
+    EXPECT_TRUE(MainWindow.Events.isEmpty());
+    EXPECT_TRUE(MainWindow.Rows.isEmpty());
+}
+
+TEST_F(DownloadFileDataTest, NotReadSurvivesRequeueUntilTheNextChange)
+{
+    TDownloadFileData& record = Add("http://a.test/done.zip", dsComplete);
+    record.NotRead = true;
+    Options.MaxNumberSimultaneouslyDownloads = 0; // clamps to 1; keep the queue from starting it
+    Running(Add("http://a.test/busy.zip"));
+    record.SetState(dsWaiting);
+    EXPECT_TRUE(record.NotRead);
+    record.SetState(dsDownloading);
+    EXPECT_FALSE(record.NotRead);
+}
+
+TEST_F(DownloadFileDataTest, LeavingDownloadingRestoresPendingURLAndClearsMirrorSwitch)
+{
+    TDownloadFileData& record = Add("http://a.test/trial.zip", dsDownloading);
+    record.PendingURL = "http://a.test/original.zip";
+    record.MirrorSwitched = true;
+    record.SetState(dsPaused);
+    EXPECT_EQ(record.URL, "http://a.test/original.zip");
+    EXPECT_EQ(record.ParsedURL->URL, "http://a.test/original.zip");
+    EXPECT_TRUE(record.PendingURL.isEmpty());
+    EXPECT_FALSE(record.MirrorSwitched);
+}
+
+TEST_F(DownloadFileDataTest, WaitingWithProbePendingAsksTheMainTimerForAQueueRun)
+{
+    TDownloadFileData& record = Add("http://a.test/x.zip");
+    List->ProbePending = true;
+    record.SetState(dsWaiting);
+    EXPECT_EQ(MainWindow.QueueRuns, 1);
+}
+
+class TRecordingProgressWindow : public IDownloadProgressWindow {
+public:
+    bool IsVisible() const override { return true; }
+    bool IsIdle() const override { return true; }
+    void Show() override {}
+    void Close() override {}
+    void SetStateText(quint8, const QString& text) override { StateText = text; }
+    void SetTitleText(const QString&) override {}
+    void SetURL(const QString&) override {}
+    void SetTargetPath(const QString&) override {}
+    void SetResumeSupport(quint8) override {}
+    void SetDownloadTime(int) override {}
+    void UpdateAll(const TDownloadFileData&) override {}
+    QString StateText;
+};
+
+TEST_F(DownloadFileDataTest, ProgressWindowShowsSubStateWithSectionNumber)
+{
+    const QString states[7] = {"Paused", "Pausing",  "Complete", "Downloading",
+                               "Error",  "Erroring", "Waiting"};
+    const QString subStates[3] = {"Connecting", "Sending", "Receiving"};
+    SetStateNames(states, subStates);
+    TDownloadFileData& record = Add("http://a.test/x.zip");
+    auto window = std::make_unique<TRecordingProgressWindow>();
+    TRecordingProgressWindow* shown = window.get();
+    record.ProgressForm = std::move(window);
+    record.SetState(dsDownloading, 0, 0);
+    EXPECT_EQ(shown->StateText, QString("Connecting \u21161"));
+    record.SetState(dsDownloading, 2, 3);
+    EXPECT_EQ(shown->StateText, "Receiving");
+    record.SetState(dsPaused);
+    EXPECT_EQ(shown->StateText, "Paused");
+}
+
+TEST_F(DownloadFileDataTest, PauseWithoutEngineFallsBackToTheKeptFile)
+{
+    TDownloadFileData& record = Add("http://a.test/x.zip", dsWaiting);
+    record.PendingFileName = "/downloads/x.zip";
+    record.Pause();
+    EXPECT_EQ(record.State, dsComplete);
+    EXPECT_EQ(record.TargetPath, "/downloads/x.zip");
+    EXPECT_TRUE(record.PendingFileName.isEmpty());
+    TDownloadFileData& plain = Add("http://a.test/y.zip", dsWaiting);
+    plain.Pause(true);
+    EXPECT_EQ(plain.State, dsPaused);
+}
+
+TEST_F(DownloadFileDataTest, StartNowIgnoresTheLimitButNotTenActive)
+{
+    Options.MaxNumberSimultaneouslyDownloads = 1;
+    Running(Add("http://a.test/running.zip"));
+    TDownloadFileData& record = Add("http://a.test/now.zip");
+    record.StartNow();
+    EXPECT_EQ(record.State, dsDownloading);
+    for (int n = 0; n < 8; ++n)
+        Running(Add(QString("http://b.test/%1.zip").arg(n)));
+    TDownloadFileData& eleventh = Add("http://a.test/late.zip");
+    eleventh.StartNow();
+    EXPECT_EQ(eleventh.State, dsPaused);
+}
+
+TEST_F(DownloadFileDataTest, StartOrPauseFollowsTheState)
+{
+    TDownloadFileData& record = Add("http://a.test/x.zip", dsPaused);
+    record.StartOrPause();
+    EXPECT_EQ(record.State, dsDownloading);
+    record.StartOrPause();
+    EXPECT_EQ(record.State, dsPaused);
+    record.State = dsComplete;
+    record.StartOrPause();
+    EXPECT_EQ(record.State, dsComplete);
+}
+
+TEST_F(DownloadFileDataTest, DelayedURLChangeKeepsTheFirstAddressPending)
+{
+    TDownloadFileData& record = Add("http://a.test/first.zip", dsDownloading);
+    record.ChangeURLDelayed("http://mirror.test/second.zip");
+    EXPECT_EQ(record.PendingURL, "http://a.test/first.zip");
+    record.ChangeURLDelayed("http://mirror.test/third.zip");
+    EXPECT_EQ(record.PendingURL, "http://a.test/first.zip");
+    EXPECT_EQ(record.URL, "http://mirror.test/third.zip");
+    record.ChangeURLDelayed("http://a.test/first.zip");
+    EXPECT_TRUE(record.PendingURL.isEmpty());
+    ASSERT_TRUE(record.RestartTimer);
+    EXPECT_TRUE(record.RestartTimer->isActive());
+}
+
+TEST_F(DownloadFileDataTest, ChangeURLInPlaceIsPermanent)
+{
+    TDownloadFileData& record = Add("http://a.test/first.zip");
+    TFakeEngine& engine = Running(record);
+    record.PendingURL = "http://a.test/older.zip";
+    record.ChangeURL("http://a.test/moved.zip");
+    EXPECT_EQ(record.URL, "http://a.test/moved.zip");
+    EXPECT_TRUE(record.PendingURL.isEmpty());
+    EXPECT_TRUE(engine.Calls.contains("Restart"));
+    EXPECT_FALSE(record.RestartTimer);
+}
+
+TEST_F(DownloadFileDataTest, AddParametersKeepOrClearTheName)
+{
+    TDownloadFileData& record = Add("http://a.test/x.zip");
+    record.SaveAs = "chosen.zip";
+    record.ApplyAddParameters("", "", "", "_EMPTY_", 0, 0, "", "", "");
+    EXPECT_EQ(record.SaveAs, "chosen.zip");
+    record.ApplyAddParameters("", "", "", "", 0, 0, "", "", "");
+    EXPECT_TRUE(record.SaveAs.isEmpty());
+}
+
+TEST_F(DownloadFileDataTest, PropertiesLoginOffKeepsAnOldListsLoginFlag)
+{
+    TDownloadFileData& record = Add("http://a.test/x.zip");
+    record.UseLogin = 1;
+    record.ApplyProperties("http://a.test/x.zip", "", "", "", false, "u", "p", 0, 0, "", "", 0, 0, 1, "", 0);
+    EXPECT_EQ(record.UseLogin, 1);
+    record.UseLogin = 999999;
+    record.ApplyProperties("http://a.test/x.zip", "", "", "", false, "u", "p", 0, 0, "", "", 0, 0, 1, "", 0);
+    EXPECT_EQ(record.UseLogin, 0);
+}
+
+TEST_F(DownloadFileDataTest, PortalMarkRules)
+{
+    struct {
+        int Before, Given;
+        QString URL;
+        int After;
+    } const table[] = {
+        {0, 2, "http://a.test/x.zip", 2}, {1, 0, "http://a.test/x.zip", 1},  {2, 0, "http://a.test/x.zip", 0},
+        {0, 1, "http://a.test/x.zip", 0}, {0, -1, "http://a.test/x.zip", 0}, {0, -1, GroupPropertiesURL, -1},
+    };
+    for (const auto& row : table) {
+        TDownloadFileData& record = Add("http://a.test/x.zip");
+        record.stodt = row.Before;
+        record.ApplyProperties(row.URL, "", "", "", false, "", "", 0, 0, "", "", 0, 0, 1, "", row.Given);
+        EXPECT_EQ(record.stodt, row.After) << row.Before << " " << row.Given;
+    }
+}
+
+TEST_F(DownloadFileDataTest, SetLoginWithEmptyUserSwitchesLoginOff)
+{
+    TDownloadFileData& record = Add("http://a.test/x.zip");
+    record.SetLogin("user", "secret", false);
+    EXPECT_EQ(record.UseLogin, 999999);
+    EXPECT_TRUE(record.ParsedURL->UseLogin);
+    EXPECT_EQ(record.ParsedURL->Password, "secret");
+    record.Pause();
+    record.SetLogin("", "", false);
+    EXPECT_EQ(record.UseLogin, 0);
+    EXPECT_FALSE(record.ParsedURL->UseLogin);
+}
+
+TEST_F(DownloadFileDataTest, BusyEngineIsFreedOnlyOnceIdle)
+{
+    TDownloadFileData& record = Add("http://a.test/x.zip");
+    TFakeEngine& engine = Running(record);
+    engine.Busy = true;
+    const int destroyedBefore = TFakeEngine::Destroyed();
+    record.RestartTimerTimer();
+    EXPECT_EQ(TFakeEngine::Destroyed(), destroyedBefore);
+    EXPECT_EQ(RetiredEngineCount(), 1);
+    EXPECT_TRUE(engine.Calls.contains("Replaced"));
+    EXPECT_NE(record.Engine.get(), &engine); // a fresh engine runs the download
+    List->FreeIdleEngines();
+    EXPECT_EQ(TFakeEngine::Destroyed(), destroyedBefore);
+    engine.Busy = false;
+    List->FreeIdleEngines();
+    EXPECT_EQ(TFakeEngine::Destroyed(), destroyedBefore + 1);
+    EXPECT_EQ(RetiredEngineCount(), 0);
+}
+
+TEST_F(DownloadFileDataTest, ServerValuesCannotCarryMarkup)
+{
+    TDownloadFileData& record = Add("http://a.test/x.zip");
+    record.SetServerValues("text/html</ContentType><ID>9", "Mon, 01 Jan\r\n<x>");
+    EXPECT_EQ(record.ContentType, "text/html/ContentTypeID9");
+    EXPECT_EQ(record.LastModified, "Mon, 01 Janx");
+    record.SaveDir = "/d/";
+    const QString target = record.GetTargetPath("../../evil<name>.zip");
+    EXPECT_TRUE(target.startsWith("/d/"));
+    EXPECT_FALSE(target.mid(3).contains('/')); // a server's name never leaves the target folder
+    EXPECT_FALSE(target.contains('<'));
+}
+
+TEST_F(DownloadFileDataTest, DisplayNameFallsBackInOrder)
+{
+    TDownloadFileData& record = Add("http://a.test/dir/file.zip");
+    EXPECT_EQ(record.GetDisplayName(), "file.zip");
+    record.ServerFileName = "server.zip";
+    EXPECT_EQ(record.GetDisplayName(), "server.zip");
+    record.SaveAs = "mine.zip";
+    EXPECT_EQ(record.GetDisplayName(), "mine.zip");
+    record.SaveDir = "/d/";
+    EXPECT_EQ(record.GetTargetPath(), "/d/mine.zip");
+}
+
+} // namespace

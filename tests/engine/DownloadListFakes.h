@@ -1,0 +1,190 @@
+#pragma once
+
+// Scripted engine and recording main window shared by the download-list tests.
+
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "core/ProgrammOptions.h"
+#include "core/URL.h"
+#include "engine/DownloadEngine.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "engine/EngineMainWindowServices.h"
+
+// An engine whose stops complete at once: pause goes 3 -> 1 -> 0 (or 6), failure 3 -> 5 -> 4.
+class TFakeEngine : public IDownloadEngine {
+public:
+    explicit TFakeEngine(TDownloadFileData& record) : Record(record) {}
+    ~TFakeEngine() override { ++Destroyed(); }
+
+    void Start() override
+    {
+        Calls << "Start";
+        SetState(dsDownloading);
+    }
+    void Pause(bool backToQueue) override
+    {
+        Calls << (backToQueue ? "PauseToQueue" : "Pause");
+        SetState(dsPausing);
+        SetState(backToQueue ? dsWaiting : dsPaused);
+    }
+    void Fail(bool) override
+    {
+        SetState(dsErroring);
+        SetState(dsError);
+    }
+    void SetState(quint8 newState) override
+    {
+        EngineState = newState;
+        Record.SetState(newState, newState == dsDownloading ? 2 : 0);
+    }
+    quint8 State() const override { return EngineState; }
+    bool IsBusy() const override { return Busy; }
+    bool CanFree() const override { return !Busy && EngineState != dsDownloading; }
+    void MarkReplaced() override { Calls << "Replaced"; }
+    QString CurrentURL() const override { return Record.URL; }
+    bool IsCompletionPending() const override { return CompletionPending; }
+    void SetURLAndTarget(const TURL&, TProxySettings*, const QString& target, qint64, const QString&,
+                         const QString&, bool) override
+    {
+        Target = target;
+    }
+    void RestartSections(int) override { Calls << "Restart"; }
+    void FlushBuffers() override {}
+    void SettingsChanged() override {}
+
+    static int& Destroyed()
+    {
+        static int count = 0;
+        return count;
+    }
+
+    TDownloadFileData& Record;
+    quint8 EngineState = dsPaused;
+    bool Busy = false;
+    bool CompletionPending = false;
+    QString Target;
+    QStringList Calls;
+};
+
+class TFakeEngineFactory : public IDownloadEngineFactory {
+public:
+    std::unique_ptr<IDownloadEngine> CreateEngine(TDownloadFileData& record) override
+    {
+        ++Created;
+        return std::make_unique<TFakeEngine>(record);
+    }
+    int Created = 0;
+};
+
+// Records what the list and its records ask of the main window; message boxes answer from a script.
+class TRecordingMainWindow : public IEngineMainWindowServices {
+public:
+    bool Exists() const override { return true; }
+    bool IsStartingUp() const override { return StartingUp; }
+    QString FirstCommandLineParameter() const override { return CommandLine; }
+    int TimerSeconds() const override { return Seconds; }
+    void FillDownloadListView() override { ++Fills; }
+    void UpdateDownloadListItem(int position) override { Rows << position; }
+    void SelectDownloadListItem(int position) override { Selected = position; }
+    void RequestListRefresh() override { ++ListRefreshes; }
+    void RequestQueueRun() override { ++QueueRuns; }
+    void QueueSound(int kind) override { Sounds << kind; }
+    void ShowTrayBalloon(const QString&, const QString& text, int, int) override { Balloons << text; }
+    void BroadcastPluginEvent(const QString& event, const QString& parameters) override
+    {
+        Events << event + ":" + parameters;
+    }
+    void AllDownloadsDone() override { ++AllDone; }
+    int ShowMessageDialog(int, const QString&, const QString& text, int seconds, const QString& buttons,
+                          const QString& defaultButton, const QString&, const QString&) override
+    {
+        Dialogs << buttons + "/" + QString::number(seconds) + "/" + text;
+        if (Answers.isEmpty())
+            return DefaultAnswer(defaultButton);
+        return Answers.takeFirst();
+    }
+    int ShowPropertiesDialog(TDownloadFileData&, const QString& proposedName) override
+    {
+        ProposedNames << proposedName;
+        return PropertiesAnswer;
+    }
+
+    bool StartingUp = false;
+    QString CommandLine;
+    int Seconds = 100;
+    int Fills = 0;
+    QList<int> Rows;
+    int Selected = -1;
+    int ListRefreshes = 0;
+    int QueueRuns = 0;
+    QList<int> Sounds;
+    QStringList Balloons;
+    QStringList Events;
+    int AllDone = 0;
+    QStringList Dialogs;
+    QList<int> Answers;
+    QStringList ProposedNames;
+    int PropertiesAnswer = 2;
+};
+
+// Options, main window and engine factory installed for one test, and a list using them.
+struct TDownloadListFixture {
+    TDownloadListFixture()
+    {
+        Options.MaxNumberSimultaneouslyDownloads = 3;
+        Options.UseAutoRenameFile = false;
+        Options.IShowProgressWindowOnBegin = false;
+        SetEngineMainWindowServices(&MainWindow);
+        SetDownloadEngineFactory(&Factory);
+        List = std::make_unique<TDownloadFileList>(&Options);
+        List->FileName.clear();
+    }
+    ~TDownloadListFixture()
+    {
+        List->Items.clear();
+        List.reset();
+        SetEngineMainWindowServices(nullptr);
+        SetDownloadEngineFactory(nullptr);
+    }
+
+    // Appends a record without going through AddDownload (no queue run, no questions).
+    TDownloadFileData& Add(const QString& url, quint8 state = dsPaused, quint8 priority = 0)
+    {
+        auto record =
+            std::make_unique<TDownloadFileData>(List->Count(), TLogCallback(), false, &Options, List.get());
+        record->ID = List->NextID++;
+        record->SetURL(url);
+        record->State = state;
+        record->Priority = priority;
+        record->ResumeMode = 2;
+        List->Items.push_back(std::move(record));
+        List->InvalidateCounters();
+        return *List->Items.back();
+    }
+    // Makes a record "running": an engine in state 3.
+    TFakeEngine& Running(TDownloadFileData& record)
+    {
+        auto engine = std::make_unique<TFakeEngine>(record);
+        TFakeEngine& ref = *engine;
+        record.Engine = std::move(engine);
+        ref.EngineState = dsDownloading;
+        record.State = dsDownloading;
+        List->InvalidateCounters();
+        return ref;
+    }
+    QString States() const
+    {
+        QString text;
+        for (const auto& record : List->Items)
+            text += QString::number(record->State);
+        return text;
+    }
+
+    TProgrammOptions Options;
+    TRecordingMainWindow MainWindow;
+    TFakeEngineFactory Factory;
+    std::unique_ptr<TDownloadFileList> List;
+};

@@ -1,0 +1,304 @@
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DownloadListFakes.h"
+#include "core/Mirrors.h"
+#include "engine/DownloadListFile.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class DownloadListFileTest : public ::testing::Test, public TDownloadListFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Folder.isValid());
+        Path = Folder.filePath("lists/default.xml");
+        QDir().mkpath(Folder.filePath("lists"));
+        List->FileName = Path;
+        List->BackupFileName = BackupNameFor(Path);
+        MainWindow.StartingUp = true; // no start-up queue pass while loading
+    }
+    TDownloadFileList& Reload()
+    {
+        List->Items.clear();
+        List->Load(Path);
+        return *List;
+    }
+    QString Written() const { return QString::fromUtf8(TestEnv::ReadFile(Path)); }
+    void AddMany(int count)
+    {
+        for (int n = 0; n < count; ++n) {
+            TDownloadFileData& r =
+                Add(QString("http://host%1.test/some/folder/file%2.zip").arg(n % 50).arg(n));
+            r.SaveDir = "/home/user/Downloads/";
+            r.TargetPath = r.SaveDir + r.GetDisplayName();
+            r.Size = 1000000 + n;
+            r.FTPSSLType = 1;
+        }
+    }
+
+    QTemporaryDir Folder;
+    QString Path;
+};
+
+TEST_F(DownloadListFileTest, WritesTheGoldenBytes)
+{
+    TDownloadFileData& first = Add("http://a.test/file one.zip", dsComplete);
+    first.TargetPath = "/d/file one.zip";
+    first.Comment = "Tom & Jerry <1>";
+    first.Size = first.DownloadedSize = 1000;
+    first.SaveDir = "/d/";
+    first.Date = DateTimeToDays(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+    first.NodeID = 21;
+    first.NotRead = true;
+    first.FTPSSLType = 1;
+    List->NextID = 5;
+    TDownloadFileData& second = Add("ftp://b.test/x.iso", dsPausing);
+    second.ResumeMode = 0;
+    second.SaveDir = "/e/";
+    second.Priority = 1;
+    second.Date = DateTimeToDays(QDateTime(QDate(2020, 12, 31), QTime(0, 0)));
+    second.ProxyID = -1;
+    second.FTPSSLType = 3;
+    second.Mirrors = std::make_unique<TMirrors>();
+    second.Mirrors->SetText("http://m1/x.iso\nhttp://m2/x.iso", false);
+    second.AllFromFolder = true;
+    second.stodt = 2;
+    second.State = dsPaused;
+    first.ResumeMode = 0;
+    EXPECT_TRUE(List->Save());
+    EXPECT_EQ(TestEnv::ReadFile(Path),
+              TestEnv::ReadFile(TestEnv::FixturePath("downloadlistfile/golden.xml")));
+    EXPECT_EQ(QFile(Path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    TDownloadFileList& loaded = Reload();
+    ASSERT_EQ(loaded.Count(), 2);
+    EXPECT_EQ(loaded.NextID, 6);
+    EXPECT_EQ(loaded.Items[0]->Comment, "Tom & Jerry <1>");
+    EXPECT_EQ(loaded.Items[0]->ServerFileName, "file one.zip");
+    EXPECT_EQ(loaded.Items[1]->Mirrors->GetText(), "http://m1/x.iso\r\nhttp://m2/x.iso");
+    EXPECT_EQ(loaded.Items[1]->ImgSrcForID, -1);
+    EXPECT_TRUE(List->Save());
+    EXPECT_EQ(TestEnv::ReadFile(Path),
+              TestEnv::ReadFile(TestEnv::FixturePath("downloadlistfile/golden.xml")));
+}
+
+TEST_F(DownloadListFileTest, EmptyListIsFourLines)
+{
+    EXPECT_TRUE(List->Save());
+    EXPECT_EQ(Written(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DownloadList  Version=\"5\"\r\n"
+                         "   NextID=\"1\">\r\n</DownloadList>\r\n");
+}
+
+TEST_F(DownloadListFileTest, StoredStatesAreMappedAndSpecialStatesWritten)
+{
+    struct {
+        quint8 Stored, Loaded;
+    } const table[] = {{0, 0}, {1, 0}, {2, 2}, {3, 3}, {4, 4}, {5, 4}, {6, 6}};
+    for (const auto& row : table)
+        Add("http://a.test/" + QString::number(row.Stored)).State = row.Stored;
+    TDownloadFileData& kept = Add("http://a.test/kept", dsWaiting);
+    kept.PendingFileName = "/d/old.zip";
+    TDownloadFileData& probing = Add("http://a.test/probe", dsDownloading);
+    probing.SizeProbe = {true, dsPaused, false};
+    ASSERT_TRUE(List->Save());
+    TDownloadFileList& loaded = Reload();
+    ASSERT_EQ(loaded.Count(), 9);
+    for (int n = 0; n < 7; ++n)
+        EXPECT_EQ(loaded.Items[n]->State, table[n].Loaded) << int(table[n].Stored);
+    EXPECT_EQ(loaded.Items[7]->State, dsComplete);
+    EXPECT_EQ(loaded.Items[7]->TargetPath, "/d/old.zip");
+    EXPECT_EQ(loaded.Items[8]->State, dsPaused);
+}
+
+TEST_F(DownloadListFileTest, LoginsRoundTripScrambled)
+{
+    TDownloadFileData& r = Add("http://a.test/x");
+    r.User = "bob";
+    r.Password = "s3cret";
+    r.UseLogin = 999999;
+    r.SetURL({});
+    ASSERT_TRUE(List->Save());
+    EXPECT_FALSE(Written().contains("s3cret"));
+    TDownloadFileList& loaded = Reload();
+    ASSERT_EQ(loaded.Count(), 1);
+    EXPECT_EQ(loaded.Items[0]->User, "bob");
+    EXPECT_EQ(loaded.Items[0]->Password, "s3cret");
+    EXPECT_TRUE(loaded.Items[0]->ParsedURL->UseLogin);
+}
+
+TEST_F(DownloadListFileTest, NoTextCanInjectARecord)
+{
+    TDownloadFileData& r = Add("http://a.test/x");
+    r.SetServerValues("a</ContentType></DownloadFile><DownloadFile><ID>99</ID><URL>http://evil/", "x");
+    r.SaveDir = "/d/</SaveDir></DownloadFile><DownloadFile><ID>98</ID><URL>http://evil/</URL>/";
+    TDownloadFileData& plain = Add("http://a.test/y");
+    plain.SaveDir = "/Tom & Jerry/";
+    const QString hostileFolder = r.SaveDir;
+    ASSERT_TRUE(List->Save());
+    EXPECT_TRUE(Written().contains("<SaveDir>/Tom & Jerry/</SaveDir>")); // raw as always
+    TDownloadFileList& loaded = Reload();
+    ASSERT_EQ(loaded.Count(), 2);
+    EXPECT_EQ(loaded.Items[0]->SaveDir, hostileFolder);
+    EXPECT_EQ(loaded.Items[1]->SaveDir, "/Tom & Jerry/");
+    EXPECT_FALSE(loaded.Items[0]->ContentType.contains('<'));
+}
+
+TEST_F(DownloadListFileTest, UnwritableRecordIsSkippedNotFatal)
+{
+    Add("http://a.test/1");
+    Add("http://a.test/2").URL.clear();
+    Add("http://a.test/3").ID = -5;
+    Add("http://a.test/4");
+    ASSERT_TRUE(List->Save());
+    TDownloadFileList& loaded = Reload();
+    ASSERT_EQ(loaded.Count(), 2);
+    EXPECT_EQ(loaded.Items[1]->ID, 4);
+}
+
+TEST_F(DownloadListFileTest, NextIDStaysAboveEveryLoadedID)
+{
+    TestEnv::WriteFile(Path,
+                       "<?xml?>\r\n<DownloadList  Version=\"5\"\r\n   NextID=\"oops\">\r\n"
+                       " <DownloadFile>\r\n<ID>41</ID>\r\n<URL>http://a.test/x</URL>\r\n </DownloadFile>\r\n"
+                       " <DownloadFile>\r\n<URL>http://a.test/no-id</URL>\r\n </DownloadFile>\r\n"
+                       " <DownloadFile>\r\n<ID>7</ID>\r\n<URL>http://a.test/y</URL>\r\n </DownloadFile>\r\n"
+                       "</DownloadList>\r\n");
+    List->Load(Path);
+    EXPECT_EQ(List->Count(), 2);
+    EXPECT_EQ(List->NextID, 42);
+}
+
+TEST_F(DownloadListFileTest, RecycleBinIsDroppedButALiveTargetKeepsItsPartFile)
+{
+    const QString shared = Folder.filePath("shared.zip");
+    const QString alone = Folder.filePath("alone.zip");
+    TestEnv::WriteFile(shared + ".KVF", "live data");
+    TestEnv::WriteFile(alone + ".KVF", "stale");
+    TestEnv::WriteFile(alone + ".KVFr", "stale");
+    TDownloadFileData& binned = Add("http://a.test/old");
+    binned.NodeID = kRecycleBinNodeID;
+    binned.TargetPath = shared;
+    TDownloadFileData& binned2 = Add("http://a.test/alone");
+    binned2.NodeID = kRecycleBinNodeID;
+    binned2.TargetPath = alone;
+    TDownloadFileData& page = Add("http://a.test/img.png", dsComplete);
+    page.ImgSrcForID = 3;
+    Add("http://a.test/new").TargetPath = shared;
+    ASSERT_TRUE(List->Save());
+    TDownloadFileList& loaded = Reload();
+    ASSERT_EQ(loaded.Count(), 1);
+    EXPECT_EQ(loaded.Items[0]->URL, "http://a.test/new");
+    EXPECT_TRUE(QFile::exists(shared + ".KVF"));
+    EXPECT_FALSE(QFile::exists(alone + ".KVF"));
+    EXPECT_FALSE(QFile::exists(alone + ".KVFr"));
+}
+
+TEST_F(DownloadListFileTest, BackupIsWrittenOnlyFromAListOfSomeSize)
+{
+    Add("http://a.test/x");
+    ASSERT_TRUE(List->Save("reserve"));
+    EXPECT_FALSE(QFile::exists(List->BackupFileName));
+    AddMany(200);
+    ASSERT_GE(BuildDownloadListText(*List).size(), 40000);
+    ASSERT_TRUE(List->Save("reserve"));
+    ASSERT_TRUE(List->Save());
+    EXPECT_EQ(TestEnv::ReadFile(List->BackupFileName), TestEnv::ReadFile(Path));
+    EXPECT_TRUE(List->BackupFileName.endsWith("lists/default.~ml"));
+}
+
+TEST_F(DownloadListFileTest, BackupIsOfferedForADamagedListAndAfterACrash)
+{
+    AddMany(100);
+    ASSERT_TRUE(List->Save());
+    const QByteArray full = TestEnv::ReadFile(Path);
+    Options.Registry = std::make_unique<T3RKRegistry>("Kelvane");
+    struct {
+        bool AutoDelete;
+        bool HadError;
+        int Answer;
+        int ExpectedCount;
+        bool Asked;
+        bool BackupKept;
+    } const table[] = {
+        {false, false, 6, 100, true, true},
+        {false, false, 7, 0, true, false},
+        {true, false, 6, 0, false, true},
+        {true, true, 6, 100, true, true},
+    };
+    for (const auto& row : table) {
+        TestEnv::WriteFile(List->BackupFileName, full);
+        TestEnv::WriteFile(Path, "<?xml version=\"1.0\"?>\r\n<DownloadList  Version=\"5\"\r\n"); // cut short
+        Options.IAutomaticallyDeleteDownloaded = row.AutoDelete;
+        Options.Registry->WriteSetting("HadError", row.HadError ? "yes" : "");
+        MainWindow.Dialogs.clear();
+        MainWindow.Answers = {row.Answer};
+        List->Load(Path);
+        EXPECT_EQ(List->Count(), row.ExpectedCount);
+        EXPECT_EQ(MainWindow.Dialogs.size(), row.Asked ? 1 : 0);
+        EXPECT_EQ(QFile::exists(List->BackupFileName), row.BackupKept);
+    }
+}
+
+TEST_F(DownloadListFileTest, LoadAfterASaveKilledHalfWayReadsAWholeList)
+{
+    AddMany(20000);
+    ASSERT_TRUE(List->Save());
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const pid_t child = fork();
+        if (child == 0) {
+            for (;;)
+                List->Save();
+        }
+        usleep(20000 + attempt * 7000);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const QByteArray bytes = TestEnv::ReadFile(Path);
+        EXPECT_TRUE(bytes.endsWith("</DownloadList>\r\n"));
+        EXPECT_EQ(bytes.count("<DownloadFile>"), 20000);
+    }
+}
+
+TEST_F(DownloadListFileTest, FailedWriteLeavesTheOldFileAndReportsFailure)
+{
+    Add("http://a.test/x");
+    ASSERT_TRUE(List->Save());
+    const QByteArray before = TestEnv::ReadFile(Path);
+    const QString missing = Folder.filePath("gone/deeper/list.xml");
+    Add("http://a.test/y");
+    EXPECT_FALSE(List->Save(missing));
+    EXPECT_TRUE(QDir(Folder.filePath("gone/deeper")).exists()); // ready for the next attempt
+    EXPECT_TRUE(List->Save());
+    EXPECT_NE(TestEnv::ReadFile(missing), before);
+    EXPECT_EQ(TestEnv::ReadFile(Path), before);
+}
+
+TEST_F(DownloadListFileTest, DatesAndBackupNames)
+{
+    const double date = DateTimeToDays(QDateTime(QDate(2009, 11, 2), QTime(23, 59, 1)));
+    EXPECT_EQ(FormatListDate(date), "11/02/2009 23:59:01");
+    EXPECT_DOUBLE_EQ(ParseListDate("11/02/2009 23:59:01"), date);
+    EXPECT_DOUBLE_EQ(ParseListDate("11/02/2009"), std::floor(date));
+    EXPECT_EQ(ParseListDate("garbage"), 0);
+    EXPECT_EQ(BackupNameFor("/x/lists/default.xml"), "/x/lists/default.~ml");
+    EXPECT_EQ(BackupNameFor("/x/lists/mine"), "/x/lists/mine.~ml");
+}
+
+TEST_F(DownloadListFileTest, TenThousandRecordsLoadAndSave)
+{
+    AddMany(10000);
+    ASSERT_TRUE(List->Save());
+    TDownloadFileList& loaded = Reload();
+    ASSERT_EQ(loaded.Count(), 10000);
+    EXPECT_EQ(loaded.Items[9999]->Size, 1009999);
+    EXPECT_EQ(loaded.NextID, 10001);
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "DownloadListFakes.h"
+#include "engine/TargetClashes.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class TargetClashesTest : public ::testing::Test, public TDownloadListFixture {
+protected:
+    TDownloadFileData& AddFile(const QString& name, quint8 state, const QString& scheme = "http")
+    {
+        TDownloadFileData& r =
+            Add(scheme + "://a.test/" + QString::number(List->Count()) + "/" + name, state);
+        r.SaveDir = Folder.path() + "/";
+        return r;
+    }
+    TDownloadFileData& Using(const QString& name, quint8 state = dsPaused)
+    {
+        TDownloadFileData& r = AddFile(name, state);
+        r.TargetPath = r.SaveDir + name;
+        r.DownloadedSize = 100;
+        return r;
+    }
+    QTemporaryDir Folder;
+};
+
+TEST_F(TargetClashesTest, UniqueNames)
+{
+    struct {
+        const char* Name;
+        std::vector<const char*> Taken;
+        const char* Expected;
+    } const table[] = {
+        {"a.zip", {"a.zip"}, "a[1].zip"},
+        {"a.zip", {"a.zip", "a[1].zip", "a[2].zip"}, "a[3].zip"},
+        {"a[3].zip", {"a[3].zip"}, "a[4].zip"},
+        {"a[x].zip", {"a[x].zip"}, "a[x][1].zip"},
+        {"archive.tar.gz", {"archive.tar.gz"}, "archive.tar[1].gz"},
+        {"README", {"README"}, "README[1]"},
+        {"A.ZIP", {"a[1].zip"}, "A[2].ZIP"}, // names compare without regard to case
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.Name);
+        List->Items.clear();
+        for (const char* taken : row.Taken)
+            Using(taken);
+        TDownloadFileData& asking = AddFile(row.Name, dsWaiting);
+        EXPECT_EQ(TDownloadFileData::MakeUniqueFileName(asking), row.Expected);
+    }
+}
+
+TEST_F(TargetClashesTest, WhoUsesATarget)
+{
+    struct {
+        const char* Name;
+        quint8 State;
+        const char* Scheme;
+        qint64 Downloaded;
+        bool HasTarget;
+        bool EngineCompleting;
+        bool Clash;
+    } const table[] = {
+        {"paused with data", dsPaused, "http", 10, true, false, true},
+        {"paused, nothing received", dsPaused, "http", 0, true, false, false},
+        {"complete, engine freed", dsComplete, "http", 10, true, false, false},
+        {"complete, completion pending", dsComplete, "http", 10, true, true, true},
+        {"ftp paused, nothing received", dsPaused, "ftp", 0, true, false, false},
+        {"ftp downloading before its target is fixed", dsDownloading, "ftp", 0, false, false, true},
+        {"ftp complete", dsComplete, "ftp", 10, true, false, false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.Name);
+        List->Items.clear();
+        TDownloadFileData& other = AddFile("x.zip", row.State, row.Scheme);
+        other.DownloadedSize = row.Downloaded;
+        if (row.HasTarget)
+            other.TargetPath = other.SaveDir + "x.zip";
+        if (row.EngineCompleting)
+            Running(other).CompletionPending = true;
+        other.State = row.State;
+        TDownloadFileData& asking = AddFile("x.zip", dsWaiting);
+        EXPECT_EQ(List->FindTargetUser("x.zip", &asking, asking.GetTargetPath(), false) >= 0, row.Clash);
+    }
+}
+
+TEST_F(TargetClashesTest, QueuingAClashingDownloadPausesAndAsksUnlessAutoRenaming)
+{
+    Using("same.zip");
+    TDownloadFileData& second = AddFile("same.zip", dsPaused);
+    MainWindow.Answers = {6};
+    MainWindow.PropertiesAnswer = 2; // the user cancels the properties window
+    second.Enqueue();
+    EXPECT_EQ(second.State, dsPaused);
+    ASSERT_EQ(MainWindow.Dialogs.size(), 1);
+    EXPECT_TRUE(MainWindow.Dialogs[0].startsWith("YES CANCEL/60"));
+    EXPECT_EQ(MainWindow.ProposedNames, QStringList{"same[1].zip"});
+
+    Options.UseAutoRenameFile = true;
+    second.Enqueue();
+    EXPECT_EQ(second.SaveAs, "same[1].zip");
+    EXPECT_EQ(second.State, dsDownloading);
+    ASSERT_TRUE(second.Engine);
+    EXPECT_EQ(static_cast<TFakeEngine*>(second.Engine.get())->Target, second.SaveDir + "same[1].zip");
+    EXPECT_EQ(MainWindow.Dialogs.size(), 1);
+}
+
+TEST_F(TargetClashesTest, AddingAClashingLinkRenamesOrHoldsIt)
+{
+    Using("file.bin");
+    TAddDownloadParameters p;
+    p.URL = "http://other.test/file.bin";
+    p.SaveDir = Folder.path();
+    p.AddPaused = true;
+    List->AddDownload(p);
+    ASSERT_EQ(List->Count(), 2);
+    EXPECT_EQ(List->Items[1]->State, dsPaused);
+    EXPECT_TRUE(List->Items[1]->SaveAs.isEmpty());
+
+    Options.UseAutoRenameFile = true;
+    p.URL = "http://third.test/file.bin";
+    List->AddDownload(p);
+    ASSERT_EQ(List->Count(), 3);
+    EXPECT_EQ(List->Items[2]->SaveAs, "file[1].bin");
+}
+
+TEST_F(TargetClashesTest, RecycleBinLeftoversAreClearedOrKeepTheTargetInUse)
+{
+    const QString target = Folder.filePath("old.zip");
+    TDownloadFileData& binned = AddFile("old.zip", dsPaused);
+    binned.NodeID = kRecycleBinNodeID;
+    binned.TargetPath = target;
+    TestEnv::WriteFile(target + ".KVF", "partial");
+    TestEnv::WriteFile(target + ".KVFr", "table");
+    TestEnv::WriteFile(target + ".DAT", "zip state");
+    TDownloadFileData& asking = AddFile("old.zip", dsWaiting);
+    EXPECT_EQ(List->FindTargetUser("old.zip", &asking, target, false), -1);
+    EXPECT_FALSE(QFile::exists(target + ".KVF"));
+    EXPECT_FALSE(QFile::exists(target + ".KVFr"));
+    EXPECT_FALSE(QFile::exists(target + ".DAT"));
+    EXPECT_TRUE(binned.TargetPath.isEmpty());
+
+    // An empty part file cannot be told from one in use: the binned download still counts as a user.
+    binned.TargetPath = target;
+    TestEnv::WriteFile(target + ".KVF", "");
+    EXPECT_EQ(List->FindTargetUser("old.zip", &asking, target, false), 0);
+
+    // A live download on the same part file keeps the binned one's leftovers.
+    TestEnv::WriteFile(target + ".KVF", "live");
+    TDownloadFileData& live = Using("old.zip");
+    live.TargetPath = target;
+    EXPECT_EQ(List->FindTargetUser("old.zip", &asking, target, false), 2);
+    EXPECT_TRUE(QFile::exists(target + ".KVF"));
+}
+
+TEST_F(TargetClashesTest, ForcedRenameOnAssigningTheTarget)
+{
+    Using("movie.avi");
+    TDownloadFileData& second = AddFile("movie.avi", dsDownloading);
+    second.AssignTargetPath();
+    EXPECT_EQ(second.TargetPath, second.SaveDir + "movie[1].avi");
+    EXPECT_TRUE(List->Modified);
+    EXPECT_TRUE(MainWindow.Dialogs.isEmpty());
+}
+
+TEST_F(TargetClashesTest, ManyNumberedNamesUseTheIndex)
+{
+    for (int n = 0; n < 2000; ++n)
+        Using(n == 0 ? QString("big.iso") : QString("big[%1].iso").arg(n));
+    TDownloadFileData& asking = AddFile("big.iso", dsWaiting);
+    EXPECT_EQ(TDownloadFileData::MakeUniqueFileName(asking), "big[2000].iso");
+}
+
+} // namespace
