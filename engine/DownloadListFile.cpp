@@ -262,21 +262,34 @@ bool IsLegacyVersion(const QString& rootTag)
 
 } // namespace
 
+// Day counts are wall-clock values without a time zone, so the dates are formatted and read by plain
+// arithmetic (going through local time would consult the zone database for every record).
 QString FormatListDate(double days)
 {
-    const QDateTime dateTime = DaysToDateTime(days);
-    if (dateTime.time() == QTime(0, 0))
-        return dateTime.toString("MM/dd/yyyy");
-    return dateTime.toString("MM/dd/yyyy HH:mm:ss");
+    const qint64 msecs = qRound64(days * 86400000.0);
+    const qint64 day = msecs >= 0 ? msecs / 86400000 : (msecs - 86399999) / 86400000;
+    const int msOfDay = int(msecs - day * 86400000);
+    const QDate date = QDate(1899, 12, 30).addDays(day);
+    QString text = QString::asprintf("%02d/%02d/%04d", date.month(), date.day(), date.year());
+    const int seconds = msOfDay / 1000;
+    if (seconds != 0)
+        text += QString::asprintf(" %02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
 }
 
 double ParseListDate(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    QDateTime dateTime = QDateTime::fromString(trimmed, "MM/dd/yyyy HH:mm:ss");
-    if (!dateTime.isValid())
-        dateTime = QDateTime(QDate::fromString(trimmed, "MM/dd/yyyy"), QTime(0, 0));
-    return dateTime.isValid() ? DateTimeToDays(dateTime) : 0;
+    const QDate date = QDate::fromString(trimmed.left(10), "MM/dd/yyyy");
+    if (!date.isValid())
+        return 0;
+    QTime time(0, 0);
+    if (trimmed.size() > 10) {
+        time = QTime::fromString(trimmed.mid(10).trimmed(), "HH:mm:ss");
+        if (!time.isValid())
+            return 0;
+    }
+    return double(QDate(1899, 12, 30).daysTo(date)) + time.msecsSinceStartOfDay() / 86400000.0;
 }
 
 QString BackupNameFor(const QString& path)

@@ -1,0 +1,112 @@
+// Download list at scale: build, save, load and an idle queue pass for 10 000 and 100 000 records.
+// Prints milliseconds per step; run as bench_DownloadListBench.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "core/ProgrammOptions.h"
+#include "engine/DownloadEngine.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "engine/EngineMainWindowServices.h"
+
+namespace {
+
+// A running engine that never stops by itself: it keeps the limit reached so the queue pass stays idle.
+class TRunningEngine : public IDownloadEngine {
+public:
+    void Start() override {}
+    void Pause(bool) override {}
+    void Fail(bool) override {}
+    void SetState(quint8) override {}
+    quint8 State() const override { return dsDownloading; }
+    bool IsBusy() const override { return false; }
+    bool CanFree() const override { return false; }
+    void MarkReplaced() override {}
+    QString CurrentURL() const override { return {}; }
+    bool IsCompletionPending() const override { return false; }
+    void SetURLAndTarget(const TURL&, TProxySettings*, const QString&, qint64, const QString&, const QString&,
+                         bool) override
+    {
+    }
+    void RestartSections(int) override {}
+    void FlushBuffers() override {}
+    void SettingsChanged() override {}
+};
+
+class TStartingUp : public IEngineMainWindowServices {
+public:
+    bool IsStartingUp() const override { return true; }
+};
+
+void Fill(TDownloadFileList& list, TProgrammOptions& options, int count)
+{
+    static const quint8 states[] = {dsPaused, dsComplete, dsComplete, dsError, dsWaiting, dsPaused};
+    for (int n = 0; n < count; ++n) {
+        auto r = std::make_unique<TDownloadFileData>(n, TLogCallback(), false, &options, &list);
+        r->ID = list.NextID++;
+        r->SetURL(
+            QString("http://mirror%1.example.test/pub/releases/v%2/package-%2.tar.gz").arg(n % 97).arg(n));
+        r->SaveDir = "/home/user/Downloads/Software/";
+        r->TargetPath = r->SaveDir + r->GetDisplayName();
+        r->Size = 10000000 + n;
+        r->DownloadedSize = n % 3 ? r->Size : n;
+        r->State = states[n % 6];
+        r->Comment = "Release notes and checksums";
+        r->Date = 45000 + n / 1000.0;
+        r->FTPSSLType = 1;
+        list.Items.push_back(std::move(r));
+    }
+    for (int n = 0; n < 3; ++n) {
+        list.Items[n]->State = dsDownloading;
+        list.Items[n]->Engine = std::make_unique<TRunningEngine>();
+    }
+    list.InvalidateCounters();
+}
+
+double Ms(QElapsedTimer& timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void Run(int count, const QString& folder)
+{
+    TProgrammOptions options;
+    options.MaxNumberSimultaneouslyDownloads = 3;
+    TDownloadFileList list(&options);
+    list.FileName = folder + QString("/list%1.xml").arg(count);
+    Fill(list, options, count);
+
+    QElapsedTimer timer;
+    timer.start();
+    list.Save();
+    const double saved = Ms(timer);
+
+    timer.restart();
+    list.StartNext(false);
+    const double idle = Ms(timer);
+
+    timer.restart();
+    list.Load(list.FileName);
+    const double loaded = Ms(timer);
+
+    std::printf("%7d records: save %8.1f ms, idle queue pass %7.2f ms, load %8.1f ms (%d loaded)\n", count,
+                saved, idle, loaded, list.Count());
+    list.FileName.clear();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    TStartingUp services;
+    SetEngineMainWindowServices(&services);
+    for (int count : {10000, 100000})
+        Run(count, folder.path());
+    SetEngineMainWindowServices(nullptr);
+    return 0;
+}
