@@ -1,0 +1,269 @@
+#pragma once
+
+#include "engine/DownloadEngine.h"
+#include "engine/PartFile.h"
+#include "engine/SectionTable.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+class QAbstractSocket;
+class TDownloadFileData;
+class TProgrammOptions;
+class TSpeedLimit;
+class TURL;
+struct TProxySettings;
+class TZIP;
+struct TExplorerJob; // the FTP site explorer's folder job, defined by the FTP engine
+
+// Engine states (the record's states) and sub-states.
+enum : quint8 { ssConnecting = 0, ssSendingRequest = 1, ssReceiving = 2 };
+
+// The abstract engine of one running download: the section table and the part file, the state machine and
+// its reports to the record, the section, statistics and anti-freeze timers, progress and speed, the error
+// count, and the services the protocol engines and their workers share (parked sockets, the certificate
+// question, mirror restarts, the media probe). The HTTP and FTP engines fill in the protocol operations.
+// Everything runs on the one event loop.
+class TDownloadFile : public QObject, public IDownloadEngine {
+public:
+    static constexpr int MaxWorkers = 10;
+    static constexpr int SocketSlots = 50;
+    static constexpr int StatTimerStep = 10;
+
+    explicit TDownloadFile(TDownloadFileData* record);
+    ~TDownloadFile() override;
+
+    // ---- protocol operations of the HTTP and FTP engines ----
+    // 250 ms timer: starts workers for picked sections, reaps marked workers, frees parked sockets.
+    virtual void OnSectionTimer() = 0;
+    // Deletes the worker serving a section.
+    virtual void DeleteSection(int index) = 0;
+    // Stops all workers but keepIndex (-1: all); pausing becomes paused and erroring error when none is left.
+    virtual void StopSections(int keepIndex) = 0;
+    // Asks for one more worker when fewer run than allowed.
+    virtual void RequestSections() = 0;
+    // A worker finished or failed section index; restart: mark it for deletion so that it restarts.
+    virtual void SectionDone(int index, bool restart) = 0;
+    // 500 ms timer; StatTimerDue tells when a second is full.
+    virtual void OnStatTimer() = 0;
+    virtual bool HasRecentData() = 0;
+    virtual bool IsSectionServed(int index) const = 0;
+    // Evaluates the server's answer to a range request of a suffix (ZIP tail) entry.
+    virtual void ParseRangeReply(int /*index*/, const QString& /*reply*/) {}
+    virtual bool RestartWithMirror(const QString& url) = 0;
+    virtual bool IsSingleConnectionBusy() const { return false; }
+    virtual void ContinueWithItem(TExplorerJob* /*item*/) {}
+
+    // ---- the record's view (IDownloadEngine) ----
+    // Base part of the start; the engines call it first, then add their own and SetState(3).
+    void Start() override;
+    void SetState(quint8 newState) override;
+    quint8 State() const override { return FState; }
+    bool IsBusy() const override { return Busy > 0; }
+    bool CanFree() const override;
+    void MarkReplaced() override { Replaced = true; }
+    QString CurrentURL() const override;
+    bool IsCompletionPending() const override { return CompletionPending; }
+    void SetURLAndTarget(const TURL& url, TProxySettings* proxy, const QString& targetPath, qint64 size,
+                         const QString& lastModified, const QString& postData, bool allFromFolder) override;
+    void RestartSections(int reason) override;
+    void FlushBuffers() override;
+    void SettingsChanged() override;
+    void FreeClosedSockets() override { FreeParkedSockets(false); }
+    void CancelConnectionWait() override { WaitingForDialUp = false; }
+    void ConnectionEstablished() override;
+    void WriteReserveTable() override;
+
+    // ---- state, progress, errors ----
+    void SetSubState(quint8 subState, int sectionIndex);
+    // n <= 0: recount from the table; n > 0: n more bytes arrived.
+    void UpdateProgress(qint64 n);
+    // Once a second from OnStatTimer: lets the speed fall when nothing arrives, slides the window.
+    void StatisticsTick();
+    void AntiFreezeTick();
+    virtual void AddLogLine(int worker, int kind, const QString& text);
+    void CountError() { ++ErrorCounter; }
+    void NoteWorkerError(int errorCode);
+    bool MayKeepWorkers();
+    // The download's effective section count; 1 without a record.
+    virtual int GetMaxSections() const;
+    void ApplyMaxSections(int section);
+    void CheckSectionCount();
+    void MarkSectionForDelete(int index);
+    void SetGrace(int index);
+    void RemoveLogWorker(int logId);
+    // Received body bytes of section index into its buffer and, past the threshold, the part file. True when
+    // the section is finished.
+    bool ReceiveSectionData(int index, const QByteArray& data, int status, bool force = false);
+    // Counts one statistics tick; true once a second (the Tag reached the step).
+    bool StatTimerDue();
+    // The error limit of OnStatTimer: true when the download was stopped for too many errors. The counter is
+    // reset at the limit while other workers still receive data.
+    bool EnforceErrorLimit(int lastSocketError);
+
+    // ---- services ----
+    // Keeps a closed worker socket until the next section-timer pass frees it (never inside its own events).
+    void ParkSocket(QAbstractSocket* socket);
+    void FreeParkedSockets(bool force);
+    int ParkedSocketCount() const;
+    // Restarts from the next mirror (or finally the own URL again); 0 when nothing restarted.
+    int RestartWithNextMirror();
+    // The certificate question: true when the download may go on. fingerprint: SHA-256 of the server's
+    // certificate; an acceptance holds for that host and certificate only.
+    bool ConfirmCertificate(const QString& problemFlags, const QString& description,
+                            const QByteArray& fingerprint);
+    void StartAsNewFile();
+    // Moves this download into the recycle bin (a download that only resolved another one's link).
+    virtual void DeleteOwnDownload() {}
+    QString GetCertificatFileName() const;
+    QString GetPrivateKeyFileName() const;
+    void SetCertificatFileName(const QString& name);
+    void SetPrivateKeyFileName(const QString& name);
+    QString GetLogonUserName() const;
+    QString GetLogonDomainName() const;
+    // The media-information probe after a data block.
+    void CheckMediaInfo();
+    void ReadMediaInfo(int index);
+
+    // ---- accessors ----
+    qint64 TotalSize() const { return Table.FileSize; }
+    TProgrammOptions* GetOptions() const { return Options; }
+    TSpeedLimit* GetSpeedLimit() const { return Limiter; }
+    QString RecordURL() const;
+    bool ServesExplorerItem() const { return ExplorerItem != nullptr; }
+    bool GetAllFromFolder() const;
+    bool IsSizeProbe() const;
+    bool ShowInfoWhenError() const;
+    QString PartFilePath() const { return PartFile->PartFilePath; }
+    TDownloadFileData* GetRecord() const { return Record; }
+
+    // ---- fields ----
+    TDownloadFileData* Record;
+    TProgrammOptions* Options;
+    TSpeedLimit* Limiter;
+    int Busy = 0;
+    quint8 FState = 0;
+    quint8 SubState = ssConnecting;
+    std::unique_ptr<TURL> URL;
+    bool IsHttps = false;
+    TProxySettings* Proxy = nullptr;
+    std::unique_ptr<TProxySettings> OwnProxy;
+    QString LastModified;
+    QString PostData;
+    bool AllFromFolder = false;
+    int FTPSSLType = 0;
+    qint64 Received = 0;
+
+    // Speed window.
+    QDateTime WindowStart;
+    QDateTime MidSampleTime;
+    qint64 WindowStartBytes = 0;
+    qint64 MidSampleBytes = 0;
+    int Speed = 0;
+    double TimeLeft = 0; // day fraction
+    int TicksSinceProgress = 0;
+
+    QTimer SectionTimer;
+    QTimer StatTimer;
+    QTimer AntiFreezeTimer;
+    int SectionTimerTag = 0;
+    int StatTimerTag = 0;
+    int AntiFreezeTag = 0;
+    int AntiFreezeLimit = 0;
+    std::array<qint64, SectionTableEntries> WatchCurrent{};
+    std::array<qint64, SectionTableEntries> WatchGrace{};
+
+    int RunningWorkers = 0;
+    std::array<bool, MaxWorkers> DeleteMarks{};
+    bool DeletePending = false;
+    bool RestartPending = false;
+    int RestartReason = 0;
+    int SectionCap = 0;
+    int LastAllowedSections = 0;
+    bool SectionCountChangeRequested = false;
+    bool QueueAfterStop = false;
+
+    int ErrorCounter = 0;
+    int WatchedErrorCode = 0;
+    int ErrorRepeat = 0;
+    bool ErrorWatchStarted = false;
+
+    bool FirstDataPending = true;
+    bool WaitingForDialUp = false;
+    bool Completed = false;
+    bool CompletionPending = false;
+    bool Replaced = false;
+    bool MediaProbe = true;
+    bool CertificateAccepted = false;
+    bool CertificateQuestionPending = false;
+    QString CertificateQuestion;
+    QByteArray CertificateFingerprint;
+    bool OwnURLTried = false;
+    int DownloadTimeSeconds = 0;
+
+    std::array<QPointer<QAbstractSocket>, SocketSlots> ParkedSockets{};
+    std::array<bool, SocketSlots> ParkedClosed{};
+    bool SocketsParked = false;
+
+    std::shared_ptr<TZIP> Zip;
+    TExplorerJob* ExplorerItem = nullptr;
+
+    // The table's and the part file's view of this engine; it exists before both.
+    class TTableLink;
+    std::unique_ptr<TTableLink> Link;
+    TSectionTable Table;
+    std::unique_ptr<TPartFile> PartFile;
+
+    // Keeps the busy counter raised for the duration of a method.
+    class TBusyScope {
+    public:
+        explicit TBusyScope(TDownloadFile* engine) : Engine(engine) { ++Engine->Busy; }
+        ~TBusyScope() { --Engine->Busy; }
+        TBusyScope(const TBusyScope&) = delete;
+        TBusyScope& operator=(const TBusyScope&) = delete;
+
+    private:
+        TDownloadFile* Engine;
+    };
+
+protected:
+    // The record completes the download (rename, checks); the HTTP engine hands the work to its own timer.
+    virtual bool ResolvePageLink() { return false; }
+    // The interface text of a section and id (the id in decimal without a language).
+    QString Text(int section, int id) const;
+    int AllowedSectionsNow() const;
+
+    // The clock of the speed window (tests step it).
+    virtual QDateTime Now() const { return QDateTime::currentDateTimeUtc(); }
+
+private:
+    void ReportState();
+    void StopTimers();
+    void LeaveStopping(quint8 newState);
+    void EnterStopping(quint8 newState);
+    void EnterDownloading();
+    void EnterComplete();
+    void ClearSpeedWindow();
+    void UpdateSpeed(const QDateTime& now);
+    void SlideWindow(const QDateTime& now, int periodSeconds);
+    void ReportProgress();
+    void RaiseAntiFreezeLimit();
+    void CheckStalled(int index);
+    void FailNoData();
+    void UpdateWatch();
+    void FinishDownload(qint64 finalLength);
+    void AskCertificateQuestion();
+    void PrepareCertificateQuestion(const QString& problemFlags);
+    QByteArray FirstMediaBytes(int index);
+};
+
+// Host and certificate fingerprint pairs the user accepted (the download list keeps them program-wide).
+bool IsCertificateAccepted(const QString& host, const QByteArray& fingerprint);
+void AcceptCertificate(const QString& host, const QByteArray& fingerprint);
+void ClearAcceptedCertificates();
