@@ -1,5 +1,7 @@
 #include "engine/EngineMainWindowServices.h"
 
+#include "core/MainWindowServices.h"
+
 namespace {
 IEngineMainWindowServices* services = nullptr;
 }
@@ -14,6 +16,18 @@ int IEngineMainWindowServices::DefaultAnswer(const QString& button)
     if (word == "CANCEL")
         return 2;
     return 1;
+}
+
+int IEngineMainWindowServices::ShowMessageDialog(int kind, const QString& title, const QString& text,
+                                                 int seconds, const QString& buttons,
+                                                 const QString& defaultButton, const QString& yesCaption,
+                                                 const QString& renameCaption)
+{
+    TMessageDialogOptions options;
+    options.YesCaption = yesCaption;
+    options.RenameCaption = renameCaption;
+    return MainWindowServices()->ShowMessageDialog(kind, title, text, seconds, buttons, defaultButton,
+                                                   options);
 }
 
 IEngineMainWindowServices* EngineMainWindowServices()

@@ -71,14 +71,12 @@ public:
     virtual void SetTotalSpeedFigure(int /*bytesPerSecond*/) {}
     virtual void ResetSpeedFigures() {}
 
-    // The message box: kind 0 error, 1 warning, 2 information, 3 question; buttons are words ("YES NO");
-    // answers 1 OK, 6 YES/REPLACE, 7 NO/RENAME, 2 CANCEL, the default button's answer after the countdown.
-    virtual int ShowMessageDialog(int /*kind*/, const QString& /*title*/, const QString& /*text*/,
-                                  int /*seconds*/, const QString& /*buttons*/, const QString& defaultButton,
-                                  const QString& /*yesCaption*/ = {}, const QString& /*renameCaption*/ = {})
-    {
-        return DefaultAnswer(defaultButton);
-    }
+    // The message box (by default the core's one, so the main window implements it once): kind 0 error, 1
+    // warning, 2 information, 3 question; buttons are words ("YES NO"); answers 1 OK, 6 YES/REPLACE, 7
+    // NO/RENAME, 2 CANCEL, the default button's answer after the countdown.
+    virtual int ShowMessageDialog(int kind, const QString& title, const QString& text, int seconds,
+                                  const QString& buttons, const QString& defaultButton,
+                                  const QString& yesCaption = {}, const QString& renameCaption = {});
     // The add and properties window for the record, proposing a file name; 1 when confirmed.
     virtual int ShowPropertiesDialog(TDownloadFileData& /*record*/, const QString& /*proposedName*/)
     {
