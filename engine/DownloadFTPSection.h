@@ -1,0 +1,267 @@
+#pragma once
+
+// One worker of an FTP download: one control connection (directly, through an HTTP CONNECT tunnel, a SOCKS
+// proxy or an FTP proxy; plain, explicit or implicit TLS) and at most one data connection at a time. It
+// logs in, probes whether the server resumes, finds the file, and fetches the byte range of one entry of
+// the engine's section table, or a listing of the file or of a folder.
+//
+// The reply machine is keyed by the verb of the last command sent. Replies are assembled up to their line
+// end, and a multi-line reply up to its final line, before they are judged, however the bytes arrive.
+// Everything runs on the event loop of the main thread; the worker never frees itself: it asks its engine
+// once (MarkSectionForDelete) and the engine frees it when IsIdle() holds.
+
+#include "core/URL.h"
+#include "core/XMLFunc.h"
+#include "engine/SectionTable.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QSslError>
+#include <QString>
+#include <QTcpSocket>
+#include <map>
+#include <memory>
+
+class QSslSocket;
+class TDownloadFTPSection;
+class TFTPDataConnection;
+class TSOCKSEngine;
+class TProgrammOptions;
+struct TExplorerJob;
+
+// State of one FTP download that all its workers share (the engine owns it).
+struct TFTPSharedState {
+    int FTPSSLType = 0;       // 0 none, 1 "AUTH SSL", 2 "AUTH TLS", 3 implicit TLS
+    bool DataTLS = false;     // data connections use TLS ("PROT P")
+    bool ListingDone = false; // the first worker's listing probe is over
+    bool PathIsFile = false;  // the full URL path names a file
+    bool PassiveLearned = false;
+};
+
+// What a worker needs of its engine (the FTP engine implements it; tests use a recording fake). Every method
+// may be called from inside a socket event of the worker.
+class IFTPSectionEngine {
+public:
+    virtual ~IFTPSectionEngine() = default;
+
+    virtual TFTPSharedState& Shared() = 0;
+    virtual TProgrammOptions* Options() const = 0;
+    virtual TSectionEntry& Section(int sectionIndex) = 0;
+    // Data intake for one entry; true when the entry reached its end.
+    virtual bool ReceiveSectionData(int sectionIndex, const QByteArray& data, int status, bool force) = 0;
+    virtual void CheckComplete(int sectionIndex) = 0;
+    virtual void RewindSection(int sectionIndex) = 0;
+    virtual void AddLogLine(int logId, int kind, const QString& text) = 0;
+    virtual void MarkSectionForDelete(int workerNumber) = 0;
+    virtual void SetSubState(int subState, int sectionIndex) = 0;
+    virtual void SetGrace(int sectionIndex) = 0;
+    virtual void CountError() = 0;
+    virtual void NoteWorkerError(int workerNumber) = 0;
+    virtual bool MayKeepWorkers() = 0;
+    // 0 when no mirror took over.
+    virtual int RestartWithNextMirror() = 0;
+    virtual void RestartSections(int reason) = 0;
+    virtual bool IsRestarting() const = 0;
+    virtual void Pause() = 0;
+    virtual void Fail() = 0;
+    virtual bool HasRecentData() = 0;
+    virtual void ParseRangeReply(int sectionIndex, const QString& reply) = 0;
+    virtual bool IsSizeProbe() const = 0;
+    virtual qint64 KnownSize() const = 0;
+    virtual void ClearFirstDataPending() = 0;
+    // Whether a server certificate with problems may be used ("1" at the position of each problem in flags).
+    virtual bool ConfirmCertificate(const QString& flags, const QString& details,
+                                    const QByteArray& fingerprint) = 0;
+    // The client certificate and key files of the download; empty when none.
+    virtual QString CertificateFileName() const { return {}; }
+    virtual QString PrivateKeyFileName() const { return {}; }
+    // Takes a closed socket; the engine frees it later, never inside its own events.
+    virtual void ParkSocket(QAbstractSocket* socket) = 0;
+    virtual bool Throttle(TDownloadFTPSection* worker) = 0;
+    virtual void RemoveFromLimiter(TDownloadFTPSection* worker) = 0;
+
+    virtual void MarkResumable() = 0;
+    virtual bool MarkNotResumable(int workerNumber) = 0;
+    // A size reply, a listing line or a transfer reply; true when a size above 0 is known.
+    virtual bool CheckRemoteFile(int workerNumber, const QString& text, const QString& fileName,
+                                 bool fromTransfer) = 0;
+    virtual void SetCurrentSection(int workerNumber) = 0;
+    virtual void RequestLogin(const QString& text) = 0;
+    virtual void LearnPassive() = 0;
+    virtual void QueueDataSocketFree(int workerNumber) = 0;
+    // The folder-download decision for a listing; answers the number of usable entries.
+    virtual int ProcessFolderListing(TDownloadFTPSection& worker, const QString& text, bool fromData) = 0;
+    // File not found: deferred true when reported from the listing's end.
+    virtual void ReportFileNotFound(bool deferred, const QString& url) = 0;
+
+    // The site explorer's job; null for downloads.
+    virtual TExplorerJob* ExplorerJob() const = 0;
+    // Merges a listing into the job's folder.
+    virtual void ParseListingIntoFolder(const QString& text) = 0;
+    virtual void ExplorerFailed(bool flag) = 0;
+};
+
+// Password sent for anonymous logins.
+QString FTPAnonymousPassword();
+void SetFTPAnonymousPassword(const QString& password);
+
+class TDownloadFTPSection : public QObject {
+    Q_OBJECT
+public:
+    // Upper bound of one reply (a greeting or help text); more is a broken server.
+    static constexpr qsizetype MaxReplyBytes = 256 * 1024;
+    // Upper bound of a collected listing.
+    static constexpr qsizetype MaxListingBytes = 64 * 1024 * 1024;
+
+    TDownloadFTPSection(IFTPSectionEngine* engine, int logWorkerId);
+    ~TDownloadFTPSection() override;
+
+    IFTPSectionEngine* Engine;
+    QTcpSocket* ControlSocket = nullptr; // a QSslSocket with TLS
+    std::unique_ptr<TFTPDataConnection> Data;
+    bool HeldData = false; // the speed limiter holds the data read
+    bool DataHold = false;
+    QString LastVerb;
+    QString LastCommand;
+    qint64 RestOffset = 0;
+    bool RestProbe = false;
+    bool ListingMode = false;
+    bool UseProxy = false;
+    bool RestSupported = false;
+    bool ListingReplyDone = false;
+    int ReconnectCountdown = 0;
+    int EndMark = 0;
+    TURL URL;
+    const TProxySettings* Proxy = nullptr;
+    int WorkerNumber = 0;
+    qint64 LastReadSize = 0;
+    bool Transferring = false;
+    int LastListenPort = 0;
+    bool BannerContinues = false;
+    bool Passive = false;
+    QString ListingText;
+    bool ListingPending = false;
+    bool FileNotFoundPending = false;
+    int BusyCount = 0;
+    bool LateWrite = false;
+    int MultilineCode = 0;
+    bool DataConnectSent = false;
+    QString DataHost;
+    int DataPort = 0;
+    bool SizeAnswered = false;
+    bool ProtAccepted = false;
+    std::unique_ptr<TSOCKSEngine> ControlSocks;
+    std::unique_ptr<TSOCKSEngine> DataSocks;
+    bool ProxyLoginStep = false;
+    bool EndReported = false;
+    bool DataEndHandled = false;
+    bool PathIsFolder = false;
+    bool Terminating = false;
+    int SectionIndex = 0;
+    bool DataSeen = false;
+    int IdleCount = 0;
+    int LogWorkerId = 0;
+
+    void Setup(int workerNumber, const TURL& url, int sectionIndex, const TProxySettings* proxy);
+    void Connect();
+    void Reconnect() { Connect(); }
+    void SendCommand(const QString& line);
+    void ProcessReply(const QString& text);
+    bool IsReply(const QString& text, int code);
+    static bool NotMultilineStart(int code, const QString& text);
+    bool CloseConnections(bool freeNow);
+    void Disconnect() { CloseConnections(true); }
+    void DisconnectAndTryMirror(bool freeNow);
+    void ScheduleReconnect(bool closeControl, bool force);
+    bool IsControlActive() const;
+    void Terminate();
+    void Tick();
+    bool IsIdle() const { return BusyCount <= 0; }
+    static QString UrlFileName(const QString& path);
+    static QString UrlFolder(const QString& path);
+    void RestartListing();
+    // Reads the data the speed limiter held back.
+    void ResumeRead();
+    // Frees the data connection (the engine calls it from its statistics tick).
+    void FreeDataSockets();
+    // The FTP-proxy login name for the proxy's greeting.
+    static QString BuildProxyUserName(const QString& greeting, const QString& user, const QString& host,
+                                      int port);
+    // The file's own line of a listing, empty when there is none.
+    QString FindListingLine(const QString& text, const QString& name) const;
+    // The text logged for a command line (secrets masked).
+    QString LogFormOfCommand(const QString& line) const;
+
+private:
+    using TReplyRow = void (TDownloadFTPSection::*)(const QString&);
+
+    // Control connection.
+    void CreateControlSocket();
+    void OnControlConnecting();
+    void OnControlConnect();
+    void OnControlRead();
+    void OnControlDisconnect();
+    void OnControlError(QAbstractSocket::SocketError error);
+    void StartControlSocks();
+    void ReadControlSocks();
+    void TakeReplies();
+    void Fake(const QString& verb, int code, const QString& lastCommand = {});
+    void Drop() { DisconnectAndTryMirror(true); }
+    void Log(int kind, const QString& text);
+    QString Tag() const;
+    QString FullPath() const { return URL.Path; }
+    QString TransferName() const;
+    void SendConnectRequest(QTcpSocket* socket, const QString& host, const QString& port, bool viaCommand);
+    bool UnsafeURL() const;
+    void SendUser();
+
+    // Reply rows.
+    void ReplyGreeting(const QString& text);
+    void ReplyAuth(const QString& text);
+    void ReplyAuthConnected(const QString& text);
+    void ReplyPbsz(const QString& text);
+    void ReplyUser(const QString& text);
+    void ReplyPass(const QString& text);
+    void ReplySyst(const QString& text);
+    void ReplyType(const QString& text);
+    void ReplyRest(const QString& text);
+    void ReplyCwd(const QString& text);
+    void ReplyCwdExplorer(const QString& text);
+    void ReplySize(const QString& text);
+    void ReplyProt(const QString& text);
+    void ReplyPasv(const QString& text);
+    void ReplyPort(const QString& text);
+    void ReplyList(const QString& text);
+    void ReplyRetr(const QString& text);
+    void LoginRefused(const QString& text, bool afterPass);
+    void AfterCwdOk();
+    void StartRetr();
+    void StartListing(const QString& command);
+
+    // Data connection.
+    void SendPasvOrPort();
+    int OpenListener();
+    int NextListenPort();
+    void CreateDataSocket(const QString& host, int port);
+    void SendTransferCommand();
+    void OnDataConnect();
+    void OnDataReady();
+    void OnDataRead(bool fromSocket);
+    void ReadDataHandshake();
+    void OnDataDisconnect();
+    void OnDataError(int code, const QString& message);
+    void DrainData(bool process);
+    void TakeListing(const QString& text);
+    void TakeFileData(QByteArray data);
+    void CloseDataConnection();
+    bool AcceptCertificate(QSslSocket* socket, const QList<QSslError>& errors);
+    void UseClientCertificate(QSslSocket* socket);
+    QHostAddress ControlPeer() const;
+
+    QByteArray ReplyBuffer;
+    bool ControlClosing = false;
+    bool ControlTls = false; // the control connection is encrypted or about to be
+    static const std::map<QString, TReplyRow>& ReplyTable();
+};
