@@ -717,7 +717,9 @@ void TDownloadHTTPSection::OnDisconnect()
         return;
     DisconnectSeen = true;
     GraceTicks = 120;
-    // What the server sent before it closed is still in the socket's buffer.
+    // What the server sent before it closed is still in the socket's buffer, also that of a held read.
+    if (Held && Owner->GetSpeedLimit())
+        Owner->GetSpeedLimit()->Remove(this);
     for (int i = 0; i < MultipleReadLimit && !ClosePending && !Handshaking && Socket->bytesAvailable() > 0;
          ++i) {
         Closing = true;
@@ -943,8 +945,8 @@ void TDownloadHTTPSection::ScheduleRestart(bool closeFirst, bool immediate, bool
 
 void TDownloadHTTPSection::ResumeDeferredRead()
 {
-    if (!Held)
-        return;
+    // The limiter has already taken the worker out of its queue (and cleared Held).
     Held = false;
-    OnRead(true);
+    if (IsActive() || (Socket && Socket->bytesAvailable() > 0))
+        OnRead(true);
 }

@@ -4,8 +4,12 @@
 #include "core/XMLFunc.h"
 #include "engine/DownloadFile.h"
 #include "engine/DownloadFileData.h"
+#include "engine/SpeedLimit.h"
 #include "support/TestEnv.h"
 
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -343,6 +347,88 @@ TEST_F(DownloadHTTPSectionTest, GarbledChunkIsASectionErrorNeverTheEnd)
     EXPECT_TRUE(Engine.Logged("Chunked body broken"));
     EXPECT_FALSE(Engine.Logged("Section complete"));
     EXPECT_GT(Worker->RestartCountdown, 0);
+}
+
+class TFixedSpeed : public ISpeedLimitSource {
+public:
+    qint64 Speed = 1000;
+    int CurrentLimit() const override { return 10; }
+    qint64 TotalSpeed() const override { return Speed; }
+};
+
+// A worker held by the limiter leaves the body in its socket and reads it when resumed.
+TEST_F(DownloadHTTPSectionTest, HeldWorkerReadsOnlyWhenResumed)
+{
+    TFixedSpeed speed;
+    TSpeedLimit limiter(&speed);
+    limiter.SetManualClock(true);
+    SetSpeedLimit(&limiter);
+    auto engine = std::make_unique<TTestEngine>();
+    SetSpeedLimit(nullptr);
+    Server.Replies = {{"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n", "hello world"}};
+    Server.CloseAfterReply = false;
+    engine->SetURLAndTarget(TURL(Base() + "/held"), nullptr, Dir.filePath("h.bin"), 0, {}, {}, false);
+    engine->SetState(dsDownloading);
+    auto worker = std::make_unique<TDownloadHTTPSection>(engine.get(), engine.get(), 0, 1, false);
+    worker->Setup(0, engine->URL.get(), "HTTP/1.1", "KV/5.7", {}, {}, {}, 0, nullptr);
+    worker->Connect();
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return worker->Held; }, 5000));
+    TestEnv::Spin(150);
+    EXPECT_EQ(engine->Table[0].Current, 0);
+    EXPECT_TRUE(limiter.IsQueued(worker.get()));
+    speed.Speed = 0;
+    limiter.OnLimitTimer();
+    EXPECT_TRUE(TestEnv::WaitUntil([&] { return engine->Table[0].Current == 11; }, 5000));
+    worker.reset();
+}
+
+// A self-signed certificate is no silent pass: it goes through the certificate question, and only a
+// certificate the user accepted for this host lets the request out.
+TEST_F(DownloadHTTPSectionTest, SelfSignedCertificateGoesThroughTheQuestion)
+{
+    const QString key = Dir.filePath("key.pem");
+    const QString cert = Dir.filePath("cert.pem");
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                              "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+    ASSERT_TRUE(openssl.waitForFinished(30000));
+    ASSERT_EQ(openssl.exitCode(), 0);
+    const QSslCertificate certificate(TestEnv::ReadFile(cert), QSsl::Pem);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(certificate);
+    config.setPrivateKey(QSslKey(TestEnv::ReadFile(key), QSsl::Rsa));
+    QSslServer server;
+    server.setSslConfiguration(config);
+    QByteArray received;
+    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [&] {
+        QTcpSocket* client = server.nextPendingConnection();
+        QObject::connect(client, &QTcpSocket::readyRead,
+                         [&received, client] { received += client->readAll(); });
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("https://127.0.0.1:%1/secure.bin").arg(server.serverPort());
+    const auto start = [&] {
+        Engine.SetURLAndTarget(TURL(url), nullptr, Dir.filePath("s.bin"), 0, {}, {}, false);
+        Engine.SetState(dsDownloading);
+        Worker = std::make_unique<TDownloadHTTPSection>(&Engine, &Engine, 0, 1, true);
+        Worker->Setup(0, Engine.URL.get(), "HTTP/1.1", "KV/5.7", {}, {}, {}, 0, nullptr);
+        Worker->Connect();
+    };
+
+    start();
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return Worker->DeleteRequested; }, 10000));
+    EXPECT_TRUE(Engine.Failed);
+    EXPECT_TRUE(Engine.Logged("Certificate is self-signed"));
+    EXPECT_TRUE(Engine.Logged("Certificate is signed by unknown Certificate Authority"));
+    EXPECT_TRUE(Engine.CertificateQuestionPending);
+    EXPECT_TRUE(received.isEmpty());
+
+    AcceptCertificate("127.0.0.1", certificate.digest(QCryptographicHash::Sha256));
+    start();
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return received.contains("\r\n\r\n"); }, 10000));
+    EXPECT_EQ(received, "GET /secure.bin HTTP/1.1\r\nUser-Agent: KV/5.7\r\nAccept: */*\r\nHost: 127.0.0.1:" +
+                            QByteArray::number(server.serverPort()) + "\r\n\r\n");
+    ClearAcceptedCertificates();
 }
 
 TEST(HTTPStatusCodeTest, ThreeDigitsAfterTheVersion)
