@@ -6,6 +6,7 @@
 #include <QSet>
 #include <cmath>
 
+#include "core/ListFileText.h"
 #include "core/Reg3rk.h"
 #include "core/XMLFunc.h"
 
@@ -176,9 +177,16 @@ THistoryFileData::THistoryFileData(const QString& fileName, double downloadDate,
 // Texts are entity-escaped, so a URL or description holding "</hitem>" cannot end its record early.
 QString THistoryFileData::ToXML() const
 {
+    return RecordText(true);
+}
+
+// Older files hold the texts as they are.
+QString THistoryFileData::RecordText(bool escaped) const
+{
+    auto textOf = [escaped](const QString& value) { return escaped ? XmlEscape(value) : value; };
     QString text = RecordOpen + CrLf;
-    AddLine(text, "ur", XmlEscape(URL));
-    AddLine(text, "fn", XmlEscape(FileName));
+    AddLine(text, "ur", textOf(URL));
+    AddLine(text, "fn", textOf(FileName));
     if (AddDate > 0)
         AddLine(text, "da", HistoryDateText(AddDate));
     if (DownloadDate > 0)
@@ -186,14 +194,14 @@ QString THistoryFileData::ToXML() const
     if (Size > 0)
         AddLine(text, "sz", QString::number(Size));
     if (!Description.isEmpty())
-        AddLine(text, "de", XmlEscape(Description));
+        AddLine(text, "de", textOf(Description));
     return text + RecordClose;
 }
 
 bool THistoryFileData::FromXML(const QString& text)
 {
-    const QString url = XmlUnescape(XmlTagValue(text, QStringLiteral("ur")));
-    QString fileName = XmlUnescape(XmlTagValue(text, QStringLiteral("fn")));
+    const QString url = UnescapeListText(XmlTagValue(text, QStringLiteral("ur")));
+    QString fileName = UnescapeListText(XmlTagValue(text, QStringLiteral("fn")));
     if (url.isEmpty() || fileName.isEmpty())
         return false;
     RebasePortablePath(fileName);
@@ -213,7 +221,7 @@ bool THistoryFileData::FromXML(const QString& text)
             return true;
         Size = size;
     }
-    Description = XmlUnescape(XmlTagValue(text, QStringLiteral("de")));
+    Description = UnescapeListText(XmlTagValue(text, QStringLiteral("de")));
     return true;
 }
 
@@ -325,7 +333,7 @@ bool THistoryInterface::SearchRecords(const QString& text, THistoryRecordList& r
         else if (field == QLatin1String("de"))
             found = has(record->Description);
         else
-            found = has(XmlUnescape(XmlTagValue(recordText, field)));
+            found = has(UnescapeListText(XmlTagValue(recordText, field)));
         if (found)
             records.push_back(std::move(record));
     });
@@ -392,8 +400,12 @@ bool THistoryInterface::DeleteRecords(const THistoryRecordList& records, bool de
         return false;
     bool found = false;
     for (const auto& record : records) {
-        const QString recordText = record->ToXML();
-        const qsizetype at = text.indexOf(recordText);
+        QString recordText = record->ToXML();
+        qsizetype at = text.indexOf(recordText);
+        if (at < 0) {
+            recordText = record->RecordText(false);
+            at = text.indexOf(recordText);
+        }
         if (at >= 0) {
             text.remove(at, recordText.size() + 2);
             found = true;

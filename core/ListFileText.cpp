@@ -2,6 +2,20 @@
 
 #include <QSaveFile>
 
+#include "core/XMLFunc.h"
+
+namespace {
+
+struct TEntity {
+    const char* Name;
+    char Plain;
+};
+// The entities XmlEscape writes.
+constexpr TEntity Entities[] = {
+    {"&quot;", '&'}, {"&amp;", '@'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}};
+
+} // namespace
+
 QStringList ListFileHeader(const QString& declaration, const QString& root, int nextID)
 {
     return {declaration, QLatin1Char('<') + root, QStringLiteral("   NextID=\"%1\">").arg(nextID)};
@@ -42,4 +56,31 @@ bool WriteFileWhole(const QString& fileName, const QByteArray& data)
         return false;
     }
     return file.commit();
+}
+
+QString UnescapeListText(const QString& text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype at = 0; at < text.size();) {
+        const TEntity* hit = nullptr;
+        if (text[at] == QLatin1Char('&'))
+            for (const TEntity& entity : Entities)
+                if (QStringView(text).mid(at).startsWith(QLatin1String(entity.Name), Qt::CaseInsensitive))
+                    hit = &entity;
+        if (hit) {
+            result += QLatin1Char(hit->Plain);
+            at += qsizetype(qstrlen(hit->Name));
+        } else {
+            result += text[at++];
+        }
+    }
+    return result;
+}
+
+QString GuardedListValue(const QString& value)
+{
+    return value.contains(QLatin1Char('<')) || value.contains(QLatin1Char('&')) ? XmlEscape(value) : value;
 }

@@ -15,5 +15,13 @@ QString ListElementLine(const QString& tag, const QString& value);
 QString JoinListLines(const QStringList& lines);
 // The number between the first `NextID="` and the next `">`; `fallback` when missing or not a number.
 int ReadNextIDAttribute(const QString& text, int fallback);
+// The exact inverse of XmlEscape: one left-to-right pass, so that a text which itself holds an entity
+// name (a link copied from a page with "&amp;" in it) reads back unchanged; the replacement chain of
+// XmlUnescape would turn that "&amp;" into "@". A text of an older file without escapes comes back as it
+// stands unless it holds one of the five entity names.
+QString UnescapeListText(const QString& text);
+// A value holding "<" or "&" is escaped (XmlEscape), so that no value can end or forge a record; any
+// other value stays as it is, as older files hold it. Read back with UnescapeListText.
+QString GuardedListValue(const QString& value);
 // Writes the file whole (a temporary file renamed over it); false leaves the old file as it was.
 bool WriteFileWhole(const QString& fileName, const QByteArray& data);

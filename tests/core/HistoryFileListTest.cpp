@@ -177,6 +177,29 @@ TEST_F(HistoryTest, CraftedTextsCannotForgeRecords)
     EXPECT_EQ(TestEnv::ReadFile(File()), Head + Tail);
 }
 
+TEST_F(HistoryTest, EntityNamesAndOlderUnescapedRecordsReadAndDeleteAsStored)
+{
+    // A link copied from a page keeps its "&amp;"; a record of an older file holds a bare "&".
+    const QByteArray older = "<hitem>\r\n <ur>http://h/old?a=1&b=2</ur>\r\n <fn>/d/o&p</fn>\r\n</hitem>\r\n";
+    ASSERT_TRUE(TestEnv::WriteFile(File(), Head + older + Tail));
+    THistoryInterface history(File(), 3000);
+    const QString url = "http://h/get?a=1&amp;b=&lt;2&gt;&QUOT;";
+    ASSERT_TRUE(history.AddRecord("/d/x&apos;.bin", url, 0, 5, "&quot;quoted&quot;"));
+    THistoryRecordList records;
+    ASSERT_TRUE(history.GetRecordsByDate(records, true, 0, 0));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->URL, "http://h/old?a=1&b=2");
+    EXPECT_EQ(records[0]->FileName, "/d/o&p");
+    EXPECT_EQ(records[1]->URL, url);
+    EXPECT_EQ(records[1]->FileName, "/d/x&apos;.bin");
+    EXPECT_EQ(records[1]->Description, "&quot;quoted&quot;");
+    ASSERT_TRUE(history.SearchRecords("&amp;b", records, 0, 0, true, "ur"));
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_TRUE(history.GetRecordsByDate(records, true, 0, 0));
+    EXPECT_TRUE(history.DeleteRecords(records, false));
+    EXPECT_EQ(TestEnv::ReadFile(File()), Head + Tail);
+}
+
 TEST_F(HistoryTest, DeletingRecords)
 {
     WritePeriodFixture();
