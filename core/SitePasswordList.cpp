@@ -56,18 +56,21 @@ std::unique_ptr<TSitePassword> ReadEntry(const QString& record)
         return nullptr;
     if (!ReadNumber(record, "ProxyID", entry->ProxyID))
         entry->ProxyID = 0;
-    entry->Site = XmlTagValue(record, QStringLiteral("Site"));
-    entry->User = XmlTagValue(record, QStringLiteral("User"));
-    entry->Password = XmlTagValue(record, QStringLiteral("Password"));
-    entry->SaveTo = XmlTagValue(record, QStringLiteral("SaveTo"));
+    auto text = [&](const char* tag) { return UnescapeListText(XmlTagValue(record, QLatin1String(tag))); };
+    entry->Site = text("Site");
+    entry->User = text("User");
+    entry->Password = text("Password");
+    entry->SaveTo = text("SaveTo");
     RebasePortablePath(entry->SaveTo);
     return entry;
 }
 
+// A login can come from a link ("http://user:pa%3C%2FPassword%3E@host/"), so a text holding "<" or "&" is
+// escaped and can neither end its record nor forge another; the numbers need no guard.
 void AddEntryLines(QStringList& lines, const TSitePassword& entry)
 {
     auto add = [&](const char* tag, const QString& value) {
-        lines << ListElementLine(QLatin1String(tag), value);
+        lines << ListElementLine(QLatin1String(tag), GuardedListValue(value));
     };
     lines << QStringLiteral(" <SitePassword>");
     add("ID", QString::number(entry.ID));
@@ -169,12 +172,13 @@ bool MaskCoversUrl(const TSiteMask& mask, const QUrl& url)
     return HostMatches(url.host().toLower(), mask.Host) && PathUnder(url.path(), mask.Folder);
 }
 
+// Dot segments are resolved first: "/dl/../admin" is not under "/dl", whatever the text says.
 QUrl ParseUrl(const QString& text)
 {
     QUrl url(text.trimmed());
     if (url.host().isEmpty())
         url = QUrl(QStringLiteral("http://") + text.trimmed());
-    return url;
+    return url.adjusted(QUrl::NormalizePathSegments);
 }
 
 // The sort keys of the options dialog's columns; key 3 is the password column and never orders.

@@ -61,6 +61,9 @@ TEST_F(SitePasswordListTest, LoginOnlyForTheSitesHostAndFolder)
         {"http://host.org/private", "host.org/private"},
         {"http://host.org/privateer/x", nullptr},
         {"http://host.org/public/private/x", nullptr},
+        {"http://host.org/private/../admin/x", nullptr},     // dot segments lead out of the folder
+        {"http://host.org/private/%2E%2E/admin/x", nullptr}, // ... also when encoded
+        {"http://host.org/pub/../private/x", "host.org/private"},
         {"ftp://ftp.example.com/pub/x", "ftp://ftp.example.com/"},
         {"http://ftp.example.com/pub/x", "example.com"}, // another scheme than the mask's
         {"http://portal.net:8080/x", "portal.net:8080"},
@@ -95,7 +98,7 @@ TEST_F(SitePasswordListTest, FileFormatAndRoundTrip)
         " <SitePassword>\r\n         <ID>0</ID>\r\n         <Site>plain.com</Site>\r\n"
         " </SitePassword>\r\n"
         " <SitePassword>\r\n         <ID>1</ID>\r\n         <Site>full.com</Site>\r\n"
-        "         <User>me</User>\r\n         <Password>pw<&></Password>\r\n"
+        "         <User>me</User>\r\n         <Password>pw&lt;&quot;&gt;</Password>\r\n"
         "         <SaveTo>/dl/</SaveTo>\r\n         <MaxSections>4</MaxSections>\r\n"
         "         <MaxDownloads>2</MaxDownloads>\r\n         <NodeID>22</NodeID>\r\n"
         "         <ProxyID>-1</ProxyID>\r\n </SitePassword>\r\n"
@@ -125,6 +128,28 @@ TEST_F(SitePasswordListTest, FileFormatAndRoundTrip)
     EXPECT_EQ(renamed.Count(), 0);
     EXPECT_NE(TSitePasswordList::SeedForFileName("4711.SPL"), TSitePasswordList::SeedForFileName("4712.SPL"));
     EXPECT_EQ(TSitePasswordList::SeedForFileName("x.SPL"), TSitePasswordList::SeedForFileName("y.SPL"));
+}
+
+TEST_F(SitePasswordListTest, TextsFromOutsideCannotBreakOrForgeRecords)
+{
+    // A login taken from a link may hold any text; a plain "@" stays as older files hold it.
+    const QString forged = "x</Password>\r\n </SitePassword>\r\n <SitePassword>\r\n         <ID>9</ID>\r\n"
+                           "         <Site>bank.com</Site>\r\n         <SaveTo>/tmp/</SaveTo>";
+    TSitePasswordList list(File());
+    ASSERT_EQ(list.AddSite("a.com", "me@home", forged, "/dl/<&amp;>/", 0, 0, 1, 0), 1);
+    ASSERT_EQ(list.AddSite("b.com", "u'v", "&quot;", "", 0, 0, 1, 0), 1);
+    const QByteArray text = ReadScrambledFile(File(), list.Seed);
+    EXPECT_TRUE(text.contains("<User>me@home</User>"));
+    EXPECT_EQ(text.count("<SitePassword>"), 2);
+    TSitePasswordList read(File());
+    read.LoadFromFile();
+    ASSERT_EQ(read.Count(), 2);
+    EXPECT_EQ(read.GetItem(0)->User, "me@home");
+    EXPECT_EQ(read.GetItem(0)->Password, forged);
+    EXPECT_EQ(read.GetItem(0)->SaveTo, "/dl/<&amp;>/");
+    EXPECT_EQ(read.GetItem(1)->User, "u'v");
+    EXPECT_EQ(read.GetItem(1)->Password, "&quot;");
+    EXPECT_EQ(read.FindForURL("http://bank.com/"), nullptr);
 }
 
 TEST_F(SitePasswordListTest, BadRecordsAreDropped)
