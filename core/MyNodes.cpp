@@ -127,10 +127,10 @@ TExtSplit SplitExtList(const QString& extList, int limit)
     return split;
 }
 
-bool ContainsWord(const QString& list, const QString& word)
+// Lower case with one blank at each end: extensions are compared without regard to case, word by word.
+QString Framed(const QString& words)
 {
-    const QString framed = QLatin1Char(' ') + list.toLower() + QLatin1Char(' ');
-    return framed.contains(QLatin1Char(' ') + word.toLower() + QLatin1Char(' '));
+    return QLatin1Char(' ') + words.toLower() + QLatin1Char(' ');
 }
 
 bool ToInt(const QString& text, int& value)
@@ -336,19 +336,29 @@ QString TMyNode::GetPatterns() const
 
 const std::vector<QRegularExpression>& TMyNode::CompiledPatterns() const
 {
-    if (CacheValid && CachedExtList == ExtList)
-        return CachedPatterns;
-    CachedPatterns.clear();
+    if (Patterns.Valid && Patterns.ExtList == ExtList)
+        return Patterns.Value;
+    Patterns.Value.clear();
     for (const QString& piece : SplitExtList(ExtList, MaxPatternPieces).Pieces) {
         // A piece is " '<pattern>'".
         QRegularExpression expression(piece.mid(2, piece.size() - 3),
                                       QRegularExpression::DotMatchesEverythingOption);
         if (expression.isValid())
-            CachedPatterns.push_back(std::move(expression));
+            Patterns.Value.push_back(std::move(expression));
     }
-    CachedExtList = ExtList;
-    CacheValid = true;
-    return CachedPatterns;
+    Patterns.ExtList = ExtList;
+    Patterns.Valid = true;
+    return Patterns.Value;
+}
+
+const QString& TMyNode::FramedExtensions() const
+{
+    if (!Extensions.Valid || Extensions.ExtList != ExtList) {
+        Extensions.Value = Framed(GetExtensions());
+        Extensions.ExtList = ExtList;
+        Extensions.Valid = true;
+    }
+    return Extensions.Value;
 }
 
 // ------------------------------------------------------------------------------------------ TMyNodeList
@@ -439,19 +449,11 @@ void TMyNodeList::LoadFromFile(const QString& fileName)
                 f.Expanded);
     };
 
-    const QString open = QStringLiteral("<MyNode>");
-    const QString close = QStringLiteral("</MyNode>");
-    qsizetype offset = 0;
-    for (;;) {
-        const qsizetype start = text.indexOf(open, offset);
-        if (start < 0)
-            break;
-        const qsizetype stop = text.indexOf(close, start + open.size());
-        if (stop < 0)
-            break;
-        offset = stop + close.size();
+    TXmlReader reader(text);
+    QString record;
+    while (reader.NextBlock(QStringLiteral("MyNode"), record)) {
         TNodeRecord r;
-        if (!ReadRecord(text.mid(start + open.size(), stop - start - open.size()), utf8, r))
+        if (!ReadRecord(record, utf8, r))
             continue;
 
         if (HasNoFolder(r.ID))
@@ -819,9 +821,10 @@ int TMyNodeList::FindCategoryByURL(const QString& url, QString& saveTo) const
 
 int TMyNodeList::FindCategoryByExtension(const QString& extension, QString& saveTo) const
 {
+    const QString word = Framed(extension);
     if (!extension.trimmed().isEmpty())
         for (const auto& node : Nodes)
-            if (ContainsWord(node->GetExtensions(), extension)) {
+            if (node->FramedExtensions().contains(word)) {
                 saveTo = node->SaveTo;
                 return node->ID;
             }
@@ -837,7 +840,7 @@ int TMyNodeList::FindExtensionConflict(const QString& extensions, int id, QStrin
     const QStringList words = extensions.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString& word : words)
         for (const auto& node : Nodes)
-            if (node->ID != id && ContainsWord(node->GetExtensions(), word)) {
+            if (node->ID != id && node->FramedExtensions().contains(Framed(word))) {
                 result = node->ID;
                 extension = word;
                 name = node->Name;

@@ -48,6 +48,9 @@ public:
     // The node's patterns compiled, in list order; rebuilt only when ExtList changed. Patterns the engine
     // rejects are left out.
     const std::vector<QRegularExpression>& CompiledPatterns() const;
+    // GetExtensions in lower case with one blank at each end, so " ext " finds a listed extension;
+    // rebuilt only when ExtList changed.
+    const QString& FramedExtensions() const;
 
     int ID;
     int ParentID;
@@ -63,9 +66,14 @@ public:
     int TopRow = -1;
 
 private:
-    mutable QString CachedExtList;
-    mutable bool CacheValid = false;
-    mutable std::vector<QRegularExpression> CachedPatterns;
+    // A value derived from ExtList, kept until ExtList changes.
+    template <typename T> struct TExtListCache {
+        QString ExtList;
+        bool Valid = false;
+        T Value;
+    };
+    mutable TExtListCache<std::vector<QRegularExpression>> Patterns;
+    mutable TExtListCache<QString> Extensions;
 };
 
 // The category tree, in display order, stored as "nodelist.xml" with a backup named the same plus "c".

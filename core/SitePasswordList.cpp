@@ -92,18 +92,9 @@ void AddEntryLines(QStringList& lines, const TSitePassword& entry)
     lines << QStringLiteral(" </SitePassword>");
 }
 
-// A site mask taken apart: the host (a leading "." means sub-hosts only), an optional port and scheme,
-// and the folder the URL's path must lie in. Weight is the length that decides between masks.
-struct TSiteMask {
-    QString Scheme;
-    QString Host;
-    int Port = -1;
-    QString Folder;
-    qsizetype Weight = 0;
-};
-
 bool ParseMask(QString mask, TSiteMask& parsed)
 {
+    parsed = TSiteMask();
     mask = mask.trimmed();
     if (mask.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
         mask.remove(0, 4);
@@ -132,14 +123,16 @@ bool ParseMask(QString mask, TSiteMask& parsed)
         host.truncate(colon);
     }
     parsed.Host = host.toLower();
-    return !parsed.Host.isEmpty() && parsed.Host != QLatin1String(".");
+    parsed.Valid = !parsed.Host.isEmpty() && parsed.Host != QLatin1String(".");
+    return parsed.Valid;
 }
 
 bool HostMatches(const QString& host, const QString& maskHost)
 {
     if (maskHost.startsWith(QLatin1Char('.')))
         return host.size() > maskHost.size() && host.endsWith(maskHost);
-    return host == maskHost || host.endsWith(QLatin1Char('.') + maskHost);
+    return host == maskHost || (host.size() > maskHost.size() && host.endsWith(maskHost) &&
+                                host[host.size() - maskHost.size() - 1] == QLatin1Char('.'));
 }
 
 // "/dl" covers "/dl" and "/dl/..." but not "/dl2"; the case is not compared, as masks always matched.
@@ -163,13 +156,26 @@ int DefaultPort(const QString& scheme)
     return 80;
 }
 
-bool MaskCoversUrl(const TSiteMask& mask, const QUrl& url)
+// The parts of a URL that masks are compared with, taken out once per lookup.
+struct TUrlParts {
+    explicit TUrlParts(const QUrl& url)
+        : Scheme(url.scheme().toLower()), Host(url.host().toLower()), Port(url.port(DefaultPort(Scheme))),
+          Path(url.path())
+    {
+    }
+    QString Scheme;
+    QString Host;
+    int Port;
+    QString Path;
+};
+
+bool MaskCoversUrl(const TSiteMask& mask, const TUrlParts& url)
 {
-    if (!mask.Scheme.isEmpty() && mask.Scheme != url.scheme().toLower())
+    if (!mask.Scheme.isEmpty() && mask.Scheme != url.Scheme)
         return false;
-    if (mask.Port >= 0 && mask.Port != url.port(DefaultPort(url.scheme())))
+    if (mask.Port >= 0 && mask.Port != url.Port)
         return false;
-    return HostMatches(url.host().toLower(), mask.Host) && PathUnder(url.path(), mask.Folder);
+    return HostMatches(url.Host, mask.Host) && PathUnder(url.Path, mask.Folder);
 }
 
 // Dot segments are resolved first: "/dl/../admin" is not under "/dl", whatever the text says.
@@ -216,6 +222,16 @@ void SetSitePasswordList(TSitePasswordList* list)
     CurrentList = list;
 }
 
+const TSiteMask& TSitePassword::Mask() const
+{
+    if (!MaskReady || MaskSite != Site) {
+        ParseMask(Site, ParsedMask);
+        MaskSite = Site;
+        MaskReady = true;
+    }
+    return ParsedMask;
+}
+
 TSitePasswordList::TSitePasswordList(const QString& fileName)
     : Seed(SeedForFileName(fileName)), FileName(ResolveFileName(fileName))
 {
@@ -250,16 +266,10 @@ void TSitePasswordList::LoadFromFile()
     if (end >= 0)
         text.truncate(end);
     NextID = ReadNextIDAttribute(text, 1);
-    const QString open = QStringLiteral("<SitePassword>");
-    const QString close = QStringLiteral("</SitePassword>");
-    qsizetype offset = 0;
-    for (;;) {
-        const qsizetype start = text.indexOf(open, offset);
-        const qsizetype stop = start < 0 ? -1 : text.indexOf(close, start + open.size());
-        if (stop < 0)
-            break;
-        offset = stop + close.size();
-        if (auto entry = ReadEntry(text.mid(start + open.size(), stop - start - open.size()))) {
+    TXmlReader reader(text);
+    QString record;
+    while (reader.NextBlock(QStringLiteral("SitePassword"), record)) {
+        if (auto entry = ReadEntry(record)) {
             entry->Owner = this;
             Items.push_back(std::move(entry));
         }
@@ -379,11 +389,12 @@ TSitePassword* TSitePasswordList::FindForURL(const QString& url) const
     const QUrl parsed = ParseUrl(url);
     if (!parsed.isValid() || parsed.host().isEmpty())
         return nullptr;
+    const TUrlParts parts(parsed);
     TSitePassword* best = nullptr;
     qsizetype bestWeight = 0;
     for (const auto& entry : Items) {
-        TSiteMask mask;
-        if (ParseMask(entry->Site, mask) && mask.Weight > bestWeight && MaskCoversUrl(mask, parsed)) {
+        const TSiteMask& mask = entry->Mask();
+        if (mask.Valid && mask.Weight > bestWeight && MaskCoversUrl(mask, parts)) {
             best = entry.get();
             bestWeight = mask.Weight;
         }

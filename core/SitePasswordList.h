@@ -6,6 +6,17 @@
 
 class TSitePasswordList;
 
+// A site mask taken apart: the host (a leading "." means sub-hosts only), an optional port and scheme, and
+// the folder the URL's path must lie in. Weight is the length that decides between masks.
+struct TSiteMask {
+    QString Scheme;
+    QString Host;
+    int Port = -1;
+    QString Folder;
+    qsizetype Weight = 0;
+    bool Valid = false; // false: the mask matches nothing
+};
+
 // One site-manager entry: a login, a save folder, a category, a proxy choice and limits for one site.
 class TSitePassword {
 public:
@@ -20,6 +31,14 @@ public:
     int MaxDownloads = 0;
     int NodeID = 1;  // 1 = not set
     int ProxyID = 0; // 0 none chosen, -1 no proxy, above 0 an entry of the proxy list
+
+    // Site taken apart; parsed again only when Site changed since the last call.
+    const TSiteMask& Mask() const;
+
+private:
+    mutable QString MaskSite;
+    mutable bool MaskReady = false;
+    mutable TSiteMask ParsedMask;
 };
 
 // The site manager's entries, stored scrambled in "<n>.SPL" in the data folder (owner-only).

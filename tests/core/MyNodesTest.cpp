@@ -283,9 +283,13 @@ TEST_F(MyNodesTest, CategoryByUrlAndByExtension)
     QString saveTo = "x";
     EXPECT_EQ(list->FindCategoryByExtension("zip", saveTo), 1);
     EXPECT_TRUE(saveTo.isEmpty());
-    // The compiled patterns follow a changed list.
-    list->FindNode(24)->ExtList = "'^ftp:'";
+    // The compiled patterns and the extensions follow a changed list.
+    list->FindNode(24)->ExtList = "'^ftp:' MKV";
     EXPECT_EQ(list->FindCategoryByURL("ftp://a/b", saveTo), 24);
+    EXPECT_EQ(list->FindCategoryByExtension("mkv", saveTo), 24);
+    EXPECT_EQ(list->FindCategoryByExtension("avi", saveTo), 1);
+    ASSERT_TRUE(list->RemoveExtension(24, "mkv"));
+    EXPECT_EQ(list->FindCategoryByExtension("mkv", saveTo), 1);
 }
 
 TEST_F(MyNodesTest, ExtensionListEditing)

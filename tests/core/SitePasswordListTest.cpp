@@ -187,10 +187,15 @@ TEST_F(SitePasswordListTest, AddUpdateDeleteAndMessages)
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.GetItem(1)->ID, 1);
 
+    EXPECT_EQ(list.FindForURL("http://site.com/"), list.GetItem(0));
     EXPECT_FALSE(list.UpdateSite(list.GetItem(1), "Site.com", "", "", "", 0, 0, 1, 0));
     EXPECT_FALSE(list.UpdateSite(list.GetItem(1), "", "", "", "", 0, 0, 1, 0));
     EXPECT_TRUE(list.UpdateSite(list.GetItem(1), "other.com", "x", "y", "/o/", 3, 1, 5, -1));
     EXPECT_EQ(list.GetItem(1)->SaveTo, "/o/");
+    // Lookups follow a changed mask.
+    EXPECT_EQ(list.FindForURL("http://other.com/"), list.GetItem(1));
+    list.GetItem(0)->Site = "else.com";
+    EXPECT_EQ(list.FindForURL("http://site.com/"), nullptr);
     SetLanguage(nullptr);
 
     ASSERT_EQ(Fake.Messages.size(), 3);
