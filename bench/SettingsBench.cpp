@@ -1,26 +1,24 @@
-// Loads and saves the settings object against the real store in a temporary home, and prints the rates.
+// Loads and saves the settings object against the real store in a temporary home, in registry and in
+// portable (INI) mode, and prints the times of a first start, a save and a load.
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
+#include "core/Reg3rk.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
 
-int main(int argc, char** argv)
+namespace {
+
+void Measure(const char* mode, int rounds)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int rounds = argc > 1 ? atoi(argv[1]) : 1000;
-
-    TProgrammOptions options;
-    options.LoadOptions(); // first start: writes the whole store
-
     QElapsedTimer timer;
     timer.start();
+    TProgrammOptions options;
+    options.LoadOptions(); // first start: writes the whole store
+    const double firstMs = timer.nsecsElapsed() / 1e6;
+    timer.restart();
     for (int i = 0; i < rounds; ++i) {
         options.MaxNumberSections = 5 + i % 3;
         options.SaveOptions(true);
@@ -32,7 +30,25 @@ int main(int argc, char** argv)
         loaded.LoadOptions();
     }
     const double loadMs = timer.nsecsElapsed() / 1e6 / rounds;
-    std::printf("SaveOptions: %.3f ms each (%.0f per second)\n", saveMs, 1000.0 / saveMs);
-    std::printf("LoadOptions (with construction): %.3f ms each (%.0f per second)\n", loadMs, 1000.0 / loadMs);
+    std::printf("%s: first start (empty store) %.3f ms\n", mode, firstMs);
+    std::printf("%s: SaveOptions %.3f ms each (%.0f per second)\n", mode, saveMs, 1000.0 / saveMs);
+    std::printf("%s: LoadOptions (with construction) %.3f ms each (%.0f per second)\n", mode, loadMs,
+                1000.0 / loadMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? atoi(argv[1]) : 1000;
+    Measure("registry", rounds);
+    PortableMode = true;
+    IniFileName = home.path() + "/kelvane.ini";
+    Measure("ini file", rounds);
     return 0;
 }

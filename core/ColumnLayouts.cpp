@@ -203,7 +203,7 @@ void TProgrammOptions::SaveLayout(TLayoutKind kind, bool noWrite, bool noRead)
         return;
     QList<QPair<QString, QString>> values;
     LayoutValues(kind, values);
-    WriteSettingsBatch(*Registry, values);
+    Registry->WriteSettings(values);
 }
 
 void TProgrammOptions::SaveListColumns(bool noWrite, bool noRead)
@@ -230,6 +230,6 @@ void TProgrammOptions::SaveFTPExplorerColumns(const QList<TViewColumn>& listView
                    FTPExplorerWidths.MinTakenWidth);
     if (noWrite)
         return;
-    WriteSettingsBatch(*Registry, {{FTPExplorerFlags.Name, FlagsText(FTPExplorerColumnVisible)},
-                                   {FTPExplorerWidths.Name, WidthsText(FTPExplorerColumnWidth)}});
+    Registry->WriteSettings({{FTPExplorerFlags.Name, FlagsText(FTPExplorerColumnVisible)},
+                             {FTPExplorerWidths.Name, WidthsText(FTPExplorerColumnWidth)}});
 }

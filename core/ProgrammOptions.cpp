@@ -5,10 +5,8 @@
 #include "core/XMLFunc.h"
 #include "platform/Registry.h"
 
-#include <QHash>
 #include <QLocale>
 #include <algorithm>
-#include <concepts>
 #include <variant>
 
 namespace {
@@ -281,60 +279,7 @@ template <typename... F> struct TOverloaded : F... {
     using F::operator()...;
 };
 
-// The values the store holds now, by lower-cased name (the store compares names without case).
-QHash<QString, QString> StoredSnapshot(T3RKRegistry& store)
-{
-    QHash<QString, QString> values;
-    if (store.UseIni && store.IniFile) {
-        for (const QString& name : store.IniFile->ReadSection(store.Section))
-            values.insert(name.toLower(), store.IniFile->ReadString(store.Section, name));
-        return values;
-    }
-    if (!store.OpenKey(store.KeyPath, true))
-        return values;
-    for (const QString& name : store.GetValueNames())
-        values.insert(name.toLower(), store.ReadString(name));
-    store.CloseKey();
-    return values;
-}
-
-// A store with a write of many values at once (one file replace) is used as such. Otherwise each write
-// replaces the whole store file, so only the values whose stored text differs are written: the store
-// ends up the same, and a save after a small change costs a few file replaces instead of ~180. The
-// first failure ends the writing.
-template <typename R>
-concept TBatchWritingStore = requires(R& store, const QList<QPair<QString, QString>>& values)
-{
-    {
-        store.WriteSettings(values)
-        } -> std::convertible_to<bool>;
-};
-
-template <typename R> bool WriteBatch(R& store, const QList<QPair<QString, QString>>& values)
-{
-    if constexpr (TBatchWritingStore<R>) {
-        return store.WriteSettings(values);
-    } else {
-        const QHash<QString, QString> stored = StoredSnapshot(store);
-        for (const auto& [name, value] : values) {
-            const auto it = stored.constFind(name.toLower());
-            if ((it == stored.cend() || *it != value) && !store.WriteSetting(name, value))
-                return false;
-        }
-        return true;
-    }
-}
-
-} // namespace
-
-bool WriteSettingsBatch(T3RKRegistry& registry, const QList<QPair<QString, QString>>& values)
-{
-    return WriteBatch(registry, values);
-}
-
 // --- Reading --------------------------------------------------------------------------------------
-
-namespace {
 
 // Reads values and records the first failure; once failed, the rest of the pass is skipped by the
 // caller, and the settings fall back to the factory defaults.
@@ -669,7 +614,8 @@ bool TProgrammOptions::SaveOptions(bool keepViews)
             LayoutValues(kind, values);
         }
     }
-    const bool written = WriteSettingsBatch(*Registry, values);
+    // One replace of the store file for the whole save, not one per value.
+    const bool written = Registry->WriteSettings(values);
     if (mainWindow->IsPresent())
         mainWindow->BroadcastSettingsChanged();
     return written;

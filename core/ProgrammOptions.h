@@ -280,9 +280,6 @@ private:
     void AddPluginFolderValues(QList<QPair<QString, QString>>& values) const;
 };
 
-// Writes the values in one go where the store can, otherwise one by one until the first failure.
-bool WriteSettingsBatch(T3RKRegistry& registry, const QList<QPair<QString, QString>>& values);
-
 // The main window's settings object; null before it exists.
 TProgrammOptions* ProgrammOptions();
 void SetProgrammOptions(TProgrammOptions* options);

@@ -27,6 +27,15 @@ bool T3RKRegistry::WriteSetting(const QString& name, const QString& value, bool 
     return written;
 }
 
+bool T3RKRegistry::WriteSettings(const QList<QPair<QString, QString>>& values, bool forceRegistry)
+{
+    if (UsesIniFile(forceRegistry))
+        return IniFile->WriteStrings(Section, values);
+    const bool written = OpenKey(KeyPath, true) && WriteStrings(values);
+    CloseKey();
+    return written;
+}
+
 QString T3RKRegistry::ReadSetting(const QString& name, bool forceRegistry, bool* ok)
 {
     if (ok)

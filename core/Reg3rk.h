@@ -30,6 +30,9 @@ public:
     // INI mode (and not forceRegistry): writes into the section and answers true. Otherwise writes a
     // string value under KeyPath, creating the key; false when the key cannot be opened.
     bool WriteSetting(const QString& name, const QString& value, bool forceRegistry = false);
+    // Writes many values as WriteSetting does, but in one replace of the registry or INI file: all of
+    // them or, when the write fails, none.
+    bool WriteSettings(const QList<QPair<QString, QString>>& values, bool forceRegistry = false);
     // The value, empty when never written. In registry mode the key is created when missing. `ok` turns
     // false for a registry value of another type or an unreadable registry file (the settings object
     // then resets itself); a missing value is no failure.

@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include "platform/StoreFile.h"
@@ -91,7 +92,10 @@ public:
         return names;
     }
 
-    void Write(const QString& section, const QString& name, const QString& value)
+    // Writes the names into the section in one pass: a name already there keeps its line and spelling,
+    // new names go in one block after the section's last entry (before its trailing blank lines), and a
+    // name given twice keeps its last value. The section is added at the end of the file when missing.
+    void Write(const QString& section, const QList<QPair<QString, QString>>& values)
     {
         int header = FindSection(section);
         if (header < 0) {
@@ -100,15 +104,29 @@ public:
             Lines << '[' + section + ']';
             header = Lines.size() - 1;
         }
-        const int line = FindName(header, name);
-        if (line >= 0) {
-            Lines[line] = NameOf(Lines[line]) + '=' + value;
-            return;
-        }
         int after = SectionEnd(header);
+        QHash<QString, int> existing;
+        for (int i = header + 1; i < after; ++i) {
+            const QString name = NameOf(Lines[i]);
+            if (!name.isNull() && !existing.contains(name.toCaseFolded()))
+                existing.insert(name.toCaseFolded(), i);
+        }
+        QStringList added;
+        QHash<QString, int> addedAt;
+        for (const auto& [name, value] : values) {
+            const QString folded = name.toCaseFolded();
+            if (const auto line = existing.constFind(folded); line != existing.cend())
+                Lines[*line] = NameOf(Lines[*line]) + '=' + value;
+            else if (const auto at = addedAt.constFind(folded); at != addedAt.cend())
+                added[*at] = NameOf(added[*at]) + '=' + value;
+            else {
+                addedAt.insert(folded, added.size());
+                added << name + '=' + value;
+            }
+        }
         while (after > header + 1 && Lines[after - 1].trimmed().isEmpty())
             --after;
-        Lines.insert(after, name + '=' + value);
+        Lines = Lines.mid(0, after) + added + Lines.mid(after);
     }
 
     QStringList Lines;
@@ -145,12 +163,23 @@ QString TIniFile::ReadString(const QString& section, const QString& name, const 
 
 bool TIniFile::WriteString(const QString& section, const QString& name, const QString& value)
 {
-    if (!Writable(section, "]") || !Writable(name.trimmed(), "=") || name.trimmed().isEmpty() ||
-        !Writable(value, QString()))
-        return false;
+    return WriteStrings(section, {{name, value}});
+}
+
+bool TIniFile::WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values)
+{
+    QList<QPair<QString, QString>> lines;
+    lines.reserve(values.size());
+    for (const auto& [name, value] : values) {
+        const QString trimmed = name.trimmed();
+        if (!Writable(section, "]") || !Writable(trimmed, "=") || trimmed.isEmpty() ||
+            !Writable(value, QString()))
+            return false;
+        lines.append({trimmed, value});
+    }
     return StoreFile::Update(Path, [&](QByteArray& contents) {
         TIniLines ini(contents);
-        ini.Write(section, name.trimmed(), value);
+        ini.Write(section, lines);
         contents = ini.Serialize();
         return true;
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,9 @@ public:
     QString ReadString(const QString& section, const QString& name, const QString& defaultValue = {}) const;
     // Writes name=value into the section, adding the section at the end of the file when it is missing.
     bool WriteString(const QString& section, const QString& name, const QString& value);
+    // Writes many names in one rewrite of the file: all of them, or none when one of them cannot be
+    // written. A name given twice keeps its last value.
+    bool WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values);
     // Removes the name from the section; answers whether the file was rewritten.
     bool DeleteKey(const QString& section, const QString& name);
     bool EraseSection(const QString& section);

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -79,15 +80,24 @@ public:
         const QString stored = FindName(values, name);
         return stored.isNull() ? QJsonValue(QJsonValue::Undefined) : values.value(stored);
     }
-    // The open key is recreated when it vanished from the file (a damaged hive started afresh).
-    bool SetValue(const QString& path, const QString& name, const QJsonValue& value)
+    // The open key is recreated when it vanished from the file (a damaged hive started afresh). The
+    // stored spelling of every name is looked up once through a case-folded index, so the cost grows
+    // with the number of values, not with its square.
+    bool SetValues(const QString& path, const QList<QPair<QString, QJsonValue>>& changes)
     {
         if (FindKey(path).isNull())
             CreateKey(path);
         const QString key = FindKey(path);
         QJsonObject values = Keys.value(key).toObject();
-        const QString stored = FindName(values, name);
-        values.insert(stored.isNull() ? name : stored, value);
+        QHash<QString, QString> spelling;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            spelling.insert(it.key().toCaseFolded(), it.key());
+        for (const auto& [name, value] : changes) {
+            const QString folded = name.toCaseFolded();
+            if (!spelling.contains(folded))
+                spelling.insert(folded, name);
+            values.insert(spelling.value(folded), value);
+        }
         Keys.insert(key, values);
         return true;
     }
@@ -159,7 +169,7 @@ QJsonValue ReadValue(TRootKey root, const QString& path, const QString& name, bo
 
 bool WriteValue(TRootKey root, const QString& path, const QString& name, const QJsonValue& value)
 {
-    return UpdateHive(root, [&](THive& hive) { return hive.SetValue(path, name, value); });
+    return UpdateHive(root, [&](THive& hive) { return hive.SetValues(path, {{name, value}}); });
 }
 
 } // namespace
@@ -271,6 +281,15 @@ QString TRegistry::ReadString(const QString& name, bool* ok) const
     if (ok)
         *ok = loaded && (value.isString() || value.isUndefined());
     return value.toString();
+}
+
+bool TRegistry::WriteStrings(const QList<QPair<QString, QString>>& values)
+{
+    QList<QPair<QString, QJsonValue>> changes;
+    changes.reserve(values.size());
+    for (const auto& [name, value] : values)
+        changes.append({name, value});
+    return UpdateHive(Root, [&](THive& hive) { return hive.SetValues(OpenPath, changes); });
 }
 
 bool TRegistry::WriteInteger(const QString& name, int value)

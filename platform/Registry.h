@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +48,9 @@ public:
     TRegDataType GetDataType(const QString& name) const;
     QStringList GetValueNames() const;
     bool WriteString(const QString& name, const QString& value);
+    // Writes many string values in one replace of the hive: all of them or, on failure, none. A name
+    // given twice keeps its last value.
+    bool WriteStrings(const QList<QPair<QString, QString>>& values);
     // A missing value reads as an empty text with ok true; a value of another type, or a hive file that
     // cannot be read, answers an empty text with ok false.
     QString ReadString(const QString& name, bool* ok = nullptr) const;

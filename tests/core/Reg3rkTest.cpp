@@ -91,6 +91,24 @@ TEST_F(Reg3rkTest, ForceRegistryReadsAndWritesTheRegistryInIniMode)
     EXPECT_EQ(store.ReadSetting("ExeFile"), "/opt/stick/kelvane");
 }
 
+// A whole save goes out in one write, to the file or, when forced, to the registry.
+TEST_F(Reg3rkTest, WriteSettingsWritesManyValuesInEitherMode)
+{
+    const QList<QPair<QString, QString>> values = {{"MaxNumberSections", "8"}, {"IsManualReset", ""}};
+    T3RKRegistry registry("Kelvane");
+    ASSERT_TRUE(registry.WriteSettings(values));
+    EXPECT_EQ(RegistryValue("MaxNumberSections"), "8");
+    EXPECT_FALSE(registry.HasOpenKey());
+
+    T3RKRegistry ini("Kelvane", IniPath(), true);
+    ASSERT_TRUE(ini.WriteSettings({{"MaxNumberSections", "3"}, {"IsManualReset", ""}}));
+    EXPECT_EQ(TestEnv::ReadFile(IniPath()), "[\\Kelvane]\r\nMaxNumberSections=3\r\nIsManualReset=\r\n");
+    ASSERT_TRUE(ini.WriteSettings({{"AddingURL", "http://127.0.0.1/y"}}, true));
+    EXPECT_EQ(RegistryValue("AddingURL"), "http://127.0.0.1/y");
+    EXPECT_EQ(RegistryValue("MaxNumberSections"), "8");
+    EXPECT_EQ(ini.ReadSetting("AddingURL"), "");
+}
+
 TEST_F(Reg3rkTest, DeleteSettingInIniModeWorksOnTheFileAndAnswersFalse)
 {
     T3RKRegistry store("Kelvane", IniPath(), true);

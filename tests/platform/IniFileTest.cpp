@@ -46,6 +46,30 @@ TEST_F(IniFileTest, ReplacingAValueKeepsItsLineAndSpelling)
     EXPECT_EQ(Ini.ReadSection("s"), QStringList({"First", "Second"}));
 }
 
+// Many names in one rewrite: the same file as writing them one by one, in the order given.
+TEST_F(IniFileTest, WriteStringsGivesTheSameFileAsSingleWrites)
+{
+    const QList<QPair<QString, QString>> values = {
+        {"First", "one"}, {"New", "1"}, {" Spaced ", "x"}, {"NEW", "2"}, {"Empty", ""}};
+    Ini.WriteString("S", "First", "1");
+    Ini.WriteString("S", "Second", "2");
+    Ini.WriteString("Other", "x", "1");
+    for (const auto& [name, value] : values)
+        Ini.WriteString("S", name, value);
+    const QByteArray single = TestEnv::ReadFile(IniPath());
+    EXPECT_EQ(single,
+              "[S]\r\nFirst=one\r\nSecond=2\r\nNew=2\r\nSpaced=x\r\nEmpty=\r\n\r\n[Other]\r\nx=1\r\n");
+
+    QFile::remove(IniPath());
+    Ini.WriteString("S", "First", "1");
+    Ini.WriteString("S", "Second", "2");
+    Ini.WriteString("Other", "x", "1");
+    ASSERT_TRUE(Ini.WriteStrings("S", values));
+    EXPECT_EQ(TestEnv::ReadFile(IniPath()), single);
+    ASSERT_TRUE(Ini.WriteStrings("New section", {{"a", "1"}}));
+    EXPECT_EQ(Ini.ReadString("new section", "A"), "1");
+}
+
 TEST_F(IniFileTest, ReadsHandWrittenFiles)
 {
     ASSERT_TRUE(TestEnv::WriteFile(IniPath(),
@@ -89,6 +113,7 @@ TEST_F(IniFileTest, WritesThatWouldBreakTheLineStructureAreRefused)
     EXPECT_FALSE(Ini.WriteString("S", "A=B", "x"));
     EXPECT_FALSE(Ini.WriteString("S]x", "Name", "x"));
     EXPECT_FALSE(Ini.WriteString("S", " ", "x"));
+    EXPECT_FALSE(Ini.WriteStrings("S", {{"Name", "new"}, {"Other", "x\nInjected=1"}}));
     EXPECT_EQ(TestEnv::ReadFile(IniPath()), before);
 }
 

@@ -115,6 +115,24 @@ TEST_F(RegistryTest, DeleteValueAnswersWhetherItExisted)
     EXPECT_FALSE(registry.ValueExists("Name"));
 }
 
+// A batch lands in one replace of the hive: existing names keep their spelling and other values stay.
+TEST_F(RegistryTest, WriteStringsSetsManyValuesAtOnce)
+{
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("\\Software\\3rk\\Kelvane", true));
+    registry.WriteString("MaxNumberSections", "5");
+    registry.WriteString("Other", "kept");
+    ASSERT_TRUE(
+        registry.WriteStrings({{"MAXNUMBERSECTIONS", "8"}, {"New", "1"}, {"new", "2"}, {"Empty", ""}}));
+    EXPECT_EQ(registry.ReadString("MaxNumberSections"), "8");
+    EXPECT_EQ(registry.ReadString("NEW"), "2");
+    EXPECT_EQ(registry.ReadString("Other"), "kept");
+    EXPECT_TRUE(registry.ValueExists("Empty"));
+    QStringList names = registry.GetValueNames();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Empty", "MaxNumberSections", "New", "Other"}));
+}
+
 TEST_F(RegistryTest, ValueOfAnotherTypeIsAReadError)
 {
     TRegistry registry;
