@@ -6,7 +6,7 @@
 #include <QAbstractSocket>
 
 TSectionWorker::TSectionWorker(TDownloadFile* owner, int slot, int logId)
-    : Owner(owner), Slot(slot), LogId(logId), Limiter(owner ? owner->GetSpeedLimit() : nullptr)
+    : Owner(owner), Slot(slot), LogId(logId), Limiter(owner ? owner->GetSpeedLimit() : SpeedLimit())
 {
 }
 

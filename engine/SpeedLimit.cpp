@@ -137,6 +137,8 @@ void TSpeedLimit::OnLimitTimer()
     QMutexLocker lock(GlobalFileLock());
     RefreshLimit();
     ++TickCount;
+    // Workers destroyed while waiting leave nothing to resume.
+    std::erase_if(Queue, [](const TSLElement& element) { return element.Worker.isNull(); });
     // The total speed only changes with the downloads' own progress reports, so several workers may be
     // resumed within one tick before the figure rises.
     // Bounded by the queue as it stands, so a worker that asks again at once cannot keep the tick going.
