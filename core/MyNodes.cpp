@@ -621,10 +621,12 @@ bool TMyNodeList::MoveNodeBeside(int id, int otherID, bool before)
     return MoveBeside(index, other, before);
 }
 
-int TMyNodeList::PreviousSiblingIndex(int index) const
+// The nearest entry before (step -1) or after (step 1) in list order with the same parent; a second entry
+// with the node's own ID ends the search.
+int TMyNodeList::SiblingIndex(int index, int step) const
 {
     const TMyNode* node = Nodes[index].get();
-    for (int i = index - 1; i >= 0; --i) {
+    for (int i = index + step; i >= 0 && i < Count(); i += step) {
         if (Nodes[i]->ID == node->ID)
             return -1;
         if (Nodes[i]->ParentID == node->ParentID)
@@ -633,34 +635,23 @@ int TMyNodeList::PreviousSiblingIndex(int index) const
     return -1;
 }
 
-int TMyNodeList::NextSiblingIndex(int index) const
+bool TMyNodeList::MoveNodeToSibling(int id, int step, bool testOnly)
 {
-    const TMyNode* node = Nodes[index].get();
-    for (int i = index + 1; i < Count(); ++i) {
-        if (Nodes[i]->ID == node->ID)
-            return -1;
-        if (Nodes[i]->ParentID == node->ParentID)
-            return i;
-    }
-    return -1;
+    const int index = IndexOfNode(id);
+    const int sibling = index < 0 ? -1 : SiblingIndex(index, step);
+    if (sibling < 0)
+        return false;
+    return testOnly || MoveBeside(index, sibling, step < 0);
 }
 
 bool TMyNodeList::MoveNodeUp(int id, bool testOnly)
 {
-    const int index = IndexOfNode(id);
-    const int sibling = index < 0 ? -1 : PreviousSiblingIndex(index);
-    if (sibling < 0)
-        return false;
-    return testOnly || MoveBeside(index, sibling, true);
+    return MoveNodeToSibling(id, -1, testOnly);
 }
 
 bool TMyNodeList::MoveNodeDown(int id, bool testOnly)
 {
-    const int index = IndexOfNode(id);
-    const int sibling = index < 0 ? -1 : NextSiblingIndex(index);
-    if (sibling < 0)
-        return false;
-    return testOnly || MoveBeside(index, sibling, false);
+    return MoveNodeToSibling(id, 1, testOnly);
 }
 
 bool TMyNodeList::RemoveExtension(int id, const QString& extension)
@@ -733,7 +724,7 @@ int TMyNodeList::PreviousSiblingOrParent(int id) const
     const int index = IndexOfNode(id);
     if (index < 0)
         return 0;
-    const int sibling = PreviousSiblingIndex(index);
+    const int sibling = SiblingIndex(index, -1);
     if (sibling >= 0 && Nodes[sibling]->ID != 0)
         return Nodes[sibling]->ID;
     return Nodes[index]->ParentID;

@@ -141,8 +141,8 @@ private:
     QList<TMyNode*> Subtree(int id) const;
     void RemoveNodes(const QList<TMyNode*>& doomed);
     bool MoveBeside(int index, int siblingIndex, bool before);
-    int PreviousSiblingIndex(int index) const;
-    int NextSiblingIndex(int index) const;
+    int SiblingIndex(int index, int step) const;
+    bool MoveNodeToSibling(int id, int step, bool testOnly);
     bool IsFreeID(int id) const;
     int DefaultCategory(QString& saveTo) const;
 };

@@ -187,6 +187,19 @@ QUrl ParseUrl(const QString& text)
     return url.adjusted(QUrl::NormalizePathSegments);
 }
 
+void Assign(TSitePassword& entry, const QString& site, const QString& user, const QString& password,
+            const QString& saveTo, int maxSections, int maxDownloads, int nodeID, int proxyID)
+{
+    entry.Site = site;
+    entry.User = user;
+    entry.Password = password;
+    entry.SaveTo = saveTo;
+    entry.MaxSections = maxSections;
+    entry.MaxDownloads = maxDownloads;
+    entry.NodeID = nodeID;
+    entry.ProxyID = proxyID;
+}
+
 // The sort keys of the options dialog's columns; key 3 is the password column and never orders.
 int CompareEntries(const TSitePassword& a, const TSitePassword& b, int key)
 {
@@ -332,14 +345,7 @@ int TSitePasswordList::AddSite(const QString& site, const QString& user, const Q
     auto entry = std::make_unique<TSitePassword>();
     entry->Owner = this;
     entry->ID = NextID++;
-    entry->Site = site;
-    entry->User = user;
-    entry->Password = password;
-    entry->SaveTo = saveTo;
-    entry->MaxSections = maxSections;
-    entry->MaxDownloads = maxDownloads;
-    entry->NodeID = nodeID;
-    entry->ProxyID = proxyID;
+    Assign(*entry, site, user, password, saveTo, maxSections, maxDownloads, nodeID, proxyID);
     Items.push_back(std::move(entry));
     SaveToFile();
     return 1;
@@ -359,14 +365,7 @@ bool TSitePasswordList::UpdateSite(TSitePassword* entry, const QString& site, co
         ShowSiteMessage(15522, 15523, site);
         return false;
     }
-    entry->Site = site;
-    entry->User = user;
-    entry->Password = password;
-    entry->SaveTo = saveTo;
-    entry->MaxSections = maxSections;
-    entry->MaxDownloads = maxDownloads;
-    entry->NodeID = nodeID;
-    entry->ProxyID = proxyID;
+    Assign(*entry, site, user, password, saveTo, maxSections, maxDownloads, nodeID, proxyID);
     SaveToFile();
     return true;
 }
