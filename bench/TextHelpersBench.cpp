@@ -49,6 +49,20 @@ void TimeReplace(int length)
                 static_cast<long long>(joined.size() + collapsed.size()));
 }
 
+// Half of the lines are comments, so the stripper removes as many lines as it keeps.
+void TimeStripComments(int count)
+{
+    QStringList lines;
+    lines.reserve(count);
+    for (int i = 0; i < count; ++i)
+        lines << (i % 2 ? QStringLiteral("// comment %1").arg(i) : QStringLiteral("%1=text // note").arg(i));
+    QElapsedTimer timer;
+    timer.start();
+    StripComments(lines);
+    std::printf("strip        %8d lines   %6lld ms  (%lld kept)\n", count,
+                static_cast<long long>(timer.elapsed()), static_cast<long long>(lines.size()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -58,5 +72,7 @@ int main(int argc, char** argv)
         TimeReader(records);
     for (int length : {100000, 1000000, 10000000})
         TimeReplace(length);
+    for (int count : {10000, 100000, 1000000})
+        TimeStripComments(count);
     return 0;
 }

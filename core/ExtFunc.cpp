@@ -234,16 +234,20 @@ void PlaySoundFile(const QString& file, bool enabled)
 
 void StripComments(QStringList& lines)
 {
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    // Kept lines are moved forward in one pass and the tail dropped once: removing lines one by one
+    // would cost the square of a language file's length.
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i).trimmed();
         const qsizetype comment = line.indexOf(QStringLiteral("//"));
+        if (comment == 0)
+            continue;
         if (comment > 0)
             line.truncate(comment);
-        if (line.isEmpty() || comment == 0)
-            lines.removeAt(i);
-        else
-            lines[i] = line;
+        if (!line.isEmpty())
+            lines[kept++] = std::move(line);
     }
+    lines.resize(kept);
 }
 
 bool SplitIndexedKeyValue(const QString& line, QString& key, QString& value, int& index)
