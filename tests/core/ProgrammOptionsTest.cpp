@@ -1,6 +1,7 @@
 #include "core/ProgrammOptions.h"
 
 #include "SettingsTestSupport.h"
+#include "platform/IniFile.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -338,6 +339,50 @@ TEST_F(ProgrammOptionsTest, SpeedModesAnswerLimitsAndSections)
         EXPECT_EQ(o.CurrentMaxSections(), c.Sections);
         EXPECT_EQ(o.CurrentMaxSections(true), 8);
     }
+}
+
+// Portable mode keeps every setting in the INI file beside the program, never starts with the session
+// and moves stored paths from the previous portable root to the current one.
+TEST_F(ProgrammOptionsTest, PortableModeKeepsTheSettingsInTheIniFile)
+{
+    const QString ini = ProgramDir.path() + "/kelvane.ini";
+    PortableMode = true;
+    IniFileName = ini;
+    PortableRoot = "/media/new";
+    {
+        TProgrammOptions options;
+        options.LoadOptions();
+        EXPECT_FALSE(options.LaunchOnStartup);
+        EXPECT_FALSE(options.IEInt);
+    }
+    EXPECT_EQ(Fake.CallCount("SetRunAtLogon"), 0);
+    EXPECT_TRUE(StoredValues().isEmpty()) << "nothing reaches the registry";
+    const TIniFile file(ini);
+    EXPECT_EQ(file.ReadString("\\Kelvane", "MaxNumberSections"), "5");
+    EXPECT_EQ(file.ReadString("\\Kelvane", "IEInt"), "0");
+    QStringList names = file.ReadSection("\\Kelvane");
+    QStringList expected;
+    for (const QString& line :
+         QString::fromUtf8(TestEnv::ReadFile(TestEnv::FixturePath("settings/first-start.txt")))
+             .split('\n', Qt::SkipEmptyParts))
+        expected << line.section('=', 0, 0);
+    names.sort();
+    expected.sort();
+    EXPECT_EQ(names, expected) << "the same names as a first start in the registry";
+
+    T3RKRegistry store("Kelvane", ini, true);
+    store.WriteSetting("KVDLast", "/media/old");
+    store.WriteSetting("DefaultSaveFolder", "/MEDIA/OLD/Downloads/");
+    store.WriteSetting("IEInt", "1");
+    TProgrammOptions options;
+    options.LoadOptions();
+    EXPECT_EQ(options.DefaultSaveFolder, "/media/new/Downloads/");
+    EXPECT_FALSE(options.IEInt);
+    EXPECT_EQ(KVDLast, "/media/old");
+    PortableMode = false;
+    IniFileName.clear();
+    PortableRoot.clear();
+    KVDLast.clear();
 }
 
 TEST_F(ProgrammOptionsTest, WithoutMainWindowTheFirstStartAsksNothing)
