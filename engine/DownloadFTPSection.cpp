@@ -83,7 +83,7 @@ TDownloadFTPSection::~TDownloadFTPSection()
         ControlSocket->abort();
         Engine->ParkSocket(ControlSocket);
     }
-    FreeDataSockets();
+    DropDataConnection();
 }
 
 void TDownloadFTPSection::CreateControlSocket()
@@ -172,7 +172,7 @@ void TDownloadFTPSection::Connect()
         Engine->ParkSocket(ControlSocket);
         CreateControlSocket();
     }
-    FreeDataSockets();
+    DropDataConnection();
     QString host = URL.Host;
     int port = URL.Port;
     if (UseProxy) {
@@ -920,10 +920,15 @@ void TDownloadFTPSection::ReplyList(const QString& text)
         return;
     }
     if (code == 550 && LastCommand.trimmed() != "LIST -la") {
-        if (Engine->ExplorerJob() || SizeAnswered || (!ListingMode && !IsMadeUp(text)))
+        if (Engine->ExplorerJob() || SizeAnswered || (!ListingMode && !IsMadeUp(text))) {
             Engine->ReportFileNotFound(false, URL.URL);
-        else
-            SendCommand("SIZE " + UrlFileName(FullPath()));
+            return;
+        }
+        // Servers that take "-la" for part of the name refuse the listing: the size comes from "SIZE", and
+        // the probe is over (else the next data connection would ask for the listing again).
+        ListingMode = false;
+        Engine->Shared().ListingDone = true;
+        SendCommand("SIZE " + UrlFileName(FullPath()));
         return;
     }
     if (code == 550) {
@@ -1025,7 +1030,7 @@ int TDownloadFTPSection::NextListenPort()
 int TDownloadFTPSection::OpenListener()
 {
     DataEndHandled = false;
-    FreeDataSockets();
+    DropDataConnection();
     Data = std::make_unique<TFTPDataConnection>(
         Engine->Shared().DataTLS, URL.Host,
         ControlTls ? static_cast<QSslSocket*>(ControlSocket)->sslConfiguration() : QSslConfiguration());
@@ -1064,7 +1069,7 @@ int TDownloadFTPSection::OpenListener()
 void TDownloadFTPSection::CreateDataSocket(const QString& host, int port)
 {
     DataEndHandled = false;
-    FreeDataSockets();
+    DropDataConnection();
     Data = std::make_unique<TFTPDataConnection>(
         Engine->Shared().DataTLS, URL.Host,
         ControlTls ? static_cast<QSslSocket*>(ControlSocket)->sslConfiguration() : QSslConfiguration());
@@ -1514,6 +1519,13 @@ void TDownloadFTPSection::ResumeRead()
 
 void TDownloadFTPSection::FreeDataSockets()
 {
+    // Queued frees arrive later: a data connection that was opened meanwhile stays.
+    if (Data && Data->IsClosed())
+        DropDataConnection();
+}
+
+void TDownloadFTPSection::DropDataConnection()
+{
     if (!Data)
         return;
     Data->disconnect(this);
@@ -1539,7 +1551,7 @@ bool TDownloadFTPSection::CloseConnections(bool freeNow)
         if (!Data->IsPassive())
             OnDataDisconnect();
         if (freeNow)
-            FreeDataSockets();
+            DropDataConnection();
         else
             Engine->QueueDataSocketFree(WorkerNumber);
     }

@@ -256,6 +256,7 @@ private:
     void TakeListing(const QString& text);
     void TakeFileData(QByteArray data);
     void CloseDataConnection();
+    void DropDataConnection();
     bool AcceptCertificate(QSslSocket* socket, const QList<QSslError>& errors);
     void UseClientCertificate(QSslSocket* socket);
     QHostAddress ControlPeer() const;

@@ -54,9 +54,17 @@ void TFTPDataConnection::Attach(QTcpSocket* socket)
     connect(socket, &QTcpSocket::readyRead, this, &TFTPDataConnection::DataArrived);
     connect(socket, &QTcpSocket::disconnected, this, &TFTPDataConnection::OnStreamDisconnected);
     connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        // The peer's close after the data is the normal end, reported by the disconnect.
-        if (error != QAbstractSocket::RemoteHostClosedError)
+        if (error != QAbstractSocket::RemoteHostClosedError) {
             emit Failed(int(error), Stream ? Stream->errorString() : QString());
+            return;
+        }
+        // A TLS peer's close_notify ends the data although TCP still stands: some servers send their final
+        // reply only after the client has closed too.
+        if (Stream && Stream->state() == QAbstractSocket::ConnectedState) {
+            OnStreamDisconnected();
+            if (Stream)
+                Stream->abort();
+        }
     });
 }
 

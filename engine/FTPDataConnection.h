@@ -40,6 +40,11 @@ public:
     QTcpSocket* Socket() const { return Stream; }
     bool IsListening() const { return Server && Server->isListening(); }
     bool IsConnected() const;
+    // Neither listening nor connected or connecting.
+    bool IsClosed() const
+    {
+        return !IsListening() && (!Stream || Stream->state() == QAbstractSocket::UnconnectedState);
+    }
     quint16 ListenPort() const { return Server ? Server->serverPort() : 0; }
     int ConnectionCount() const { return Accepted; }
     QString PeerText() const;
