@@ -283,8 +283,9 @@ void TURL::Parse(const QString& text)
     // A control byte in a login, a host or an FTP path would reach a request or command line verbatim.
     const bool injects =
         loginInjects || IsControlText(PercentDecode(Host)) || (Protocol == "ftp" && IsControlText(Path));
-    Valid = !Path.isEmpty() && !Host.isEmpty() && !Host.contains(' ') && !Host.contains('"') &&
-            !Host.contains('\'') && !injects;
+    // A port outside the TCP range would be cut down to some other port by the socket.
+    Valid = Port > 0 && Port <= 65535 && !Path.isEmpty() && !Host.isEmpty() && !Host.contains(' ') &&
+            !Host.contains('"') && !Host.contains('\'') && !injects;
 }
 
 QString TrimControlChars(const QString& text)
@@ -386,9 +387,10 @@ QString URLToFolderPath(const QString& url, bool withHost)
     }
     if (!withHost)
         return result;
+    // The host is decoded before it is split too: an escaped separator in it must not climb out.
     QString host;
-    for (const QString& part : parsed.Host.split('\\')) {
-        const QString name = RemoveInvalidPathChars(PercentDecode(part));
+    for (const QString& part : PercentDecode(parsed.Host).split(separators)) {
+        const QString name = RemoveInvalidPathChars(part);
         if (IsPlainSegment(name))
             host += (host.isEmpty() ? "" : "/") + name;
     }

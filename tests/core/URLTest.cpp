@@ -54,6 +54,10 @@ const TParseCase kParseCases[] = {
     {"ftp://us%0Aer@h.example/x", false, "ftp", "h.example", 21, "/x", "x"},
     {"http://h%0D%0A.example/x", false, "http", "h%0D%0A.example", 80, "/x", "x"},
     {"http://h.example/a%0Ab", true, "http", "h.example", 80, "/a%0Ab", "a\nb"},
+    // A port outside the TCP range would be cut to another port by the socket.
+    {"http://h.example:70000/x", false, "http", "h.example", 70000, "/x", "x"},
+    {"http://h.example:-5/x", false, "http", "h.example", -5, "/x", "x"},
+    {"ftp://h.example:65535/x", true, "ftp", "h.example", 65535, "/x", "x"},
 };
 
 TEST(URLTest, ParsesTableOfLinks)
@@ -160,6 +164,8 @@ TEST(URLTest, FolderPathsStayInsideTheirFolder)
         {"http://h.example/short/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/b/c.zip", false,
          "/short/"},
         {"http://../a/c", true, "/a/"},
+        {"http://a%2F..%2F..%2Fetc/x/c", true, "a/etc/x/"},
+        {"http://..%5C..%5C..%2Fetc/x/c", true, "etc/x/"},
         {"example.com", true, ""},
     };
     for (const auto& c : cases)
