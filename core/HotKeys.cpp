@@ -31,6 +31,14 @@ const std::array<THotKeySetting, 7> HotKeySettings = {{
     {7, "ManSpHK", &TProgrammOptions::ManSpHK, ""},
 }};
 
+QString DefaultHotKeyText(QString TProgrammOptions::*field)
+{
+    for (const THotKeySetting& hotKey : HotKeySettings)
+        if (hotKey.Field == field)
+            return QString::fromLatin1(hotKey.Default);
+    return {};
+}
+
 QString MakeHotKeyText(int modifiers, int virtualKey)
 {
     if (virtualKey <= 0)

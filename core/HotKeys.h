@@ -17,6 +17,9 @@ struct THotKeySetting {
 
 extern const std::array<THotKeySetting, 7> HotKeySettings;
 
+// The factory text of the hot key kept in `field`; empty for a field that is no hot key.
+QString DefaultHotKeyText(QString TProgrammOptions::*field);
+
 // The stored text of a combination: the modifier letters in the order S, C, A, W, a blank and the code;
 // empty for key code 0.
 QString MakeHotKeyText(int modifiers, int virtualKey);

@@ -216,11 +216,11 @@ const std::vector<TSetting>& Settings()
          [](const T&) { return SoundFile("done.wav"); }},
         {"SndAllDone", &T::SndAllDone, TRule::Rebased, 0, [](const T&) { return SoundFile("alldone.wav"); }},
         {"SndError", &T::SndError, TRule::Rebased, 0, [](const T&) { return SoundFile("error.wav"); }},
-        {"OpenCloseHK", &T::OpenCloseHK, TRule::HotKey, 0, [](const T&) { return QString("SC 79"); }},
-        {"StartStopHK", &T::StartStopHK, TRule::HotKey, 0, [](const T&) { return QString("SC 80"); }},
-        {"MaxSpHK", &T::MaxSpHK, TRule::HotKey, 0, [](const T&) { return QString("SC 72"); }},
+        {"OpenCloseHK", &T::OpenCloseHK, TRule::HotKey},
+        {"StartStopHK", &T::StartStopHK, TRule::HotKey},
+        {"MaxSpHK", &T::MaxSpHK, TRule::HotKey},
         {"MedSpHK", &T::MedSpHK, TRule::HotKey},
-        {"LowSpHK", &T::LowSpHK, TRule::HotKey, 0, [](const T&) { return QString("SC 76"); }},
+        {"LowSpHK", &T::LowSpHK, TRule::HotKey},
         {"AutoSpHK", &T::AutoSpHK, TRule::HotKey},
         {"ManSpHK", &T::ManSpHK, TRule::HotKey},
         {"UseHistory", &T::UseHistory, TRule::Factory, 1},
@@ -322,9 +322,17 @@ int NumberOf(TReader& reader, const TSetting& s, const QString& text, int curren
     return value;
 }
 
+// The hot keys' defaults live with the hot-key table.
+QString DefaultText(const T& o, const TSetting& s)
+{
+    if (s.Rule == TRule::HotKey)
+        return DefaultHotKeyText(std::get<QString T::*>(s.Field));
+    return s.TextDefault ? s.TextDefault(o) : QString();
+}
+
 QString TextOf(const TProgrammOptions& options, const TSetting& s, const QString& text)
 {
-    const QString fallback = s.TextDefault ? s.TextDefault(options) : QString();
+    const QString fallback = DefaultText(options, s);
     switch (s.Rule) {
     case TRule::DefaultWhenEmpty:
         return text.isEmpty() ? fallback : text;
@@ -390,7 +398,7 @@ void SetDefault(T& o, const TSetting& s)
     std::visit(TOverloaded{
                    [&](bool T::*f) { o.*f = s.Default != 0; },
                    [&](int T::*f) { o.*f = s.Default; },
-                   [&](QString T::*f) { o.*f = s.TextDefault ? s.TextDefault(o) : QString(); },
+                   [&](QString T::*f) { o.*f = DefaultText(o, s); },
                    [&](QChar T::*f) { o.*f = QChar(char16_t(s.Default)); },
                    [&](QTime T::*f) { o.*f = QTime::currentTime(); },
                    [&](QDate T::*f) { o.*f = QDate::currentDate(); },

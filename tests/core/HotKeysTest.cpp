@@ -26,8 +26,9 @@ TEST_F(HotKeysTest, TextsModifiersAndKeysConvertBothWays)
         EXPECT_EQ(TProgrammOptions::HotKeyModifiers(c.Text), c.Modifiers);
         EXPECT_EQ(TProgrammOptions::HotKeyVirtualKey(c.Text), c.Key);
         EXPECT_EQ(TProgrammOptions::HotKeyText(c.Text, false), c.Caption);
-        if (c.Key > 0)
+        if (c.Key > 0) {
             EXPECT_EQ(MakeHotKeyText(c.Modifiers, c.Key).split(' ')[1], QString::number(c.Key));
+        }
     }
     EXPECT_EQ(MakeHotKeyText(6, 79), "SC 79");
     EXPECT_EQ(MakeHotKeyText(15, 65), "SCAW 65");
