@@ -931,26 +931,23 @@ QByteArray TDownloadFile::FirstMediaBytes(int index)
     const TFTSBuffer& buffer = Table.Buffers[index];
     if (buffer.Offset == 0)
         return buffer.Data.size() >= headBytes ? buffer.Data.left(headBytes) : QByteArray();
-    if (buffer.Offset > headBytes || buffer.Offset < headBytes) {
-        const qint64 fromFile = std::min(buffer.Offset, headBytes);
-        QMutexLocker lock(GlobalFileLock());
-        QFile file(PartFile->PartFilePath);
-        if (!file.open(QIODevice::ReadOnly))
-            return QByteArray();
-        QByteArray head = file.read(fromFile);
-        if (head.size() != fromFile)
-            return QByteArray();
-        if (buffer.Offset < headBytes)
-            head += buffer.Data.left(headBytes - fromFile);
-        return head;
-    }
-    return QByteArray();
+    if (buffer.Offset == headBytes)
+        return QByteArray();
+    // The part before the buffer is on disk already.
+    const qint64 fromFile = std::min(buffer.Offset, headBytes);
+    QMutexLocker lock(GlobalFileLock());
+    QFile file(PartFile->PartFilePath);
+    QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(fromFile) : QByteArray();
+    if (head.size() != fromFile)
+        return QByteArray();
+    return head + buffer.Data.left(headBytes - fromFile);
 }
 
 void TDownloadFile::ReadMediaInfo(int index)
 {
     try {
-        const TMpegAudioInfo info = AnalyseMpegAudio(FirstMediaBytes(index), Table.FileSize);
+        const TMpegAudioInfo info =
+            AnalyseMpegAudio(FirstMediaBytes(index), Table.SizeKnown() ? Table.FileSize : Received);
         if (!info.Valid || !Record)
             return;
         const QString bitRate = info.BitRate < 1 ? QStringLiteral("- ") : QString::number(info.BitRate);

@@ -33,10 +33,23 @@ public:
         Server.listen(QHostAddress::LocalHost);
         Pump.setInterval(5);
         QObject::connect(&Pump, &QTimer::timeout, [this] {
-            for (auto& [socket, state] : States)
-                Send(socket, state);
+            // A send may close its connection, which drops it from States: walk a copy of the keys.
+            std::vector<QTcpSocket*> sockets;
+            for (const auto& entry : States)
+                sockets.push_back(entry.first);
+            for (QTcpSocket* socket : sockets)
+                if (const auto at = States.find(socket); at != States.end())
+                    Send(socket, at->second);
         });
         Pump.start();
+    }
+    ~TRangeServer()
+    {
+        // The server frees its connections last; their close handlers must not reach States by then.
+        Pump.stop();
+        for (const auto& entry : States)
+            QObject::disconnect(entry.first, nullptr, nullptr, nullptr);
+        States.clear();
     }
     quint16 Port() const { return Server.serverPort(); }
 
@@ -55,8 +68,8 @@ private:
             States[socket].Stalls = Connections++ < StallCount;
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Request(socket); });
             QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
-                if (BytesPerTick == 0)
-                    Send(socket, States[socket]);
+                if (const auto at = States.find(socket); BytesPerTick == 0 && at != States.end())
+                    Send(socket, at->second);
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
                 States.erase(socket);
@@ -67,7 +80,10 @@ private:
 
     void Request(QTcpSocket* socket)
     {
-        TState& state = States[socket];
+        const auto at = States.find(socket);
+        if (at == States.end())
+            return;
+        TState& state = at->second;
         state.Request += socket->readAll();
         const qsizetype feed = state.Request.indexOf('\n');
         if (feed < 0 || state.Position >= 0)

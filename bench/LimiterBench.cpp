@@ -1,0 +1,78 @@
+// How closely the shared speed limiter holds 1 MB/s over 20 s for four sections over loopback sockets.
+// Arguments: seconds (20), bytes per connection and 5 ms tick of the sender (12500; 0 = unpaced).
+
+#include "core/ProgrammOptions.h"
+#include "engine/SpeedLimit.h"
+#include "tests/engine/ScriptedEngine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+// The cap of the run and the engine's own speed figure as the total.
+class TBenchSource : public ISpeedLimitSource {
+public:
+    int Limit = 1000000;
+    const TDownloadFile* Engine = nullptr;
+    int CurrentLimit() const override { return Limit; }
+    qint64 TotalSpeed() const override { return Engine ? Engine->Speed : 0; }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 20;
+    TProgrammOptions options;
+    options.MinSectionSize = 20000;
+    SetProgrammOptions(&options);
+    TBenchSource source;
+    TSpeedLimit limiter(&source);
+    SetSpeedLimit(&limiter);
+    QTemporaryDir dir;
+
+    const qint64 size = qint64(seconds + 10) * 4000000; // far more than the cap lets through
+    QByteArray payload(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        payload[i] = char(i * 131 >> 3);
+    Scripted::TRangeServer server(payload);
+    // The sender runs at about ten times the cap (2.5 MB/s per connection): an unpaced loopback sender
+    // delivers the whole file within the first second, before the speed window gives any figure.
+    server.BytesPerTick = argc > 2 ? QByteArray(argv[2]).toLongLong() : 12500;
+    Scripted::TEngine engine(server.Port());
+    source.Engine = &engine;
+    engine.Sections = 4;
+    engine.Open(dir.path() + QStringLiteral("/limited.bin"), size);
+
+    QElapsedTimer clock;
+    std::vector<std::pair<double, qint64>> samples;
+    QTimer sampler;
+    sampler.setInterval(1000);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        samples.emplace_back(clock.elapsed() / 1000.0, engine.Table.ReceivedBytes());
+        if (samples.size() > size_t(seconds))
+            app.quit();
+    });
+    clock.start();
+    sampler.start();
+    engine.Start();
+    app.exec();
+
+    const double rate = samples.back().second / samples.back().first;
+    // The first seconds fill the socket buffers before any speed figure exists; the steady rate leaves
+    // them out.
+    const auto& from = samples[std::min<size_t>(4, samples.size() - 1)];
+    const double steady = (samples.back().second - from.second) / (samples.back().first - from.first);
+    std::printf(
+        "limit %d B/s over %.1f s: %.0f B/s overall (%+.1f %%), %.0f B/s from second %.0f on (%+.1f %%)\n",
+        source.Limit, samples.back().first, rate, (rate / source.Limit - 1) * 100, steady, from.first,
+        (steady / source.Limit - 1) * 100);
+    std::printf("engine speed figure at the end: %d B/s\n", engine.Speed);
+    engine.Pause(false);
+    SetSpeedLimit(nullptr);
+    return 0;
+}
