@@ -45,6 +45,10 @@ public:
     // The record's settings (section limit, login, proxy) changed while the engine runs.
     virtual void SettingsChanged() = 0;
 
+    // The part file the engine writes, once the record has fixed its target (target path plus ".KVF").
+    // Engines that open their part file only later may ignore it.
+    virtual void SetPartFileName(const QString& /*partFilePath*/) {}
+
     virtual void FreeClosedSockets() {}
     virtual void CancelConnectionWait() {}
     virtual void ConnectionEstablished() {}

@@ -156,6 +156,13 @@ QString TDownloadFileData::Scheme() const
     return ParsedURL ? ParsedURL->Protocol : QString();
 }
 
+bool TDownloadFileData::MirrorsFlag() const
+{
+    // A mirror in use is exactly what the last mirror lookup returned: NextMirror marks its answer in use,
+    // and an exhausted list leaves none in use.
+    return Mirrors && Mirrors->CurrentItem() != nullptr;
+}
+
 void TDownloadFileData::SetServerValues(const QString& contentType, const QString& lastModified)
 {
     ContentType = StripServerText(contentType);
@@ -187,6 +194,9 @@ void TDownloadFileData::AssignTargetPath(const QString& name)
         TargetPath = RemoveInvalidFileNameChars(GetTargetPath());
         ResolveTargetClash(false, true);
     }
+    // The engine writes its part file beside the final name, whichever way the name was fixed.
+    if (Engine)
+        Engine->SetPartFileName(TargetPath + ".KVF");
     if (ProgressForm)
         ProgressForm->SetTargetPath(TargetPath);
     SetModifiedInList();
@@ -274,6 +284,16 @@ void TDownloadFileData::SetNode(int nodeID)
     }
     NodeID = nodeID;
     Node = node;
+}
+
+void TDownloadFileData::MarkAsNew()
+{
+    MarkNewOnData = false;
+    Date = DateTimeToDays(QDateTime::currentDateTime());
+    if (!List)
+        return;
+    List->MoveToNewEnd(ID);
+    List->SetModified();
 }
 
 void TDownloadFileData::SetLogin(const QString& user, const QString& password, bool storeForSite)
@@ -413,10 +433,15 @@ void TDownloadFileData::ApplyAddParameters(const QString& url, const QString& sa
 
 void TDownloadFileData::ShowProgressForm(bool toggle)
 {
-    if (!ProgressForm)
-        ProgressForm = EngineMainWindowServices()->CreateProgressWindow(*this);
-    if (!ProgressForm)
-        return;
+    if (!ProgressForm) {
+        IEngineMainWindowServices* mainWindow = EngineMainWindowServices();
+        const std::optional<QRect> front = mainWindow->FrontProgressWindowRect();
+        ProgressForm = mainWindow->CreateProgressWindow(*this);
+        if (!ProgressForm)
+            return;
+        ProgressForm->MoveTo(PlaceProgressWindow(ProgressForm->FrameSize(), front,
+                                                 mainWindow->MainWindowRect(), mainWindow->ScreenRect()));
+    }
     if (toggle && ProgressForm->IsVisible()) {
         ProgressForm->Close();
         return;
@@ -468,6 +493,48 @@ void TDownloadFileData::ShowBalloonHint(int kind, const QString& message)
 void TDownloadFileData::RefreshRow()
 {
     EngineMainWindowServices()->UpdateDownloadListItem(ListPosition);
+}
+
+void TDownloadFileData::ShowCompleteDialog(const QString& name, const QString& path, qint64 size,
+                                           const QString& url)
+{
+    if (!CompleteDialog)
+        CompleteDialog = EngineMainWindowServices()->CreateCompleteDialog();
+    if (CompleteDialog)
+        CompleteDialog->ShowForDownload(*this, name, size, path, url);
+}
+
+void TDownloadFileData::ShowLoginDialog(const QString& message)
+{
+    if (!LoginDialog)
+        LoginDialog = EngineMainWindowServices()->CreateLoginDialog(OwnLogCallback);
+    if (LoginDialog)
+        LoginDialog->ShowForDownload(*this, message);
+}
+
+int TDownloadFileData::ShowPropertiesDialog()
+{
+    return EngineMainWindowServices()->ShowPropertiesDialog(*this, QString());
+}
+
+void TDownloadFileData::ApplyLanguage()
+{
+    if (CompleteDialog)
+        CompleteDialog->ApplyLanguageTexts();
+    if (LoginDialog)
+        LoginDialog->ApplyLanguageTexts();
+    if (ProgressForm) {
+        ProgressForm->ApplyLanguageTexts();
+        UpdateProgressForm();
+    }
+}
+
+void TDownloadFileData::ApplySkin()
+{
+    if (LoginDialog)
+        LoginDialog->ApplySkin();
+    if (ProgressForm)
+        ProgressForm->ApplySkin();
 }
 
 // ---- state ----

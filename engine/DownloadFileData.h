@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 
+class IDownloadCompleteDialog;
 class IDownloadEngine;
 class QDateTime;
 class IDownloadProgressWindow;
+class ILoginDialog;
 class QTimer;
 class TDownloadFileList;
 class TLogList;
@@ -56,6 +58,8 @@ public:
 
     std::unique_ptr<TProxySettings> RunProxy;
     std::unique_ptr<IDownloadProgressWindow> ProgressForm;
+    std::unique_ptr<IDownloadCompleteDialog> CompleteDialog;
+    std::unique_ptr<ILoginDialog> LoginDialog;
     std::unique_ptr<QTimer> RestartTimer;
     int ListPosition = 0;
     bool StartedFromExplorer = false;
@@ -129,6 +133,8 @@ public:
     QString GetTargetPath(const QString& newServerName = {}, bool alsoSaveAs = false);
     bool IsMp3();
     QString Scheme() const;
+    // True while the download runs from one of its mirrors (the engines then ignore the server's file date).
+    bool MirrorsFlag() const;
     // Content type and modification time as a server reported them (markup and control characters dropped).
     void SetServerValues(const QString& contentType, const QString& lastModified);
 
@@ -153,6 +159,8 @@ public:
                             const QString& saveAs, int maxSections, int categoryID, const QString& referer,
                             const QString& mirrorText, const QString& extraCookies);
     void SetNode(int nodeID);
+    // Dated now and moved to where new downloads appear.
+    void MarkAsNew();
 
     // Windows.
     void ShowProgressForm(bool toggle);
@@ -163,6 +171,12 @@ public:
     void FreeHiddenProgressForm();
     void ShowBalloonHint(int kind, const QString& message);
     void RefreshRow();
+    void ShowCompleteDialog(const QString& name, const QString& path, qint64 size, const QString& url);
+    void ShowLoginDialog(const QString& message);
+    // The add and properties window in properties mode; 1 when confirmed.
+    int ShowPropertiesDialog();
+    void ApplyLanguage();
+    void ApplySkin();
 
     // Queue and control.
     void SetState(quint8 newState, quint8 newSubState = 0, int section = 0);
@@ -174,6 +188,20 @@ public:
     void ChangeURL(const QString& newURL);
     void RestartTimerTimer();
     void StartEngine();
+    // The public start of the program's own downloads (update check, news).
+    void Start();
+    // Completion of a finished transfer: final name, file date, description files, history.
+    void Complete();
+    // The server's modification time as local time; invalid when it cannot be determined.
+    QDateTime GetServerFileTime() const;
+    // The description file beside the target (target path + ".txt"); with updateOnly only the description
+    // of an existing file is replaced.
+    void WriteDescriptionFile(bool updateOnly);
+    // Writes or replaces this file's line in "descript.ion" of the target folder.
+    void UpdateDescriptIon();
+    // Events: 1 file opened or moved, 2 selected in the list, -1 the explicit command.
+    void MarkRead(int event);
+    void MarkUnread();
     void EnableQueue(bool open);
     // Hands the engine to the list, which frees it once none of its methods is running any more.
     void RetireEngine();

@@ -4,13 +4,16 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <optional>
 
 #include "core/ExtFunc.h"
+#include "core/LogList.h"
 #include "core/Mirrors.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
+#include "core/SitePasswordList.h"
 #include "core/URL.h"
 #include "engine/DownloadEngine.h"
 #include "engine/EngineMainWindowServices.h"
@@ -160,6 +163,27 @@ bool TDownloadFileList::MoveByID(int id, int targetID, bool refresh, bool before
     return InsertAt(std::move(record), target, refresh, before);
 }
 
+bool TDownloadFileList::MoveDownloads(const QString& ids, int targetID, bool firstBefore, bool before)
+{
+    bool anyMoved = false;
+    int anchor = targetID;
+    bool placeBefore = before;
+    for (int id : ParseIDList(ids)) {
+        if (id == anchor || !MoveByID(id, anchor, false, placeBefore))
+            continue;
+        anyMoved = true;
+        for (int index = 0; index < Count(); ++index)
+            Items[index]->ListPosition = index;
+        if (firstBefore) {
+            anchor = id;
+            placeBefore = false;
+        }
+    }
+    SetModified();
+    EngineMainWindowServices()->FillDownloadListView();
+    return anyMoved;
+}
+
 void TDownloadFileList::MoveToNewEnd(int id)
 {
     const int index = IndexOfID(id);
@@ -274,6 +298,48 @@ int TDownloadFileList::GetTotalProgress() const
     return total > 0 ? qRound(double(GetRemainingBytes()) / double(total) * 100.0) : 0;
 }
 
+namespace {
+
+TDownloadSnapshot Snapshot(TDownloadFileData& record)
+{
+    return {record.GetDisplayName(), record.Size, record.DownloadedSize, record.ID};
+}
+
+} // namespace
+
+bool TDownloadFileList::FillDownloadingInfo(TDownloadingFileInfoArray& info)
+{
+    GetActiveCount(); // brings ActiveItems up to date
+    const int capacity = std::clamp(info.Count, 0, int(info.Slots.size()));
+    int filled = 0;
+    for (TDownloadFileData* record : ActiveItems) {
+        if (filled >= capacity)
+            break;
+        if (record->State != dsDownloading)
+            continue;
+        info.Slots[filled++] = {Snapshot(*record), record->Speed, record->Sheduled};
+    }
+    return filled > 0;
+}
+
+bool TDownloadFileList::FillPausedErrorQueueInfo(TPausedErrorQueueFileInfoArray& info)
+{
+    const int capacity = std::clamp(info.Count, 0, int(info.Slots.size()));
+    const bool fromTop = Options && Options->IAddItemToBegin;
+    int filled = 0;
+    for (int step = 0; step < Count() && filled < capacity; ++step) {
+        TDownloadFileData* record = At(fromTop ? step : Count() - 1 - step);
+        if (!record || InRecycleBin(*record))
+            continue;
+        const quint8 state = record->State;
+        if (state != dsPaused && state != dsDownloading && state != dsError && state != dsWaiting)
+            continue;
+        info.Slots[filled++] = {Snapshot(*record), state};
+    }
+    info.Count = filled;
+    return filled > 0;
+}
+
 std::vector<int> ParseIDList(const QString& ids)
 {
     std::vector<int> result;
@@ -288,25 +354,169 @@ std::vector<int> ParseIDList(const QString& ids)
 
 // ---- walks ----
 
-void TDownloadFileList::FreeIdleEngines()
+// Runs the action for every record; the failure of one record does not end the walk.
+template <typename Action> void TDownloadFileList::ForEachRecord(Action action)
 {
-    for (auto& record : Items) {
+    for (int index = 0; index < Count(); ++index) {
+        TDownloadFileData* record = At(index);
         if (!record)
             continue;
-        if (record->Engine && record->Engine->CanFree())
-            record->Engine.reset();
-        else if (!record->Engine)
-            record->FreeHiddenProgressForm();
+        try {
+            action(*record);
+        } catch (...) {
+        }
     }
+}
+
+namespace {
+
+void FreeIdleEngine(TDownloadFileData& record)
+{
+    if (record.Engine && record.Engine->CanFree())
+        record.Engine.reset();
+    else if (!record.Engine)
+        record.FreeHiddenProgressForm();
+}
+
+} // namespace
+
+void TDownloadFileList::FreeIdleEngines()
+{
+    ForEachRecord(FreeIdleEngine);
+    if (TDownloadFileData* update = EngineMainWindowServices()->UpdateWindowDownload())
+        FreeIdleEngine(*update);
     FreeRetiredEngines();
 }
 
 void TDownloadFileList::FreeClosedSockets()
 {
-    for (auto& record : Items) {
-        if (record && record->Engine)
-            record->Engine->FreeClosedSockets();
+    ForEachRecord([](TDownloadFileData& record) {
+        if (record.Engine)
+            record.Engine->FreeClosedSockets();
+    });
+}
+
+void TDownloadFileList::ApplyLanguage()
+{
+    ForEachRecord([](TDownloadFileData& record) { record.ApplyLanguage(); });
+}
+
+void TDownloadFileList::ApplySkin()
+{
+    ForEachRecord([](TDownloadFileData& record) { record.ApplySkin(); });
+}
+
+void TDownloadFileList::WriteReserveTables()
+{
+    GetActiveCount(); // brings ActiveItems up to date
+    try {
+        for (TDownloadFileData* record : ActiveItems) {
+            if (record->State == dsDownloading && record->Engine)
+                record->Engine->WriteReserveTable();
+        }
+    } catch (...) {
     }
+}
+
+void TDownloadFileList::ApplySiteSettings(TSitePasswordList* sites)
+{
+    if (!sites)
+        return;
+    GetActiveCount();
+    for (TDownloadFileData* record : ActiveItems) {
+        if (record->State != dsDownloading || !record->Engine)
+            continue;
+        try {
+            const TSitePassword* entry = sites->FindForURL(record->URL);
+            if (!entry)
+                continue;
+            record->Engine->SettingsChanged();
+            record->SiteMaxSections = entry->MaxSections;
+        } catch (...) {
+            record->SiteMaxSections = 0;
+        }
+    }
+}
+
+void TDownloadFileList::CancelConnectionWait()
+{
+    ForEachRecord([](TDownloadFileData& record) {
+        if (record.Engine)
+            record.Engine->CancelConnectionWait();
+    });
+}
+
+void TDownloadFileList::ConnectionEstablished()
+{
+    ForEachRecord([](TDownloadFileData& record) {
+        if (record.Engine)
+            record.Engine->ConnectionEstablished();
+    });
+}
+
+void TDownloadFileList::RotateProgressBanners()
+{
+    ForEachRecord([](TDownloadFileData& record) {
+        if (record.ProgressForm && record.ProgressForm->IsVisible())
+            record.ProgressForm->RotateBanner();
+    });
+}
+
+void TDownloadFileList::RefreshProgressForms(bool skip)
+{
+    if (skip)
+        return;
+    ForEachRecord([](TDownloadFileData& record) {
+        if (record.ProgressForm && record.ProgressForm->IsVisible())
+            record.ProgressForm->PaintSections(false);
+    });
+}
+
+void TDownloadFileList::ReleaseLogLines(TDownloadFileData& record, const TLogList* shownLog)
+{
+    if (!record.Log || record.Log.get() == shownLog || record.Log->Count() == 0)
+        return;
+    ++LogCounter;
+    const QDateTime newest = record.Log->Items.back().Time;
+    const bool recent = newest.isValid() && newest.secsTo(QDateTime::currentDateTime()) <= 12 * 3600;
+    if (LogBudget <= 0 && recent)
+        return;
+    if (LogBudget > 0)
+        --LogBudget;
+    record.Log->Clear();
+}
+
+void TDownloadFileList::ReleaseHiddenLogs(const TLogList* shownLog)
+{
+    LogCounter = 0;
+    LogBudget = 0;
+    ForEachRecord([&](TDownloadFileData& record) { ReleaseLogLines(record, shownLog); });
+    const bool tabVisible = EngineMainWindowServices()->IsLogTabVisible();
+    const int kept = tabVisible ? 50 : 5;
+    if (LogCounter <= kept)
+        return;
+    LogBudget = LogCounter - kept;
+    LogCounter = 0;
+    for (int index = 0; index < Count() && LogBudget > 0; ++index) {
+        if (TDownloadFileData* record = At(index))
+            ReleaseLogLines(*record, shownLog);
+    }
+}
+
+void TDownloadFileList::GetSites(QStringList& sites) const
+{
+    sites.clear();
+    QSet<QString> seen;
+    for (const auto& record : Items) {
+        if (!record || !record->ParsedURL || record->ParsedURL->Host.isEmpty())
+            continue;
+        const QString host = record->ParsedURL->Host;
+        if (!seen.contains(host.toLower())) {
+            seen.insert(host.toLower());
+            sites.append(host);
+        }
+    }
+    sites.sort(Qt::CaseInsensitive);
 }
 
 // ---- adding ----
@@ -413,7 +623,7 @@ void TDownloadFileList::RedownloadExisting(TDownloadFileData& existing, const TA
         existing.MarkNewOnData = true;
         existing.PendingFileName = existing.TargetPath;
     } else {
-        existing.NotRead = true;
+        existing.MarkAsNew();
         existing.Size = 0;
         existing.DownloadTime = 0;
         existing.CheckSameFile = false;

@@ -9,9 +9,34 @@
 
 #include "engine/DownloadFileData.h"
 
+class TLogList;
 class TMyNode;
 class TProgrammOptions;
+class TSitePasswordList;
 struct TQueueClasses;
+
+// Snapshots of the list for the main window and the drop basket; Count is the number of slots to fill.
+struct TDownloadSnapshot {
+    QString Name;
+    qint64 Size = 0;
+    qint64 DownloadedSize = 0;
+    int ID = 0;
+};
+struct TDownloadingFileInfo : TDownloadSnapshot {
+    int Speed = 0;
+    quint8 Sheduled = 0;
+};
+struct TDownloadingFileInfoArray {
+    std::array<TDownloadingFileInfo, 10> Slots;
+    int Count = 10;
+};
+struct TPausedErrorQueueFileInfo : TDownloadSnapshot {
+    quint8 State = 0;
+};
+struct TPausedErrorQueueFileInfoArray {
+    std::array<TPausedErrorQueueFileInfo, 20> Slots;
+    int Count = 20;
+};
 
 // Everything a link brings along when it is added to the list.
 struct TAddDownloadParameters {
@@ -89,6 +114,9 @@ public:
     bool InsertAt(std::unique_ptr<TDownloadFileData> record, int index, bool refresh, bool before);
     bool MoveByID(int id, int targetID, bool refresh, bool before);
     void MoveToNewEnd(int id);
+    // Moves the downloads of a selection text beside the target; with firstBefore every one after the
+    // first follows the previous one, so the selection keeps its order.
+    bool MoveDownloads(const QString& ids, int targetID, bool firstBefore, bool before);
     void SortByColumn(int column);
     void SortByDateAdded(bool descending);
     void SortByExtension(bool descending);
@@ -107,9 +135,28 @@ public:
     qint64 GetRemainingBytes() const;
     int GetTotalProgress() const;
 
+    // Snapshots: running downloads (the slot count stays), and stopped or queued ones newest first (the
+    // slot count becomes the number filled). True when any slot was filled.
+    bool FillDownloadingInfo(TDownloadingFileInfoArray& info);
+    bool FillPausedErrorQueueInfo(TPausedErrorQueueFileInfoArray& info);
+
     // Walks.
     void FreeIdleEngines();
     void FreeClosedSockets();
+    void ApplyLanguage();
+    void ApplySkin();
+    void WriteReserveTables();
+    void ApplySiteSettings(TSitePasswordList* sites);
+    // Engines stop waiting for a dial-up connection.
+    void CancelConnectionWait();
+    void ConnectionEstablished();
+    void RotateProgressBanners();
+    void RefreshProgressForms(bool skip);
+    // Keeps the logs of at most 50 downloads (5 while the log tab is hidden) besides the shown one, and
+    // none whose newest line is older than half a day.
+    void ReleaseHiddenLogs(const TLogList* shownLog);
+    // The distinct hosts of all downloads, sorted, without regard to case.
+    void GetSites(QStringList& sites) const;
 
     // The list file.
     void SetFileName(const QString& path);
@@ -145,6 +192,8 @@ private:
     static QString ReadWholeText(const QString& path);
     void LoadText(const QString& fileText);
     void DropRecycledPartFiles(const QStringList& targets);
+    void ReleaseLogLines(TDownloadFileData& record, const TLogList* shownLog);
+    template <typename Action> void ForEachRecord(Action action);
 
     // Queue engine helpers; the Run... steps answer false when the limit stops the run.
     bool RunStartUpPass();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
@@ -17,6 +18,7 @@
 #include "core/XMLFunc.h"
 #include "engine/DownloadFileList.h"
 #include "engine/EngineMainWindowServices.h"
+#include "engine/PartFile.h"
 
 namespace {
 
@@ -398,6 +400,8 @@ bool TDownloadFileList::Save(const QString& name)
         qWarning("Download %s cannot be written to the list file and was left out", qPrintable(id));
     IEngineMainWindowServices* mainWindow = EngineMainWindowServices();
     const QString folder = QFileInfo(target).absolutePath();
+    // Part-file flushes and other whole-file writes of the process take turns with the list file.
+    const QMutexLocker lock(GlobalFileLock());
     const QStorageInfo storage(folder);
     if (storage.isValid() && storage.bytesAvailable() >= 0 &&
         storage.bytesAvailable() < 10 * qint64(text.size())) {

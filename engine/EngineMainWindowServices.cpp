@@ -30,6 +30,20 @@ int IEngineMainWindowServices::ShowMessageDialog(int kind, const QString& title,
                                                    options);
 }
 
+QPoint PlaceProgressWindow(const QSize& size, const std::optional<QRect>& front, const QRect& mainWindow,
+                           const QRect& screen)
+{
+    if (!front)
+        return mainWindow.center() - QPoint(size.width() / 2, size.height() / 2);
+    constexpr int kCascade = 25;
+    QPoint topLeft = front->topLeft() + QPoint(kCascade, kCascade);
+    if (topLeft.x() + size.width() > screen.right() + 1)
+        topLeft.rx() = front->left() - kCascade;
+    if (topLeft.y() + size.height() > screen.bottom() + 1)
+        topLeft.ry() = front->top() - kCascade;
+    return topLeft;
+}
+
 IEngineMainWindowServices* EngineMainWindowServices()
 {
     static IEngineMainWindowServices defaultServices;

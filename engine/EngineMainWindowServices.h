@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
+#include <optional>
 
 class TDownloadFileData;
 
@@ -22,7 +26,39 @@ public:
     virtual void SetDownloadTime(int seconds) = 0;
     // Pushes every shown value of the record into the window.
     virtual void UpdateAll(const TDownloadFileData& record) = 0;
+
+    virtual void ApplyLanguageTexts() {}
+    virtual void ApplySkin() {}
+    // Picks a new banner when the last one has been shown long enough.
+    virtual void RotateBanner() {}
+    virtual void PaintSections(bool /*force*/) {}
+    // Outer size and position, for placing a new window beside the one in front.
+    virtual QSize FrameSize() const { return {}; }
+    virtual void MoveTo(const QPoint& /*topLeft*/) {}
 };
+
+// The completion dialog of one download.
+class IDownloadCompleteDialog {
+public:
+    virtual ~IDownloadCompleteDialog() = default;
+    virtual void ShowForDownload(TDownloadFileData& record, const QString& fileName, qint64 size,
+                                 const QString& path, const QString& url) = 0;
+    virtual void ApplyLanguageTexts() {}
+};
+
+// The login dialog of one download; on OK it hands the entered login to TDownloadFileData::SetLogin.
+class ILoginDialog {
+public:
+    virtual ~ILoginDialog() = default;
+    virtual void ShowForDownload(TDownloadFileData& record, const QString& message) = 0;
+    virtual void ApplyLanguageTexts() {}
+    virtual void ApplySkin() {}
+};
+
+// Where a newly created progress window goes: 25 pixels below and right of the progress window in front
+// (above or left instead where it would leave the screen), else centred on the main window.
+QPoint PlaceProgressWindow(const QSize& size, const std::optional<QRect>& front, const QRect& mainWindow,
+                           const QRect& screen);
 
 // What the download list and its records need of the main window: list-view rows, deferred requests, the
 // message box, sounds, balloons and plug-in events. The main form implements it; without one the engine
@@ -87,6 +123,19 @@ public:
     {
         return nullptr;
     }
+    virtual std::unique_ptr<IDownloadCompleteDialog> CreateCompleteDialog() { return nullptr; }
+    // A download of the site explorer (ownedByExplorer) gets a dialog owned by the explorer window.
+    virtual std::unique_ptr<ILoginDialog> CreateLoginDialog(bool /*ownedByExplorer*/) { return nullptr; }
+
+    // Window placement: the progress window in front (none: nullopt), the main window, the screen.
+    virtual std::optional<QRect> FrontProgressWindowRect() const { return std::nullopt; }
+    virtual QRect MainWindowRect() const { return {}; }
+    virtual QRect ScreenRect() const { return {}; }
+
+    // The log tab of the main window is showing (hidden logs are then kept for more downloads).
+    virtual bool IsLogTabVisible() const { return false; }
+    // The update-check window's own download, freed with the list's idle engines; null when none runs.
+    virtual TDownloadFileData* UpdateWindowDownload() { return nullptr; }
 
     static int DefaultAnswer(const QString& button);
 };

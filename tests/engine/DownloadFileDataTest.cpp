@@ -1,7 +1,11 @@
+#include <QDateTime>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "DownloadListFakes.h"
+#include "core/Mirrors.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -108,22 +112,6 @@ TEST_F(DownloadFileDataTest, WaitingWithProbePendingAsksTheMainTimerForAQueueRun
     record.SetState(dsWaiting);
     EXPECT_EQ(MainWindow.QueueRuns, 1);
 }
-
-class TRecordingProgressWindow : public IDownloadProgressWindow {
-public:
-    bool IsVisible() const override { return true; }
-    bool IsIdle() const override { return true; }
-    void Show() override {}
-    void Close() override {}
-    void SetStateText(quint8, const QString& text) override { StateText = text; }
-    void SetTitleText(const QString&) override {}
-    void SetURL(const QString&) override {}
-    void SetTargetPath(const QString&) override {}
-    void SetResumeSupport(quint8) override {}
-    void SetDownloadTime(int) override {}
-    void UpdateAll(const TDownloadFileData&) override {}
-    QString StateText;
-};
 
 TEST_F(DownloadFileDataTest, ProgressWindowShowsSubStateWithSectionNumber)
 {
@@ -302,6 +290,130 @@ TEST_F(DownloadFileDataTest, DisplayNameFallsBackInOrder)
     EXPECT_EQ(record.GetDisplayName(), "mine.zip");
     record.SaveDir = "/d/";
     EXPECT_EQ(record.GetTargetPath(), "/d/mine.zip");
+}
+
+TEST_F(DownloadFileDataTest, MarkAsNewDatesAndMovesToWhereNewDownloadsAppear)
+{
+    for (const bool toTop : {false, true}) {
+        SCOPED_TRACE(toTop ? "new at the top" : "new at the end");
+        List->Items.clear();
+        Options.IAddItemToBegin = toTop;
+        Add("http://a.test/1");
+        TDownloadFileData& record = Add("http://a.test/2");
+        Add("http://a.test/3");
+        record.MarkNewOnData = true;
+        record.Date = 1;
+        List->Modified = false;
+        record.MarkAsNew();
+        EXPECT_FALSE(record.MarkNewOnData);
+        EXPECT_NEAR(record.Date, DateTimeToDays(QDateTime::currentDateTime()), 1.0 / 1440);
+        EXPECT_EQ(List->Items[toTop ? 0 : 2].get(), &record);
+        EXPECT_TRUE(List->Modified);
+    }
+}
+
+TEST_F(DownloadFileDataTest, MirrorsFlagFollowsTheLastMirrorLookup)
+{
+    TDownloadFileData& record = Add("http://a.test/x.zip");
+    EXPECT_FALSE(record.MirrorsFlag());
+    record.Mirrors = std::make_unique<TMirrors>();
+    record.Mirrors->SetText("http://m1.test/x.zip\nhttp://m2.test/x.zip", false);
+    EXPECT_FALSE(record.MirrorsFlag());
+    const bool expected[] = {true, true, false}; // two mirrors, then the list is exhausted
+    for (bool flag : expected) {
+        record.Mirrors->NextMirror();
+        EXPECT_EQ(record.MirrorsFlag(), flag);
+    }
+}
+
+TEST_F(DownloadFileDataTest, AssignTargetPathHandsThePartFileToTheEngine)
+{
+    TDownloadFileData& first = Add("http://a.test/dir/file.zip");
+    first.SaveDir = "/d/";
+    TFakeEngine& firstEngine = Running(first);
+    first.AssignTargetPath();
+    EXPECT_EQ(first.TargetPath, "/d/file.zip");
+    EXPECT_EQ(firstEngine.PartFileName, "/d/file.zip.KVF");
+
+    first.DownloadedSize = 10; // now it uses its target: the next one is renamed silently
+    TDownloadFileData& second = Add("http://b.test/file.zip");
+    second.SaveDir = "/d/";
+    TFakeEngine& secondEngine = Running(second);
+    second.AssignTargetPath();
+    EXPECT_EQ(secondEngine.PartFileName, "/d/file[1].zip.KVF");
+    EXPECT_TRUE(MainWindow.Dialogs.isEmpty());
+
+    TDownloadFileData& named = Add("http://c.test/get?id=1");
+    named.SaveDir = "/d/";
+    TFakeEngine& namedEngine = Running(named);
+    named.AssignTargetPath("report 2020.pdf");
+    EXPECT_EQ(namedEngine.PartFileName, "/d/report 2020.pdf.KVF");
+    named.AssignTargetPath("other.pdf"); // a fixed target stays
+    EXPECT_EQ(named.TargetPath, "/d/report 2020.pdf");
+}
+
+TEST_F(DownloadFileDataTest, WindowsAreCreatedOnceAndTakeLanguageAndSkin)
+{
+    TDownloadFileData& record = Add("http://a.test/x.zip");
+    record.ID = 7;
+    record.ShowCompleteDialog("x.zip", "/d/x.zip", 1234, "http://a.test/x.zip");
+    record.ShowCompleteDialog("x.zip", "/d/x.zip", 1234, "http://a.test/x.zip");
+    record.ShowLoginDialog("401 Unauthorized");
+    record.ShowProgressForm(false);
+    const QString shown = "complete:7 x.zip 1234 /d/x.zip http://a.test/x.zip";
+    EXPECT_EQ(MainWindow.Windows,
+              QStringList({"new complete", shown, shown, "new login", "login:7 401 Unauthorized", "progress",
+                           "progress:UpdateAll"}));
+    MainWindow.Windows.clear();
+    List->ApplyLanguage();
+    EXPECT_EQ(MainWindow.Windows, QStringList({"complete:Language", "login:Language", "progress:Language",
+                                               "progress:UpdateAll"}));
+    MainWindow.Windows.clear();
+    List->ApplySkin();
+    EXPECT_EQ(MainWindow.Windows, QStringList({"login:Skin", "progress:Skin"}));
+
+    TDownloadFileData& explorer = Add("ftp://a.test/pub/", dsPaused);
+    explorer.OwnLogCallback = true;
+    MainWindow.Windows.clear();
+    explorer.ShowLoginDialog("530 Login incorrect");
+    EXPECT_EQ(MainWindow.Windows.value(0), "new login (explorer)");
+    MainWindow.PropertiesAnswer = 1;
+    EXPECT_EQ(record.ShowPropertiesDialog(), 1);
+}
+
+TEST(ProgressWindowPlacement, CascadesWithinTheScreenOrCentresOnTheMainWindow)
+{
+    const QRect screen(0, 0, 1280, 1024);
+    const QRect mainWindow(100, 100, 800, 600);
+    const QSize size(400, 300);
+    struct {
+        std::optional<QRect> Front;
+        QPoint Expected;
+    } const table[] = {
+        {std::nullopt, {299, 249}},              // centred on the main window
+        {QRect(100, 100, 400, 300), {125, 125}}, // below and right of the front window
+        {QRect(870, 100, 400, 300), {845, 125}}, // would leave the screen on the right: left of it
+        {QRect(100, 720, 400, 300), {125, 695}}, // would leave it at the bottom: above
+        {QRect(880, 724, 400, 300), {855, 699}}, // both
+        {QRect(855, 699, 400, 300), {880, 724}}, // exactly touching the edges still fits
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(PlaceProgressWindow(size, row.Front, mainWindow, screen), row.Expected);
+}
+
+TEST_F(DownloadFileDataTest, NewProgressWindowIsPlacedAndATogglingShowClosesIt)
+{
+    MainWindow.FrontWindow = QRect(100, 100, 400, 300);
+    TDownloadFileData& record = Add("http://a.test/x.zip");
+    record.ShowProgressForm(false);
+    auto* window = static_cast<TRecordingProgressWindow*>(record.ProgressForm.get());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->Position, QPoint(125, 125));
+    EXPECT_TRUE(window->IsVisible());
+    window->Position = {};
+    record.ShowProgressForm(true);
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_EQ(window->Position, QPoint()); // an existing window keeps its place
 }
 
 } // namespace

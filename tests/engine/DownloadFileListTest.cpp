@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "DownloadListFakes.h"
+#include "core/LogList.h"
+#include "core/SitePasswordList.h"
+#include <QTemporaryDir>
 
 namespace {
 
@@ -195,6 +198,183 @@ TEST_F(DownloadFileListTest, IDListsWithOrWithoutTrailingBlank)
     EXPECT_EQ(ParseIDList("12 7 30"), (std::vector<int>{12, 7, 30}));
     EXPECT_EQ(ParseIDList("  5  x 6"), (std::vector<int>{5, 6}));
     EXPECT_TRUE(ParseIDList("").empty());
+}
+
+TEST_F(DownloadFileListTest, MoveDownloadsKeepsOrReversesTheSelection)
+{
+    struct {
+        bool FirstBefore, Before;
+        QString Expected;
+    } const table[] = {
+        {true, true, "1 4 5 2 3"},   // 4 before 2, then 5 after 4
+        {true, false, "1 2 4 5 3"},  // 4 after 2, then 5 after 4
+        {false, true, "1 4 5 2 3"},  // each before 2
+        {false, false, "1 2 5 4 3"}, // each after 2
+    };
+    for (const auto& row : table) {
+        List->Items.clear();
+        List->NextID = 1;
+        for (int n = 0; n < 5; ++n)
+            Add(QString("http://a.test/%1").arg(n));
+        const int fillsBefore = MainWindow.Fills;
+        List->Modified = false;
+        EXPECT_TRUE(List->MoveDownloads("4 5 ", 2, row.FirstBefore, row.Before));
+        EXPECT_EQ(Order(), row.Expected) << row.FirstBefore << row.Before;
+        for (int index = 0; index < List->Count(); ++index)
+            EXPECT_EQ(List->Items[index]->ListPosition, index);
+        EXPECT_TRUE(List->Modified);
+        EXPECT_EQ(MainWindow.Fills, fillsBefore + 1);
+    }
+    EXPECT_FALSE(List->MoveDownloads("99 2", 2, true, true)); // unknown IDs and the target itself
+}
+
+TEST_F(DownloadFileListTest, SnapshotsForTheMainWindow)
+{
+    for (int n = 0; n < 12; ++n) {
+        TDownloadFileData& r = Add(QString("http://a.test/run%1.zip").arg(n));
+        Running(r);
+        r.Speed = 100 + n;
+        r.Sheduled = n % 2;
+    }
+    Add("http://a.test/paused.zip", dsPaused).Size = 5;
+    Add("http://a.test/done.zip", dsComplete);
+    Add("http://a.test/binned.zip", dsError).NodeID = kRecycleBinNodeID;
+    Add("http://a.test/failed.zip", dsError);
+
+    TDownloadingFileInfoArray running;
+    running.Count = 3;
+    EXPECT_TRUE(List->FillDownloadingInfo(running));
+    EXPECT_EQ(running.Count, 3);
+    EXPECT_EQ(running.Slots[2].Name, "run2.zip");
+    EXPECT_EQ(running.Slots[2].Speed, 102);
+    EXPECT_EQ(running.Slots[1].Sheduled, 1);
+    EXPECT_TRUE(running.Slots[3].Name.isEmpty());
+
+    TPausedErrorQueueFileInfoArray stopped;
+    EXPECT_TRUE(List->FillPausedErrorQueueInfo(stopped));
+    EXPECT_EQ(stopped.Count, 14); // newest first: the end of the list, without complete and binned ones
+    EXPECT_EQ(stopped.Slots[0].Name, "failed.zip");
+    EXPECT_EQ(stopped.Slots[0].State, dsError);
+    EXPECT_EQ(stopped.Slots[1].Name, "paused.zip");
+    EXPECT_EQ(stopped.Slots[1].Size, 5);
+    EXPECT_EQ(stopped.Slots[2].Name, "run11.zip");
+
+    Options.IAddItemToBegin = true;
+    stopped = {};
+    stopped.Count = 2;
+    EXPECT_TRUE(List->FillPausedErrorQueueInfo(stopped));
+    EXPECT_EQ(stopped.Count, 2);
+    EXPECT_EQ(stopped.Slots[0].Name, "run0.zip");
+
+    List->Items.clear();
+    stopped = {};
+    EXPECT_FALSE(List->FillPausedErrorQueueInfo(stopped));
+    EXPECT_EQ(stopped.Count, 0);
+    EXPECT_FALSE(List->FillDownloadingInfo(running));
+}
+
+TEST_F(DownloadFileListTest, HiddenLogsAreReleasedFromTheTopAndWhenOld)
+{
+    struct {
+        bool TabVisible;
+        int Logs;
+        int OldAt; // index of a log whose newest line is a day old, -1 none
+        int Released;
+    } const table[] = {
+        {false, 5, -1, 0}, {false, 6, -1, 1}, {false, 9, -1, 4}, {true, 50, -1, 0},
+        {true, 53, -1, 3}, {true, 10, 7, 1},  {false, 8, 7, 4},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(QString("visible %1, %2 logs").arg(row.TabVisible).arg(row.Logs).toStdString());
+        List->Items.clear();
+        MainWindow.LogTabVisible = row.TabVisible;
+        for (int n = 0; n < row.Logs; ++n) {
+            TDownloadFileData& r = Add(QString("http://a.test/%1").arg(n));
+            r.AddLogLine(0, 2, "line");
+            if (n == row.OldAt)
+                r.Log->Items.back().Time = QDateTime::currentDateTime().addDays(-1);
+        }
+        TDownloadFileData& shown = Add("http://a.test/shown");
+        shown.AddLogLine(0, 2, "shown");
+        Add("http://a.test/empty");
+        List->ReleaseHiddenLogs(shown.Log.get());
+        QString released;
+        for (int n = 0; n < row.Logs; ++n)
+            released += List->Items[n]->Log->Count() == 0 ? '-' : 'k';
+        EXPECT_EQ(released.count('-'), row.Released) << released.toStdString();
+        // The top of the list loses its logs first; an old log goes whatever its place.
+        const int fromTop = row.Released - (row.OldAt >= 0 ? 1 : 0);
+        EXPECT_EQ(released.left(fromTop), QString(fromTop, '-'));
+        if (row.OldAt >= 0) {
+            EXPECT_EQ(released[row.OldAt], '-');
+        }
+        EXPECT_EQ(shown.Log->Count(), 1);
+    }
+}
+
+TEST_F(DownloadFileListTest, SitesAreDistinctAndSorted)
+{
+    Add("http://B.test/1");
+    Add("http://a.test/1");
+    Add("ftp://b.TEST/2");
+    Add("https://c.test:8443/x");
+    QStringList sites = {"stale"};
+    List->GetSites(sites);
+    EXPECT_EQ(sites.size(), 3);
+    EXPECT_EQ(sites[0], "a.test");
+    EXPECT_EQ(sites[1].toLower(), "b.test");
+    EXPECT_EQ(sites[2], "c.test");
+}
+
+TEST_F(DownloadFileListTest, WalksReachEveryEngineAndWindow)
+{
+    TFakeEngine& running = Running(Add("http://site.test/a"));
+    TFakeEngine& other = Running(Add("http://other.test/b"));
+    TDownloadFileData& paused = Add("http://site.test/c");
+    auto parked = std::make_unique<TFakeEngine>(paused);
+    TFakeEngine& pausedEngine = *parked;
+    paused.Engine = std::move(parked);
+    List->Items[0]->ProgressForm = std::make_unique<TRecordingProgressWindow>(&MainWindow.Windows);
+    auto hidden = std::make_unique<TRecordingProgressWindow>(&MainWindow.Windows);
+    hidden->Visible = false;
+    paused.ProgressForm = std::move(hidden);
+
+    List->WriteReserveTables();
+    List->CancelConnectionWait();
+    List->ConnectionEstablished();
+    List->FreeClosedSockets();
+    EXPECT_EQ(running.Calls, QStringList({"Reserve", "CancelWait", "Connected", "FreeSockets"}));
+    EXPECT_EQ(pausedEngine.Calls, QStringList({"CancelWait", "Connected", "FreeSockets"}));
+
+    QTemporaryDir folder;
+    TSitePasswordList sites(folder.filePath("1.SPL"));
+    sites.AddSite("site.test", "", "", "", 4, 0, 1, 0);
+    List->ApplySiteSettings(&sites);
+    EXPECT_EQ(List->Items[0]->SiteMaxSections, 4);
+    EXPECT_TRUE(running.Calls.contains("Settings"));
+    EXPECT_FALSE(other.Calls.contains("Settings"));
+    EXPECT_FALSE(pausedEngine.Calls.contains("Settings"));
+
+    List->RotateProgressBanners();
+    List->RefreshProgressForms(true);
+    List->RefreshProgressForms(false);
+    EXPECT_EQ(MainWindow.Windows, QStringList({"progress:Banner", "progress:Paint"})); // visible ones only
+}
+
+TEST_F(DownloadFileListTest, IdleEnginesOfTheListAndTheUpdateWindowAreFreed)
+{
+    TDownloadFileData& done = Add("http://a.test/done");
+    done.Engine = std::make_unique<TFakeEngine>(done);
+    TFakeEngine& busy = Running(Add("http://a.test/busy"));
+    TDownloadFileData update(0, TLogCallback(), true, &Options, nullptr);
+    update.SetURL("http://a.test/version.txt");
+    update.Engine = std::make_unique<TFakeEngine>(update);
+    MainWindow.UpdateDownload = &update;
+    List->FreeIdleEngines();
+    EXPECT_FALSE(done.Engine);
+    EXPECT_EQ(List->Items[1]->Engine.get(), &busy);
+    EXPECT_FALSE(update.Engine);
+    MainWindow.UpdateDownload = nullptr;
 }
 
 } // namespace

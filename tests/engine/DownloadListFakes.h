@@ -53,7 +53,12 @@ public:
     }
     void RestartSections(int) override { Calls << "Restart"; }
     void FlushBuffers() override {}
-    void SettingsChanged() override {}
+    void SettingsChanged() override { Calls << "Settings"; }
+    void SetPartFileName(const QString& path) override { PartFileName = path; }
+    void FreeClosedSockets() override { Calls << "FreeSockets"; }
+    void CancelConnectionWait() override { Calls << "CancelWait"; }
+    void ConnectionEstablished() override { Calls << "Connected"; }
+    void WriteReserveTable() override { Calls << "Reserve"; }
 
     static int& Destroyed()
     {
@@ -66,7 +71,65 @@ public:
     bool Busy = false;
     bool CompletionPending = false;
     QString Target;
+    QString PartFileName;
     QStringList Calls;
+};
+
+// A progress window that remembers what it was told; `Journal` is shared with the test.
+class TRecordingProgressWindow : public IDownloadProgressWindow {
+public:
+    explicit TRecordingProgressWindow(QStringList* journal = nullptr) : Journal(journal) {}
+    bool IsVisible() const override { return Visible; }
+    bool IsIdle() const override { return true; }
+    void Show() override { Visible = true; }
+    void Close() override { Visible = false; }
+    void SetStateText(quint8, const QString& text) override { StateText = text; }
+    void SetTitleText(const QString&) override {}
+    void SetURL(const QString&) override {}
+    void SetTargetPath(const QString&) override {}
+    void SetResumeSupport(quint8) override {}
+    void SetDownloadTime(int) override {}
+    void UpdateAll(const TDownloadFileData&) override { Note("UpdateAll"); }
+    void ApplyLanguageTexts() override { Note("Language"); }
+    void ApplySkin() override { Note("Skin"); }
+    void RotateBanner() override { Note("Banner"); }
+    void PaintSections(bool) override { Note("Paint"); }
+    QSize FrameSize() const override { return {400, 300}; }
+    void MoveTo(const QPoint& topLeft) override { Position = topLeft; }
+
+    void Note(const QString& what)
+    {
+        if (Journal)
+            Journal->append("progress:" + what);
+    }
+    QStringList* Journal = nullptr;
+    bool Visible = true;
+    QString StateText;
+    QPoint Position{-1, -1};
+};
+
+class TRecordingCompleteDialog : public IDownloadCompleteDialog {
+public:
+    explicit TRecordingCompleteDialog(QStringList* journal) : Journal(journal) {}
+    void ShowForDownload(TDownloadFileData& record, const QString& name, qint64 size, const QString& path,
+                         const QString& url) override
+    {
+        Journal->append(QString("complete:%1 %2 %3 %4 %5").arg(record.ID).arg(name).arg(size).arg(path, url));
+    }
+    void ApplyLanguageTexts() override { Journal->append("complete:Language"); }
+    QStringList* Journal;
+};
+
+class TRecordingLoginDialog : public ILoginDialog {
+public:
+    explicit TRecordingLoginDialog(QStringList* journal) : Journal(journal) {}
+    void ShowForDownload(TDownloadFileData& record, const QString& message) override
+    {
+        Journal->append(QString("login:%1 %2").arg(record.ID).arg(message));
+    }
+    void ApplyLanguageTexts() override { Journal->append("login:Language"); }
+    void ApplySkin() override { Journal->append("login:Skin"); }
+    QStringList* Journal;
 };
 
 class TFakeEngineFactory : public IDownloadEngineFactory {
@@ -111,6 +174,28 @@ public:
         ProposedNames << proposedName;
         return PropertiesAnswer;
     }
+    std::unique_ptr<IDownloadProgressWindow> CreateProgressWindow(TDownloadFileData&) override
+    {
+        Windows << "progress";
+        auto window = std::make_unique<TRecordingProgressWindow>(&Windows);
+        window->Visible = false;
+        return window;
+    }
+    std::unique_ptr<IDownloadCompleteDialog> CreateCompleteDialog() override
+    {
+        Windows << "new complete";
+        return std::make_unique<TRecordingCompleteDialog>(&Windows);
+    }
+    std::unique_ptr<ILoginDialog> CreateLoginDialog(bool ownedByExplorer) override
+    {
+        Windows << QString("new login%1").arg(ownedByExplorer ? " (explorer)" : "");
+        return std::make_unique<TRecordingLoginDialog>(&Windows);
+    }
+    std::optional<QRect> FrontProgressWindowRect() const override { return FrontWindow; }
+    QRect MainWindowRect() const override { return {100, 100, 800, 600}; }
+    QRect ScreenRect() const override { return {0, 0, 1280, 1024}; }
+    bool IsLogTabVisible() const override { return LogTabVisible; }
+    TDownloadFileData* UpdateWindowDownload() override { return UpdateDownload; }
 
     bool StartingUp = false;
     QString CommandLine;
@@ -128,6 +213,10 @@ public:
     QList<int> Answers;
     QStringList ProposedNames;
     int PropertiesAnswer = 2;
+    QStringList Windows; // what was created and told, in order
+    std::optional<QRect> FrontWindow;
+    bool LogTabVisible = false;
+    TDownloadFileData* UpdateDownload = nullptr;
 };
 
 // Options, main window and engine factory installed for one test, and a list using them.

@@ -1,15 +1,19 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRecursiveMutex>
 #include <QTemporaryDir>
+#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "DownloadListFakes.h"
 #include "core/Mirrors.h"
 #include "engine/DownloadListFile.h"
+#include "engine/PartFile.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -299,6 +303,27 @@ TEST_F(DownloadListFileTest, TenThousandRecordsLoadAndSave)
     ASSERT_EQ(loaded.Count(), 10000);
     EXPECT_EQ(loaded.Items[9999]->Size, 1009999);
     EXPECT_EQ(loaded.NextID, 10001);
+}
+
+TEST_F(DownloadListFileTest, WriteWaitsForTheProcessWideFileLock)
+{
+    Add("http://a.test/x");
+    ASSERT_TRUE(List->Save());
+    const QByteArray before = TestEnv::ReadFile(Path);
+    Add("http://a.test/y");
+    std::atomic<bool> saved{false};
+    GlobalFileLock()->lock(); // as a part-file flush of a worker thread would hold it
+    std::thread writer([&] {
+        List->Save();
+        saved = true;
+    });
+    TestEnv::Spin(200);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(TestEnv::ReadFile(Path), before);
+    GlobalFileLock()->unlock();
+    writer.join();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(TestEnv::ReadFile(Path).count("<DownloadFile>"), 2);
 }
 
 } // namespace
