@@ -721,26 +721,6 @@ void TDownloadFileData::ChangeURL(const QString& newURL)
     PendingURL.clear();
 }
 
-void TDownloadFileData::StartEngine()
-{
-    Speed = 0;
-    TimeLeft = 0;
-    if (!Engine && DownloadEngineFactory())
-        Engine = DownloadEngineFactory()->CreateEngine(*this);
-    if (!Engine || !ParsedURL)
-        return;
-    QString target = TargetPath;
-    if (target.isEmpty() || !QFile::exists(target + ".KVF")) {
-        if (!TargetPath.isEmpty()) {
-            TargetPath.clear();
-            SetModifiedInList();
-        }
-        target = GetTargetPath();
-    }
-    Engine->SetURLAndTarget(*ParsedURL, RunProxy.get(), target, Size, LastModified, PostData, AllFromFolder);
-    Engine->Start();
-}
-
 void TDownloadFileData::EnableQueue(bool open)
 {
     if (!List)

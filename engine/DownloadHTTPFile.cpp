@@ -1,0 +1,1154 @@
+#include "engine/DownloadHTTPFile.h"
+
+#include "core/ExtFunc.h"
+#include "core/HistoryFileList.h"
+#include "core/LogList.h"
+#include "core/ProgrammOptions.h"
+#include "core/SitePasswordList.h"
+#include "core/URL.h"
+#include "core/XMLFunc.h"
+#include "engine/DownloadFileData.h"
+#include "engine/EngineMainWindowServices.h"
+#include "engine/ExtFuncIE.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace {
+IHTTPEngineServices* httpEngineServices = nullptr;
+
+// Interface text sections of the messages used here.
+constexpr int GeneralMessages = 3;
+constexpr int UserMessages = 4;
+constexpr int DownloadMessages = 7;
+constexpr int OtherForms = 8;
+
+// Restart reasons of RestartSections: 0 keeps the part file, 1 starts it from zero.
+constexpr int KeepData = 0;
+constexpr int FromZero = 1;
+
+// A redirect chain longer than this without an accepted reply is a loop.
+constexpr int MaxRedirects = 20;
+
+const QString PageExtensions = QStringLiteral(" htm html shtml php php3 asp ");
+
+bool Has(const QString& text, const QString& what)
+{
+    return text.contains(what);
+}
+
+QString OriginOf(const TURL& url)
+{
+    return url.Protocol + QStringLiteral("://") + url.Host + QLatin1Char('/');
+}
+
+// The scheme's default port is left out of URLs we build; any other port is kept.
+QString HostWithPort(const TURL& url)
+{
+    const int standard = url.Protocol == "https" ? 443 : url.Protocol == "ftp" ? 21 : 80;
+    return url.Port == standard || url.Port == 0 ? url.Host
+                                                 : url.Host + QLatin1Char(':') + QString::number(url.Port);
+}
+} // namespace
+
+IHTTPEngineServices* HTTPEngineServices()
+{
+    static IHTTPEngineServices none;
+    return httpEngineServices ? httpEngineServices : &none;
+}
+
+void SetHTTPEngineServices(IHTTPEngineServices* services)
+{
+    httpEngineServices = services;
+}
+
+// ---- header helpers ----
+
+QString HeaderFieldValue(const QString& header, const QString& name)
+{
+    const int at = header.indexOf(name, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    const int from = at + int(name.size());
+    int end = header.indexOf(QLatin1Char('\n'), from);
+    if (end < 0)
+        end = int(header.size());
+    return header.mid(from, end - from).trimmed();
+}
+
+QString ContentTypeOf(const QString& header)
+{
+    const QString value = HeaderFieldValue(header, QStringLiteral("Content-Type:"));
+    return value.section(QLatin1Char(';'), 0, 0).trimmed();
+}
+
+QString SanitiseServerFileName(const QString& name)
+{
+    QString plain;
+    for (const QChar c : name)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
+            plain += c;
+    plain = plain.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1).trimmed();
+    if (plain == "." || plain == "..")
+        return {};
+    return plain;
+}
+
+QString DispositionFileName(const QString& header)
+{
+    QString value = HeaderFieldValue(header, QStringLiteral("Content-Disposition:"));
+    if (value.isEmpty())
+        return {};
+    static const QRegularExpression spaced(QStringLiteral("filename\\s*=\\s*"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    value.replace(spaced, QStringLiteral("filename="));
+    const int at = value.indexOf(QStringLiteral("filename="), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    QString name =
+        value.mid(at + 9).section(QLatin1Char(';'), 0, 0).section(QLatin1Char('\r'), 0, 0).trimmed();
+    for (const QChar quote : {QChar('"'), QChar('\'')}) {
+        if (name.startsWith(quote))
+            name.remove(0, 1);
+        if (name.endsWith(quote))
+            name.chop(1);
+    }
+    // The header arrives as bytes: a name sent as UTF-8 is decoded as such, any other byte stays itself.
+    const QByteArray raw = name.toLatin1();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(raw);
+    // Decoded before it is cut: an encoded separator or dot must not survive into the file name.
+    name = PercentDecode(utf8.hasError() ? name : text);
+    return SanitiseServerFileName(name);
+}
+
+qint64 ReplySizeOf(const QString& header, bool allowLength)
+{
+    qint64 size = 0;
+    const QString range = HeaderFieldValue(header, QStringLiteral("Content-Range:"));
+    if (!range.isEmpty())
+        size = range.section(QLatin1Char('/'), 1).trimmed().toLongLong();
+    if ((size == 0 || size == -1) && allowLength)
+        size = HeaderFieldValue(header, QStringLiteral("Content-Length:")).toLongLong();
+    return qMax<qint64>(size, 0);
+}
+
+QString ResolveLocation(const TURL& current, const QString& location)
+{
+    const bool relative =
+        location.startsWith('.') || location.startsWith('/') ||
+        !(location.contains("tp:") || location.contains("https:") || location.contains("www."));
+    if (!relative)
+        return location;
+    const QString base = current.Protocol + QStringLiteral("://") + HostWithPort(current);
+    if (location.startsWith('/'))
+        return base + location;
+    if (location.startsWith('.') && location.contains('/'))
+        return base + location.mid(location.indexOf('/'));
+    if (location.startsWith('\\') && location.contains('/'))
+        return base + '/' + location;
+    QString path = current.Path.section(QLatin1Char('?'), 0, 0);
+    path = path.left(path.lastIndexOf('/') + 1);
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+    return base + path + location;
+}
+
+// ---- the reply as the analysis reads it ----
+
+struct TDownloadHTTPFile::TReply {
+    QByteArray Raw;
+    QString Text;
+    QString Low;
+    int Status = -1;
+
+    explicit TReply(const QByteArray& header)
+        : Raw(header), Text(QString::fromLatin1(header)), Low(Text.toLower()), Status(HTTPStatusCode(header))
+    {
+    }
+    // The value after an exact-case name ("Last-Modified: ") up to the line end.
+    QString ExactValue(const QString& name) const
+    {
+        const int at = Text.indexOf(name);
+        if (at < 0)
+            return {};
+        int end = Text.indexOf(QLatin1Char('\n'), at);
+        if (end < 0)
+            end = int(Text.size());
+        return Text.mid(at + name.size(), end - at - name.size()).trimmed();
+    }
+};
+
+// ---- engine ----
+
+TDownloadHTTPFile::TDownloadHTTPFile(TDownloadFileData* record) : TDownloadFile(record) {}
+
+TDownloadHTTPFile::~TDownloadHTTPFile()
+{
+    for (auto& worker : Workers)
+        worker.reset();
+}
+
+TDownloadHTTPSection* TDownloadHTTPFile::Worker(int slot) const
+{
+    return slot >= 0 && slot < MaxWorkers ? Workers[slot].get() : nullptr;
+}
+
+void TDownloadHTTPFile::ArmSectionTimer()
+{
+    if (!SectionTimer.isActive())
+        SectionTimer.start();
+}
+
+void TDownloadHTTPFile::TakeCookies()
+{
+    if (!Record || !URL)
+        return;
+    if (!Record->ExtraCookies.isEmpty()) {
+        CookieText = Record->ExtraCookies;
+        CookieOrigin = Record->ParsedURL ? OriginOf(*Record->ParsedURL) : OriginOf(*URL);
+        return;
+    }
+    const QString windowCookies = GetIEWindowCookies(URL->Host, QString());
+    if (!windowCookies.isEmpty()) {
+        CookieText = windowCookies;
+        CookieOrigin = OriginOf(*URL);
+    }
+}
+
+void TDownloadHTTPFile::Start()
+{
+    TBusyScope busy(this);
+    WholeFileSeen = false;
+    ForceHTTP10 = false;
+    WaitingForDialUp = false;
+    FreeSpaceTested = false;
+    CompletionHandled = false;
+    Completed = false;
+    for (int slot = 0; slot < MaxWorkers; ++slot)
+        if (Workers[slot] && Workers[slot]->IsIdle())
+            FreeWorker(slot);
+    TakeCookies();
+    LastAllowedSections = GetMaxSections();
+    if (RunningWorkers > 0)
+        return;
+    if (URL && URL->User.isEmpty() && SitePasswordList()) {
+        if (const TSitePassword* site = SitePasswordList()->FindForURL(URL->URL);
+            site && !site->User.isEmpty()) {
+            URL->User = site->User;
+            URL->Password = site->Password;
+            URL->UseLogin = true;
+        }
+    }
+    TDownloadFile::Start();
+    SetState(dsDownloading);
+    RequestSections();
+}
+
+void TDownloadHTTPFile::Pause(bool backToQueue)
+{
+    SiteLoginTried = false;
+    QueueAfterStop = backToQueue;
+    SetState(dsPaused);
+}
+
+void TDownloadHTTPFile::Fail(bool countError)
+{
+    if (countError && Options && Options->UseErrorIgnoring && Record) {
+        Record->ErrorCounted = true;
+        Record->CloseProgressForm();
+    }
+    SiteLoginTried = false;
+    SetState(dsError);
+}
+
+void TDownloadHTTPFile::FreeWorker(int slot)
+{
+    Workers[slot].reset();
+    DeleteMarks[slot] = false;
+}
+
+void TDownloadHTTPFile::LeaveStoppingWhenIdle()
+{
+    if (FState == dsPausing)
+        SetState(dsPaused);
+    else if (FState == dsErroring)
+        SetState(dsError);
+}
+
+void TDownloadHTTPFile::OnSectionTimer()
+{
+    TBusyScope busy(this);
+    if (++SectionTimerTag < 2)
+        return;
+    SectionTimer.stop();
+    SectionTimerTag = 0;
+    FreeParkedSockets(false);
+    StartNewWorker();
+    if (DeletePending)
+        ReapMarkedWorkers();
+    if (RestartPending)
+        FinishRestart();
+    // The base marks the transfer finished; the record completes once, from this timer, never inside the
+    // worker's read that delivered the last byte.
+    if ((CompletionPending || Completed) && !CompletionHandled) {
+        CompletionPending = false;
+        CompletionHandled = true;
+        if (Record)
+            Record->Complete();
+    }
+    if (CertificateQuestionPending && FState == dsError)
+        ConfirmCertificate(QString(), QString(), CertificateFingerprint);
+    if (RunningWorkers <= 0)
+        return;
+    if (FState == dsPausing || FState == dsErroring) {
+        DeletePending = true;
+        ArmSectionTimer();
+    } else if (FState == dsComplete) {
+        const auto it =
+            std::find_if(Workers.begin(), Workers.end(), [](const auto& w) { return w != nullptr; });
+        if (it == Workers.end()) {
+            RunningWorkers = 0;
+        } else {
+            MarkSectionForDelete(int(it - Workers.begin()));
+            ArmSectionTimer();
+        }
+    }
+}
+
+void TDownloadHTTPFile::StartNewWorker()
+{
+    if (!NewSectionWanted || RunningWorkers >= AllowedSectionsNow() || FState == dsPausing ||
+        FState == dsErroring || !Record || !URL)
+        return;
+    NewSectionWanted = false;
+    const int picked = Table.PickNextSection();
+    if (picked < 0)
+        return;
+    const auto free =
+        std::find_if(Workers.begin(), Workers.end(), [](const auto& w) { return w == nullptr; });
+    if (free == Workers.end())
+        return;
+    const int slot = int(free - Workers.begin());
+    const int logId = ++Record->WorkerCounter;
+    QString referer = Record->Referer;
+    if (referer.isEmpty() && Options && Options->UseAutoRefferer)
+        referer = QStringLiteral("auto");
+    const QString version =
+        ForceHTTP10 || !Options || Options->HTTPVer.isEmpty() ? QStringLiteral("HTTP/1.0") : Options->HTTPVer;
+    auto worker = std::make_unique<TDownloadHTTPSection>(this, this, slot, logId, IsHttps);
+    worker->Setup(slot, URL.get(), version, Options ? Options->UserAgent : QString(),
+                  Options && Options->UseCookies ? CookieText : QString(), CookieOrigin, referer, picked,
+                  Proxy);
+    Workers[slot] = std::move(worker);
+    AddLogLine(logId, 2, QStringLiteral("Start new section [%1]").arg(slot + 1));
+    if (Record->Log)
+        Record->Log->AddWorker(logId);
+    ++RunningWorkers;
+    Workers[slot]->Connect();
+}
+
+void TDownloadHTTPFile::ReapMarkedWorkers()
+{
+    DeletePending = false;
+    for (int slot = 0; slot < MaxWorkers; ++slot) {
+        if (!DeleteMarks[slot])
+            continue;
+        TDownloadHTTPSection* worker = Workers[slot].get();
+        if (!worker) {
+            DeleteMarks[slot] = false;
+            continue;
+        }
+        if (worker->GraceTicks < 120 || !worker->IsIdle()) {
+            if (worker->GraceTicks < 120)
+                ++worker->GraceTicks;
+            DeletePending = true;
+            ArmSectionTimer();
+            continue;
+        }
+        FreeWorker(slot);
+        RunningWorkers = qMax(0, RunningWorkers - 1);
+        AddLogLine(0, 2, QStringLiteral("Section deleted [%1]").arg(slot + 1));
+        if (RunningWorkers == 0)
+            LeaveStoppingWhenIdle();
+        if ((Table.ReplyAccepted || RunningWorkers == 0) && FState == dsDownloading)
+            RequestSections();
+    }
+}
+
+void TDownloadHTTPFile::FinishRestart()
+{
+    if (RunningWorkers > 0) {
+        ArmSectionTimer();
+        return;
+    }
+    if (RestartReason != KeepData)
+        StartFileFromZero();
+    RestartPending = false;
+    Start();
+}
+
+void TDownloadHTTPFile::DeleteSection(int index)
+{
+    for (int slot = 0; slot < MaxWorkers; ++slot) {
+        TDownloadHTTPSection* worker = Workers[slot].get();
+        if (!worker || worker->SectionIndex != index || Table[index].End != 0)
+            continue;
+        // A worker inside one of its own handlers is only stopped; the deletion pass frees it later.
+        if (!worker->IsIdle()) {
+            worker->Stop();
+            continue;
+        }
+        FreeWorker(slot);
+        RunningWorkers = qMax(0, RunningWorkers - 1);
+        AddLogLine(0, 2, QStringLiteral("Section deleted [%1]").arg(slot + 1));
+    }
+}
+
+void TDownloadHTTPFile::StopSections(int keepIndex)
+{
+    TBusyScope busy(this);
+    for (int slot = 0; slot < MaxWorkers; ++slot)
+        if (slot != keepIndex && Workers[slot])
+            Workers[slot]->Stop();
+    if (RunningWorkers == 0)
+        LeaveStoppingWhenIdle();
+}
+
+void TDownloadHTTPFile::RequestSections()
+{
+    if (RunningWorkers >= AllowedSectionsNow() || FState != dsDownloading)
+        return;
+    NewSectionWanted = true;
+    ArmSectionTimer();
+}
+
+void TDownloadHTTPFile::SectionDone(int index, bool restart)
+{
+    TBusyScope busy(this);
+    for (const auto& worker : Workers) {
+        if (!worker || worker->SectionIndex != index)
+            continue;
+        if (worker->IsActive())
+            worker->CloseIfActive();
+        else if (restart)
+            MarkSectionForDelete(worker->Slot);
+        return;
+    }
+    if (restart && Table.ReplyAccepted && FState == dsDownloading)
+        RequestSections();
+}
+
+void TDownloadHTTPFile::OnStatTimer()
+{
+    TBusyScope busy(this);
+    if (!StatTimerDue())
+        return;
+    StatisticsTick();
+    CheckSectionCount();
+    if (++DownloadTimeSeconds % 5 == 0 && Record)
+        Record->AddDownloadTime(5);
+    if (EnforceErrorLimit(LastSocketError))
+        return;
+    for (const auto& worker : Workers)
+        if (worker)
+            worker->SecondTick();
+}
+
+bool TDownloadHTTPFile::HasRecentData()
+{
+    if (RunningWorkers >= 3)
+        return true;
+    const bool seen =
+        std::any_of(Workers.begin(), Workers.end(), [](const auto& w) { return w && w->DataSeen; });
+    if (RecentDataCountdown-- <= 0) {
+        for (const auto& worker : Workers)
+            if (worker)
+                worker->DataSeen = false;
+        RecentDataCountdown = 30;
+    }
+    return seen;
+}
+
+bool TDownloadHTTPFile::IsSectionServed(int index) const
+{
+    return std::any_of(Workers.begin(), Workers.end(),
+                       [index](const auto& w) { return w && w->SectionIndex == index; });
+}
+
+void TDownloadHTTPFile::ParseRangeReply(int index, const QString& reply)
+{
+    if (index < 0 || index >= SectionTableEntries)
+        return;
+    TSectionEntry& entry = Table[index];
+    if (entry.Start >= 0 && entry.Current >= 0)
+        return;
+    const QString range = HeaderFieldValue(reply, QStringLiteral("Content-Range:"));
+    const qint64 tailStart = qMax<qint64>(0, range.section(' ', 1).section('-', 0, 0).toLongLong());
+    if (entry.Start < 0) {
+        entry.Start = tailStart;
+        entry.Current = tailStart;
+    } else {
+        entry.Current = tailStart;
+    }
+    for (TSectionEntry& other : Table.Entries) {
+        if (other.Start == 0 && other.Current == 0 && other.End == 0) {
+            other.End = tailStart;
+            break;
+        }
+    }
+}
+
+bool TDownloadHTTPFile::RestartWithMirror(const QString& url)
+{
+    const TURL parsed(url);
+    if (!parsed.Valid || !Record)
+        return false;
+    if (parsed.Protocol == "ftp") {
+        Record->ChangeURLDelayed(url);
+    } else {
+        RestartSections(KeepData);
+        const QString target = Record->TargetPath.isEmpty() ? Record->GetTargetPath() : Record->TargetPath;
+        SwitchURL(parsed, target);
+        Record->RefreshFileName();
+    }
+    AddLogLine(0, 2, QStringLiteral("Restart download with mirror: ") + StripURLLogin(url));
+    return true;
+}
+
+// ---- reply analysis ----
+
+int TDownloadHTTPFile::AnalyseReply(int workerIndex, const QByteArray& header, qint64 position)
+{
+    TBusyScope busy(this);
+    TDownloadHTTPSection* worker = Worker(workerIndex);
+    if (!worker || !Record || !URL)
+        return 0;
+    Table.ReplyAccepted = false;
+    const TReply reply(header);
+    LineBreak = reply.Text.contains("\r\n") ? QStringLiteral("\r\n")
+                : reply.Text.contains('\n') ? QStringLiteral("\n")
+                                            : QStringLiteral("\r");
+    const int status = reply.Status;
+    if (worker->TunnelState == 1 && (status == 200 || status == 206))
+        return status;
+    if (status == 200) {
+        const QString& low = reply.Low;
+        if (WholeFileSeen || Has(low, "accept-ranges: none") || !Has(low, "content-length:") ||
+            (Has(low, "content-type: text") && !Has(low, "accept-ranges: bytes")))
+            return WholeFileReply(worker, reply);
+        if (position < 1 || Has(low, QStringLiteral("content-range: bytes ") + QString::number(position)))
+            return AcceptedReply(worker, reply);
+        return WholeFileReply(worker, reply);
+    }
+    if (status == 206) {
+        if (WholeFileSeen && position > 0 && Has(reply.Low, "content-range: bytes 0-"))
+            return WholeFileReply(worker, reply);
+        return AcceptedReply(worker, reply);
+    }
+    if (status == 301 || status == 302 || status == 303 || status == 305 || status == 307)
+        return Redirect(worker, reply);
+    if (status == 401 || status == 407)
+        return Authentication(worker, reply);
+    return ErrorReply(worker, reply);
+}
+
+int TDownloadHTTPFile::WholeFileReply(TDownloadHTTPSection* worker, const TReply& reply)
+{
+    if (WholeFileSeen || HasRecentData()) {
+        SetSubState(ssReceiving, worker->SectionIndex);
+        Record->SetResumeMode(1);
+        worker->Stop();
+        return 0;
+    }
+    const QString type = ContentTypeOf(reply.Text);
+    if (ContentTypeChanged(worker, type))
+        return 777;
+    if (Record->ResumeMode == 2 && TotalSize() > 100000 && Received > 50000) {
+        LogError(worker, QStringLiteral("Error download. Resume mode changed"));
+        if (RestartWithNextMirror() == 0) {
+            if (!Record->PendingFileName.isEmpty())
+                Record->ServerFileName.clear();
+            Record->EnableQueue(false);
+            Fail(false);
+            AskRestartFromZero(20121);
+            Record->EnableQueue(true);
+        }
+        return 777;
+    }
+    return StartOver(worker, reply, type);
+}
+
+int TDownloadHTTPFile::StartOver(TDownloadHTTPSection* worker, const TReply& reply, const QString& type)
+{
+    RedirectCount = 0;
+    TakeFileName(reply, type);
+    LastModified = StripServerText(reply.ExactValue(QStringLiteral("Last-Modified: ")));
+    Record->LastModified = LastModified;
+    Record->SetResumeMode(1);
+    StartFileFromZero();
+    StopSections(worker->Slot);
+    const qint64 size = ReplySizeOf(reply.Text, true);
+    if (!Record->PendingFileName.isEmpty()) {
+        if (size == Record->Size)
+            Pause(false);
+        else
+            StartAsNewFile();
+    }
+    TakeSetCookie(reply);
+    Record->ContentType = StripServerText(type);
+    Record->SetSize(size);
+    if (size > 0)
+        PartFile->SetSizeKnown(size);
+    if (!CheckTargetClash())
+        return 777;
+    if (const int hit = DuplicateChecks(true))
+        return hit;
+    if (!CheckFreeSpace())
+        return 777;
+    return FinalChecks(200, size);
+}
+
+bool TDownloadHTTPFile::ContentTypeChanged(TDownloadHTTPSection* worker, const QString& newType)
+{
+    if (Record->ContentType.isEmpty() || newType.compare("text/html", Qt::CaseInsensitive) != 0 ||
+        newType.compare(Record->ContentType, Qt::CaseInsensitive) == 0)
+        return false;
+    LogError(worker, QStringLiteral("Error download. Content-type changed"));
+    if (RestartWithNextMirror() != 0)
+        return true;
+    const bool pending = !Record->PendingFileName.isEmpty();
+    if (pending)
+        Record->ServerFileName.clear();
+    Record->EnableQueue(false);
+    Fail(false);
+    if (pending) {
+        AskRestartFromZero(20118);
+    } else {
+        QString link = URL->URL;
+        const int answer = HTTPEngineServices()->ShowNotAFileDialog(
+            MessageTitle(13052), link,
+            FormatMessageText(Text(DownloadMessages, 20131), Record->GetDisplayName()), 500);
+        if (answer == 6) {
+            StartAsNewFile();
+            Record->ContentType.clear();
+            RestartFromZeroNow();
+        } else if (answer == 1) {
+            Record->ChangeURL(link);
+        }
+    }
+    Record->EnableQueue(true);
+    return true;
+}
+
+void TDownloadHTTPFile::AskRestartFromZero(int textId, const QString& value2, const QString& value4)
+{
+    const QString text =
+        FormatMessageText(Text(DownloadMessages, textId), Record->GetDisplayName(), value2, {}, value4);
+    if (Ask(0, 13052, text, QStringLiteral("YES NO"), QStringLiteral("NO")) != 6)
+        return;
+    StartAsNewFile();
+    Record->ContentType.clear();
+    RestartFromZeroNow();
+}
+
+int TDownloadHTTPFile::Ask(int kind, int captionId, const QString& text, const QString& buttons,
+                           const QString& defaultButton)
+{
+    return EngineMainWindowServices()->ShowMessageDialog(kind, MessageTitle(captionId), text, 60, buttons,
+                                                         defaultButton);
+}
+
+QString TDownloadHTTPFile::MessageTitle(int id) const
+{
+    return Text(GeneralMessages, id) + QLatin1Char(' ') + StripURLLogin(URL ? URL->URL : QString());
+}
+
+void TDownloadHTTPFile::TakeFileName(const TReply& reply, const QString& type)
+{
+    const QString name = DispositionFileName(reply.Text);
+    if (name.isEmpty() || !Record->TargetPath.isEmpty()) {
+        const QString display = Record->GetDisplayName();
+        QString made;
+        const bool flv = type.compare("video/x-flv", Qt::CaseInsensitive) == 0 ||
+                         type.compare("flv-application/octet-stream", Qt::CaseInsensitive) == 0;
+        const bool mp4 = type.compare("video/mp4", Qt::CaseInsensitive) == 0 ||
+                         type.compare("mp4-application/octet-stream", Qt::CaseInsensitive) == 0;
+        if (flv && !display.contains(".flv", Qt::CaseInsensitive))
+            made = display + ".flv";
+        else if (mp4 && !display.contains(".mp4", Qt::CaseInsensitive))
+            made = display.endsWith(".flv", Qt::CaseInsensitive)
+                       ? QString(display).replace(".flv", ".mp4", Qt::CaseInsensitive)
+                       : display + ".mp4";
+        if (!made.isEmpty() && Record->TargetPath.isEmpty())
+            Record->GetTargetPath(made, true);
+    } else {
+        Record->GetTargetPath(name, false);
+    }
+    Record->AssignTargetPath();
+    // Nothing is written before the first accepted reply, so the part file can still follow the name.
+    if (Table.ReceivedBytes() == 0 && PartFile->PartFilePath != Record->TargetPath + ".KVF")
+        PartFile->SetPath(Record->TargetPath);
+}
+
+int TDownloadHTTPFile::AcceptedReply(TDownloadHTTPSection* worker, const TReply& reply)
+{
+    const bool whole = reply.Status == 200;
+    if (whole)
+        WholeFileSeen = true;
+    ParseRangeReply(worker->SectionIndex, reply.Text);
+    if (worker->HTTPVersion == "HTTP/1.1" && Has(reply.Low, "transfer-encoding: chunked")) {
+        ForceHTTP10 = true;
+        return 505;
+    }
+    const QString type = ContentTypeOf(reply.Text);
+    if (ContentTypeChanged(worker, type))
+        return 777;
+    TakeFileName(reply, type);
+    Table.ReplyAccepted = true;
+    RedirectCount = 0;
+    const QString lastModified = StripServerText(reply.ExactValue(QStringLiteral("Last-Modified: ")));
+    const qint64 size = ReplySizeOf(reply.Text, whole);
+    if (!whole || Has(reply.Low, "accept-ranges: bytes"))
+        Record->SetResumeMode(2);
+    Record->ContentType = StripServerText(type);
+    TakeSetCookie(reply);
+    const qint64 known = Table.SizeKnown() ? TotalSize() : 0;
+    const bool sizeChanged = known > 0 && size > 0 && qAbs(size - known) > 1;
+    const bool dateChanged =
+        !sizeChanged && ((Options && Options->UseCheckLastModified) || !Record->PendingFileName.isEmpty()) &&
+        !Record->MirrorsFlag() && !LastModified.isEmpty() && LastModified != lastModified;
+    if (sizeChanged || dateChanged)
+        return ChangedFile(size, known, sizeChanged);
+    return UnchangedFile(worker, size, lastModified);
+}
+
+int TDownloadHTTPFile::ChangedFile(qint64 size, qint64 known, bool sizeChanged)
+{
+    StartAsNewFile();
+    int result = 666;
+    if (sizeChanged) {
+        AddLogLine(0, 2, QStringLiteral("File size already changed"));
+        // A switch to a mirror restarts the sections too; the body of this reply is never taken.
+        result = 777;
+        if (RestartWithNextMirror() == 0) {
+            AddLogLine(0, 2, QStringLiteral("Pause download."));
+            Record->EnableQueue(false);
+            bool restart = true;
+            if (Received > 0) {
+                Pause(false);
+                const bool asPage =
+                    Record->ContentType.compare("text/html", Qt::CaseInsensitive) == 0 || known / 2 > size;
+                const QString text =
+                    FormatMessageText(Text(DownloadMessages, 20117), Record->GetDisplayName(),
+                                      QString::number(known), {}, QString::number(size));
+                restart = Ask(0, 13052, text, QStringLiteral("YES NO"), asPage ? "NO" : "YES") == 6;
+            }
+            if (restart) {
+                Table.FileSize = 0;
+                LastModified.clear();
+                Record->LastModified.clear();
+                RestartFromZeroNow();
+            }
+            Record->EnableQueue(true);
+        }
+    } else {
+        Record->SetSize(size);
+        Table.FileSize = 0;
+        LastModified.clear();
+        Record->LastModified.clear();
+        AddLogLine(0, 2, QStringLiteral("Restart download. File date already changed"));
+        RestartFromZeroNow();
+    }
+    return FinalChecks(result, size);
+}
+
+int TDownloadHTTPFile::UnchangedFile(TDownloadHTTPSection* worker, qint64 size, const QString& lastModified)
+{
+    if (!Record->PendingFileName.isEmpty()) {
+        Pause(false);
+        return FinalChecks(206, size);
+    }
+    if (size > 0) {
+        Record->SetSize(size);
+        if (TotalSize() != size + 1)
+            Table.FileSize = size;
+    }
+    if (!Record->MirrorsFlag()) {
+        LastModified = lastModified;
+        Record->LastModified = lastModified;
+    }
+    if (RunningWorkers == 1) {
+        if (size > 0)
+            PartFile->SetSizeKnown(size);
+        if (!CheckTargetClash())
+            return 777;
+        if (const int hit = DuplicateChecks(false))
+            return hit;
+        if (!CheckFreeSpace())
+            return 777;
+    }
+    Table.AwaitedSection = worker->SectionIndex;
+    return FinalChecks(206, size);
+}
+
+bool TDownloadHTTPFile::CheckFreeSpace()
+{
+    if (FreeSpaceTested || IsSizeProbe() || !Table.SizeKnown() || !Record->PendingFileName.isEmpty() ||
+        FState != dsDownloading)
+        return true;
+    FreeSpaceTested = true;
+    return PartFile->CheckDiskSpace();
+}
+
+int TDownloadHTTPFile::DuplicateChecks(bool firstReply)
+{
+    if (IsSizeProbe() || !Table.SizeKnown() || !Record->CheckSameFile || !Record->PendingFileName.isEmpty() ||
+        FState != dsDownloading)
+        return 0;
+    const qint64 size = TotalSize();
+    const QString target = RemoveInvalidFileNameChars(Record->TargetPath.isEmpty() ? Record->GetTargetPath()
+                                                                                   : Record->TargetPath);
+    const bool partExists = QFile::exists(target + ".KVF");
+    const bool mayAsk = firstReply || Record->ImgSrcForID < 1;
+    const QFileInfo existing(target);
+    if (existing.exists() && existing.size() == size && !partExists) {
+        Record->CheckSameFile = false;
+        AddLogLine(0, 2, QStringLiteral("File with same name and size already downloaded"));
+        Record->EnableQueue(false);
+        Pause(false);
+        const QString text = FormatMessageText(Text(DownloadMessages, 20119), target, QString::number(size));
+        if (mayAsk && Ask(3, 13054, text, QStringLiteral("YES NO"), QStringLiteral("NO")) == 6)
+            RestartFromZeroNow();
+        else
+            Record->PendingFileName = target;
+        Record->EnableQueue(true);
+        return 777;
+    }
+    if (!Options || !Options->UseSearchFileInHistory || partExists || !mayAsk || !HistoryInterface())
+        return 0;
+    const QString found = HistoryInterface()->FindDownloadedFile(RecordURL(), size);
+    if (found.isEmpty())
+        return 0;
+    Record->CheckSameFile = false;
+    AddLogLine(0, 2, QStringLiteral("File with same name and size already downloaded (Found in History)"));
+    Record->EnableQueue(false);
+    Pause(false);
+    const QString text = FormatMessageText(Text(DownloadMessages, 20120), Record->GetDisplayName(),
+                                           QString::number(size), {}, found);
+    if (Ask(3, 13054, text, QStringLiteral("YES NO"), QStringLiteral("NO")) == 6) {
+        RestartFromZeroNow();
+    } else {
+        Record->TargetPath = found;
+        Record->SaveDir = QFileInfo(found).path() + QLatin1Char('/');
+        Record->PendingFileName = found;
+    }
+    Record->EnableQueue(true);
+    return 777;
+}
+
+int TDownloadHTTPFile::FinalChecks(int result, qint64 size)
+{
+    if (IsSizeProbe())
+        Pause(false);
+    if (size >= UnknownEnd) {
+        AddLogLine(0, 3, QStringLiteral("File size too big. Can't download this file"));
+        Fail(false);
+        return 777;
+    }
+    return result;
+}
+
+bool TDownloadHTTPFile::CheckTargetClash()
+{
+    if (Table.ReceivedBytes() > 0)
+        return true;
+    const QString before = Record->TargetPath;
+    if (Record->ResolveTargetClash(false, false)) {
+        Record->TargetPath.clear();
+        return false;
+    }
+    if (Record->TargetPath != before && !Record->TargetPath.isEmpty())
+        PartFile->SetPath(Record->TargetPath);
+    return true;
+}
+
+void TDownloadHTTPFile::TakeSetCookie(const TReply& reply)
+{
+    if (!reply.Text.contains(QStringLiteral("Set-Cookie: ")))
+        return;
+    const QString value = HeaderFieldValue(reply.Text, QStringLiteral("Set-Cookie:"));
+    if (value.isEmpty())
+        return;
+    CookieText = value;
+    CookieOrigin = OriginOf(*URL);
+}
+
+int TDownloadHTTPFile::Redirect(TDownloadHTTPSection* worker, const TReply& reply)
+{
+    const int code = reply.Status;
+    const QString location = HeaderFieldValue(reply.Text, QStringLiteral("location:"));
+    if (location.isEmpty())
+        return code;
+    TakeSetCookie(reply);
+    const bool recent = HasRecentData();
+    // A server never chooses our proxy: 305 is not followed.
+    if (code != 305 && ++RedirectCount <= MaxRedirects) {
+        QString newText = ResolveLocation(*URL, location);
+        TURL newURL(newText);
+        Record->ReportURL = StripURLLogin(newText);
+        if ((!newURL.Valid || newURL.Host.isEmpty()) && !recent && RunningWorkers <= 1)
+            newURL = TURL(URL->Protocol + QStringLiteral("://") + HostWithPort(*URL) + '/' + location);
+        if (newURL.Valid && !recent && RunningWorkers < 2)
+            return FollowRedirect(newURL, code);
+    }
+    if (recent || RunningWorkers != 1) {
+        worker->Stop();
+        return code;
+    }
+    LogError(worker, Text(DownloadMessages, 20050) + ". " + Text(DownloadMessages, 20051));
+    if (RestartWithNextMirror() == 0) {
+        Balloon(1, Text(DownloadMessages, 20051));
+        Fail(false);
+        if (ShowInfoWhenError())
+            HTTPEngineServices()->ShowMessageDialogWithDontAsk(1, Text(DownloadMessages, 20050),
+                                                               Text(DownloadMessages, 20051) + "\r\n" +
+                                                                   StripURLLogin(location),
+                                                               Text(OtherForms, 30013), 30);
+    }
+    return code;
+}
+
+int TDownloadHTTPFile::FollowRedirect(const TURL& newURL, int code)
+{
+    if (newURL.Protocol == "ftp") {
+        Record->ChangeURLDelayed(newURL.URL);
+    } else {
+        const QString ext = QFileInfo(newURL.FileName).suffix().toLower();
+        const QString ownExt = QFileInfo(Record->GetDisplayName()).suffix().toUpper();
+        const QString extensions = QLatin1Char(' ') +
+                                   (Options ? Options->DefaultDownloadExtensions : QString()).toUpper() +
+                                   QLatin1Char(' ');
+        if (!ext.isEmpty() && PageExtensions.contains(' ' + ext + ' ') &&
+            Record->ContentType.compare("text/html", Qt::CaseInsensitive) != 0 && !ownExt.isEmpty() &&
+            extensions.contains(' ' + ownExt + ' ')) {
+            AddLogLine(0, 3,
+                       QStringLiteral("File \"%1\" not found. Moved to %2")
+                           .arg(Record->GetDisplayName(), StripURLLogin(newURL.URL)));
+            Balloon(1, Text(DownloadMessages, 20130));
+            Fail(false);
+            return 666;
+        }
+        // The workers are stopped before the engine takes the new address, so no late byte of the old one
+        // lands in the table laid out for the new one.
+        RestartSections(KeepData);
+        QString target = Record->TargetPath;
+        if (target.isEmpty()) {
+            QString name = newURL.FileName;
+            if (IsUtf8CyrillicText(name.toLatin1()))
+                name = QString::fromUtf8(name.toLatin1());
+            target = Record->GetTargetPath(SanitiseServerFileName(name));
+        }
+        SwitchURL(newURL, target);
+        Record->RefreshFileName();
+    }
+    AddLogLine(0, 2, QStringLiteral("Restart download. Server reply code: %1").arg(code));
+    return code;
+}
+
+int TDownloadHTTPFile::Authentication(TDownloadHTTPSection* worker, const TReply& reply)
+{
+    int result = 401;
+    ProxyBasicRefusedFlag = false;
+    TNTLMHandShake& handshake = worker->Handshake;
+    bool siteLoginApplied = false;
+    if (!handshake.Active && !SiteLoginTried) {
+        SiteLoginTried = true;
+        const TSitePassword* site = SitePasswordList() ? SitePasswordList()->FindForURL(URL->URL) : nullptr;
+        if (site && !site->User.isEmpty()) {
+            URL->User = site->User;
+            URL->Password = site->Password;
+            URL->UseLogin = true;
+            RestartSections(KeepData);
+            siteLoginApplied = true;
+        }
+    }
+    if (reply.Text.contains(QStringLiteral("Authenticate: NTLM")) && !handshake.Active) {
+        handshake.Start(reply.Raw);
+        return 407;
+    }
+    if (handshake.Active && handshake.Step == 1) {
+        if (handshake.TakeChallenge(reply.Raw))
+            return 407;
+        handshake.Finish();
+        if (HasRecentData())
+            return 666;
+        LogError(worker, QString::fromLatin1(NTLMFailedText));
+        Fail(false);
+        return result;
+    }
+    if (handshake.Active && handshake.Step == 2 && handshake.ForProxy) {
+        handshake.Finish();
+        if (HasRecentData())
+            return 666;
+        LogError(worker, QString::fromLatin1(NTLMFailedText));
+        Balloon(1, Text(UserMessages, 14160));
+        Fail(false);
+        EngineMainWindowServices()->ShowMessageDialog(1, Text(UserMessages, 14160), Text(UserMessages, 14161),
+                                                      120, QStringLiteral("OK"), QStringLiteral("OK"));
+        return result;
+    }
+    if (!siteLoginApplied || handshake.Active) {
+        handshake.Finish();
+        LogError(worker, QStringLiteral("Authorization failed"));
+        if (!IgnoreErrors(result)) {
+            HTTPEngineServices()->ShowLoginDialog(*Record);
+            Fail(false);
+        }
+    }
+    return result;
+}
+
+bool TDownloadHTTPFile::IgnoreErrors(int& result) const
+{
+    if (!Options || !Options->UseErrorIgnoring)
+        return false;
+    result = 667;
+    return true;
+}
+
+int TDownloadHTTPFile::ErrorReaction(int captionId, int textId, bool ignorable, int result)
+{
+    if (RestartWithNextMirror() != 0)
+        return result;
+    if (ignorable && IgnoreErrors(result))
+        return result;
+    Balloon(1, Text(DownloadMessages, textId));
+    Fail(false);
+    if (ShowInfoWhenError())
+        HTTPEngineServices()->ShowMessageDialogWithDontAsk(
+            1, Text(DownloadMessages, captionId),
+            Text(DownloadMessages, textId) + "\r\n" + StripURLLogin(URL->URL), Text(OtherForms, 30013), 30);
+    return result;
+}
+
+int TDownloadHTTPFile::ErrorReply(TDownloadHTTPSection* worker, const TReply& reply)
+{
+    // The status codes this table knows, with their log texts and message caption.
+    struct TErrorRow {
+        int Status;
+        int FirstText;
+        int SecondText;
+        int Caption;
+        bool Ignorable;
+    };
+    static constexpr TErrorRow Rows[] = {
+        {400, 20052, 20053, 20052, true},  {403, 20054, 20055, 20054, true}, {404, 20054, 20056, 20054, true},
+        {414, 20054, 20057, 20054, false}, {500, 20054, 20058, 20050, true}, {501, 20050, 20059, 20050, true},
+        {502, 20060, 20061, 20060, false}, {503, 20050, 20062, 20050, true},
+    };
+    const int status = reply.Status;
+    if (status == 416) {
+        if (!HasRecentData())
+            worker->SkipRange = true;
+        return 666;
+    }
+    if (status == 505) {
+        ForceHTTP10 = true;
+        return 505;
+    }
+    const auto row = std::find_if(std::begin(Rows), std::end(Rows),
+                                  [status](const TErrorRow& r) { return r.Status == status; });
+    if (row == std::end(Rows)) {
+        if (RestartWithNextMirror() != 0)
+            return 0;
+        if (RunningWorkers == 1 && !PostData.isEmpty() && !HasRecentData())
+            PostData.clear();
+        return 666;
+    }
+    if (HasRecentData())
+        return 666;
+    if ((status == 403 || status == 404) && UserAgentOverrideText.isEmpty() && Options &&
+        !Options->UserAgents[1].isEmpty()) {
+        UserAgentOverrideText = Options->UserAgents[1];
+        return 666;
+    }
+    const QString logText =
+        Text(DownloadMessages, row->FirstText) + ". " + Text(DownloadMessages, row->SecondText);
+    if (status == 502) {
+        if (!ProxyBasicRefusedFlag && Proxy) {
+            ProxyBasicRefusedFlag = true;
+            return 666;
+        }
+        LogError(worker, logText);
+        ProxyBasicRefusedFlag = false;
+        return ErrorReaction(row->Caption, row->SecondText, false, status);
+    }
+    if (status == 503) {
+        if (Has(reply.Low, "retry-after"))
+            return 666;
+        const bool temporary = Has(reply.Low, "temporar");
+        if (!temporary)
+            LogError(worker, logText);
+        if (RestartWithNextMirror() != 0)
+            return status;
+        int result = status;
+        if (IgnoreErrors(result))
+            return temporary ? 666 : 667;
+        if (temporary)
+            return 666;
+        return ErrorReaction(row->Caption, row->SecondText, false, status);
+    }
+    LogError(worker, logText);
+    return ErrorReaction(row->Caption, row->SecondText, row->Ignorable, status);
+}
+
+// ---- small steps ----
+
+void TDownloadHTTPFile::SwitchURL(const TURL& url, const QString& target)
+{
+    // The engine's own proxy copy is replaced by the call: hand it a copy of its own.
+    TProxySettings kept;
+    TProxySettings* proxy = Proxy;
+    if (Proxy && Proxy == OwnProxy.get()) {
+        Proxy->CopyTo(kept);
+        kept.OwnCopy = 1;
+        proxy = &kept;
+    }
+    SetURLAndTarget(url, proxy, target, TotalSize(), LastModified, PostData, AllFromFolder);
+    // Stopped workers live on until the section timer frees them; they must not keep the old address.
+    for (const auto& worker : Workers) {
+        if (worker) {
+            worker->URL = URL.get();
+            worker->Proxy = Proxy;
+        }
+    }
+}
+
+void TDownloadHTTPFile::RestartFromZeroNow()
+{
+    RestartSections(FromZero);
+}
+
+void TDownloadHTTPFile::StartFileFromZero()
+{
+    QMutexLocker lock(GlobalFileLock());
+    if (QFile::exists(PartFile->PartFilePath))
+        PartFile->SetFileSize(0);
+    Table.ResetSectionTable();
+    UpdateProgress(0);
+}
+
+void TDownloadHTTPFile::LogError(TDownloadHTTPSection* worker, const QString& text)
+{
+    AddLogLine(worker ? worker->LogId : 0, 3, text);
+}
+
+void TDownloadHTTPFile::Balloon(int kind, const QString& text)
+{
+    if (Record)
+        Record->ShowBalloonHint(kind, text);
+}

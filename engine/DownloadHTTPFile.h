@@ -1,0 +1,145 @@
+#pragma once
+
+// The engine of one running HTTP or HTTPS download: up to ten section workers started one per pass of the
+// section timer, the analysis of every reply header a worker receives (accept the body, start the file
+// over, learn size, name, type and date, follow redirects, authenticate, retry, switch mirrors or stop
+// with an error), the error limit once a second and the restarts. Everything runs on the one event loop;
+// workers are freed only from the section timer, never inside their own handlers.
+
+#include "engine/DownloadFile.h"
+#include "engine/DownloadHTTPSection.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <memory>
+
+class TDownloadFileData;
+
+// What the reply analysis needs of the main window beyond the engine's message box: the not-a-file
+// question, the error message with its do-not-show-again box and the login dialog. The do-nothing default
+// answers as a closed dialog would.
+class IHTTPEngineServices {
+public:
+    virtual ~IHTTPEngineServices() = default;
+    // The download turned out to be a page: 6 download it as a page, 1 take the edited link, else nothing.
+    virtual int ShowNotAFileDialog(const QString& /*title*/, QString& /*link*/, const QString& /*text*/,
+                                   int /*seconds*/)
+    {
+        return 2;
+    }
+    virtual void ShowMessageDialogWithDontAsk(int /*kind*/, const QString& /*caption*/,
+                                              const QString& /*text*/, const QString& /*checkText*/,
+                                              int /*seconds*/)
+    {
+    }
+    // The download's login dialog after a refused login.
+    virtual void ShowLoginDialog(TDownloadFileData& /*record*/) {}
+};
+
+// Never null: the do-nothing default when none is set.
+IHTTPEngineServices* HTTPEngineServices();
+void SetHTTPEngineServices(IHTTPEngineServices* services);
+
+class TDownloadHTTPFile : public TDownloadFile, public IHTTPReplyAnalysis {
+public:
+    explicit TDownloadHTTPFile(TDownloadFileData* record);
+    ~TDownloadHTTPFile() override;
+
+    // Engine operations.
+    void OnSectionTimer() override;
+    void DeleteSection(int index) override;
+    void StopSections(int keepIndex) override;
+    void RequestSections() override;
+    void SectionDone(int index, bool restart) override;
+    void OnStatTimer() override;
+    bool HasRecentData() override;
+    bool IsSectionServed(int index) const override;
+    void ParseRangeReply(int index, const QString& reply) override;
+    bool RestartWithMirror(const QString& url) override;
+    void Start() override;
+    void Pause(bool backToQueue) override;
+    void Fail(bool countError) override;
+
+    // The reply analysis (IHTTPReplyAnalysis).
+    int AnalyseReply(int workerIndex, const QByteArray& header, qint64 position) override;
+    QString UserAgentOverride() const override { return UserAgentOverrideText; }
+    bool ProxyBasicRefused() const override { return ProxyBasicRefusedFlag; }
+    void SetLastSocketError(int code) override { LastSocketError = code; }
+
+    TDownloadHTTPSection* Worker(int slot) const;
+    int ActiveWorkerCount() const { return RunningWorkers; }
+
+    bool ForceHTTP10 = false;
+    QString CookieText;
+    // The scheme and host the cookies belong to: they never go to another server.
+    QString CookieOrigin;
+    int RecentDataCountdown = 0;
+    bool SiteLoginTried = false;
+    bool WholeFileSeen = false;
+    QString LineBreak = QStringLiteral("\r\n");
+    QString UserAgentOverrideText;
+    bool ProxyBasicRefusedFlag = false;
+    int LastSocketError = 0;
+    bool FreeSpaceTested = false;
+    bool NewSectionWanted = false;
+    bool CompletionHandled = false;
+    int RedirectCount = 0; // followed redirects since the last accepted reply
+    std::array<std::unique_ptr<TDownloadHTTPSection>, MaxWorkers> Workers;
+
+private:
+    struct TReply;
+
+    // Section timer steps.
+    void StartNewWorker();
+    void ReapMarkedWorkers();
+    void FinishRestart();
+    void FreeWorker(int slot);
+    void LeaveStoppingWhenIdle();
+    void TakeCookies();
+    void ArmSectionTimer();
+
+    // Reply analysis steps.
+    int WholeFileReply(TDownloadHTTPSection* worker, const TReply& reply);
+    int StartOver(TDownloadHTTPSection* worker, const TReply& reply, const QString& type);
+    int AcceptedReply(TDownloadHTTPSection* worker, const TReply& reply);
+    bool ContentTypeChanged(TDownloadHTTPSection* worker, const QString& newType);
+    void TakeFileName(const TReply& reply, const QString& type);
+    int ChangedFile(qint64 size, qint64 known, bool sizeChanged);
+    int UnchangedFile(TDownloadHTTPSection* worker, qint64 size, const QString& lastModified);
+    int DuplicateChecks(bool firstReply);
+    bool CheckFreeSpace();
+    int FinalChecks(int result, qint64 size);
+    int Redirect(TDownloadHTTPSection* worker, const TReply& reply);
+    int FollowRedirect(const TURL& newURL, int code);
+    int Authentication(TDownloadHTTPSection* worker, const TReply& reply);
+    int ErrorReply(TDownloadHTTPSection* worker, const TReply& reply);
+    int ErrorReaction(int captionId, int textId, bool ignorable, int result);
+    bool IgnoreErrors(int& result) const;
+    void TakeSetCookie(const TReply& reply);
+    void AskRestartFromZero(int textId, const QString& value2 = {}, const QString& value4 = {});
+    int Ask(int kind, int captionId, const QString& text, const QString& buttons,
+            const QString& defaultButton);
+    void RestartFromZeroNow();
+    void SwitchURL(const TURL& url, const QString& target);
+    void StartFileFromZero();
+    bool CheckTargetClash();
+    void LogError(TDownloadHTTPSection* worker, const QString& text);
+    void Balloon(int kind, const QString& text);
+    QString MessageTitle(int id) const;
+};
+
+// Header helpers of the reply analysis, shared with tests.
+// The content type up to ";" or the line end; empty without one.
+QString ContentTypeOf(const QString& header);
+// The file name a Content-Disposition header gives, percent-decoded and reduced to a plain name that stays
+// inside its folder; empty when there is none or nothing usable is left.
+QString DispositionFileName(const QString& header);
+// The size from Content-Range (after "/"), else with allowLength from Content-Length; 0 when unknown.
+qint64 ReplySizeOf(const QString& header, bool allowLength);
+// The value of a header field (name given with its colon, searched without case) up to the line end.
+QString HeaderFieldValue(const QString& header, const QString& name);
+// A name from a server reduced to its last path part, without control characters; empty for "." and "..".
+QString SanitiseServerFileName(const QString& name);
+// The absolute URL a Location value names, relative to `current`.
+QString ResolveLocation(const TURL& current, const QString& location);

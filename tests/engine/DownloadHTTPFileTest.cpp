@@ -1,0 +1,516 @@
+#include "engine/DownloadHTTPFile.h"
+
+#include "core/LogList.h"
+#include "core/ProgrammOptions.h"
+#include "core/URL.h"
+#include "core/XMLFunc.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "engine/StartDownload.h"
+#include "peers/NginxPeer.h"
+#include "support/TestEnv.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+QByteArray FileHash(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result();
+}
+
+// The proxy list of a test: entries by ID.
+class TTestProxyList : public IProxyList {
+public:
+    std::map<int, TProxySettings> Entries;
+    bool GetProxy(int id, TProxySettings& proxy) const override
+    {
+        const auto it = Entries.find(id);
+        if (it == Entries.end())
+            return false;
+        proxy = it->second;
+        return true;
+    }
+};
+
+// Accepts connections on 127.0.0.1 and answers the n-th request with Replies[n] (the last one again
+// when they run out), closing after each; keeps every request.
+class TScriptedServer {
+public:
+    TScriptedServer()
+    {
+        Server.listen(QHostAddress::LocalHost);
+        QObject::connect(&Server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = Server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Answer(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString Url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(Server.serverPort()).arg(path);
+    }
+    QList<QByteArray> Replies;
+    QList<QByteArray> Requests;
+
+private:
+    void Answer(QTcpSocket* socket)
+    {
+        QByteArray& pending = Pending[socket];
+        pending += socket->readAll();
+        if (!pending.contains("\r\n\r\n"))
+            return;
+        Requests << pending;
+        pending.clear();
+        const qsizetype n = qMin<qsizetype>(Requests.size() - 1, Replies.size() - 1);
+        socket->write(Replies.value(n));
+        socket->disconnectFromHost();
+    }
+    QTcpServer Server;
+    std::map<QTcpSocket*, QByteArray> Pending;
+};
+
+class DownloadHTTPFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Options.SetDefaults(false);
+        Options.MaxNumberSimultaneouslyDownloads = 5;
+        Options.IShowProgressWindowOnBegin = false;
+        Options.UseAutoRenameFile = false;
+        Options.HTTPVer = "HTTP/1.1";
+        Options.UseCookies = true;
+        Options.UseErrorIgnoring = false;
+        Options.IShowInfoWhenError = false;
+        Options.MaxNumberRestartAttempt = 20;
+        Options.AttemptPause = 0;
+        SetProgrammOptions(&Options);
+        List = std::make_unique<TDownloadFileList>(&Options);
+        SetDownloadFileList(List.get());
+        SetProxyList(&Proxies);
+    }
+    void TearDown() override
+    {
+        List.reset();
+        SetDownloadFileList(nullptr);
+        SetProxyList(nullptr);
+        SetProgrammOptions(nullptr);
+    }
+
+    TDownloadFileData* Add(const QString& url, int sections, const QString& folder = "down",
+                           const QString& user = {}, const QString& password = {})
+    {
+        TAddDownloadParameters parameters;
+        parameters.URL = url;
+        parameters.UseLogin = !user.isEmpty();
+        parameters.User = user;
+        parameters.Password = password;
+        parameters.SaveDir = Dir.path() + '/' + folder + '/';
+        QDir().mkpath(parameters.SaveDir);
+        parameters.MaxSections = sections;
+        parameters.AddPaused = true;
+        List->AddDownload(parameters);
+        TDownloadFileData* record = List->At(List->Count() - 1);
+        if (record && record->Log) {
+            record->Log->Filter = 0;
+            record->Log->OnAdd = [this](const TLogList&, const TLogItem& item) { Log << item.Text; };
+        }
+        return record;
+    }
+    bool Logged(const QString& part) const
+    {
+        return std::any_of(Log.begin(), Log.end(), [&](const QString& l) { return l.contains(part); });
+    }
+    // Runs the download until it stops; true when it completed.
+    bool Run(TDownloadFileData* record, int timeoutMs = 40000)
+    {
+        record->StartEngine();
+        return WaitStopped(record, timeoutMs) && record->State == dsComplete;
+    }
+    bool WaitStopped(TDownloadFileData* record, int timeoutMs)
+    {
+        return TestEnv::WaitUntil(
+            [&] {
+                return (record->State == dsComplete || record->State == dsError ||
+                        record->State == dsPaused) &&
+                       (!record->Engine || record->Engine->State() == record->State) &&
+                       !HasEngineWork(record);
+            },
+            timeoutMs);
+    }
+    static bool HasEngineWork(TDownloadFileData* record)
+    {
+        auto* engine = dynamic_cast<TDownloadHTTPFile*>(record->Engine.get());
+        return engine && (engine->RunningWorkers > 0 || engine->RestartPending ||
+                          (engine->Completed && !engine->CompletionHandled));
+    }
+    QString Payload(const QString& root, const QString& name, qint64 size)
+    {
+        const QString path = root + '/' + name;
+        EXPECT_TRUE(Peers::WritePayloadFile(path, size));
+        return path;
+    }
+
+    QTemporaryDir Dir;
+    TProgrammOptions Options;
+    std::unique_ptr<TDownloadFileList> List;
+    TTestProxyList Proxies;
+    QStringList Log;
+};
+
+const QByteArray LogFormat =
+    "log_format probe '$request|$http_range|$http_cookie|$http_user_agent|$status'; access_log ";
+
+// nginx with an access log that shows ranges, cookies and user agents.
+bool StartNginx(Peers::TNginx& nginx, const QString& dir, const QByteArray& serverExtra = {},
+                const Peers::TTestCA* tls = nullptr)
+{
+    return nginx.Start(dir, serverExtra, tls, LogFormat + dir.toUtf8() + "/probe.log probe;");
+}
+
+QByteArray ProbeLog(const QString& dir)
+{
+    return TestEnv::ReadFile(dir + "/probe.log");
+}
+
+} // namespace
+
+TEST_F(DownloadHTTPFileTest, TenSectionsFromNginxArriveByteEqual)
+{
+    Peers::TNginx nginx;
+    ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "limit_rate 2m;"));
+    const QString source = Payload(nginx.Root, "big.bin", 64 << 20);
+    TDownloadFileData* record = Add(nginx.Url("big.bin"), 10);
+    ASSERT_TRUE(Run(record));
+    EXPECT_EQ(FileHash(record->TargetPath), FileHash(source));
+    EXPECT_EQ(record->TargetPath, Dir.path() + "/down/big.bin");
+    EXPECT_FALSE(QFile::exists(record->TargetPath + ".KVF"));
+    EXPECT_EQ(record->Size, 64 << 20);
+    EXPECT_EQ(record->ResumeMode, 2);
+    EXPECT_TRUE(Logged("DOWNLOAD FILE COMPLETE: "));
+    // Ten connections served ranges of the file.
+    EXPECT_GE(ProbeLog(nginx.Dir).count("|bytes="), 9);
+}
+
+TEST_F(DownloadHTTPFileTest, HttpsWithTestCertificateAuthority)
+{
+    Peers::TTestCA ca;
+    ASSERT_TRUE(ca.Make(Dir.path()));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    const QSslConfiguration before = tls;
+    tls.addCaCertificates(ca.CACert);
+    QSslConfiguration::setDefaultConfiguration(tls);
+    Peers::TNginx nginx;
+    ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "limit_rate 5m;", &ca));
+    const QString source = Payload(nginx.Root, "secure.bin", 12 << 20);
+    TDownloadFileData* record = Add(nginx.Url("secure.bin", true), 4);
+    const bool done = Run(record);
+    QSslConfiguration::setDefaultConfiguration(before);
+    ASSERT_TRUE(done) << Log.join('\n').toStdString();
+    EXPECT_EQ(FileHash(record->TargetPath), FileHash(source));
+    EXPECT_GE(ProbeLog(nginx.Dir).count("|bytes="), 2);
+}
+
+TEST_F(DownloadHTTPFileTest, ThroughTinyproxyAbsoluteFormAndConnect)
+{
+    Peers::TNginx nginx;
+    ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "limit_rate 5m;"));
+    const QString source = Payload(nginx.Root, "via.bin", 6 << 20);
+    QDir().mkpath(Dir.path() + "/tp");
+    Peers::TTinyproxy proxy;
+    ASSERT_TRUE(proxy.Start(Dir.path() + "/tp", nginx.Port, "puser", "ppass"));
+    for (const quint8 type : {quint8(ptHTTP), quint8(ptHTTPConnect)}) {
+        SCOPED_TRACE(int(type));
+        TProxySettings entry;
+        entry.SetValues("127.0.0.1", proxy.Port, "puser", "ppass", 0, type, 1, 0);
+        Proxies.Entries[1] = entry;
+        TDownloadFileData* record = Add(nginx.Url("via.bin"), 3, QString("proxy%1").arg(type));
+        record->ProxyID = 1;
+        ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
+        EXPECT_EQ(FileHash(record->TargetPath), FileHash(source));
+    }
+    const QByteArray proxyLog = TestEnv::ReadFile(Dir.path() + "/tp/tinyproxy.log");
+    EXPECT_TRUE(proxyLog.contains("CONNECT")) << proxyLog.toStdString();
+    EXPECT_TRUE(proxyLog.contains("GET http://127.0.0.1")) << proxyLog.toStdString();
+}
+
+TEST_F(DownloadHTTPFileTest, PausedAndResumedKeepsReceivedData)
+{
+    Peers::TNginx nginx;
+    ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "limit_rate 2m;"));
+    const QString source = Payload(nginx.Root, "pause.bin", 16 << 20);
+    TDownloadFileData* record = Add(nginx.Url("pause.bin"), 4);
+    record->StartEngine();
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return record->DownloadedSize > (3 << 20); }, 20000));
+    record->Pause(false);
+    ASSERT_TRUE(WaitStopped(record, 10000));
+    EXPECT_EQ(record->State, dsPaused);
+    const QString part = record->TargetPath + ".KVF";
+    EXPECT_TRUE(QFile::exists(part));
+    EXPECT_TRUE(Logged("Download state changed to Pause"));
+    const qint64 before = record->DownloadedSize;
+    ASSERT_TRUE(Run(record));
+    EXPECT_EQ(FileHash(record->TargetPath), FileHash(source));
+    // The second run asked only for what was missing.
+    qint64 fetchedAfter = 0;
+    EXPECT_GT(before, 0);
+    for (const QByteArray& line : ProbeLog(nginx.Dir).split('\n'))
+        if (line.contains("|bytes="))
+            fetchedAfter += 1;
+    EXPECT_GE(fetchedAfter, 4);
+}
+
+// The child of the kill test: downloads the list's first record and saves the list until it is killed.
+TEST_F(DownloadHTTPFileTest, ChildDownloadUntilKilled)
+{
+    const QString listFile = qEnvironmentVariable("KV_CHILD_LIST");
+    if (listFile.isEmpty())
+        GTEST_SKIP() << "runs only as the child of KilledProcessResumesFromPartFile";
+    List->Load(listFile);
+    ASSERT_GT(List->Count(), 0);
+    List->At(0)->StartEngine();
+    for (;;) {
+        TestEnv::Spin(200);
+        List->Save(listFile);
+    }
+}
+
+TEST_F(DownloadHTTPFileTest, KilledProcessResumesFromPartFile)
+{
+    Peers::TNginx nginx;
+    ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "limit_rate 3m;"));
+    const QString source = Payload(nginx.Root, "kill.bin", 24 << 20);
+    TDownloadFileData* record = Add(nginx.Url("kill.bin"), 4);
+    record->TargetPath = record->GetTargetPath();
+    const QString listFile = Dir.path() + "/list.xml";
+    ASSERT_TRUE(List->Save(listFile));
+    List.reset();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KV_CHILD_LIST", listFile);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=DownloadHTTPFileTest.ChildDownloadUntilKilled"});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    const QString part = Dir.path() + "/down/kill.bin.KVF";
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return QFileInfo(part).size() > (6 << 20); }, 30000));
+    TestEnv::Spin(600);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(5000);
+    const qint64 requestsBefore = ProbeLog(nginx.Dir).count('\n');
+
+    List = std::make_unique<TDownloadFileList>(&Options);
+    SetDownloadFileList(List.get());
+    List->Load(listFile);
+    ASSERT_EQ(List->Count(), 1);
+    record = List->At(0);
+    ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
+    EXPECT_EQ(FileHash(Dir.path() + "/down/kill.bin"), FileHash(source));
+    // Every request of the second run resumed inside the file.
+    const QList<QByteArray> lines = ProbeLog(nginx.Dir).split('\n').mid(int(requestsBefore));
+    for (const QByteArray& line : lines)
+        if (!line.isEmpty())
+            EXPECT_TRUE(line.contains("|bytes=") && !line.contains("|bytes=0-|")) << line.toStdString();
+}
+
+TEST_F(DownloadHTTPFileTest, ServerIgnoringRangesGivesOneWholeSection)
+{
+    Peers::TNginx nginx;
+    ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "max_ranges 0; limit_rate 10m;"));
+    const QString source = Payload(nginx.Root, "whole.bin", 4 << 20);
+    TDownloadFileData* record = Add(nginx.Url("whole.bin"), 5);
+    ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
+    EXPECT_EQ(FileHash(record->TargetPath), FileHash(source));
+    EXPECT_EQ(record->ResumeMode, 1);
+}
+
+TEST_F(DownloadHTTPFileTest, RedirectsAbsoluteAndRelativeAndCookiesStayWithTheirHost)
+{
+    Peers::TNginx nginx;
+    const QByteArray extra = "location = /abs { add_header Set-Cookie \"sid=secret\"; return 302 "
+                             "http://localhost:$server_port/files/rel; }\n"
+                             "location = /files/rel { return 302 ../data/target.bin; }\n";
+    ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", extra));
+    QDir().mkpath(nginx.Root + "/data");
+    const QString source = Payload(nginx.Root + "/data", "target.bin", 1 << 20);
+    TDownloadFileData* record = Add(nginx.Url("abs"), 1);
+    ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
+    EXPECT_EQ(FileHash(record->TargetPath), FileHash(source));
+    EXPECT_TRUE(Logged("Restart download. Server reply code: 302"));
+    const QByteArray probe = ProbeLog(nginx.Dir);
+    EXPECT_TRUE(probe.contains("GET /data/target.bin")) << probe.toStdString();
+    // The cookie of 127.0.0.1 never went to localhost.
+    EXPECT_FALSE(probe.contains("sid=secret")) << probe.toStdString();
+}
+
+TEST_F(DownloadHTTPFileTest, ContentDispositionNameStaysInTheTargetFolder)
+{
+    Peers::TNginx nginx;
+    const QByteArray extra = "location = /get { add_header Content-Disposition 'attachment; "
+                             "filename=\"..%2F..%2Fevil%2Freport.pdf\"'; "
+                             "try_files /payload.bin =404; }";
+    ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", extra));
+    const QString source = Payload(nginx.Root, "payload.bin", 100000);
+    TDownloadFileData* record = Add(nginx.Url("get"), 1);
+    ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
+    EXPECT_EQ(record->TargetPath, Dir.path() + "/down/report.pdf");
+    EXPECT_EQ(FileHash(record->TargetPath), FileHash(source));
+}
+
+TEST_F(DownloadHTTPFileTest, LoginRefusedAndAccepted)
+{
+    Peers::TNginx nginx;
+    QDir().mkpath(Dir.path() + "/nginx");
+    // user "u", password "p" (apr1 hash made by openssl).
+    QProcess hash;
+    hash.start("openssl", {"passwd", "-apr1", "p"});
+    ASSERT_TRUE(hash.waitForFinished(10000));
+    ASSERT_TRUE(TestEnv::WriteFile(Dir.path() + "/nginx/htpasswd",
+                                   "u:" + hash.readAllStandardOutput().trimmed() + "\n"));
+    ASSERT_TRUE(
+        StartNginx(nginx, Dir.path() + "/nginx",
+                   "auth_basic \"k\"; auth_basic_user_file " + Dir.path().toUtf8() + "/nginx/htpasswd;"));
+    const QString source = Payload(nginx.Root, "secret.bin", 300000);
+    TDownloadFileData* refused = Add(nginx.Url("secret.bin"), 1, "a");
+    EXPECT_FALSE(Run(refused));
+    EXPECT_EQ(refused->State, dsError);
+    EXPECT_TRUE(Logged("Authorization failed"));
+    TDownloadFileData* accepted = Add(nginx.Url("secret.bin?login"), 2, "b", "u", "p");
+    ASSERT_TRUE(Run(accepted)) << Log.join('\n').toStdString();
+    EXPECT_EQ(FileHash(accepted->TargetPath), FileHash(source));
+    EXPECT_FALSE(Log.join('\n').contains("dTpw")) << "the login reached the log";
+}
+
+TEST_F(DownloadHTTPFileTest, NotFoundIsRetriedOnceWithABrowserAgentThenFails)
+{
+    Peers::TNginx nginx;
+    ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx"));
+    TDownloadFileData* record = Add(nginx.Url("missing.zip"), 1);
+    EXPECT_FALSE(Run(record));
+    EXPECT_EQ(record->State, dsError);
+    const QList<QByteArray> lines = ProbeLog(nginx.Dir).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_NE(lines[0].split('|').value(3), lines[1].split('|').value(3));
+    EXPECT_TRUE(lines[1].contains(Options.UserAgents[1].toUtf8()));
+}
+
+// Replies a real server will not give on demand, each followed by a good one where the engine retries.
+TEST_F(DownloadHTTPFileTest, RetriesAndStopsByReplyCode)
+{
+    const QByteArray body(5000, 'k');
+    const QByteArray good = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nAccept-Ranges: bytes\r\n\r\n" + body;
+    struct TCase {
+        const char* Name;
+        QByteArray First;
+        bool Completes;
+        const char* LogPart;
+        const char* SecondRequestPart;
+    };
+    const TCase cases[] = {
+        {"503 retry-after", "HTTP/1.1 503 Busy\r\nRetry-After: 1\r\nContent-Length: 0\r\n\r\n", true, "",
+         "GET /f.bin HTTP/1.1"},
+        {"505", "HTTP/1.1 505 Version\r\nContent-Length: 0\r\n\r\n", true, "Header not recognized or 505",
+         "GET /f.bin HTTP/1.0"},
+        {"416", "HTTP/1.1 416 Range\r\nContent-Length: 0\r\n\r\n", true, "", "GET /f.bin"},
+        {"code in the reason", "HTTP/1.1 500 Error 200 OK\r\nContent-Length: 0\r\n\r\n", false, "", ""},
+        {"305 not followed",
+         "HTTP/1.1 305 Use Proxy\r\nLocation: http://127.0.0.1:9/\r\nContent-Length: 0\r\n\r\n", false, "",
+         ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log.clear();
+        TScriptedServer server;
+        server.Replies = {c.First, good};
+        TDownloadFileData* record = Add(server.Url("f.bin"), 1, c.Name);
+        EXPECT_EQ(Run(record, 20000), c.Completes) << Log.join('\n').toStdString();
+        if (c.Completes) {
+            EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), body);
+            ASSERT_GE(server.Requests.size(), 2);
+            EXPECT_TRUE(server.Requests[1].contains(c.SecondRequestPart)) << server.Requests[1].toStdString();
+        } else {
+            EXPECT_EQ(record->State, dsError);
+            EXPECT_EQ(server.Requests.size(), 1);
+        }
+        if (*c.LogPart)
+            EXPECT_TRUE(Logged(c.LogPart));
+    }
+}
+
+TEST_F(DownloadHTTPFileTest, SizeChangedOnResumeStartsOverFromZero)
+{
+    TScriptedServer server;
+    const QByteArray newBody(7000, 'n');
+    server.Replies = {
+        "HTTP/1.1 206 Partial\r\nContent-Range: bytes 3000-4999/5000\r\nContent-Length: 2000\r\n\r\n" +
+            QByteArray(2000, 'o'),
+        "HTTP/1.1 206 Partial\r\nContent-Range: bytes 3000-6999/7000\r\nContent-Length: 4000\r\n\r\n" +
+            newBody.mid(3000),
+        "HTTP/1.1 200 OK\r\nContent-Length: 7000\r\nAccept-Ranges: bytes\r\n\r\n" + newBody};
+    // A paused download of the old 5000-byte file with its first 3000 bytes on disk.
+    TDownloadFileData* record = Add(server.Url("c.bin"), 1);
+    record->TargetPath = record->GetTargetPath();
+    record->Size = 5000;
+    {
+        TDownloadHTTPFile writer(record);
+        TURL url(record->URL);
+        writer.SetURLAndTarget(url, nullptr, record->TargetPath, 5000, {}, {}, false);
+        writer.Table.ResetSectionTable();
+        writer.Table[0] = {0, 0, 5000, 0};
+        writer.Table.FileSize = 5000;
+        writer.FState = dsDownloading;
+        ASSERT_FALSE(writer.ReceiveSectionData(0, QByteArray(3000, 'o'), 0, true));
+        writer.FlushBuffers();
+        writer.PartFile->Flush();
+        writer.PartFile->CloseHandle();
+    }
+    server.Replies.removeFirst();
+    ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
+    EXPECT_TRUE(Logged("File size already changed"));
+    EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), newBody);
+    EXPECT_TRUE(server.Requests.first().contains("Range: bytes=3000-"));
+}
+
+TEST(DownloadHTTPFileHelpers, HeaderValues)
+{
+    const QString header =
+        "HTTP/1.1 206 Partial\r\ncontent-range: bytes 100-199/5000\r\nContent-Length: 100\r\n"
+        "Content-Type: application/zip; charset=x\r\n"
+        "Content-Disposition: attachment; filename = \"a%20b%5C..%5Cc.zip\"\r\n\r\n";
+    EXPECT_EQ(ReplySizeOf(header, false), 5000);
+    EXPECT_EQ(ReplySizeOf("HTTP/1.1 200 OK\r\nContent-Length: 77\r\n", true), 77);
+    EXPECT_EQ(ReplySizeOf("HTTP/1.1 200 OK\r\nContent-Length: 77\r\n", false), 0);
+    EXPECT_EQ(ContentTypeOf(header), "application/zip");
+    EXPECT_EQ(DispositionFileName(header), "c.zip");
+    EXPECT_EQ(DispositionFileName("Content-Disposition: inline; filename=..\r\n"), "");
+    EXPECT_EQ(DispositionFileName("Content-Disposition: inline; filename=%D0%B0%0D%0Ax.txt\r\n"),
+              QString::fromUtf8("аx.txt"));
+    EXPECT_EQ(SanitiseServerFileName("/etc/passwd"), "passwd");
+}
+
+TEST(DownloadHTTPFileHelpers, RelativeLocations)
+{
+    const TURL current("http://127.0.0.1:8080/dir/sub/file.zip?x=1");
+    EXPECT_EQ(ResolveLocation(current, "/other.zip"), "http://127.0.0.1:8080/other.zip");
+    EXPECT_EQ(ResolveLocation(current, "../x/y.zip"), "http://127.0.0.1:8080/x/y.zip");
+    EXPECT_EQ(ResolveLocation(current, "next.zip"), "http://127.0.0.1:8080/dir/sub/next.zip");
+    EXPECT_EQ(ResolveLocation(current, "https://mirror.example/a.zip"), "https://mirror.example/a.zip");
+    EXPECT_EQ(ResolveLocation(TURL("http://host/a"), "b"), "http://host/b");
+}

@@ -1,0 +1,166 @@
+#include "engine/StartDownload.h"
+
+#include "core/ProgrammOptions.h"
+#include "core/URL.h"
+#include "core/XMLFunc.h"
+#include "engine/DownloadEngine.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "engine/DownloadHTTPFile.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+TEST(TestProxyBypass, MasksAnchoredAtTheStart)
+{
+    const QString defaults = "<local> 10.0.0.* 192.168.*.*";
+    struct TCase {
+        const char* Host;
+        bool UseProxy;
+    };
+    const TCase cases[] = {
+        {"10.1.2.3:80", true},     // "10.0.0.*" needs "10.0.0."
+        {"10.0.0.7:80", false},    //
+        {"192.168.7.1:80", false}, //
+        {"intranet:80", false},    // no dot: <local>
+        {"www.example.org:80", true}, {"WWW.EXAMPLE.ORG:80", true},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TestProxyBypass(c.Host, defaults), c.UseProxy) << c.Host;
+    EXPECT_FALSE(TestProxyBypass("Proxy.Local:3128", "proxy.local:3128"));
+    EXPECT_TRUE(TestProxyBypass("a.b:1", "(unclosed"));
+}
+
+class TListProxies : public IProxyList {
+public:
+    std::map<int, TProxySettings> Entries;
+    bool GetProxy(int id, TProxySettings& proxy) const override
+    {
+        const auto it = Entries.find(id);
+        if (it == Entries.end())
+            return false;
+        proxy = it->second;
+        return true;
+    }
+};
+
+class StartDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Options.SetDefaults(false);
+        Options.IShowProgressWindowOnBegin = false;
+        Options.UseIEProxySettings = false;
+        List = std::make_unique<TDownloadFileList>(&Options);
+        TProxySettings http;
+        http.SetValues("127.0.0.1", 3128, "", "", 0, ptHTTP, 1, 0);
+        Proxies.Entries[1] = http;
+        TProxySettings socks;
+        socks.SetValues("127.0.0.1", 1080, "", "", 0, ptSocks5, 0, 0);
+        Proxies.Entries[2] = socks;
+        SetProxyList(&Proxies);
+    }
+    void TearDown() override
+    {
+        List.reset();
+        SetProxyList(nullptr);
+        SetFTPEngineCreator({});
+    }
+    TDownloadFileData* Add(const QString& url)
+    {
+        TAddDownloadParameters parameters;
+        parameters.URL = url;
+        parameters.SaveDir = Dir.path() + '/';
+        parameters.AddPaused = true;
+        List->AddDownload(parameters);
+        return List->At(List->Count() - 1);
+    }
+    // Starts the record and stops its engine again at once; answers the proxy host chosen ("" direct).
+    QString ChosenProxy(TDownloadFileData* record)
+    {
+        record->StartEngine();
+        const QString host =
+            record->RunProxy ? record->RunProxy->Host + ':' + QString::number(record->RunProxy->Port) : "";
+        if (record->Engine)
+            record->Engine->Pause(false);
+        return host;
+    }
+
+    QTemporaryDir Dir;
+    TProgrammOptions Options;
+    std::unique_ptr<TDownloadFileList> List;
+    TListProxies Proxies;
+};
+
+TEST_F(StartDownloadTest, ProxyChoiceAndBypass)
+{
+    Options.UseHTTPProxy = true;
+    Options.HTTPProxyServerID = 1;
+    Options.UseProxyLocalAddressBypass = true;
+    Options.ProxyBypassAddresses = "<local> 10.0.0.* 192.168.*.*";
+    struct TCase {
+        const char* URL;
+        int ProxyID;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"http://10.1.2.3/a.zip", 0, "127.0.0.1:3128"},
+        {"http://192.168.7.1/a.zip", 0, ""},
+        {"http://intranet/a.zip", 0, ""},
+        {"http://127.0.0.1:3128/a.zip", 0, ""},             // addressed to the proxy itself
+        {"https://192.168.0.5/a.zip", 0, "127.0.0.1:3128"}, // the bypass covers only http
+        {"http://10.1.2.3/b.zip", -1, ""},                  // the download's own "direct"
+        {"http://10.1.2.3/c.zip", 2, "127.0.0.1:1080"},     // the download's own proxy
+        {"http://10.1.2.3/d.zip", 9, "127.0.0.1:3128"},     // an unknown ID falls back to the settings
+    };
+    for (const TCase& c : cases) {
+        TDownloadFileData* record = Add(c.URL);
+        record->ProxyID = c.ProxyID;
+        EXPECT_EQ(ChosenProxy(record), c.Expected) << c.URL;
+        EXPECT_NE(dynamic_cast<TDownloadHTTPFile*>(record->Engine.get()), nullptr);
+    }
+}
+
+TEST_F(StartDownloadTest, FtpEngineUnlessAPlainHttpProxyFetchesIt)
+{
+    int ftpEngines = 0;
+    SetFTPEngineCreator([&](TDownloadFileData&) {
+        ++ftpEngines;
+        return std::unique_ptr<IDownloadEngine>();
+    });
+    TDownloadFileData* viaHttp = Add("ftp://127.0.0.1/pub/a.zip");
+    viaHttp->ProxyID = 1;
+    viaHttp->StartEngine();
+    EXPECT_NE(dynamic_cast<TDownloadHTTPFile*>(viaHttp->Engine.get()), nullptr);
+    ASSERT_TRUE(viaHttp->RunProxy);
+    EXPECT_EQ(viaHttp->RunProxy->Port, 3128);
+    viaHttp->Engine->Pause(false);
+
+    TDownloadFileData* viaSocks = Add("ftp://127.0.0.1/pub/b.zip");
+    viaSocks->ProxyID = 2;
+    viaSocks->StartEngine();
+    EXPECT_EQ(ftpEngines, 1);
+    EXPECT_EQ(viaSocks->Engine, nullptr);
+
+    // The same record through a SOCKS proxy now: its HTTP engine is given up for the FTP engine.
+    viaHttp->ProxyID = 2;
+    viaHttp->StartEngine();
+    EXPECT_EQ(ftpEngines, 2);
+}
+
+TEST_F(StartDownloadTest, LostPartFileStartsWithAFreshTarget)
+{
+    TDownloadFileData* record = Add("http://127.0.0.1:9/file.bin");
+    record->TargetPath = Dir.path() + "/old-name.bin";
+    record->StartEngine();
+    EXPECT_TRUE(record->TargetPath.isEmpty());
+    auto* engine = dynamic_cast<TDownloadHTTPFile*>(record->Engine.get());
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->PartFilePath(), Dir.path() + "/file.bin.KVF");
+    engine->Pause(false);
+}
+
+} // namespace

@@ -1,0 +1,248 @@
+#pragma once
+
+// Real servers for the engine tests and benchmarks, each started on 127.0.0.1 on a free port with its
+// files in a folder of the caller, and stopped by its own process id when the object goes: nginx (HTTP,
+// HTTPS with a test CA, ranges), tinyproxy, squid with NTLM proxy authentication, microsocks and dante.
+// Header-only and free of the test support library, so that the benchmarks use it too.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <unistd.h>
+
+namespace Peers {
+
+inline quint16 FreePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+inline bool PortOpen(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(200);
+}
+
+inline bool WriteText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+// Deterministic bytes that no shift or cut leaves equal, written in blocks so that big files cost no memory.
+inline bool WritePayloadFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray block(1 << 20, '\0');
+    quint64 x = 88172645463325252ULL;
+    for (qint64 done = 0; done < size;) {
+        for (qsizetype i = 0; i + 8 <= block.size(); i += 8) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            memcpy(block.data() + i, &x, 8);
+        }
+        const qint64 n = qMin<qint64>(block.size(), size - done);
+        if (file.write(block.constData(), n) != n)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// A server program in the foreground; terminated (then killed) by its own process when this object goes.
+class TPeer {
+public:
+    TPeer() = default;
+    TPeer(const TPeer&) = delete;
+    TPeer& operator=(const TPeer&) = delete;
+    ~TPeer() { Stop(); }
+
+    bool Start(const QString& program, const QStringList& arguments, quint16 port, int timeoutMs = 20000)
+    {
+        Process.setProcessChannelMode(QProcess::MergedChannels);
+        Process.start(program, arguments);
+        if (!Process.waitForStarted(5000))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            if (Process.state() != QProcess::Running)
+                return false;
+            if (PortOpen(port))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    void Stop()
+    {
+        if (Process.state() == QProcess::NotRunning)
+            return;
+        Process.terminate();
+        if (!Process.waitForFinished(15000)) {
+            Process.kill();
+            Process.waitForFinished(5000);
+        }
+    }
+    QByteArray Output() { return Process.readAll(); }
+    QProcess Process;
+};
+
+inline bool RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// A certificate authority of the test and a server certificate it signed for 127.0.0.1.
+struct TTestCA {
+    QString CACert, ServerCert, ServerKey;
+
+    bool Make(const QString& dir)
+    {
+        CACert = dir + "/ca.pem";
+        ServerCert = dir + "/server.pem";
+        ServerKey = dir + "/server.key";
+        const QString caKey = dir + "/ca.key", csr = dir + "/server.csr", ext = dir + "/server.ext";
+        WriteText(ext, "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+        return RunTool("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", caKey, "-out",
+                                   CACert, "-days", "2", "-subj", "/CN=Kelvane Test CA"}) &&
+               RunTool("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", ServerKey, "-out", csr,
+                                   "-subj", "/CN=127.0.0.1"}) &&
+               RunTool("openssl", {"x509", "-req", "-in", csr, "-CA", CACert, "-CAkey", caKey,
+                                   "-CAcreateserial", "-out", ServerCert, "-days", "2", "-extfile", ext});
+    }
+};
+
+// nginx serving Root (Dir + "/www"); `serverExtra` goes into the server block (locations, limits).
+class TNginx {
+public:
+    QString Dir, Root;
+    quint16 Port = 0;
+    TPeer Peer;
+
+    bool Start(const QString& dir, const QByteArray& serverExtra = {}, const TTestCA* tls = nullptr,
+               const QByteArray& httpExtra = {})
+    {
+        Dir = dir;
+        Root = dir + "/www";
+        QDir().mkpath(Root);
+        Port = FreePort();
+        QByteArray listen = "listen 127.0.0.1:" + QByteArray::number(Port);
+        if (tls)
+            listen += " ssl; ssl_certificate " + tls->ServerCert.toUtf8() + "; ssl_certificate_key " +
+                      tls->ServerKey.toUtf8();
+        const QByteArray d = dir.toUtf8();
+        const QByteArray conf = QByteArray(geteuid() == 0 ? "user root;\n" : "") +
+                                "worker_processes 2; daemon off; error_log " + d + "/error.log; pid " + d +
+                                "/nginx.pid;\nevents { worker_connections 256; }\nhttp { access_log " + d +
+                                "/access.log; sendfile on; client_body_temp_path " + d +
+                                "/tmp1; proxy_temp_path " + d + "/tmp2; fastcgi_temp_path " + d +
+                                "/tmp3; uwsgi_temp_path " + d + "/tmp4; scgi_temp_path " + d + "/tmp5;\n" +
+                                httpExtra + "\n  server { " + listen + "; root " + Root.toUtf8() + ";\n" +
+                                serverExtra + "\n  } }\n";
+        return WriteText(dir + "/nginx.conf", conf) &&
+               Peer.Start("nginx", {"-c", dir + "/nginx.conf", "-p", dir}, Port);
+    }
+    QString Url(const QString& path, bool https = false) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2/%3").arg(https ? "https" : "http").arg(Port).arg(path);
+    }
+    QByteArray AccessLog() const
+    {
+        QFile file(Dir + "/access.log");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+// tinyproxy; with a user it asks for Basic proxy authorization.
+class TTinyproxy {
+public:
+    quint16 Port = 0;
+    TPeer Peer;
+    bool Start(const QString& dir, quint16 connectPort, const QByteArray& user = {},
+               const QByteArray& password = {})
+    {
+        Port = FreePort();
+        QByteArray conf = "Port " + QByteArray::number(Port) + "\nListen 127.0.0.1\nLogFile \"" +
+                          dir.toUtf8() + "/tinyproxy.log\"\nPidFile \"" + dir.toUtf8() +
+                          "/tinyproxy.pid\"\nAllow 127.0.0.1\nConnectPort 443\nConnectPort " +
+                          QByteArray::number(connectPort) + "\nLogLevel Info\n";
+        if (geteuid() == 0)
+            conf += "User root\nGroup root\n";
+        if (!user.isEmpty())
+            conf += "BasicAuth " + user + " " + password + "\n";
+        return WriteText(dir + "/tinyproxy.conf", conf) &&
+               Peer.Start("tinyproxy", {"-d", "-c", dir + "/tinyproxy.conf"}, Port);
+    }
+};
+
+// squid asking for NTLM proxy authentication, checked by its fake helper (the exchange, not the password).
+class TSquid {
+public:
+    quint16 Port = 0;
+    TPeer Peer;
+    bool Start(const QString& dir)
+    {
+        Port = FreePort();
+        const QByteArray d = dir.toUtf8();
+        const QByteArray conf =
+            "http_port 127.0.0.1:" + QByteArray::number(Port) + "\npid_filename " + d +
+            "/squid.pid\ncache deny all\ncache_dir null /tmp\naccess_log " + d + "/access.log\ncache_log " +
+            d +
+            "/cache.log\ncache_effective_user proxy\nauth_param ntlm program "
+            "/usr/lib/squid/ntlm_fake_auth\nauth_param ntlm children 2\nacl authed "
+            "proxy_auth REQUIRED\nhttp_access allow authed\nhttp_access deny all\ncoredump_dir " +
+            d + "\nshutdown_lifetime 1 seconds\n";
+        if (!WriteText(dir + "/squid.conf", conf))
+            return false;
+        RunTool("chown", {"-R", "proxy", dir});
+        return Peer.Start("squid", {"-f", dir + "/squid.conf", "-N"}, Port, 30000);
+    }
+};
+
+class TMicrosocks {
+public:
+    quint16 Port = 0;
+    TPeer Peer;
+    bool Start(const QString& user, const QString& password)
+    {
+        Port = FreePort();
+        return Peer.Start("microsocks",
+                          {"-i", "127.0.0.1", "-p", QString::number(Port), "-u", user, "-P", password}, Port);
+    }
+};
+
+class TDante {
+public:
+    quint16 Port = 0;
+    TPeer Peer;
+    bool Start(const QString& dir)
+    {
+        Port = FreePort();
+        const QByteArray conf =
+            "logoutput: " + dir.toUtf8() +
+            "/danted.log\ninternal: 127.0.0.1 port = " + QByteArray::number(Port) +
+            "\nexternal: 127.0.0.1\nclientmethod: none\nsocksmethod: none\nuser.privileged: "
+            "root\nuser.unprivileged: nobody\nclient pass { from: 127.0.0.0/8 to: 0.0.0.0/0 "
+            "}\nsocks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 protocol: tcp }\n";
+        return WriteText(dir + "/danted.conf", conf) &&
+               Peer.Start("danted", {"-f", dir + "/danted.conf"}, Port);
+    }
+};
+
+} // namespace Peers
