@@ -11,6 +11,7 @@
 #include <QtDebug>
 
 #include "core/ExtFunc.h"
+#include "core/MainWindowServices.h"
 #include "core/Mirrors.h"
 #include "core/ProgrammOptions.h"
 #include "core/Scrambler.h"
@@ -294,6 +295,17 @@ double ParseListDate(const QString& text)
     return double(QDate(1899, 12, 30).daysTo(date)) + time.msecsSinceStartOfDay() / 86400000.0;
 }
 
+QString ListFilePath(const QString& name)
+{
+    if (name.isEmpty() || QDir::isAbsolutePath(name))
+        return name;
+    // A bare name such as the list's initial "default.xml" lives in the data folder's "lists/"; a relative
+    // path is taken from the data folder. Never from the current folder, which is wherever the program
+    // happened to be started.
+    const QString folder = MainWindowServices()->DataFolder();
+    return name.contains('/') ? folder + name : folder + "lists/" + name;
+}
+
 QString BackupNameFor(const QString& path)
 {
     const QFileInfo info(path);
@@ -364,10 +376,10 @@ bool ReadDownloadFileBlock(TDownloadFileData& r, const QString& block, bool lega
 
 void TDownloadFileList::SetFileName(const QString& path)
 {
-    FileName = path;
-    BackupFileName = BackupNameFor(path);
+    FileName = ListFilePath(path);
+    BackupFileName = BackupNameFor(FileName);
     EngineMainWindowServices()->ResetSpeedFigures();
-    Load(path);
+    Load(FileName);
 }
 
 void TDownloadFileList::SetModified()
@@ -386,14 +398,14 @@ bool TDownloadFileList::Save(const QString& name)
 {
     if (SaveBusy)
         return true;
-    QString target = FileName;
-    if (name == "reserve") {
-        target = BackupFileName;
-    } else if (!name.isEmpty()) {
-        FileName = name;
-        BackupFileName = BackupNameFor(name);
-        target = name;
+    if (!name.isEmpty() && name != "reserve") {
+        FileName = ListFilePath(name);
+        BackupFileName = BackupNameFor(FileName);
     }
+    FileName = ListFilePath(FileName);
+    if (BackupFileName.isEmpty())
+        BackupFileName = BackupNameFor(FileName);
+    const QString target = name == "reserve" ? BackupFileName : FileName;
     QStringList skipped;
     const QString text = BuildDownloadListText(*this, &skipped);
     for (const QString& id : skipped)

@@ -19,5 +19,8 @@ QString BuildDownloadListText(TDownloadFileList& list, QStringList* skipped = nu
 bool AppendDownloadFileBlock(const TDownloadFileData& record, QString& lines);
 // Fills a record from one "DownloadFile" block; false when its ID is missing or bad.
 bool ReadDownloadFileBlock(TDownloadFileData& record, const QString& block, bool legacyLogins);
+// Where a list file lies: an absolute path as it is, a bare name in the data folder's "lists/", any other
+// relative path below the data folder.
+QString ListFilePath(const QString& name);
 // Where the backup of a list file lies: the extension replaced by ".~ml" (appended without one).
 QString BackupNameFor(const QString& path);

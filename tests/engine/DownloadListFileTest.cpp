@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "DownloadListFakes.h"
+#include "core/MainWindowServices.h"
 #include "core/Mirrors.h"
 #include "engine/DownloadListFile.h"
 #include "engine/PartFile.h"
@@ -293,6 +294,23 @@ TEST_F(DownloadListFileTest, DatesAndBackupNames)
     EXPECT_EQ(ParseListDate("garbage"), 0);
     EXPECT_EQ(BackupNameFor("/x/lists/default.xml"), "/x/lists/default.~ml");
     EXPECT_EQ(BackupNameFor("/x/lists/mine"), "/x/lists/mine.~ml");
+}
+
+// A list that was never given a path saves into the data folder, never into the current folder.
+TEST_F(DownloadListFileTest, RelativeListNamesLieInTheDataFolder)
+{
+    const QString data = MainWindowServices()->DataFolder();
+    EXPECT_EQ(ListFilePath("/abs/list.xml"), "/abs/list.xml");
+    EXPECT_EQ(ListFilePath("default.xml"), data + "lists/default.xml");
+    EXPECT_EQ(ListFilePath("lists/other.xml"), data + "lists/other.xml");
+
+    Add("http://a.test/f.zip");
+    List->FileName = "default.xml";
+    List->BackupFileName.clear();
+    QDir().mkpath(data + "lists");
+    ASSERT_TRUE(List->Save());
+    EXPECT_TRUE(QFile::exists(data + "lists/default.xml"));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath("default.xml")));
 }
 
 TEST_F(DownloadListFileTest, TenThousandRecordsLoadAndSave)
