@@ -31,6 +31,17 @@ bool IsStopped(quint8 state)
     return state == dsPaused || state == dsComplete || state == dsError;
 }
 
+// A changed description reaches the files written beside the download at completion.
+void UpdateDescriptionFiles(TDownloadFileData& record)
+{
+    if (record.IsInternal || !record.Options)
+        return;
+    if (record.Options->UseTXTDescriptionFile)
+        record.WriteDescriptionFile(true);
+    if (record.State == dsComplete && record.Options->UseUpdateDescriptIonFile)
+        record.UpdateDescriptIon();
+}
+
 } // namespace
 
 QString StateName(quint8 state)
@@ -364,7 +375,10 @@ void TDownloadFileData::ApplyProperties(const QString& url, const QString& saveD
                                         const QString& extraCookies, int portalMark)
 {
     ApplySaveDir(saveDir);
-    Comment = description;
+    if (description != Comment) {
+        Comment = description;
+        UpdateDescriptionFiles(*this);
+    }
     if (!referer.isEmpty())
         Referer = referer;
     bool renamed = saveAs != SaveAs;

@@ -416,4 +416,33 @@ TEST_F(DownloadFileDataTest, NewProgressWindowIsPlacedAndATogglingShowClosesIt)
     EXPECT_EQ(window->Position, QPoint()); // an existing window keeps its place
 }
 
+TEST_F(DownloadFileDataTest, ChangedDescriptionReachesTheDescriptionFiles)
+{
+    QTemporaryDir folder;
+    TDownloadFileData& record = Add("http://a.test/x.zip", dsComplete);
+    record.SaveDir = folder.path() + "/";
+    record.TargetPath = record.SaveDir + "x.zip";
+    record.Comment = "old";
+    TestEnv::WriteFile(record.TargetPath + ".txt",
+                       "Name: x.zip\r\nReferer: \r\nDescription: old\r\nmore\r\n");
+    Options.UseTXTDescriptionFile = true;
+    Options.UseUpdateDescriptIonFile = true;
+    Options.UseOEMForDescriptIonFile = false;
+    const auto apply = [&](const QString& description) {
+        record.ApplyProperties(record.URL, "", description, "", false, "", "", 0, 0, "", "", 0, 0, 1, "", 0);
+    };
+    apply("new\r\nlines");
+    EXPECT_EQ(TestEnv::ReadFile(record.TargetPath + ".txt"),
+              "Name: x.zip\r\nReferer: \r\nDescription: new\r\nlines");
+    EXPECT_EQ(TestEnv::ReadFile(record.SaveDir + "descript.ion"),
+              "x.zip new lines [http://a.test/x.zip]\r\n");
+
+    QFile::remove(record.SaveDir + "descript.ion");
+    apply("new\r\nlines"); // unchanged: nothing is rewritten
+    EXPECT_FALSE(QFile::exists(record.SaveDir + "descript.ion"));
+    record.IsInternal = true;
+    apply("internal");
+    EXPECT_FALSE(QFile::exists(record.SaveDir + "descript.ion"));
+}
+
 } // namespace
