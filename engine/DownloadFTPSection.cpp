@@ -156,7 +156,7 @@ void TDownloadFTPSection::Connect()
     LastListenPort = 0;
     BannerContinues = false;
     ReplyBuffer.clear();
-    Passive = UseProxy ? Proxy->Pasv != 0 : Engine->Options()->UseFTPPASVMode;
+    Passive = UseProxy ? Proxy->Pasv != 0 : Engine->Settings()->UseFTPPASVMode;
     if (!Passive && Engine->Shared().PassiveLearned)
         Passive = true;
     if (UnsafeURL()) {
@@ -451,7 +451,7 @@ void TDownloadFTPSection::Fake(const QString& verb, int code, const QString& las
 void TDownloadFTPSection::SendConnectRequest(QTcpSocket* socket, const QString& host, const QString& port,
                                              bool viaCommand)
 {
-    QString request = "CONNECT " + host + ":" + port + " " + Engine->Options()->HTTPVer;
+    QString request = "CONNECT " + host + ":" + port + " " + Engine->Settings()->HTTPVer;
     QString logged = request;
     if (!Proxy->User.isEmpty()) {
         const QString credentials =
@@ -681,7 +681,7 @@ void TDownloadFTPSection::LoginRefused(const QString& text, bool afterPass)
             return;
         }
     }
-    if (Engine->Options()->UseErrorIgnoring) {
+    if (Engine->Settings()->UseErrorIgnoring) {
         Drop();
         return;
     }
@@ -955,7 +955,7 @@ void TDownloadFTPSection::ReplyRetr(const QString& text)
         return;
     }
     if (text.contains("226 ") || text.contains("250 ")) {
-        TProgrammOptions* options = Engine->Options();
+        TProgrammOptions* options = Engine->Settings();
         if (!options->HadAutoSetPasvMode) {
             if (!options->UseFTPPASVMode && Engine->Shared().PassiveLearned)
                 options->UseFTPPASVMode = true;
@@ -1344,12 +1344,11 @@ void TDownloadFTPSection::CloseDataConnection()
 {
     if (!Data)
         return;
-    if (Data->IsPassive())
-        Data->Close();
-    else {
-        Data->Close();
+    const bool passive = Data->IsPassive();
+    Data->Close();
+    // The listener's accepted connection reports no end of its own after a close by this side.
+    if (Data && !passive)
         OnDataDisconnect();
-    }
 }
 
 QString TDownloadFTPSection::FindListingLine(const QString& text, const QString& name) const
@@ -1371,11 +1370,13 @@ void TDownloadFTPSection::OnDataDisconnect()
     if (DataEndHandled || !Data)
         return;
     DataEndHandled = true;
+    const bool passive = Data->IsPassive();
+    const quint16 listenPort = Data->ListenPort();
     DrainData(true);
-    if (Data->IsPassive())
+    if (passive)
         Log(lkInfo, "Data socket disconnected from " + DataHost + ":" + QString::number(DataPort) + Tag());
     else
-        Log(lkInfo, "Data client disconnected from port " + QString::number(Data->ListenPort()) + Tag());
+        Log(lkInfo, "Data client disconnected from port " + QString::number(listenPort) + Tag());
     Engine->QueueDataSocketFree(WorkerNumber);
     if (Terminating) {
         Terminate();
@@ -1425,8 +1426,10 @@ void TDownloadFTPSection::OnDataDisconnect()
                 count = 1;
             }
             if (count > 1) {
+                // A folder: the next tick offers its files; the final "LIST" reply changes nothing then.
                 ListingText = text;
-                ListingPending = true; // the next tick offers the folder's files
+                ListingPending = true;
+                ListingMode = true;
                 return;
             }
             bool known = Engine->KnownSize() > 0;
@@ -1455,7 +1458,7 @@ void TDownloadFTPSection::OnDataDisconnect()
             PathIsFolder = false;
         }
         SendCommand("QUIT");
-        if (!Data->IsPassive()) {
+        if (!passive) {
             Passive = true;
             Engine->LearnPassive();
         }
@@ -1463,7 +1466,7 @@ void TDownloadFTPSection::OnDataDisconnect()
         return;
     }
     if (EndMark == 666) {
-        if (Data->IsPassive() || Engine->KnownSize() > 0) {
+        if (passive || Engine->KnownSize() > 0) {
             Engine->NoteWorkerError(WorkerNumber);
         } else {
             Passive = true;
@@ -1547,12 +1550,13 @@ bool TDownloadFTPSection::CloseConnections(bool freeNow)
     LastVerb.clear();
     if (Data) {
         wasOpen = Data->IsListening() || Data->IsConnected();
-        Data->Close();
-        if (!Data->IsPassive())
+        const bool passive = Data->IsPassive();
+        Data->Close(); // its disconnect event may already end the data connection
+        if (Data && !passive)
             OnDataDisconnect();
-        if (freeNow)
+        if (Data && freeNow)
             DropDataConnection();
-        else
+        else if (Data)
             Engine->QueueDataSocketFree(WorkerNumber);
     }
     if (ControlSocket && ControlSocket->state() != QAbstractSocket::UnconnectedState && !ControlClosing) {
@@ -1568,11 +1572,9 @@ bool TDownloadFTPSection::CloseConnections(bool freeNow)
 
 void TDownloadFTPSection::DisconnectAndTryMirror(bool freeNow)
 {
-    const bool wasOpen = CloseConnections(freeNow);
+    CloseConnections(freeNow);
+    // The control socket's disconnect event that follows schedules the reconnect.
     Engine->RestartWithNextMirror();
-    // An abort reports no disconnect of its own: the reconnect is scheduled here.
-    if (wasOpen && !Terminating)
-        OnControlDisconnect();
 }
 
 void TDownloadFTPSection::ScheduleReconnect(bool closeControl, bool force)
@@ -1583,7 +1585,7 @@ void TDownloadFTPSection::ScheduleReconnect(bool closeControl, bool force)
     }
     if (ReconnectCountdown > 0)
         return;
-    const int pause = Engine->Options()->AttemptPause;
+    const int pause = Engine->Settings()->AttemptPause;
     ReconnectCountdown = pause + 1;
     if (closeControl && ControlSocket && ControlSocket->state() != QAbstractSocket::UnconnectedState) {
         ControlClosing = true;

@@ -47,7 +47,7 @@ public:
     virtual ~IFTPSectionEngine() = default;
 
     virtual TFTPSharedState& Shared() = 0;
-    virtual TProgrammOptions* Options() const = 0;
+    virtual TProgrammOptions* Settings() const = 0;
     virtual TSectionEntry& Section(int sectionIndex) = 0;
     // Data intake for one entry; true when the entry reached its end.
     virtual bool ReceiveSectionData(int sectionIndex, const QByteArray& data, int status, bool force) = 0;

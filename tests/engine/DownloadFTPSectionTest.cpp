@@ -1,6 +1,7 @@
 #include "engine/DownloadFTPSection.h"
 
 #include "FTPFakes.h"
+#include "PeerProcess.h"
 #include "engine/FTPDataConnection.h"
 #include "peers/FtpPeers.h"
 

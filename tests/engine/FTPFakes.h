@@ -74,7 +74,7 @@ public:
 
     // IFTPSectionEngine
     TFTPSharedState& Shared() override { return State; }
-    TProgrammOptions* Options() const override { return const_cast<TProgrammOptions*>(&Opts); }
+    TProgrammOptions* Settings() const override { return const_cast<TProgrammOptions*>(&Opts); }
     TSectionEntry& Section(int index) override { return Table[index]; }
     bool ReceiveSectionData(int index, const QByteArray& data, int, bool) override
     {

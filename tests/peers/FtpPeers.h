@@ -68,6 +68,9 @@ public:
     TFtpPeer(const TFtpPeer&) = delete;
     TFtpPeer& operator=(const TFtpPeer&) = delete;
 
+    // vsftpd: bytes per second of one anonymous session (0: no limit).
+    int AnonMaxRate = 0;
+
     QString Folder() const { return Dir.path(); }
     QString Root() const { return Dir.path() + "/ftproot"; }
     quint16 Port() const { return ServerPort; }
@@ -156,7 +159,8 @@ private:
                          "\nsecure_chroot_dir=" + Folder() +
                          "/empty\nlog_ftp_protocol=YES\nxferlog_enable=YES\nvsftpd_log_file=" + Folder() +
                          "/protocol.log\ndual_log_enable=YES\nxferlog_file=" + Folder() +
-                         "/xfer.log\nbackground=NO\nmax_per_ip=0\nmax_clients=0\n";
+                         "/xfer.log\nbackground=NO\nmax_per_ip=0\nmax_clients=0\nanon_max_rate=" +
+                         QString::number(AnonMaxRate) + "\n";
         if (tls != NoTls)
             config +=
                 "ssl_enable=YES\nallow_anon_ssl=YES\nforce_local_data_ssl=NO\nforce_local_logins_ssl=NO\n"

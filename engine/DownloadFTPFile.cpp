@@ -1,0 +1,765 @@
+#include "engine/DownloadFTPFile.h"
+
+#include "core/ExtFunc.h"
+#include "core/Language.h"
+#include "core/LogList.h"
+#include "core/MainWindowServices.h"
+#include "core/ProgrammOptions.h"
+#include "core/SitePasswordList.h"
+#include "core/URL.h"
+#include "engine/DownloadFileData.h"
+#include "engine/EngineMainWindowServices.h"
+#include "engine/FTPExplorerJob.h"
+#include "engine/FTPListParser.h"
+#include "engine/FTPRemoteFile.h"
+#include "engine/SectionWorker.h"
+#include "engine/SpeedLimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <unistd.h>
+
+namespace {
+
+enum : int { lkInfo = 2, lkError = 3 };
+constexpr int DownloadMessages = lsDownloadMessages;
+
+// A URL without "user:password@", for what the user sees.
+QString StripLogin(const QString& url)
+{
+    const qsizetype scheme = url.indexOf("://");
+    const qsizetype at = url.indexOf('@', scheme + 3);
+    const qsizetype slash = url.indexOf('/', scheme + 3);
+    if (scheme < 0 || at < 0 || (slash >= 0 && at > slash))
+        return url;
+    return url.left(scheme + 3) + url.mid(at + 1);
+}
+
+// A listed name that can stand for one entry of the folder: no separator, no line end, not "." or "..".
+bool IsPlainName(const QString& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\\') &&
+           !name.contains('\r') && !name.contains('\n') && !name.contains(QChar(0));
+}
+
+IFTPFolderServices* CurrentFolderServices = nullptr;
+
+QString Bracket(int slot)
+{
+    return " [" + QString::number(slot + 1) + "]";
+}
+
+} // namespace
+
+QString IFTPFolderServices::TempFolder()
+{
+    QString folder = MainWindowServices()->TempFolder();
+    if (folder.isEmpty())
+        folder = QDir::tempPath() + "/kelvane-" + QString::number(getuid());
+    if (!folder.endsWith('/'))
+        folder += '/';
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+IFTPFolderServices* FTPFolderServices()
+{
+    static IFTPFolderServices none;
+    return CurrentFolderServices ? CurrentFolderServices : &none;
+}
+
+void SetFTPFolderServices(IFTPFolderServices* services)
+{
+    CurrentFolderServices = services;
+}
+
+// The speed limiter queues section workers; this stands for one FTP worker in its queue.
+class TDownloadFTPFile::TLimiterLink : public TSectionWorker {
+public:
+    TLimiterLink(TDownloadFTPFile* owner, TDownloadFTPSection* worker, int slot)
+        : TSectionWorker(owner, slot, worker->LogWorkerId), Worker(worker)
+    {
+    }
+    int WorkerKind() const override { return wkFTP; }
+    void Connect() override {}
+    void CloseIfActive() override {}
+    bool IsActive() const override { return true; }
+    void ResumeWorker() override { Worker->ResumeRead(); }
+
+    TDownloadFTPSection* Worker;
+};
+
+TDownloadFTPFile::TDownloadFTPFile(TDownloadFileData* record) : TDownloadFile(record)
+{
+    PendingDataFrees.fill(-1);
+}
+
+TDownloadFTPFile::~TDownloadFTPFile()
+{
+    ++Busy;
+    for (int slot = 0; slot < MaxWorkers; ++slot)
+        FreeWorker(slot);
+}
+
+int TDownloadFTPFile::EffectiveSSLType() const
+{
+    // A stored 0 or 1 means the setting applies; 2 and more are the types 0, 1, ... chosen for the download.
+    const int stored = Record ? Record->FTPSSLType : FTPSSLType + 2;
+    return stored <= 1 ? Settings()->FTPSSLType : stored - 2;
+}
+
+TProgrammOptions* TDownloadFTPFile::Settings() const
+{
+    static TProgrammOptions defaults;
+    return Options ? Options : &defaults;
+}
+
+int TDownloadFTPFile::RunningWorkerCount() const
+{
+    int count = 0;
+    for (const auto& worker : Workers)
+        count += worker ? 1 : 0;
+    return count;
+}
+
+void TDownloadFTPFile::FreeWorker(int slot)
+{
+    if (!Workers[slot])
+        return;
+    RemoveFromLimiter(Workers[slot].get());
+    LimiterLinks[slot].reset();
+    RemoveLogWorker(Workers[slot]->LogWorkerId);
+    Workers[slot].reset();
+}
+
+// ---- section timer ----
+
+void TDownloadFTPFile::OnSectionTimer()
+{
+    TBusyScope busy(this);
+    if (++SectionTimerTag < 2)
+        return;
+    SectionTimer.stop();
+    SectionTimerTag = 0;
+    FreeParkedSockets(false);
+    StartWorker();
+    if (DeletePending)
+        ReapMarkedWorkers();
+    if (RestartPending)
+        FinishRestart();
+    if ((CompletionPending || Completed) && !CompletionHandled) {
+        CompletionPending = false;
+        CompletionHandled = true;
+        if (Record)
+            Record->Complete();
+    }
+    FollowState();
+}
+
+void TDownloadFTPFile::StartWorker()
+{
+    if (!WantWorker || RunningWorkers >= GetMaxSections() || FState == dsPausing || FState == dsErroring)
+        return;
+    WantWorker = false;
+    const int index = Table.PickNextSection();
+    if (index < 0 || !URL)
+        return;
+    int slot = 0;
+    while (slot < MaxWorkers && Workers[slot])
+        ++slot;
+    if (slot == MaxWorkers)
+        return;
+    const int logId = Record ? ++Record->WorkerCounter : slot + 1;
+    Workers[slot] = std::make_unique<TDownloadFTPSection>(this, logId);
+    if (Record && Record->Log)
+        Record->Log->AddWorker(logId);
+    Workers[slot]->Setup(slot, *URL, index, Proxy);
+    AddLogLine(0, lkInfo, "Start new section" + Bracket(slot));
+    ++RunningWorkers;
+    Workers[slot]->Connect();
+}
+
+void TDownloadFTPFile::ReapMarkedWorkers()
+{
+    DeletePending = false;
+    for (int slot = 0; slot < MaxWorkers; ++slot) {
+        if (!DeleteMarks[slot])
+            continue;
+        if (!Workers[slot]) {
+            RunningWorkers = std::max(0, RunningWorkers - 1);
+            DeleteMarks[slot] = false;
+            continue;
+        }
+        if (!Workers[slot]->IsIdle()) {
+            DeletePending = true;
+            SectionTimer.start();
+            continue;
+        }
+        FreeWorker(slot);
+        RunningWorkers = std::max(0, RunningWorkers - 1);
+        DeleteMarks[slot] = false;
+        AddLogLine(0, lkInfo, "Section deleted" + Bracket(slot));
+        if (RunningWorkers == 0 && FState == dsPausing)
+            SetState(dsPaused);
+        else if (RunningWorkers == 0 && FState == dsErroring)
+            SetState(dsError);
+        if (Table.ReplyAccepted && FState == dsDownloading &&
+            (SectionCap == 0 || RunningWorkers < SectionCap))
+            RequestSections();
+    }
+}
+
+void TDownloadFTPFile::FinishRestart()
+{
+    if (RunningWorkers > 0) {
+        SectionTimer.start();
+        return;
+    }
+    if (RestartReason != 0) {
+        if (QFile::exists(PartFile->PartFilePath))
+            PartFile->SetFileSize(0);
+        Table.ResetSectionTable();
+        UpdateProgress(0);
+    }
+    RestartPending = false;
+    Start();
+}
+
+void TDownloadFTPFile::FollowState()
+{
+    if (RunningWorkers == 0)
+        return;
+    if (FState == dsPausing || FState == dsErroring) {
+        DeletePending = true;
+        SectionTimer.start();
+    } else if (FState == dsComplete) {
+        int first = 0;
+        while (first < MaxWorkers && !Workers[first])
+            ++first;
+        if (first == MaxWorkers) {
+            RunningWorkers = 0;
+            return;
+        }
+        DeleteMarks[first] = true;
+        DeletePending = true;
+        SectionTimer.start();
+    }
+}
+
+void TDownloadFTPFile::DeleteSection(int index)
+{
+    for (int slot = 0; slot < MaxWorkers; ++slot) {
+        if (Workers[slot] && Workers[slot]->SectionIndex == index && Workers[slot]->IsIdle()) {
+            FreeWorker(slot);
+            RunningWorkers = std::max(0, RunningWorkers - 1);
+            AddLogLine(0, lkInfo, "Section deleted" + Bracket(slot));
+        }
+    }
+}
+
+void TDownloadFTPFile::StopSections(int keepIndex)
+{
+    TBusyScope busy(this);
+    for (int slot = 0; slot < MaxWorkers; ++slot)
+        if (Workers[slot] && slot != keepIndex)
+            Workers[slot]->Terminate();
+    if (RunningWorkers == 0 && FState == dsPausing)
+        SetState(dsPaused);
+    else if (RunningWorkers == 0 && FState == dsErroring)
+        SetState(dsError);
+}
+
+void TDownloadFTPFile::RequestSections()
+{
+    if (RunningWorkers >= GetMaxSections() || FState != dsDownloading)
+        return;
+    WantWorker = true;
+    SectionTimer.start();
+}
+
+void TDownloadFTPFile::SectionDone(int index, bool restart)
+{
+    for (auto& worker : Workers) {
+        if (worker && worker->SectionIndex == index) {
+            if (!worker->CloseConnections(true) && restart)
+                MarkSectionForDelete(worker->WorkerNumber);
+            return;
+        }
+    }
+    if (restart && Table.ReplyAccepted && FState == dsDownloading)
+        RequestSections();
+}
+
+// ---- statistics timer ----
+
+void TDownloadFTPFile::OnStatTimer()
+{
+    TBusyScope busy(this);
+    if (!StatTimerDue() || !Record)
+        return;
+    StatisticsTick();
+    CheckSectionCount();
+    if (++DownloadTimeSeconds % 5 == 0)
+        Record->AddDownloadTime(5);
+    for (int& entry : PendingDataFrees) {
+        if (entry < 0)
+            break;
+        if (Workers[entry])
+            Workers[entry]->FreeDataSockets();
+        entry = -1;
+    }
+    const int limit =
+        ExplorerItem ? Settings()->MaxNumberRestartAttemptFTPExp : Settings()->MaxNumberRestartAttempt;
+    if (ErrorCounter > Settings()->MaxNumberRestartAttempt && HasRecentData())
+        ErrorCounter = 0;
+    if (ErrorCounter > limit || (IsSizeProbe() && ErrorCounter > 0)) {
+        AddLogLine(0, lkInfo,
+                   IsSizeProbe() ? QStringLiteral("Error while get size. Download stopped")
+                                 : "Maximum number of errors (" + QString::number(limit) +
+                                       ") for one download reached");
+        ErrorCounter = 0;
+        Record->ShowBalloonHint(1, Text(DownloadMessages, 20073));
+        Fail(true);
+        return;
+    }
+    for (auto& worker : Workers)
+        if (worker)
+            worker->Tick();
+}
+
+bool TDownloadFTPFile::HasRecentData()
+{
+    if (RunningWorkerCount() >= 2)
+        return true;
+    bool seen = false;
+    for (const auto& worker : Workers)
+        seen = seen || (worker && worker->DataSeen);
+    if (--DataActivityCountdown <= 0) {
+        for (auto& worker : Workers)
+            if (worker)
+                worker->DataSeen = false;
+        DataActivityCountdown = 40;
+    }
+    return seen;
+}
+
+bool TDownloadFTPFile::IsSectionServed(int index) const
+{
+    for (const auto& worker : Workers)
+        if (worker && worker->SectionIndex == index)
+            return true;
+    return false;
+}
+
+void TDownloadFTPFile::ParseRangeReply(int index, const QString& reply)
+{
+    TSectionEntry& entry = Table[index];
+    if (entry.Start >= 0 && entry.Current >= 0)
+        return;
+    if (entry.End == UnknownEnd && Table.FileSize > 0)
+        entry.End = Table.FileSize;
+    if (entry.End != UnknownEnd && entry.End > 0) {
+        const qint64 e = entry.End - 22;
+        if (entry.Start < 0)
+            entry.Start = entry.Current = e;
+        else
+            entry.Current = e;
+        for (TSectionEntry& other : Table.Entries) {
+            if (other.Start == 0 && other.Current == 0 && other.End == 0) {
+                other.End = e;
+                break;
+            }
+        }
+    } else if (reply == QLatin1String("REST")) {
+        if (entry.Start < 0)
+            entry.Start = entry.Current = 0;
+        else
+            entry.Current = 0;
+    }
+}
+
+bool TDownloadFTPFile::RestartWithMirror(const QString& url)
+{
+    const TURL mirror(url);
+    if (!mirror.Valid || !Record)
+        return false;
+    if (mirror.Protocol == QLatin1String("http") || mirror.Protocol == QLatin1String("https")) {
+        Record->ChangeURLDelayed(url);
+    } else {
+        QString target = Record->TargetPath;
+        if (target.isEmpty()) {
+            target = Record->GetTargetPath(URL ? URL->FileName : QString());
+            Record->RefreshFileName();
+        }
+        SetURLAndTarget(mirror, Proxy, target, Table.FileSize, LastModified, {}, AllFromFolder);
+        RestartSections(0);
+    }
+    AddLogLine(0, lkInfo, "Restart download with mirror: " + url);
+    return true;
+}
+
+bool TDownloadFTPFile::IsSingleConnectionBusy() const
+{
+    return FState == dsDownloading && RunningWorkerCount() == 1;
+}
+
+void TDownloadFTPFile::ContinueWithItem(TExplorerJob* item)
+{
+    ExplorerItem = item;
+    if (URL && item && item->Folder)
+        URL->Path = item->Folder->Path;
+    if (!IsSingleConnectionBusy()) {
+        Start();
+        return;
+    }
+    for (auto& worker : Workers) {
+        if (!worker)
+            continue;
+        FTP.ListingDone = false;
+        WaitingForDialUp = false;
+        worker->URL.Path = URL->Path;
+        worker->RestartListing();
+        return;
+    }
+}
+
+void TDownloadFTPFile::Start()
+{
+    TBusyScope busy(this);
+    FTP.ListingDone = false;
+    FTP.FTPSSLType = EffectiveSSLType();
+    FTP.DataTLS = FTP.FTPSSLType == 3;
+    if (URL) {
+        // Implicit TLS has a port of its own unless the link names one.
+        if (!URL->URL.contains(QRegularExpression(QStringLiteral("^[^/]*//[^/@]*(@[^/]*)?:\\d+"))))
+            URL->Port = FTP.FTPSSLType == 3 ? 990 : 21;
+    }
+    WaitingForDialUp = false;
+    CompletionHandled = false;
+    for (int slot = 0; slot < MaxWorkers; ++slot)
+        FreeWorker(slot);
+    RunningWorkers = 0;
+    DeleteMarks.fill(false);
+    if (URL && URL->User.isEmpty() && SitePasswordList()) {
+        if (const TSitePassword* site = SitePasswordList()->FindForURL(URL->URL);
+            site && !site->User.isEmpty()) {
+            URL->User = site->User;
+            URL->Password = site->Password;
+        }
+    }
+    TDownloadFile::Start();
+    LastAllowedSections = GetMaxSections();
+    SetState(dsDownloading);
+    RequestSections();
+}
+
+void TDownloadFTPFile::Pause(bool backToQueue)
+{
+    QueueAfterStop = backToQueue;
+    SetState(dsPaused);
+}
+
+void TDownloadFTPFile::Fail(bool countError)
+{
+    if (countError && Settings()->UseErrorIgnoring && Record) {
+        Record->ErrorCounted = true;
+        Record->CloseProgressForm();
+    }
+    FTP.ListingDone = false;
+    SetState(dsError);
+    if (ExplorerItem && ExplorerItem->OnFailed)
+        ExplorerItem->OnFailed(ExplorerItem->Folder, false);
+}
+
+// ---- the workers' services ----
+
+bool TDownloadFTPFile::Throttle(TDownloadFTPSection* worker)
+{
+    if (!Limiter)
+        return false;
+    for (int slot = 0; slot < MaxWorkers; ++slot) {
+        if (Workers[slot].get() != worker)
+            continue;
+        if (!LimiterLinks[slot])
+            LimiterLinks[slot] = std::make_unique<TLimiterLink>(this, worker, slot);
+        return Limiter->Throttle(LimiterLinks[slot].get(), wkFTP);
+    }
+    return false;
+}
+
+void TDownloadFTPFile::RemoveFromLimiter(TDownloadFTPSection* worker)
+{
+    for (int slot = 0; slot < MaxWorkers; ++slot)
+        if (Workers[slot].get() == worker && LimiterLinks[slot] && Limiter)
+            Limiter->Remove(LimiterLinks[slot].get());
+}
+
+void TDownloadFTPFile::MarkResumable()
+{
+    if (Record) {
+        Record->AssignTargetPath();
+        Record->SetResumeMode(2);
+    }
+    Table.ReplyAccepted = true;
+}
+
+bool TDownloadFTPFile::MarkNotResumable(int worker)
+{
+    Table.ReplyAccepted = false;
+    if (RunningWorkerCount() == 1) {
+        if (Record) {
+            Record->AssignTargetPath();
+            Record->SetResumeMode(1);
+        }
+        if (Table.ReceivedBytes() > 0) {
+            // Without resume the data must come from the file's start again.
+            if (QFile::exists(PartFile->PartFilePath))
+                PartFile->SetFileSize(0);
+            Table.ResetSectionTable();
+            UpdateProgress(0);
+        }
+        StopSections(worker);
+        return true;
+    }
+    if (worker >= 0 && worker < MaxWorkers && Workers[worker])
+        Workers[worker]->Terminate();
+    return false;
+}
+
+bool TDownloadFTPFile::CheckRemoteFile(int worker, const QString& text, const QString& fileName,
+                                       bool fromTransfer)
+{
+    QDateTime date;
+    const qint64 size =
+        ParseRemoteSizeAndDate(text.section('\n', 0, 0).trimmed(), fileName, date, fromTransfer);
+    const QString dateText = date.isValid() ? date.toString(Qt::ISODate) : QString();
+    const qint64 known = Table.FileSize;
+    const bool taken = fromTransfer ? size > 0 && (size != known || !SizeReported) : size > 0 || known == 0;
+    if (taken) {
+        SizeReported = true;
+        if (Record && size > 0)
+            Record->SetSize(size);
+    }
+    const bool sameDate =
+        !Settings()->UseCheckLastModified || LastModified.isEmpty() || LastModified == dateText;
+    if (size > 0 && ((known == 0 || known == size) && sameDate)) {
+        if (Record && !Record->PendingFileName.isEmpty()) {
+            Pause(false);
+            return true;
+        }
+        if (!dateText.isEmpty() && known == 0) {
+            LastModified = dateText;
+            if (Record)
+                Record->LastModified = dateText;
+        }
+        if (RunningWorkerCount() <= 1) {
+            Table.SetSizeKnown(size);
+            PartFile->SetSizeKnown(size);
+        }
+        if (!DiskSpaceChecked && !IsSizeProbe() && size != UnknownEnd && FState == dsDownloading) {
+            DiskSpaceChecked = true;
+            if (!PartFile->CheckDiskSpace())
+                return true;
+        }
+        if (Table.FileSize == UnknownEnd) {
+            AddLogLine(0, lkError, QStringLiteral("File size too big. Can't download this file"));
+            Fail(false);
+        }
+    } else if (size > 0 && known > 0 && size != known) {
+        StartAsNewFile();
+        Table.FileSize = 0;
+        LastModified.clear();
+        if (Record)
+            Record->LastModified.clear();
+        const int logId =
+            worker >= 0 && worker < MaxWorkers && Workers[worker] ? Workers[worker]->LogWorkerId : 0;
+        AddLogLine(logId, lkInfo, QStringLiteral("Restart download. File size or date already changed"));
+        RestartSections(1);
+    } else if (!taken && !fromTransfer) {
+        SizeReported = false;
+    }
+    return Table.FileSize > 0;
+}
+
+void TDownloadFTPFile::SetCurrentSection(int worker)
+{
+    if (worker >= 0 && worker < MaxWorkers && Workers[worker])
+        Table.AwaitedSection = Workers[worker]->SectionIndex;
+}
+
+void TDownloadFTPFile::RequestLogin(const QString& text)
+{
+    if (Record)
+        Record->ShowLoginDialog(text);
+}
+
+void TDownloadFTPFile::QueueDataSocketFree(int worker)
+{
+    if (worker < 0 || worker >= MaxWorkers || !Workers[worker])
+        return;
+    for (int& entry : PendingDataFrees) {
+        if (entry == worker)
+            return;
+        if (entry < 0) {
+            entry = worker;
+            return;
+        }
+    }
+}
+
+void TDownloadFTPFile::ReportFileNotFound(bool deferred, const QString& url)
+{
+    const QString reason = Text(DownloadMessages, deferred ? 20063 : 20056);
+    AddLogLine(0, lkError, Text(DownloadMessages, 20054) + ". " + reason);
+    if (!deferred && RestartWithNextMirror() != 0)
+        return;
+    Fail(false);
+    if (ShowInfoWhenError())
+        EngineMainWindowServices()->ShowMessageDialog(1, Text(DownloadMessages, 20054),
+                                                      reason + "\r\n" + StripLogin(url), 30, "OK", "OK");
+}
+
+// ---- folder downloads ----
+
+QStringList TDownloadFTPFile::FolderURLs(const QString& text, QStringList* lines) const
+{
+    QStringList listed;
+    TFTPListParser parser;
+    parser.ParseListing(text, listed);
+    const QString url = URL ? URL->URL : QString();
+    const QString base = url.left(url.lastIndexOf('/')) + "/";
+    QStringList urls;
+    for (const QString& line : listed) {
+        const QString name = line.mid(4);
+        if (!IsPlainName(name))
+            continue;
+        const TURL entry(base + name);
+        if (!entry.Valid)
+            continue;
+        urls << EscapeURLForRequest(base + name);
+        if (lines)
+            *lines << line;
+    }
+    return urls;
+}
+
+QString TDownloadFTPFile::SaveFolderList(const QStringList& urls) const
+{
+    const QString name = FTPFolderServices()->TempFolder() + "ftpf.txt";
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    for (const QString& url : urls)
+        file.write(url.toUtf8() + "\r\n");
+    return file.commit() ? name : QString();
+}
+
+void TDownloadFTPFile::DownloadAll(const QStringList& urls, bool allFromFolder)
+{
+    FTPFolderServices()->AddLinkedDownloads(Record, urls, allFromFolder);
+    FTPFolderServices()->DeleteOwnDownload(Record);
+}
+
+int TDownloadFTPFile::ProcessFolderListing(TDownloadFTPSection& worker, const QString& text, bool fromData)
+{
+    TBusyScope busy(this);
+    QStringList lines;
+    const QStringList urls = FolderURLs(text, &lines);
+    int count = int(urls.size());
+    const QString fileName = TDownloadFTPSection::UrlFileName(worker.URL.Path);
+    if (fromData) {
+        const bool ownFile =
+            count == 1 && lines[0].startsWith("fil ") && worker.URL.Path.contains(lines[0].mid(4));
+        if (count == 1 && !ownFile) {
+            if (GetAllFromFolder())
+                DownloadAll(urls, true);
+            else
+                RestartWithURL(urls[0]);
+        } else if (count == 0 && fileName.isEmpty()) {
+            worker.Transferring = false;
+            worker.FileNotFoundPending = true;
+        } else if (ownFile && fileName.isEmpty() && worker.URL.Path.endsWith('/')) {
+            worker.URL.Path.chop(1);
+            worker.URL.URL.chop(1);
+        }
+        return count;
+    }
+    if (count <= 1)
+        return count;
+    TProgrammOptions* options = Settings();
+    if (GetAllFromFolder()) {
+        DownloadAll(urls, true);
+    } else if (options->UseAutoFullDownloadFTPFolder) {
+        DownloadAll(urls, false);
+    } else {
+        bool dontAsk = false;
+        const int answer = FTPFolderServices()->AskFolderDownload(StripLogin(worker.URL.URL), dontAsk);
+        if (answer == 6) {
+            options->UseAutoFullDownloadFTPFolder = dontAsk;
+            DownloadAll(urls, true);
+        } else if (answer == 7) {
+            options->UseAutoFullDownloadFTPFolder = dontAsk;
+            const QString file = SaveFolderList(urls);
+            FTPFolderServices()->DeleteOwnDownload(Record);
+            if (!file.isEmpty())
+                FTPFolderServices()->ParseUrlList(file, FTPFolderServices()->GetPageFolder(Record));
+        } else {
+            count = 0;
+            worker.Transferring = false;
+            Pause(false);
+        }
+    }
+    return count;
+}
+
+void TDownloadFTPFile::RestartWithURL(const QString& url)
+{
+    if (!Record)
+        return;
+    const TURL parsed(url);
+    Record->URL = url;
+    Record->ParsedURL = std::make_unique<TURL>(parsed);
+    const QString target = Record->GetTargetPath(parsed.FileName);
+    SetURLAndTarget(parsed, Proxy, target, 0, {}, {}, AllFromFolder);
+    AddLogLine(0, lkInfo, QStringLiteral("Restart download"));
+    Record->TargetPath.clear();
+    Record->AssignTargetPath();
+    Record->RefreshFileName();
+    RestartSections(0);
+}
+
+// ---- explorer jobs ----
+
+void TDownloadFTPFile::ParseListingIntoFolder(const QString& text)
+{
+    TExplorerJob* job = ExplorerItem;
+    if (!job || !job->Folder)
+        return;
+    TFTPListParser parser;
+    parser.NameColumn = NameColumn;
+    const TFTPListing listing = parser.Parse(text);
+    NameColumn = listing.NameColumn;
+    TFileFolder* folder = job->Folder;
+    const QString prefix = folder->Path.endsWith('/') ? folder->Path : folder->Path + "/";
+    folder->BeginRefresh();
+    for (const TFTPListEntry& entry : listing.Entries) {
+        if (!IsPlainName(entry.Name))
+            continue;
+        folder->AddOrUpdateChild(std::make_unique<TFileFolder>(prefix + entry.Name, entry.Date, entry.Size,
+                                                               false, entry.IsFolder ? fkFolder : fkFile,
+                                                               entry.Name));
+    }
+    folder->EndRefresh();
+    if (job->OnListed)
+        job->OnListed(folder);
+}
+
+void TDownloadFTPFile::ExplorerFailed(bool flag)
+{
+    if (ExplorerItem && ExplorerItem->OnFailed)
+        ExplorerItem->OnFailed(ExplorerItem->Folder, flag);
+}

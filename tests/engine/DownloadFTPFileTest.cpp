@@ -1,0 +1,325 @@
+#include "engine/DownloadFTPFile.h"
+
+#include "core/LogList.h"
+#include "core/ProgrammOptions.h"
+#include "core/URL.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "engine/FTPExplorerJob.h"
+#include "peers/FtpPeers.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using Peers::TFtpPeer;
+
+namespace {
+
+QByteArray FileHash(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result();
+}
+
+// Deterministic bytes that no shift or cut leaves equal.
+QByteArray Payload(int size)
+{
+    QByteArray data(size, '\0');
+    quint32 x = 987654321;
+    for (char& c : data) {
+        x = x * 1103515245 + 12345;
+        c = char(x >> 16);
+    }
+    return data;
+}
+
+class TRecordingFolderServices : public IFTPFolderServices {
+public:
+    int Answer = 7;
+    QStringList Linked;
+    QString ListFile;
+    int Deleted = 0;
+    int Asked = 0;
+    int AskFolderDownload(const QString&, bool& dontAsk) override
+    {
+        ++Asked;
+        dontAsk = false;
+        return Answer;
+    }
+    void AddLinkedDownloads(TDownloadFileData*, const QStringList& urls, bool) override { Linked << urls; }
+    void DeleteOwnDownload(TDownloadFileData*) override { ++Deleted; }
+    void ParseUrlList(const QString& fileName, const QString&) override { ListFile = fileName; }
+};
+
+// Every record runs on the FTP engine.
+class TFtpEngineFactory : public IDownloadEngineFactory {
+public:
+    std::unique_ptr<IDownloadEngine> CreateEngine(TDownloadFileData& record) override
+    {
+        return std::make_unique<TDownloadFTPFile>(&record);
+    }
+};
+
+class DownloadFTPFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Options.SetDefaults(false);
+        Options.IShowProgressWindowOnBegin = false;
+        Options.UseAutoRenameFile = false;
+        Options.UseErrorIgnoring = false;
+        Options.IShowInfoWhenError = false;
+        Options.MaxNumberRestartAttempt = 20;
+        Options.AttemptPause = 0;
+        Options.UseFTPPASVMode = true;
+        Options.HadAutoSetPasvMode = true;
+        Options.UseAutoFullDownloadFTPFolder = false;
+        SetProgrammOptions(&Options);
+        List = std::make_unique<TDownloadFileList>(&Options);
+        SetDownloadFileList(List.get());
+        SetDownloadEngineFactory(&Factory);
+        SetFTPFolderServices(&Folders);
+    }
+    void TearDown() override
+    {
+        List.reset();
+        SetDownloadFileList(nullptr);
+        SetFTPFolderServices(nullptr);
+        SetDownloadEngineFactory(nullptr);
+        SetProgrammOptions(nullptr);
+    }
+
+    TDownloadFileData* Add(const QString& url, int sections)
+    {
+        TAddDownloadParameters parameters;
+        parameters.URL = url;
+        parameters.SaveDir = Dir.path() + "/down/";
+        QDir().mkpath(parameters.SaveDir);
+        parameters.MaxSections = sections;
+        parameters.AddPaused = true;
+        List->AddDownload(parameters);
+        TDownloadFileData* record = List->At(List->Count() - 1);
+        if (record && record->Log) {
+            record->Log->Filter = 0;
+            record->Log->OnAdd = [this](const TLogList&, const TLogItem& item) { Log << item.Text; };
+        }
+        return record;
+    }
+    bool WaitStopped(TDownloadFileData* record, int timeoutMs)
+    {
+        return TestEnv::WaitUntil(
+            [&] {
+                auto* engine = dynamic_cast<TDownloadFTPFile*>(record->Engine.get());
+                const bool busy = engine && (engine->RunningWorkers > 0 || engine->RestartPending);
+                return (record->State == dsComplete || record->State == dsError ||
+                        record->State == dsPaused) &&
+                       !busy;
+            },
+            timeoutMs);
+    }
+    bool Run(TDownloadFileData* record, int timeoutMs = 40000)
+    {
+        record->StartEngine();
+        return WaitStopped(record, timeoutMs) && record->State == dsComplete;
+    }
+    QString LogText() const { return Log.join('\n'); }
+
+    QTemporaryDir Dir;
+    TProgrammOptions Options;
+    std::unique_ptr<TDownloadFileList> List;
+    TRecordingFolderServices Folders;
+    TFtpEngineFactory Factory;
+    QStringList Log;
+};
+
+class DownloadFTPFileSections : public DownloadFTPFileTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DownloadFTPFileSections, FileArrivesByteEqual)
+{
+    TFtpPeer peer;
+    // Slow enough per connection that the engine adds its further sections while the first one runs.
+    peer.AnonMaxRate = 4 * 1024 * 1024;
+    const QByteArray data = Payload(12 * 1024 * 1024 + 5);
+    ASSERT_TRUE(peer.AddFile("pub/file.bin", data));
+    ASSERT_TRUE(peer.Start(TFtpPeer::Vsftpd));
+    TDownloadFileData* record = Add(peer.BaseURL() + "/pub/file.bin", GetParam());
+    ASSERT_TRUE(Run(record)) << LogText().toStdString();
+    EXPECT_EQ(FileHash(Dir.path() + "/down/file.bin"),
+              QCryptographicHash::hash(data, QCryptographicHash::Sha256));
+    EXPECT_FALSE(QFile::exists(Dir.path() + "/down/file.bin.KVF"));
+    EXPECT_EQ(record->Size, data.size());
+    const QStringList commands = peer.Commands();
+    // Ten sections run on several connections, each asking for its own range.
+    EXPECT_GE(commands.filter(QRegularExpression("^RETR ")).size(), qMin(GetParam(), 4))
+        << commands.join(" | ").toStdString();
+    EXPECT_EQ(commands.count("SYST"), 1) << "only the first worker asks for the system";
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndTen, DownloadFTPFileSections, ::testing::Values(1, 10));
+
+TEST_F(DownloadFTPFileTest, PausedDownloadResumesFromThePartFile)
+{
+    TFtpPeer peer;
+    peer.AnonMaxRate = 2 * 1024 * 1024;
+    const QByteArray data = Payload(12 * 1024 * 1024);
+    ASSERT_TRUE(peer.AddFile("pause.bin", data));
+    ASSERT_TRUE(peer.Start(TFtpPeer::Vsftpd));
+    TDownloadFileData* record = Add(peer.BaseURL() + "/pause.bin", 4);
+    record->StartEngine();
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return record->DownloadedSize > (3 << 20); }, 20000))
+        << LogText().toStdString();
+    record->Pause(false);
+    ASSERT_TRUE(WaitStopped(record, 10000));
+    EXPECT_EQ(record->State, dsPaused);
+    EXPECT_TRUE(QFile::exists(record->TargetPath + ".KVF"));
+    const int before = int(peer.Commands().size());
+    ASSERT_TRUE(Run(record)) << LogText().toStdString();
+    EXPECT_EQ(FileHash(record->TargetPath), QCryptographicHash::hash(data, QCryptographicHash::Sha256));
+    // The second run asked only for what was missing: no transfer started at 0.
+    const QStringList after = peer.Commands().mid(before);
+    EXPECT_FALSE(after.contains("REST 0") && after.indexOf("REST 0") > after.indexOf("REST 100") + 1);
+    EXPECT_GT(after.filter(QRegularExpression("^REST [1-9]")).size(), 0);
+}
+
+TEST_F(DownloadFTPFileTest, ChildDownloadUntilKilled)
+{
+    const QString listFile = qEnvironmentVariable("KV_FTP_CHILD_LIST");
+    if (listFile.isEmpty())
+        GTEST_SKIP() << "runs only as the child of KilledProcessResumesFromPartFile";
+    List->Load(listFile);
+    ASSERT_GT(List->Count(), 0);
+    List->At(0)->StartEngine();
+    for (;;) {
+        TestEnv::Spin(200);
+        List->Save(listFile);
+    }
+}
+
+TEST_F(DownloadFTPFileTest, KilledProcessResumesFromPartFile)
+{
+    TFtpPeer peer;
+    peer.AnonMaxRate = 2 * 1024 * 1024;
+    const QByteArray data = Payload(16 * 1024 * 1024);
+    ASSERT_TRUE(peer.AddFile("kill.bin", data));
+    ASSERT_TRUE(peer.Start(TFtpPeer::Vsftpd));
+    TDownloadFileData* record = Add(peer.BaseURL() + "/kill.bin", 4);
+    record->TargetPath = record->GetTargetPath();
+    const QString listFile = Dir.path() + "/list.xml";
+    ASSERT_TRUE(List->Save(listFile));
+    List.reset();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KV_FTP_CHILD_LIST", listFile);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=DownloadFTPFileTest.ChildDownloadUntilKilled"});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    const QString part = Dir.path() + "/down/kill.bin.KVF";
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return QFileInfo(part).size() > (4 << 20); }, 30000));
+    TestEnv::Spin(600);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(5000);
+    const int before = int(peer.Commands().size());
+
+    List = std::make_unique<TDownloadFileList>(&Options);
+    SetDownloadFileList(List.get());
+    List->Load(listFile);
+    ASSERT_EQ(List->Count(), 1);
+    record = List->At(0);
+    ASSERT_TRUE(Run(record)) << LogText().toStdString();
+    EXPECT_EQ(FileHash(Dir.path() + "/down/kill.bin"),
+              QCryptographicHash::hash(data, QCryptographicHash::Sha256));
+    EXPECT_GT(peer.Commands().mid(before).filter(QRegularExpression("^REST [1-9]")).size(), 0);
+}
+
+TEST_F(DownloadFTPFileTest, FolderDownloadOffersItsFilesInAnOwnerOnlyList)
+{
+    TFtpPeer peer;
+    ASSERT_TRUE(peer.AddFile("pub/a.bin", "aaa"));
+    ASSERT_TRUE(peer.AddFile("pub/b c.bin", "bbb"));
+    ASSERT_TRUE(peer.Start(TFtpPeer::Vsftpd));
+    TDownloadFileData* record = Add(peer.BaseURL() + "/pub/", 1);
+    record->StartEngine();
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return !Folders.ListFile.isEmpty(); }, 20000))
+        << LogText().toStdString();
+    EXPECT_EQ(Folders.Asked, 1);
+    EXPECT_EQ(Folders.Deleted, 1);
+    EXPECT_TRUE(Folders.ListFile.endsWith("/ftpf.txt"));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(Folders.ListFile) & others, QFile::Permissions());
+    const QString list = QString::fromUtf8(TestEnv::ReadFile(Folders.ListFile));
+    EXPECT_EQ(list, peer.BaseURL() + "/pub/a.bin\r\n" + peer.BaseURL() + "/pub/b%20c.bin\r\n");
+    EXPECT_TRUE(peer.Commands().contains("CWD /pub/"));
+}
+
+TEST_F(DownloadFTPFileTest, ListingNamesNeverLeaveTheirFolder)
+{
+    TDownloadFileData* record = Add("ftp://127.0.0.1:21/pub/", 1);
+    TDownloadFTPFile engine(record);
+    engine.SetURLAndTarget(TURL("ftp://127.0.0.1:21/pub/"), nullptr, Dir.path() + "/down/pub", 0, {}, {},
+                           false);
+    const QString listing = "-rw-r--r--   1 u g  5 Jan 15 10:30 ok.bin\r\n"
+                            "-rw-r--r--   1 u g  5 Jan 15 10:30 ..\r\n"
+                            "drwxr-xr-x   1 u g  5 Jan 15 10:30 ../../etc\r\n"
+                            "-rw-r--r--   1 u g  5 Jan 15 10:30 /etc/passwd\r\n";
+    EXPECT_EQ(engine.FolderURLs(listing), QStringList{"ftp://127.0.0.1:21/pub/ok.bin"});
+}
+
+TEST_F(DownloadFTPFileTest, ExplorerJobListsSeveralFoldersOverOneLogin)
+{
+    TFtpPeer peer;
+    ASSERT_TRUE(peer.AddFile("one/x.txt", "x"));
+    ASSERT_TRUE(peer.AddFile("one/sub/y.txt", "y"));
+    ASSERT_TRUE(peer.AddFile("two/z.txt", "zz"));
+    ASSERT_TRUE(peer.Start(TFtpPeer::Vsftpd));
+    TDownloadFileData* record = Add(peer.BaseURL() + "/one", 1);
+    TDownloadFTPFile engine(record);
+    engine.SetURLAndTarget(TURL(peer.BaseURL() + "/one"), nullptr, Dir.path() + "/down/explorer", 0, {}, {},
+                           false);
+
+    TFileFolder one("/one", {}, 0, false, fkFolder, "one");
+    TFileFolder two("/two", {}, 0, false, fkFolder, "two");
+    QList<TFileFolder*> listed;
+    TExplorerJob job;
+    job.OnListed = [&](TFileFolder* folder) { listed << folder; };
+    job.OnFailed = [&](TFileFolder*, bool) { ADD_FAILURE() << LogText().toStdString(); };
+    job.Folder = &one;
+    one.State = flBeingListed;
+    engine.ExplorerItem = &job;
+    engine.Start();
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return listed.size() == 1; }, 15000)) << LogText().toStdString();
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return one.State == flListed; }, 5000));
+    ASSERT_EQ(one.Children.size(), 2u);
+    EXPECT_TRUE(one.FindChild("x.txt") && one.FindChild("x.txt")->Kind == fkFile);
+    EXPECT_TRUE(one.FindChild("sub") && one.FindChild("sub")->Kind == fkFolder);
+    EXPECT_EQ(one.FindChild("sub")->Path, "/one/sub");
+
+    ASSERT_TRUE(engine.IsSingleConnectionBusy());
+    job.Folder = &two;
+    two.State = flBeingListed;
+    engine.ContinueWithItem(&job);
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return listed.size() == 2; }, 15000)) << LogText().toStdString();
+    ASSERT_EQ(two.Children.size(), 1u);
+    EXPECT_EQ(two.Children[0]->Size, 2);
+    const QStringList commands = peer.Commands();
+    EXPECT_EQ(commands.count("USER anonymous"), 1) << commands.join(" | ").toStdString();
+    EXPECT_EQ(commands.filter("LIST -la").size(), 2);
+    EXPECT_TRUE(commands.contains("CWD /one") && commands.contains("CWD /two"));
+    engine.Pause(false);
+    TestEnv::WaitUntil([&] { return engine.RunningWorkers == 0; }, 5000);
+}
+
+} // namespace
