@@ -105,8 +105,8 @@ int main(int argc, char** argv)
     SetSpeedLimit(&limiter);
 
     const QString listFile = data + "/list.xml";
-    if (QFileInfo::exists(listFile))
-        list.Load(listFile);
+    // Loads what an earlier run left in the folder.
+    list.SetFileName(listFile);
     for (const QString& url : arguments.URLs) {
         if (list.FindByURL(url, QString()))
             continue;
@@ -117,7 +117,6 @@ int main(int argc, char** argv)
         parameters.AddPaused = true;
         list.AddDownload(parameters);
     }
-    list.SetFileName(listFile);
     const qint64 presentAtStart = PresentBytes(list);
     for (int i = 0; i < list.Count(); ++i) {
         TDownloadFileData* record = list.At(i);

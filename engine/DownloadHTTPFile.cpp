@@ -601,14 +601,8 @@ int TDownloadHTTPFile::StartOver(TDownloadHTTPSection* worker, const TReply& rep
     TakeSetCookie(reply);
     Record->ContentType = StripServerText(type);
     Record->SetSize(size);
-    if (size > 0)
-        PartFile->SetSizeKnown(size);
-    if (!CheckTargetClash())
-        return 777;
-    if (const int hit = DuplicateChecks(true))
-        return hit;
-    if (!CheckFreeSpace())
-        return 777;
+    if (const int stop = SizeKnownChecks(size, true))
+        return stop;
     return FinalChecks(200, size);
 }
 
@@ -782,17 +776,22 @@ int TDownloadHTTPFile::UnchangedFile(TDownloadHTTPSection* worker, qint64 size, 
         Record->LastModified = lastModified;
     }
     if (RunningWorkers == 1) {
-        if (size > 0)
-            PartFile->SetSizeKnown(size);
-        if (!CheckTargetClash())
-            return 777;
-        if (const int hit = DuplicateChecks(false))
-            return hit;
-        if (!CheckFreeSpace())
-            return 777;
+        if (const int stop = SizeKnownChecks(size, false))
+            return stop;
     }
     Table.AwaitedSection = worker->SectionIndex;
     return FinalChecks(206, size);
+}
+
+int TDownloadHTTPFile::SizeKnownChecks(qint64 size, bool firstReply)
+{
+    if (size > 0)
+        PartFile->SetSizeKnown(size);
+    if (!CheckTargetClash())
+        return 777;
+    if (const int hit = DuplicateChecks(firstReply))
+        return hit;
+    return CheckFreeSpace() ? 0 : 777;
 }
 
 bool TDownloadHTTPFile::CheckFreeSpace()

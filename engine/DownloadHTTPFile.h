@@ -60,6 +60,11 @@ public:
     void Start() override;
     void Pause(bool backToQueue) override;
     void Fail(bool countError) override;
+    // Finished, with the record's completion still to run from the section timer.
+    bool IsCompletionPending() const override
+    {
+        return CompletionPending || (Completed && !CompletionHandled);
+    }
 
     // The reply analysis (IHTTPReplyAnalysis).
     int AnalyseReply(int workerIndex, const QByteArray& header, qint64 position) override;
@@ -107,6 +112,8 @@ private:
     void TakeFileName(const TReply& reply, const QString& type);
     int ChangedFile(qint64 size, qint64 known, bool sizeChanged);
     int UnchangedFile(TDownloadHTTPSection* worker, qint64 size, const QString& lastModified);
+    // Once the size is known: target clash, duplicate and free-space checks; 0 when the download goes on.
+    int SizeKnownChecks(qint64 size, bool firstReply);
     int DuplicateChecks(bool firstReply);
     bool CheckFreeSpace();
     int FinalChecks(int result, qint64 size);

@@ -76,8 +76,9 @@ protected:
         record->TargetPath = record->GetTargetPath();
         record->Size = data.size();
         record->State = dsComplete;
-        if (!data.isNull())
+        if (!data.isNull()) {
             EXPECT_TRUE(TestEnv::WriteFile(record->TargetPath + ".KVF", data));
+        }
         record->Log->Filter = 0;
         record->Log->OnAdd = [this](const TLogList&, const TLogItem& item) { Log << item.Text; };
         return record;

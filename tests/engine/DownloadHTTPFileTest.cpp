@@ -1,5 +1,6 @@
 #include "engine/DownloadHTTPFile.h"
 
+#include "TestProxyList.h"
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
@@ -31,20 +32,6 @@ QByteArray FileHash(const QString& path)
         return {};
     return hash.result();
 }
-
-// The proxy list of a test: entries by ID.
-class TTestProxyList : public IProxyList {
-public:
-    std::map<int, TProxySettings> Entries;
-    bool GetProxy(int id, TProxySettings& proxy) const override
-    {
-        const auto it = Entries.find(id);
-        if (it == Entries.end())
-            return false;
-        proxy = it->second;
-        return true;
-    }
-};
 
 // Accepts connections on 127.0.0.1 and answers the n-th request with Replies[n] (the last one again
 // when they run out), closing after each; keeps every request.
@@ -194,13 +181,13 @@ TEST_F(DownloadHTTPFileTest, TenSectionsFromNginxArriveByteEqual)
 {
     Peers::TNginx nginx;
     ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "limit_rate 2m;"));
-    const QString source = Payload(nginx.Root, "big.bin", 64 << 20);
+    const QString source = Payload(nginx.Root, "big.bin", 48 << 20);
     TDownloadFileData* record = Add(nginx.Url("big.bin"), 10);
     ASSERT_TRUE(Run(record));
     EXPECT_EQ(FileHash(record->TargetPath), FileHash(source));
     EXPECT_EQ(record->TargetPath, Dir.path() + "/down/big.bin");
     EXPECT_FALSE(QFile::exists(record->TargetPath + ".KVF"));
-    EXPECT_EQ(record->Size, 64 << 20);
+    EXPECT_EQ(record->Size, 48 << 20);
     EXPECT_EQ(record->ResumeMode, 2);
     EXPECT_TRUE(Logged("DOWNLOAD FILE COMPLETE: "));
     // Ten connections served ranges of the file.
@@ -253,7 +240,7 @@ TEST_F(DownloadHTTPFileTest, PausedAndResumedKeepsReceivedData)
 {
     Peers::TNginx nginx;
     ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "limit_rate 2m;"));
-    const QString source = Payload(nginx.Root, "pause.bin", 16 << 20);
+    const QString source = Payload(nginx.Root, "pause.bin", 10 << 20);
     TDownloadFileData* record = Add(nginx.Url("pause.bin"), 4);
     record->StartEngine();
     ASSERT_TRUE(TestEnv::WaitUntil([&] { return record->DownloadedSize > (3 << 20); }, 20000));
@@ -294,7 +281,7 @@ TEST_F(DownloadHTTPFileTest, KilledProcessResumesFromPartFile)
 {
     Peers::TNginx nginx;
     ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "limit_rate 3m;"));
-    const QString source = Payload(nginx.Root, "kill.bin", 24 << 20);
+    const QString source = Payload(nginx.Root, "kill.bin", 16 << 20);
     TDownloadFileData* record = Add(nginx.Url("kill.bin"), 4);
     record->TargetPath = record->GetTargetPath();
     const QString listFile = Dir.path() + "/list.xml";
@@ -310,7 +297,7 @@ TEST_F(DownloadHTTPFileTest, KilledProcessResumesFromPartFile)
                 {"--gtest_filter=DownloadHTTPFileTest.ChildDownloadUntilKilled"});
     ASSERT_TRUE(child.waitForStarted(5000));
     const QString part = Dir.path() + "/down/kill.bin.KVF";
-    ASSERT_TRUE(TestEnv::WaitUntil([&] { return QFileInfo(part).size() > (6 << 20); }, 30000));
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return QFileInfo(part).size() > (4 << 20); }, 30000));
     TestEnv::Spin(600);
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished(5000);
@@ -325,9 +312,11 @@ TEST_F(DownloadHTTPFileTest, KilledProcessResumesFromPartFile)
     EXPECT_EQ(FileHash(Dir.path() + "/down/kill.bin"), FileHash(source));
     // Every request of the second run resumed inside the file.
     const QList<QByteArray> lines = ProbeLog(nginx.Dir).split('\n').mid(int(requestsBefore));
-    for (const QByteArray& line : lines)
-        if (!line.isEmpty())
+    for (const QByteArray& line : lines) {
+        if (!line.isEmpty()) {
             EXPECT_TRUE(line.contains("|bytes=") && !line.contains("|bytes=0-|")) << line.toStdString();
+        }
+    }
 }
 
 TEST_F(DownloadHTTPFileTest, ServerIgnoringRangesGivesOneWholeSection)
@@ -449,8 +438,9 @@ TEST_F(DownloadHTTPFileTest, RetriesAndStopsByReplyCode)
             EXPECT_EQ(record->State, dsError);
             EXPECT_EQ(server.Requests.size(), 1);
         }
-        if (*c.LogPart)
+        if (*c.LogPart) {
             EXPECT_TRUE(Logged(c.LogPart));
+        }
     }
 }
 
@@ -486,6 +476,85 @@ TEST_F(DownloadHTTPFileTest, SizeChangedOnResumeStartsOverFromZero)
     EXPECT_TRUE(Logged("File size already changed"));
     EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), newBody);
     EXPECT_TRUE(server.Requests.first().contains("Range: bytes=3000-"));
+}
+
+TEST_F(DownloadHTTPFileTest, ThroughNtlmProxyAndSocksProxies)
+{
+    Peers::TNginx nginx;
+    ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "limit_rate 5m;"));
+    const QString source = Payload(nginx.Root, "tunnel.bin", 3 << 20);
+    QDir().mkpath(Dir.path() + "/dante");
+    // squid runs as its own user: its folder hangs directly under /tmp, not inside the test's private one.
+    QTemporaryDir squidDir("/tmp/kvsquid-XXXXXX");
+    Peers::TSquid squid;
+    ASSERT_TRUE(squid.Start(squidDir.path())) << squid.Peer.Output().toStdString();
+    Peers::TMicrosocks microsocks;
+    ASSERT_TRUE(microsocks.Start("suser", "spass"));
+    Peers::TDante dante;
+    ASSERT_TRUE(dante.Start(Dir.path() + "/dante"));
+    struct TCase {
+        const char* Name;
+        quint16 Port;
+        quint8 Type;
+        const char* User;
+        const char* Password;
+    };
+    const TCase cases[] = {
+        {"squid NTLM", squid.Port, ptHTTP, "nuser", "npass"},
+        {"microsocks SOCKS5 login", microsocks.Port, ptSocks5, "suser", "spass"},
+        {"dante SOCKS4", dante.Port, ptSocks4, "", ""},
+        {"dante SOCKS5", dante.Port, ptSocks5, "", ""},
+    };
+    int id = 10;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log.clear();
+        TProxySettings entry;
+        entry.SetValues("127.0.0.1", c.Port, c.User, c.Password, 0, c.Type, 1, 0);
+        Proxies.Entries[++id] = entry;
+        TDownloadFileData* record = Add(nginx.Url("tunnel.bin?" + QString::number(id)), 2, c.Name);
+        record->ProxyID = id;
+        ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
+        EXPECT_EQ(FileHash(record->TargetPath), FileHash(source));
+        EXPECT_FALSE(Log.join('\n').contains(c.Type == ptHTTP ? "npass" : "spass"));
+    }
+    EXPECT_TRUE(TestEnv::ReadFile(squidDir.path() + "/access.log").contains("nuser"));
+}
+
+TEST_F(DownloadHTTPFileTest, SocksErrorTextsForARefusedConnection)
+{
+    Options.MaxNumberRestartAttempt = 1;
+    QDir().mkpath(Dir.path() + "/dante");
+    Peers::TMicrosocks microsocks;
+    ASSERT_TRUE(microsocks.Start("suser", "spass"));
+    Peers::TDante dante;
+    ASSERT_TRUE(dante.Start(Dir.path() + "/dante"));
+    const QString closed = QStringLiteral("http://127.0.0.1:%1/x.bin").arg(Peers::FreePort());
+    struct TCase {
+        quint16 Port;
+        quint8 Type;
+        const char* User;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {microsocks.Port, ptSocks5, "suser", "SOCKS5 ERROR. Connection refused"},
+        {dante.Port, ptSocks4, "", "SOCKS4 ERROR. Request rejected or failed"},
+    };
+    int id = 20;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Log.clear();
+        TProxySettings entry;
+        entry.SetValues("127.0.0.1", c.Port, c.User, "spass", 0, c.Type, 1, 0);
+        Proxies.Entries[++id] = entry;
+        TDownloadFileData* record = Add(closed + "?" + QString::number(id), 1, QString::number(id));
+        record->ProxyID = id;
+        record->StartEngine();
+        EXPECT_TRUE(TestEnv::WaitUntil([&] { return Logged(c.Text); }, 15000))
+            << Log.join('\n').toStdString();
+        record->Pause(false);
+        WaitStopped(record, 10000);
+    }
 }
 
 TEST(DownloadHTTPFileHelpers, HeaderValues)

@@ -1,4 +1,5 @@
 #include "engine/StartDownload.h"
+#include "TestProxyList.h"
 
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
@@ -33,19 +34,6 @@ TEST(TestProxyBypass, MasksAnchoredAtTheStart)
     EXPECT_FALSE(TestProxyBypass("Proxy.Local:3128", "proxy.local:3128"));
     EXPECT_TRUE(TestProxyBypass("a.b:1", "(unclosed"));
 }
-
-class TListProxies : public IProxyList {
-public:
-    std::map<int, TProxySettings> Entries;
-    bool GetProxy(int id, TProxySettings& proxy) const override
-    {
-        const auto it = Entries.find(id);
-        if (it == Entries.end())
-            return false;
-        proxy = it->second;
-        return true;
-    }
-};
 
 class StartDownloadTest : public ::testing::Test {
 protected:
@@ -92,7 +80,7 @@ protected:
     QTemporaryDir Dir;
     TProgrammOptions Options;
     std::unique_ptr<TDownloadFileList> List;
-    TListProxies Proxies;
+    TTestProxyList Proxies;
 };
 
 TEST_F(StartDownloadTest, ProxyChoiceAndBypass)

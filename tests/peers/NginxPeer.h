@@ -207,7 +207,7 @@ public:
             "/cache.log\ncache_effective_user proxy\nauth_param ntlm program "
             "/usr/lib/squid/ntlm_fake_auth\nauth_param ntlm children 2\nacl authed "
             "proxy_auth REQUIRED\nhttp_access allow authed\nhttp_access deny all\ncoredump_dir " +
-            d + "\nshutdown_lifetime 1 seconds\n";
+            d + "\nshutdown_lifetime 0 seconds\n";
         if (!WriteText(dir + "/squid.conf", conf))
             return false;
         RunTool("chown", {"-R", "proxy", dir});
