@@ -128,3 +128,219 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TPeerCase>& info) { return info.param.Name; });
 
 } // namespace
+
+namespace {
+
+// Answers by the longest matching command prefix; commands without a match get "500 unknown".
+std::function<QByteArray(const QString&)> Script(const std::vector<std::pair<QString, QByteArray>>& rows)
+{
+    return [rows](const QString& command) {
+        qsizetype best = -1;
+        QByteArray reply = "500 unknown\r\n";
+        for (const auto& [prefix, answer] : rows)
+            if (command.startsWith(prefix) && prefix.size() >= best) {
+                best = prefix.size();
+                reply = answer;
+            }
+        return reply;
+    };
+}
+
+const std::vector<std::pair<QString, QByteArray>> LoginRows = {{"USER", "331 Password required\r\n"},
+                                                               {"PASS", "230 Logged in\r\n"},
+                                                               {"SYST", "215 UNIX\r\n"},
+                                                               {"TYPE", "200 Binary\r\n"},
+                                                               {"REST 100", "350 Restarting at 100.\r\n"},
+                                                               {"REST 0", "350 Restarting at 0\r\n"}};
+
+std::vector<std::pair<QString, QByteArray>> With(std::vector<std::pair<QString, QByteArray>> rows,
+                                                 const std::vector<std::pair<QString, QByteArray>>& more)
+{
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+class FTPReplyMachineTest : public ::testing::Test {
+protected:
+    void SetUp() override { Engine.TickEverySecond(); }
+    TDownloadFTPSection* Start(const QString& path, int worker = 0)
+    {
+        if (Engine.Table[0].End == 0)
+            Engine.PlanSections(1, 0);
+        TDownloadFTPSection* w = Engine.AddWorker(worker, Server.URL(path));
+        w->SectionIndex = 0;
+        w->Connect();
+        return w;
+    }
+    bool WaitFor(const QString& command, int timeoutMs = 5000)
+    {
+        return TestEnv::WaitUntil([&] { return Server.Commands.contains(command); }, timeoutMs);
+    }
+    TScriptedServer Server;
+    TFakeEngine Engine;
+};
+
+TEST_F(FTPReplyMachineTest, MultiLineGreetingInPiecesIsJudgedWhole)
+{
+    // The code of the final line is split from its text, and a continuation line from its code.
+    Server.Greeting = {"220-Welcome\r\n22", "0-more text\r\n", "220", " ready\r\n"};
+    Server.Answer = Script(With(LoginRows, {{"PASS", "530 Login incorrect.\r\n"}}));
+    Start("/f.bin");
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return Engine.Failed; }, 5000)) << Engine.LogText().toStdString();
+    EXPECT_EQ(Server.Commands, (QStringList{"USER anonymous", "PASS fxpeer@"}));
+    EXPECT_TRUE(Engine.LogText().contains("1 220-Welcome\r\n220-more text\r\n220 ready [1]"));
+    EXPECT_EQ(Engine.LoginRequests, QStringList{"530 Login incorrect."});
+}
+
+struct TRefusal {
+    const char* Verb;
+    const char* Reply;
+    bool LoginDialog; // false: the server is taken to refuse more connections, the worker retries
+};
+
+class FTPLoginRefusalTest : public FTPReplyMachineTest, public ::testing::WithParamInterface<TRefusal> {};
+
+TEST_P(FTPLoginRefusalTest, TooManyRetriesOtherwiseAsksForTheLogin)
+{
+    const TRefusal& c = GetParam();
+    Server.Answer = Script(With(LoginRows, {{c.Verb, QByteArray(c.Reply) + "\r\n"}}));
+    Start("/f.bin");
+    if (c.LoginDialog) {
+        ASSERT_TRUE(TestEnv::WaitUntil([&] { return Engine.Failed; }, 5000))
+            << Engine.LogText().toStdString();
+        EXPECT_EQ(Engine.LoginRequests.size(), 1);
+    } else {
+        ASSERT_TRUE(TestEnv::WaitUntil([&] { return Server.Connections >= 2; }, 6000))
+            << Engine.LogText().toStdString();
+        EXPECT_FALSE(Engine.Failed);
+        EXPECT_TRUE(Engine.LoginRequests.isEmpty());
+        EXPECT_GE(Engine.Errors, 1);
+        EXPECT_TRUE(Engine.LogText().contains("Try start again after pause 1 seconds [1]"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, FTPLoginRefusalTest,
+                         ::testing::Values(TRefusal{"PASS", "530 TOO MANY users, try later", false},
+                                           TRefusal{"PASS", "530 Login incorrect.", true},
+                                           TRefusal{"PASS", "530 only one time per host", false},
+                                           TRefusal{"USER", "530 only one time per host", true},
+                                           TRefusal{"USER", "530 Maximum clients reached", false},
+                                           TRefusal{"USER", "421 Too many connections", false}));
+
+TEST_F(FTPReplyMachineTest, FailedCwdFallsBackToTheFolderThenToSize)
+{
+    Server.Answer = Script(With(LoginRows, {{"CWD", "550 No such directory\r\n"}, {"SIZE", "550 nope\r\n"}}));
+    Start("/a/b/file.bin");
+    ASSERT_TRUE(WaitFor("SIZE /a/b/file.bin")) << Engine.LogText().toStdString();
+    const QStringList expected = {
+        "USER anonymous", "PASS fxpeer@",      "SYST", "TYPE I", "REST 100", "REST 0", "CWD /a/b/file.bin",
+        "CWD /a/b",       "SIZE /a/b/file.bin"};
+    EXPECT_EQ(Server.Commands.mid(0, expected.size()), expected);
+}
+
+TEST_F(FTPReplyMachineTest, MissingRestSupportMarksTheDownloadNotResumable)
+{
+    for (const QByteArray& reply :
+         {QByteArray("502 REST not implemented\r\n"), QByteArray("350 Restarting at 0\r\n")}) {
+        TScriptedServer server;
+        TFakeEngine engine;
+        server.Answer = Script(With(LoginRows, {{"REST 100", reply}, {"CWD", "550 no\r\n"}}));
+        engine.PlanSections(1, 0);
+        engine.AddWorker(0, server.URL("/f.bin"))->Connect();
+        ASSERT_TRUE(TestEnv::WaitUntil([&] { return server.Commands.contains("CWD /f.bin"); }, 5000))
+            << engine.LogText().toStdString();
+        EXPECT_EQ(engine.Resumable, 0) << reply.toStdString();
+        EXPECT_FALSE(server.Commands.contains("REST 0"));
+    }
+}
+
+TEST_F(FTPReplyMachineTest, PassiveReplyCannotAimTheDataConnectionElsewhere)
+{
+    QTcpServer data;
+    ASSERT_TRUE(data.listen(QHostAddress::LocalHost));
+    const int port = data.serverPort();
+    const QByteArray pasv = "227 Entering Passive Mode (10,1,2,3," + QByteArray::number(port / 256) + "," +
+                            QByteArray::number(port % 256) + ")\r\n";
+    Server.Answer =
+        Script(With(LoginRows, {{"CWD /f.bin", "550 no\r\n"}, {"CWD", "250 ok\r\n"}, {"PASV", pasv}}));
+    Start("/f.bin");
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return data.hasPendingConnections(); }, 5000))
+        << Engine.LogText().toStdString();
+    EXPECT_TRUE(Engine.LogText().contains("PASV reply names 10.1.2.3; using the control connection's peer"));
+}
+
+TEST_F(FTPReplyMachineTest, RetrNotFoundTriesBothPathFormsThenReports)
+{
+    QTcpServer data;
+    ASSERT_TRUE(data.listen(QHostAddress::LocalHost));
+    const int port = data.serverPort();
+    const QByteArray pasv = "227 Entering Passive Mode (127,0,0,1," + QByteArray::number(port / 256) + "," +
+                            QByteArray::number(port % 256) + ")\r\n";
+    Server.Answer =
+        Script(With(LoginRows, {{"CWD", "250 ok\r\n"}, {"PASV", pasv}, {"RETR", "550 not found\r\n"}}));
+    Engine.State.ListingDone = true;
+    Engine.PlanSections(1, 1000);
+    Start("/a/f.bin", 1);
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return Engine.NotFound != 0; }, 5000))
+        << Engine.LogText().toStdString();
+    EXPECT_EQ(Server.Commands.filter("RETR"), (QStringList{"RETR f.bin", "RETR /a/f.bin", "RETR a/f.bin"}));
+    EXPECT_EQ(Engine.NotFound, 1);
+}
+
+TEST_F(FTPReplyMachineTest, LineBreakInThePathIsRefusedBeforeAnyCommand)
+{
+    Server.Answer = Script(LoginRows);
+    Engine.PlanSections(1, 0);
+    Engine.AddWorker(0, Server.URL("/a%0d%0aDELE%20x"))->Connect();
+    TestEnv::Spin(300);
+    EXPECT_TRUE(Engine.Failed);
+    EXPECT_EQ(Server.Connections, 0);
+}
+
+TEST(FTPDataConnectionTest, ListenerTakesOnlyTheControlPeerAndOnlyOnce)
+{
+    TFTPDataConnection listener(false, "127.0.0.1", {});
+    quint16 port = TestEnv::FreePort();
+    ASSERT_TRUE(listener.Listen(QHostAddress::LocalHost, port, QHostAddress::LocalHost));
+    QStringList refused;
+    int connected = 0;
+    QObject::connect(&listener, &TFTPDataConnection::Refused,
+                     [&](const QString& address) { refused << address; });
+    QObject::connect(&listener, &TFTPDataConnection::Connected, [&] { ++connected; });
+
+    QTcpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress("127.0.0.2")));
+    stranger.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return !refused.isEmpty(); }, 3000));
+    EXPECT_EQ(refused.first(), "127.0.0.2");
+    EXPECT_EQ(connected, 0);
+
+    QTcpSocket server, second;
+    server.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return connected == 1; }, 3000));
+    second.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return refused.size() == 2; }, 3000));
+    EXPECT_EQ(connected, 1);
+}
+
+TEST(FTPSectionTextsTest, ProxyUserNameFollowsTheProxysAnnouncedForm)
+{
+    struct {
+        const char* Greeting;
+        int Port;
+        const char* Expected;
+    } cases[] = {{"220 use USER user@host:port", 2121, "joe@ftp.x:2121"},
+                 {"220 USER user@host port please", 2121, "joe@ftp.x 2121"},
+                 {"220 login as user@host[ port]", 2121, "joe@ftp.x 2121"},
+                 {"220 login as user@host[ port]", 21, "joe@ftp.x"},
+                 {"220 proxy ready", 21, "joe@ftp.x"},
+                 {"220 proxy ready", 2121, "joe@ftp.x:2121"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TDownloadFTPSection::BuildProxyUserName(c.Greeting, "joe", "ftp.x", c.Port), c.Expected)
+            << c.Greeting;
+    EXPECT_EQ(TDownloadFTPSection::UrlFolder("/a/b.bin"), "/a");
+    EXPECT_EQ(TDownloadFTPSection::UrlFolder("/b.bin"), "/");
+    EXPECT_EQ(TDownloadFTPSection::UrlFileName("/a/"), "");
+}
+
+} // namespace
