@@ -496,6 +496,14 @@ void TDownloadFile::StatisticsTick()
     ++TicksSinceProgress;
 }
 
+void TDownloadFile::RefreshSpeed()
+{
+    if (FState != 3 || Speed <= 0)
+        return;
+    UpdateSpeed(Now());
+    ReportProgress();
+}
+
 bool TDownloadFile::StatTimerDue()
 {
     StatTimerTag += int(RoundHalfEven(StatTimer.interval() / 100.0));

@@ -86,6 +86,11 @@ public:
     void UpdateProgress(qint64 n);
     // Once a second from OnStatTimer: lets the speed fall when nothing arrives, slides the window.
     void StatisticsTick();
+    // The window's speed figure as it stands now, reported to the record. The speed limiter asks for it
+    // before it judges held workers: without data the figure is otherwise recomputed only by the
+    // statistics tick, one to two seconds after the last byte, and a figure frozen above the cap would keep
+    // the workers held that long whatever the cap needs.
+    void RefreshSpeed();
     void AntiFreezeTick();
     virtual void AddLogLine(int worker, int kind, const QString& text);
     void CountError() { ++ErrorCounter; }

@@ -1,12 +1,14 @@
 #include "engine/SpeedLimit.h"
 
 #include "core/ProgrammOptions.h"
+#include "engine/DownloadFile.h"
 #include "engine/DownloadFileList.h"
 #include "engine/PartFile.h"
 #include "engine/SectionWorker.h"
 
 #include <QMutexLocker>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -132,6 +134,19 @@ void TSpeedLimit::ResumeFront()
     }
 }
 
+void TSpeedLimit::RefreshHeldSpeeds()
+{
+    // Held workers bring no progress reports, so their downloads' figures would stand still above the cap.
+    std::vector<TDownloadFile*> engines;
+    for (const TSLElement& element : Queue) {
+        TDownloadFile* engine = element.Worker->Owner;
+        if (engine && std::find(engines.begin(), engines.end(), engine) == engines.end())
+            engines.push_back(engine);
+    }
+    for (TDownloadFile* engine : engines)
+        engine->RefreshSpeed();
+}
+
 void TSpeedLimit::OnLimitTimer()
 {
     QMutexLocker lock(GlobalFileLock());
@@ -139,6 +154,7 @@ void TSpeedLimit::OnLimitTimer()
     ++TickCount;
     // Workers destroyed while waiting leave nothing to resume.
     std::erase_if(Queue, [](const TSLElement& element) { return element.Worker.isNull(); });
+    RefreshHeldSpeeds();
     // The total speed only changes with the downloads' own progress reports, so several workers may be
     // resumed within one tick before the figure rises.
     // Bounded by the queue as it stands, so a worker that asks again at once cannot keep the tick going.

@@ -51,8 +51,8 @@ public:
 
     // A controlled clock: the 500 ms timer never runs, and the caller drives OnLimitTimer itself (tests).
     void SetManualClock(bool manual);
-    // One tick of the limiter: resume workers while the speed is below the cap, then every worker that
-    // waited MaxWait ticks.
+    // One tick of the limiter: the held downloads' speed figures are brought up to now, workers are resumed
+    // while the speed is below the cap, then every worker that waited MaxWait ticks.
     void OnLimitTimer();
 
     int CurrentLimit = NoLimit;
@@ -70,6 +70,7 @@ private:
     void SwitchOn();
     void SwitchOff();
     void ResumeFront();
+    void RefreshHeldSpeeds();
 };
 
 // The download list's limiter; null before the list made one.

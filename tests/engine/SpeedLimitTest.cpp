@@ -21,8 +21,8 @@ public:
 // Counts its resumes; asks again on resume when told to, as a worker with more data waiting does.
 class TCountingWorker : public TSectionWorker {
 public:
-    TCountingWorker(TSpeedLimit* limiter, int kind)
-        : TSectionWorker(nullptr, 0, 0), Limiter(limiter), Kind(kind)
+    TCountingWorker(TSpeedLimit* limiter, int kind, TDownloadFile* owner = nullptr)
+        : TSectionWorker(owner, 0, 0), Limiter(limiter), Kind(kind)
     {
     }
     int WorkerKind() const override { return Kind; }
@@ -130,6 +130,51 @@ TEST_F(SpeedLimitTest, RemovingTheLastWaitingWorkerStopsTheTick)
     worker.reset();
     EXPECT_EQ(Limiter.QueueLength(), 0);
     EXPECT_FALSE(Limiter.IsActive());
+}
+
+// The total speed of an engine whose workers are all held.
+class TEngineSource : public ISpeedLimitSource {
+public:
+    const TDownloadFile* Engine = nullptr;
+    int CurrentLimit() const override { return 100000; }
+    qint64 TotalSpeed() const override { return Engine->Speed; }
+};
+
+// Held workers bring no data, so nothing but the tick itself moves their download's figure: judged as it
+// stood at the last byte, the workers would wait for the statistics tick, a second or two at every hold.
+TEST(SpeedLimitFigureTest, TickJudgesTheHeldDownloadsFigureAsItStandsNow)
+{
+    QTemporaryDir dir;
+    Scripted::TEngine engine(0);
+    engine.Open(dir.path() + QStringLiteral("/held.bin"), 100000000);
+    engine.SetState(3);
+    TEngineSource source;
+    source.Engine = &engine;
+    TSpeedLimit limiter(&source);
+    limiter.SetManualClock(true);
+    TCountingWorker worker(&limiter, wkHTTP, &engine);
+
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    engine.FakeNow = start;
+    engine.Table[0].Current += 1000;
+    engine.UpdateProgress(1000);
+    engine.FakeNow = start.addMSecs(100);
+    engine.Table[0].Current += 1000;
+    engine.UpdateProgress(1000);
+    engine.FakeNow = start.addMSecs(2100);
+    engine.Table[0].Current += 220000;
+    engine.UpdateProgress(220000); // the first read's bytes are no speed: 221000 in 2 s
+    ASSERT_EQ(engine.Speed, 110500);
+    EXPECT_TRUE(limiter.Throttle(&worker));
+
+    engine.FakeNow = start.addMSecs(2200); // 221000 / 2.1 s: still above
+    limiter.OnLimitTimer();
+    EXPECT_EQ(worker.Resumes, 0);
+    engine.FakeNow = start.addMSecs(2400); // 221000 / 2.3 s: below
+    limiter.OnLimitTimer();
+    EXPECT_EQ(worker.Resumes, 1);
+    EXPECT_EQ(engine.Speed, 96087);
+    engine.SetState(0);
 }
 
 // What a held worker does to its socket: the data stays in the bounded socket buffer (TCP slows the
