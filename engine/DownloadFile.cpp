@@ -866,6 +866,13 @@ bool TDownloadFile::ConfirmCertificate(const QString& problemFlags, const QStrin
 
 // ---- small services ----
 
+void TDownloadFile::RestartFromZero()
+{
+    TBusyScope busy(this);
+    PartFile->RestartFromZero(Table.ZipContentsActive());
+    UpdateProgress(0);
+}
+
 void TDownloadFile::StartAsNewFile()
 {
     if (!Record || Record->PendingFileName.isEmpty())

@@ -124,6 +124,9 @@ public:
     bool ConfirmCertificate(const QString& problemFlags, const QString& description,
                             const QByteArray& fingerprint);
     void StartAsNewFile();
+    // The server cannot resume: the part file starts again from its first byte (kept in ZIP-contents mode)
+    // with a fresh table, and the progress is counted again.
+    void RestartFromZero();
     // Moves this download into the recycle bin (a download that only resolved another one's link).
     virtual void DeleteOwnDownload() {}
     QString GetCertificatFileName() const;

@@ -421,6 +421,19 @@ bool TPartFile::OpenForFlush(bool urgent)
     return false;
 }
 
+void TPartFile::RestartFromZero(bool keepFile)
+{
+    QMutexLocker lock(GlobalFileLock());
+    if (!keepFile && QFileInfo::exists(PartFilePath) && SetFileSize(0)) {
+        TrailerOffset = -1;
+        DataEnd = 0;
+    }
+    Table->ResetSectionTable();
+    // A later failed write falls back to the last-written table, which must not claim the cut bytes.
+    LastWrittenTable = Table->Entries;
+    OpenFailed = false;
+}
+
 bool TPartFile::CheckDiskSpace()
 {
     if (!Table->SizeKnown())

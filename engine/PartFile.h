@@ -97,6 +97,10 @@ public:
     bool ReceiveSectionData(int index, const QByteArray& data, int status, bool force);
     bool FlushAndWriteTrailer(bool force, int index, const QByteArray& data, qint64 finalLength);
     void Flush() { FlushAndWriteTrailer(true, -1, QByteArray(), -1); }
+    // Starts the download's data again from the first byte (a server that cannot resume): the part file is
+    // cut to length 0 unless keepFile (the ZIP-contents mode keeps its ranges), the table and the buffers
+    // start afresh and the trailer goes behind the new data, so nothing of the old run is trusted later.
+    void RestartFromZero(bool keepFile);
     void SetSizeKnown(qint64 size);
     bool CheckDiskSpace();
     bool SetFileSize(qint64 length);

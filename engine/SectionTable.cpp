@@ -38,7 +38,7 @@ void TSectionTable::ResetSectionTable()
     Engine->ClearSpeedWindow();
     Entries.fill(TSectionEntry{});
     Entries[0] = {0, 0, UnknownEnd, 0};
-    if (Engine->ZipMode() >= 0 && Engine->ZipContentsMode()) {
+    if (ZipContentsActive()) {
         const qint64 directory = Engine->ZipDirectoryOffset();
         Entries[0] = {0, 0, directory, 0};
         Entries[1] = {directory, FileSize, FileSize, 0};

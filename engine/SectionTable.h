@@ -73,6 +73,8 @@ public:
     int AwaitedSection = -1;
 
     TSectionEntry& operator[](int index) { return Entries[index]; }
+    // The download fetches ranges of a ZIP archive's contents, not the whole file.
+    bool ZipContentsActive() const { return Engine->ZipMode() >= 0 && Engine->ZipContentsMode(); }
     const TSectionEntry& operator[](int index) const { return Entries[index]; }
 
     void ResetSectionTable();

@@ -280,6 +280,28 @@ TEST(PartFileTest, WriteRefusedForFileSizeIsDiskFull)
     EXPECT_EQ(before.value(0), "1978");
 }
 
+// A server that cannot resume: the data starts again at byte 0, and neither the trailer nor a failed write
+// later goes back to the bytes of the run before.
+TEST(PartFileTest, RestartFromZeroCutsTheFileAndForgetsTheOldTable)
+{
+    const QByteArray source = Source(1000000, 5);
+    TFixture f(source.size());
+    f.Deliver(0, source, 300000);
+    f.Part.Flush();
+    f.Part.RestartFromZero(false);
+    EXPECT_EQ(QFileInfo(f.Part.PartFilePath).size(), 0);
+    EXPECT_EQ(f.Table.ReceivedBytes(), 0);
+    f.Part.SetSizeKnown(source.size());
+    f.Deliver(0, source, 100000);
+    f.Part.Flush();
+    EXPECT_EQ(ReadWithPython(f.Part.PartFilePath).value(1), "100000") << "the trailer follows the new data";
+    f.Engine.Free = 1000;
+    f.Deliver(0, source, 100000);
+    EXPECT_EQ(f.Engine.Failures, 1);
+    EXPECT_EQ(f.Table[0].Current, 100000);
+    EXPECT_EQ(TestEnv::ReadFile(f.Part.PartFilePath).left(100000), source.left(100000));
+}
+
 TEST(PartFileTest, BuffersForAFileThatCannotBeOpenedAreCapped)
 {
     TFixture f(200000000);
