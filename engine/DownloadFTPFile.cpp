@@ -14,6 +14,7 @@
 #include "engine/FTPRemoteFile.h"
 #include "engine/SectionWorker.h"
 #include "engine/SpeedLimit.h"
+#include "engine/StartDownload.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +75,13 @@ IFTPFolderServices* FTPFolderServices()
 void SetFTPFolderServices(IFTPFolderServices* services)
 {
     CurrentFolderServices = services;
+}
+
+void RegisterFTPEngine()
+{
+    SetFTPEngineCreator([](TDownloadFileData& record) -> std::unique_ptr<IDownloadEngine> {
+        return std::make_unique<TDownloadFTPFile>(&record);
+    });
 }
 
 // The speed limiter queues section workers; this stands for one FTP worker in its queue.

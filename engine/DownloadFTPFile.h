@@ -42,6 +42,9 @@ public:
 IFTPFolderServices* FTPFolderServices(); // never null
 void SetFTPFolderServices(IFTPFolderServices* services);
 
+// Lets records start FTP downloads on this engine (the program and the tests call it once).
+void RegisterFTPEngine();
+
 class TDownloadFTPFile : public TDownloadFile, public IFTPSectionEngine {
     Q_OBJECT
 public:
@@ -64,6 +67,11 @@ public:
     void Start() override;
     void Pause(bool backToQueue) override;
     void Fail(bool countError) override;
+    // Also while the record's completion (the rename of the part file) waits for the next section tick.
+    bool IsCompletionPending() const override
+    {
+        return TDownloadFile::IsCompletionPending() || (Completed && !CompletionHandled);
+    }
 
     // ---- the workers' view ----
     TFTPSharedState& Shared() override { return FTP; }

@@ -60,15 +60,6 @@ public:
     void ParseUrlList(const QString& fileName, const QString&) override { ListFile = fileName; }
 };
 
-// Every record runs on the FTP engine.
-class TFtpEngineFactory : public IDownloadEngineFactory {
-public:
-    std::unique_ptr<IDownloadEngine> CreateEngine(TDownloadFileData& record) override
-    {
-        return std::make_unique<TDownloadFTPFile>(&record);
-    }
-};
-
 class DownloadFTPFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -87,7 +78,7 @@ protected:
         SetProgrammOptions(&Options);
         List = std::make_unique<TDownloadFileList>(&Options);
         SetDownloadFileList(List.get());
-        SetDownloadEngineFactory(&Factory);
+        RegisterFTPEngine();
         SetFTPFolderServices(&Folders);
     }
     void TearDown() override
@@ -95,7 +86,6 @@ protected:
         List.reset();
         SetDownloadFileList(nullptr);
         SetFTPFolderServices(nullptr);
-        SetDownloadEngineFactory(nullptr);
         SetProgrammOptions(nullptr);
     }
 
@@ -138,7 +128,6 @@ protected:
     TProgrammOptions Options;
     std::unique_ptr<TDownloadFileList> List;
     TRecordingFolderServices Folders;
-    TFtpEngineFactory Factory;
     QStringList Log;
 };
 

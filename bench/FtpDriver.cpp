@@ -1,0 +1,92 @@
+// Runs the real download list and FTP engine headless on the event loop:
+//   bench_FtpDriver --data DIR [--sections N] [--active] URL
+// The downloaded and part files stay in DIR/files/. Prints throughput and peak memory when the download
+// has stopped; the exit code is 0 only when it completed.
+
+#include "core/ProgrammOptions.h"
+#include "engine/DownloadEngine.h"
+#include "engine/DownloadFTPFile.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <sys/resource.h>
+
+int main(int argc, char** argv)
+{
+    QString data;
+    QString url;
+    int sections = 10;
+    bool active = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == "--data" && i + 1 < argc)
+            data = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--sections" && i + 1 < argc)
+            sections = QString::fromLocal8Bit(argv[++i]).toInt();
+        else if (a == "--active")
+            active = true;
+        else
+            url = a;
+    }
+    if (data.isEmpty() || url.isEmpty()) {
+        std::fprintf(stderr, "usage: %s --data DIR [--sections N] [--active] URL\n", argv[0]);
+        return 2;
+    }
+    data = QDir(data).absolutePath();
+    QDir().mkpath(data + "/files");
+    QDir().mkpath(data + "/config");
+    // The settings store of this run lives in the data folder, never in the user's own.
+    qputenv("XDG_CONFIG_HOME", (data + "/config").toLocal8Bit());
+    QCoreApplication app(argc, argv);
+
+    TProgrammOptions options;
+    options.SetDefaults(false);
+    options.IShowProgressWindowOnBegin = false;
+    options.UseAutoRenameFile = false;
+    options.UseFTPPASVMode = !active;
+    options.HadAutoSetPasvMode = true;
+    options.AttemptPause = 1;
+    SetProgrammOptions(&options);
+    TDownloadFileList list(&options);
+    SetDownloadFileList(&list);
+    RegisterFTPEngine();
+
+    TAddDownloadParameters parameters;
+    parameters.URL = url;
+    parameters.SaveDir = data + "/files/";
+    parameters.MaxSections = sections;
+    parameters.AddPaused = true;
+    list.AddDownload(parameters);
+    TDownloadFileData* record = list.At(list.Count() - 1);
+    record->StartEngine();
+
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const bool stopped =
+            record->State == dsComplete || record->State == dsError || record->State == dsPaused;
+        // A complete download still renames its part file on the engine's next section tick.
+        if (stopped && (!record->Engine ||
+                        (record->Engine->State() == record->State && !record->Engine->IsCompletionPending())))
+            app.quit();
+    });
+    tick.start();
+    app.exec();
+    const double seconds = clock.elapsed() / 1000.0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("state %d bytes %lld in %.2f s: %.1f MiB/s, peak memory %.1f MiB\n", int(record->State),
+                static_cast<long long>(record->Size), seconds,
+                seconds > 0 ? record->Size / seconds / 1048576.0 : 0.0, usage.ru_maxrss / 1024.0);
+    const bool complete = record->State == dsComplete;
+    SetDownloadFileList(nullptr);
+    SetProgrammOptions(nullptr);
+    return complete ? 0 : 1;
+}

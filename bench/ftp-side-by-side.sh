@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Downloads one file from a local vsftpd (anonymous, passive) with Kelvane's FTP driver (10 sections) and
+# with aria2c (-x10 -s10) on the same ftp:// URL; prints each time, the throughput, peak memory and the ratio.
+# vsftpd runs as root (as in CI).
+#   bench/ftp-side-by-side.sh [BUILD_DIR] [SIZE_MIB]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-${KV_BUILD_DIR:-build}}"
+size_mib="${2:-2048}"
+driver="$build/bench/bench_FtpDriver"
+[ -x "$driver" ] || { echo "missing $driver (build first)" >&2; exit 1; }
+
+work="$(mktemp -d /tmp/kv-ftp-side-by-side.XXXXXX)"
+vsftpd_pid=""
+stop_vsftpd() { if [ -n "$vsftpd_pid" ]; then kill "$vsftpd_pid" 2>/dev/null || true; wait "$vsftpd_pid" 2>/dev/null || true; fi; }
+trap 'stop_vsftpd; rm -rf "$work"' EXIT
+
+mkdir -p "$work/ftproot" "$work/empty" "$work/out"
+chmod 755 "$work" "$work/ftproot"
+echo "making a ${size_mib} MiB file ..."
+head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$work/ftproot/big.bin"
+chmod 644 "$work/ftproot/big.bin"
+size=$(stat -c %s "$work/ftproot/big.bin")
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+cat >"$work/vsftpd.conf" <<CONF
+listen=YES
+listen_address=127.0.0.1
+listen_port=$port
+anonymous_enable=YES
+anon_root=$work/ftproot
+no_anon_password=YES
+local_enable=NO
+write_enable=NO
+pasv_min_port=41000
+pasv_max_port=41100
+secure_chroot_dir=$work/empty
+background=NO
+max_per_ip=0
+max_clients=0
+CONF
+vsftpd "$work/vsftpd.conf" &
+vsftpd_pid=$!
+for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+
+url="ftp://127.0.0.1:$port/big.bin"
+measure() { # $1: output file, rest: command; sets SECONDS_TAKEN and PEAK_MIB
+  local out="$1"; shift
+  rm -rf "$work/out" "$work/data"; mkdir -p "$work/out"
+  local t0 t1
+  t0=$(date +%s.%N)
+  /usr/bin/time -f "%M" -o "$work/mem" "$@" >"$work/log" 2>&1 || { cat "$work/log" >&2; echo "command failed: $*" >&2; }
+  t1=$(date +%s.%N)
+  SECONDS_TAKEN=$(echo "$t1 - $t0" | bc -l)
+  PEAK_MIB=$(echo "$(tail -1 "$work/mem") / 1024" | bc -l)
+  cmp -s "$out" "$work/ftproot/big.bin" || echo "  WARNING: $out differs from the source" >&2
+}
+
+declare -A took mem
+measure "$work/data/files/big.bin" "$driver" --data "$work/data" --sections 10 "$url"
+took[kelvane]=$SECONDS_TAKEN; mem[kelvane]=$PEAK_MIB
+measure "$work/out/big.bin" aria2c -q -x10 -s10 -k1M --file-allocation=none -d "$work/out" -o big.bin "$url"
+took[aria2c]=$SECONDS_TAKEN; mem[aria2c]=$PEAK_MIB
+echo "== vsftpd, ten sections (${size_mib} MiB) =="
+for tool in kelvane aria2c; do
+  printf "  %-8s %8.2f s  %7.1f MiB/s  peak %6.1f MiB\n" "$tool" "${took[$tool]}" \
+    "$(echo "$size / 1048576 / ${took[$tool]}" | bc -l)" "${mem[$tool]}"
+done
+printf "  kelvane / aria2c: %.2fx (below 1 is faster)\n" "$(echo "${took[kelvane]} / ${took[aria2c]}" | bc -l)"
