@@ -243,57 +243,71 @@ void TDownloadFTPSection::OnControlConnect()
 
 void TDownloadFTPSection::StartControlSocks()
 {
+    BeginSocks(
+        *ControlSocks, ControlSocket, URL.Host, URL.Port, [this] { ControlSocket->abort(); },
+        [this] { StartControlSocks(); });
+}
+
+void TDownloadFTPSection::BeginSocks(TSOCKSEngine& socks, QTcpSocket* socket, const QString& host, int port,
+                                     const std::function<void()>& fail, const std::function<void()>& resolved)
+{
     int errorLevel = 0;
     QString logText;
-    const QByteArray request = ControlSocks->BuildRequest(
-        URL.Host, quint16(URL.Port), Proxy->User, Proxy->Password, ControlSocket,
-        [this](TSOCKSEngine*, QTcpSocket* socket) {
-            if (!socket) {
+    const QByteArray request = socks.BuildRequest(
+        host, quint16(port), Proxy->User, Proxy->Password, socket,
+        [this, fail, resolved](TSOCKSEngine*, QTcpSocket* lookedUp) {
+            if (!lookedUp) {
                 Log(lkError, "SOCKS4 DNS ERROR. Can't resolve domain name" + Tag());
                 EndMark = 666;
-                ControlSocket->abort();
+                fail();
                 return;
             }
-            StartControlSocks();
+            resolved();
         },
         errorLevel, logText);
     Log(lkInfo, "Connected to SOCKS server" + Tag());
     if (errorLevel > 0) {
         Log(lkError, logText + Tag());
         EndMark = 666;
-        ControlSocket->abort();
+        fail();
         return;
     }
     if (request.isEmpty())
-        return; // the SOCKS4 host lookup runs; its end continues here
-    ControlSocket->write(request);
+        return; // the SOCKS4 host lookup runs; its end continues
+    socket->write(request);
     Log(lkSent, logText + Tag());
+}
+
+int TDownloadFTPSection::StepSocks(TSOCKSEngine& socks, QTcpSocket* socket, const std::function<void()>& fail)
+{
+    const QByteArray reply = socks.ReadReply(*socket);
+    if (reply.isEmpty())
+        return 0;
+    Log(lkReceived, socks.ReplyLogText(reply) + Tag());
+    QString text;
+    QByteArray next;
+    if (socks.ParseReply(reply, text, next) != 0) {
+        Log(lkError, text + Tag());
+        EndMark = 666;
+        fail();
+        return -1;
+    }
+    if (socks.HandshakeStep == 4)
+        return 1;
+    if (!next.isEmpty()) {
+        socket->write(next);
+        Log(lkSent, text + Tag());
+    }
+    return 0;
 }
 
 void TDownloadFTPSection::ReadControlSocks()
 {
-    const QByteArray reply = ControlSocks->ReadReply(*ControlSocket);
-    if (reply.isEmpty())
+    if (StepSocks(*ControlSocks, ControlSocket, [this] { ControlSocket->abort(); }) != 1)
         return;
-    Log(lkReceived, ControlSocks->ReplyLogText(reply) + Tag());
-    QString text;
-    QByteArray next;
-    if (ControlSocks->ParseReply(reply, text, next) != 0) {
-        Log(lkError, text + Tag());
-        EndMark = 666;
-        ControlSocket->abort();
-        return;
-    }
-    if (ControlSocks->HandshakeStep == 4) {
-        OnControlConnect();
-        if (ControlSocket->bytesAvailable() > 0)
-            OnControlRead();
-        return;
-    }
-    if (!next.isEmpty()) {
-        ControlSocket->write(next);
-        Log(lkSent, text + Tag());
-    }
+    OnControlConnect();
+    if (ControlSocket->bytesAvailable() > 0)
+        OnControlRead();
 }
 
 void TDownloadFTPSection::OnControlRead()
@@ -1195,29 +1209,9 @@ void TDownloadFTPSection::OnDataConnect()
     }
     if (DataSocks && DataSocks->HandshakeStep == 0) {
         DataHold = true;
-        int errorLevel = 0;
-        QString logText;
-        const QByteArray request = DataSocks->BuildRequest(
-            DataHost, quint16(DataPort), Proxy->User, Proxy->Password, socket,
-            [this](TSOCKSEngine*, QTcpSocket* resolved) {
-                if (!resolved) {
-                    Log(lkError, "SOCKS4 DNS ERROR. Can't resolve domain name" + Tag());
-                    EndMark = 666;
-                    CloseDataConnection();
-                    return;
-                }
-                OnDataConnect();
-            },
-            errorLevel, logText);
-        Log(lkInfo, "Connected to SOCKS server" + Tag());
-        if (errorLevel > 0) {
-            Log(lkError, logText + Tag());
-            EndMark = 666;
-            CloseDataConnection();
-        } else if (!request.isEmpty()) {
-            socket->write(request);
-            Log(lkSent, logText + Tag());
-        }
+        BeginSocks(
+            *DataSocks, socket, DataHost, DataPort, [this] { CloseDataConnection(); },
+            [this] { OnDataConnect(); });
     }
 }
 
@@ -1232,25 +1226,8 @@ void TDownloadFTPSection::ReadDataHandshake()
         if (!answer.contains("200 "))
             return; // stays idle; the engine's hang watch restarts the section
     } else if (DataSocks && DataSocks->HandshakeStep > 0 && DataSocks->HandshakeStep < 4) {
-        const QByteArray reply = DataSocks->ReadReply(*socket);
-        if (reply.isEmpty())
+        if (StepSocks(*DataSocks, socket, [this] { CloseDataConnection(); }) != 1)
             return;
-        Log(lkReceived, DataSocks->ReplyLogText(reply) + Tag());
-        QString text;
-        QByteArray next;
-        if (DataSocks->ParseReply(reply, text, next) != 0) {
-            Log(lkError, text + Tag());
-            EndMark = 666;
-            CloseDataConnection();
-            return;
-        }
-        if (DataSocks->HandshakeStep != 4) {
-            if (!next.isEmpty()) {
-                socket->write(next);
-                Log(lkSent, text + Tag());
-            }
-            return;
-        }
     } else {
         return;
     }

@@ -21,6 +21,7 @@
 #include <QSslError>
 #include <QString>
 #include <QTcpSocket>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -206,6 +207,12 @@ private:
     void OnControlError(QAbstractSocket::SocketError error);
     void StartControlSocks();
     void ReadControlSocks();
+    // Begins a SOCKS handshake towards host:port on socket; fail closes the connection, resolved continues
+    // after a SOCKS4 host lookup.
+    void BeginSocks(TSOCKSEngine& socks, QTcpSocket* socket, const QString& host, int port,
+                    const std::function<void()>& fail, const std::function<void()>& resolved);
+    // Takes one reply of a SOCKS handshake: -1 failed (fail was called), 0 goes on, 1 done.
+    int StepSocks(TSOCKSEngine& socks, QTcpSocket* socket, const std::function<void()>& fail);
     void TakeReplies();
     void Fake(const QString& verb, int code, const QString& lastCommand = {});
     void Drop() { DisconnectAndTryMirror(true); }

@@ -73,12 +73,15 @@ void TFTPDataConnection::ConnectTo(const QString& host, quint16 port, bool start
     Passive = true;
     QTcpSocket* socket = MakeSocket();
     Attach(socket);
+    // startTls false: a proxy handshake comes first on this socket, and the owner goes on after it.
     connect(socket, &QTcpSocket::connected, this, [this, startTls] {
         emit Connected();
-        if (!Tls)
-            emit Ready();
-        else if (startTls)
+        if (!startTls)
+            return;
+        if (Tls)
             StartTls();
+        else
+            emit Ready();
     });
     socket->connectToHost(host, port);
 }

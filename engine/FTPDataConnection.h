@@ -27,8 +27,8 @@ public:
     TFTPDataConnection(bool tls, const QString& verifyName, const QSslConfiguration& session);
     ~TFTPDataConnection() override;
 
-    // Passive: connects to host:port. With startTls false the TLS handshake waits for StartTls (after a
-    // proxy handshake on the same socket).
+    // Passive: connects to host:port. With startTls false a proxy handshake comes first: no Ready follows,
+    // and the owner calls StartTls (or goes on in plain) after it.
     void ConnectTo(const QString& host, quint16 port, bool startTls = true);
     void StartTls();
     // Active: listens on local:port and accepts peer only. False when the port cannot be taken.

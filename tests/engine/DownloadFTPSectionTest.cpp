@@ -5,6 +5,7 @@
 #include "engine/FTPDataConnection.h"
 #include "peers/FtpPeers.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace FtpTest;
@@ -342,5 +343,52 @@ TEST(FTPSectionTextsTest, ProxyUserNameFollowsTheProxysAnnouncedForm)
     EXPECT_EQ(TDownloadFTPSection::UrlFolder("/b.bin"), "/");
     EXPECT_EQ(TDownloadFTPSection::UrlFileName("/a/"), "");
 }
+
+} // namespace
+
+namespace {
+
+struct TProxyCase {
+    unsigned char Type;
+    const char* Name;
+};
+
+class FTPProxyTest : public ::testing::TestWithParam<TProxyCase> {};
+
+// Control and data connections both go through the proxy; the file still arrives whole.
+TEST_P(FTPProxyTest, FileArrivesThroughTheProxy)
+{
+    QTemporaryDir dir;
+    const quint16 proxyPort = TestEnv::FreePort();
+    Peers::TPeerProcess proxy;
+    if (GetParam().Type == ptSocks5) {
+        ASSERT_TRUE(
+            proxy.Start("microsocks", {"-i", "127.0.0.1", "-p", QString::number(proxyPort)}, proxyPort));
+    } else {
+        TestEnv::WriteFile(dir.path() + "/tinyproxy.conf",
+                           "Port " + QByteArray::number(proxyPort) + "\nListen 127.0.0.1\nAllow 127.0.0.1\n");
+        ASSERT_TRUE(proxy.Start("tinyproxy", {"-d", "-c", dir.path() + "/tinyproxy.conf"}, proxyPort));
+    }
+    TFtpPeer peer;
+    const QByteArray payload = Peers::Payload(1024 * 1024 + 3);
+    ASSERT_TRUE(peer.AddFile("p.bin", payload));
+    ASSERT_TRUE(peer.Start(TFtpPeer::Vsftpd));
+    TProxySettings settings;
+    settings.SetValues("127.0.0.1", proxyPort, {}, {}, 0, GetParam().Type, 0, 1);
+    TFakeEngine engine;
+    engine.TickEverySecond();
+    engine.PlanSections(1, 0);
+    engine.AddWorker(0, peer.BaseURL() + "/p.bin", &settings)->Connect();
+    ASSERT_TRUE(engine.RunUntilDone()) << engine.LogText().toStdString();
+    ASSERT_FALSE(engine.Failed) << engine.LogText().toStdString();
+    EXPECT_TRUE(engine.File == payload);
+    EXPECT_TRUE(
+        engine.LogText().contains(GetParam().Type == ptSocks5 ? "Connected to SOCKS server" : "0 CONNECT "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Proxies, FTPProxyTest,
+                         ::testing::Values(TProxyCase{ptSocks5, "Socks5"},
+                                           TProxyCase{ptHTTPConnect, "HttpConnect"}),
+                         [](const ::testing::TestParamInfo<TProxyCase>& info) { return info.param.Name; });
 
 } // namespace
