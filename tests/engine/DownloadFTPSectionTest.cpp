@@ -392,3 +392,26 @@ INSTANTIATE_TEST_SUITE_P(Proxies, FTPProxyTest,
                          [](const ::testing::TestParamInfo<TProxyCase>& info) { return info.param.Name; });
 
 } // namespace
+
+namespace {
+
+// A server whose certificate no trusted authority signed: the engine is asked, and its refusal stops the
+// worker before any command goes out over TLS.
+TEST(FTPCertificateTest, UntrustedServerCertificateGoesToTheEnginesQuestion)
+{
+    TFtpPeer peer;
+    ASSERT_TRUE(peer.AddFile("c.bin", "secret"));
+    ASSERT_TRUE(peer.Start(TFtpPeer::Vsftpd, TFtpPeer::ImplicitTls));
+    TFakeEngine engine;
+    engine.State.FTPSSLType = 3;
+    engine.PlanSections(1, 0);
+    engine.AddWorker(0, peer.BaseURL() + "/c.bin")->Connect();
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return !engine.CertificateFlags.isEmpty(); }, 10000))
+        << engine.LogText().toStdString();
+    EXPECT_EQ(engine.CertificateFlags.first().at(5), '1') << "unknown authority";
+    TestEnv::Spin(300);
+    EXPECT_FALSE(peer.Commands().contains("USER anonymous"));
+    EXPECT_TRUE(engine.File.isEmpty() || engine.File != "secret");
+}
+
+} // namespace
