@@ -25,7 +25,15 @@ public:
     int Limit = TProgrammOptions::UnlimitedSpeed;
     TDownloadFileList* List = nullptr;
     int CurrentLimit() const override { return Limit; }
-    qint64 TotalSpeed() const override { return List ? List->GetTotalSpeed() : 0; }
+    // Every running record counts, also those the queue engine did not start itself.
+    qint64 TotalSpeed() const override
+    {
+        qint64 total = 0;
+        for (int i = 0; List && i < List->Count(); ++i)
+            if (List->At(i)->State == dsDownloading)
+                total += List->At(i)->Speed;
+        return total;
+    }
 };
 
 struct TArguments {

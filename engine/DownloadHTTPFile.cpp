@@ -231,6 +231,8 @@ void TDownloadHTTPFile::Start()
     for (int slot = 0; slot < MaxWorkers; ++slot)
         if (Workers[slot] && Workers[slot]->IsIdle())
             FreeWorker(slot);
+    RunningWorkers =
+        int(std::count_if(Workers.begin(), Workers.end(), [](const auto& w) { return w != nullptr; }));
     TakeCookies();
     LastAllowedSections = GetMaxSections();
     if (RunningWorkers > 0)
@@ -263,6 +265,14 @@ void TDownloadHTTPFile::Fail(bool countError)
     }
     SiteLoginTried = false;
     SetState(dsError);
+}
+
+void TDownloadHTTPFile::SetPartFileName(const QString& partFilePath)
+{
+    if (!partFilePath.endsWith(".KVF") || partFilePath == PartFile->PartFilePath ||
+        Table.ReceivedBytes() > 0 || QFile::exists(PartFile->PartFilePath))
+        return;
+    PartFile->SetPath(partFilePath.chopped(4));
 }
 
 void TDownloadHTTPFile::FreeWorker(int slot)

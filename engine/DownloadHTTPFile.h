@@ -60,6 +60,8 @@ public:
     void Start() override;
     void Pause(bool backToQueue) override;
     void Fail(bool countError) override;
+    // The record fixed its target: the part file follows while nothing was written yet.
+    void SetPartFileName(const QString& partFilePath) override;
     // Finished, with the record's completion still to run from the section timer.
     bool IsCompletionPending() const override
     {

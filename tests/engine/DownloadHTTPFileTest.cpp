@@ -180,14 +180,14 @@ QByteArray ProbeLog(const QString& dir)
 TEST_F(DownloadHTTPFileTest, TenSectionsFromNginxArriveByteEqual)
 {
     Peers::TNginx nginx;
-    ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "limit_rate 2m;"));
-    const QString source = Payload(nginx.Root, "big.bin", 48 << 20);
+    ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "limit_rate 1m;"));
+    const QString source = Payload(nginx.Root, "big.bin", 40 << 20);
     TDownloadFileData* record = Add(nginx.Url("big.bin"), 10);
     ASSERT_TRUE(Run(record));
     EXPECT_EQ(FileHash(record->TargetPath), FileHash(source));
     EXPECT_EQ(record->TargetPath, Dir.path() + "/down/big.bin");
     EXPECT_FALSE(QFile::exists(record->TargetPath + ".KVF"));
-    EXPECT_EQ(record->Size, 48 << 20);
+    EXPECT_EQ(record->Size, 40 << 20);
     EXPECT_EQ(record->ResumeMode, 2);
     EXPECT_TRUE(Logged("DOWNLOAD FILE COMPLETE: "));
     // Ten connections served ranges of the file.
