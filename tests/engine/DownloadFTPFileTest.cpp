@@ -6,11 +6,13 @@
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/FTPExplorerJob.h"
+#include "engine/SpeedLimit.h"
 #include "peers/FtpPeers.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -178,6 +180,39 @@ TEST_F(DownloadFTPFileTest, PausedDownloadResumesFromThePartFile)
     const QStringList after = peer.Commands().mid(before);
     EXPECT_FALSE(after.contains("REST 0") && after.indexOf("REST 0") > after.indexOf("REST 100") + 1);
     EXPECT_GT(after.filter(QRegularExpression("^REST [1-9]")).size(), 0);
+}
+
+// The total speed stands above the cap for the first second: the workers wait at the limiter with their
+// data left in the socket, go on when it releases them, and the file still arrives whole.
+TEST_F(DownloadFTPFileTest, SpeedLimiterHoldsTheWorkersReads)
+{
+    class TCap : public ISpeedLimitSource {
+    public:
+        QElapsedTimer Clock;
+        int CurrentLimit() const override { return 1024 * 1024; }
+        qint64 TotalSpeed() const override { return Clock.elapsed() < 1000 ? 100 * 1024 * 1024 : 0; }
+    } cap;
+    cap.Clock.start();
+    TSpeedLimit limiter(&cap);
+    SetSpeedLimit(&limiter);
+    TFtpPeer peer;
+    const QByteArray data = Payload(16 * 1024 * 1024);
+    ASSERT_TRUE(peer.AddFile("slow.bin", data));
+    ASSERT_TRUE(peer.Start(TFtpPeer::Vsftpd));
+    TDownloadFileData* record = Add(peer.BaseURL() + "/slow.bin", 2);
+    record->StartEngine();
+    bool held = false;
+    TestEnv::WaitUntil(
+        [&] {
+            held = held || limiter.QueueLength() > 0;
+            return record->State != dsDownloading;
+        },
+        30000);
+    const bool stopped = WaitStopped(record, 10000);
+    SetSpeedLimit(nullptr);
+    ASSERT_TRUE(stopped && record->State == dsComplete) << LogText().toStdString();
+    EXPECT_TRUE(held);
+    EXPECT_EQ(FileHash(record->TargetPath), QCryptographicHash::hash(data, QCryptographicHash::Sha256));
 }
 
 TEST_F(DownloadFTPFileTest, ChildDownloadUntilKilled)
