@@ -146,6 +146,21 @@ protected:
         return engine && (engine->RunningWorkers > 0 || engine->RestartPending ||
                           (engine->Completed && !engine->CompletionHandled));
     }
+    // A paused download of a file of `size` bytes whose first bytes (`present`) are in its part file.
+    void MakePartial(TDownloadFileData* record, qint64 size, const QByteArray& present)
+    {
+        record->TargetPath = record->GetTargetPath();
+        record->Size = size;
+        TDownloadHTTPFile writer(record);
+        writer.SetURLAndTarget(TURL(record->URL), nullptr, record->TargetPath, size, {}, {}, false);
+        writer.Table.ResetSectionTable();
+        writer.Table[0] = {0, 0, size, 0};
+        writer.Table.FileSize = size;
+        writer.FState = dsDownloading;
+        EXPECT_FALSE(writer.ReceiveSectionData(0, present, 0, true));
+        writer.PartFile->Flush();
+        writer.PartFile->CloseHandle();
+    }
     QString Payload(const QString& root, const QString& name, qint64 size)
     {
         const QString path = root + '/' + name;
@@ -181,13 +196,13 @@ TEST_F(DownloadHTTPFileTest, TenSectionsFromNginxArriveByteEqual)
 {
     Peers::TNginx nginx;
     ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "limit_rate 1m;"));
-    const QString source = Payload(nginx.Root, "big.bin", 40 << 20);
+    const QString source = Payload(nginx.Root, "big.bin", 32 << 20);
     TDownloadFileData* record = Add(nginx.Url("big.bin"), 10);
     ASSERT_TRUE(Run(record));
     EXPECT_EQ(FileHash(record->TargetPath), FileHash(source));
     EXPECT_EQ(record->TargetPath, Dir.path() + "/down/big.bin");
     EXPECT_FALSE(QFile::exists(record->TargetPath + ".KVF"));
-    EXPECT_EQ(record->Size, 40 << 20);
+    EXPECT_EQ(record->Size, 32 << 20);
     EXPECT_EQ(record->ResumeMode, 2);
     EXPECT_TRUE(Logged("DOWNLOAD FILE COMPLETE: "));
     // Ten connections served ranges of the file.
@@ -217,7 +232,7 @@ TEST_F(DownloadHTTPFileTest, ThroughTinyproxyAbsoluteFormAndConnect)
 {
     Peers::TNginx nginx;
     ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "limit_rate 5m;"));
-    const QString source = Payload(nginx.Root, "via.bin", 6 << 20);
+    const QString source = Payload(nginx.Root, "via.bin", 3 << 20);
     QDir().mkpath(Dir.path() + "/tp");
     Peers::TTinyproxy proxy;
     ASSERT_TRUE(proxy.Start(Dir.path() + "/tp", nginx.Port, "puser", "ppass"));
@@ -268,6 +283,8 @@ TEST_F(DownloadHTTPFileTest, ChildDownloadUntilKilled)
     const QString listFile = qEnvironmentVariable("KV_CHILD_LIST");
     if (listFile.isEmpty())
         GTEST_SKIP() << "runs only as the child of KilledProcessResumesFromPartFile";
+    // Its requests are told apart from the parent's in the server's log by their user agent.
+    Options.UserAgent = "KelvaneChild";
     List->Load(listFile);
     ASSERT_GT(List->Count(), 0);
     List->At(0)->StartEngine();
@@ -301,8 +318,6 @@ TEST_F(DownloadHTTPFileTest, KilledProcessResumesFromPartFile)
     TestEnv::Spin(600);
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished(5000);
-    const qint64 requestsBefore = ProbeLog(nginx.Dir).count('\n');
-
     List = std::make_unique<TDownloadFileList>(&Options);
     SetDownloadFileList(List.get());
     List->Load(listFile);
@@ -311,12 +326,14 @@ TEST_F(DownloadHTTPFileTest, KilledProcessResumesFromPartFile)
     ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
     EXPECT_EQ(FileHash(Dir.path() + "/down/kill.bin"), FileHash(source));
     // Every request of the second run resumed inside the file.
-    const QList<QByteArray> lines = ProbeLog(nginx.Dir).split('\n').mid(int(requestsBefore));
-    for (const QByteArray& line : lines) {
-        if (!line.isEmpty()) {
+    int resumed = 0;
+    for (const QByteArray& line : ProbeLog(nginx.Dir).split('\n')) {
+        if (!line.isEmpty() && !line.contains("KelvaneChild")) {
+            ++resumed;
             EXPECT_TRUE(line.contains("|bytes=") && !line.contains("|bytes=0-|")) << line.toStdString();
         }
     }
+    EXPECT_GT(resumed, 0);
 }
 
 TEST_F(DownloadHTTPFileTest, ServerIgnoringRangesGivesOneWholeSection)
@@ -417,6 +434,10 @@ TEST_F(DownloadHTTPFileTest, RetriesAndStopsByReplyCode)
          "GET /f.bin HTTP/1.1"},
         {"505", "HTTP/1.1 505 Version\r\nContent-Length: 0\r\n\r\n", true, "Header not recognized or 505",
          "GET /f.bin HTTP/1.0"},
+        {"chunked 206",
+         "HTTP/1.1 206 Partial\r\nTransfer-Encoding: chunked\r\nContent-Range: bytes "
+         "0-4999/5000\r\n\r\n0\r\n\r\n",
+         true, "Header not recognized or 505", "GET /f.bin HTTP/1.0"},
         {"416", "HTTP/1.1 416 Range\r\nContent-Length: 0\r\n\r\n", true, "", "GET /f.bin"},
         {"code in the reason", "HTTP/1.1 500 Error 200 OK\r\nContent-Length: 0\r\n\r\n", false, "", ""},
         {"305 not followed",
@@ -456,26 +477,27 @@ TEST_F(DownloadHTTPFileTest, SizeChangedOnResumeStartsOverFromZero)
         "HTTP/1.1 200 OK\r\nContent-Length: 7000\r\nAccept-Ranges: bytes\r\n\r\n" + newBody};
     // A paused download of the old 5000-byte file with its first 3000 bytes on disk.
     TDownloadFileData* record = Add(server.Url("c.bin"), 1);
-    record->TargetPath = record->GetTargetPath();
-    record->Size = 5000;
-    {
-        TDownloadHTTPFile writer(record);
-        TURL url(record->URL);
-        writer.SetURLAndTarget(url, nullptr, record->TargetPath, 5000, {}, {}, false);
-        writer.Table.ResetSectionTable();
-        writer.Table[0] = {0, 0, 5000, 0};
-        writer.Table.FileSize = 5000;
-        writer.FState = dsDownloading;
-        ASSERT_FALSE(writer.ReceiveSectionData(0, QByteArray(3000, 'o'), 0, true));
-        writer.FlushBuffers();
-        writer.PartFile->Flush();
-        writer.PartFile->CloseHandle();
-    }
+    MakePartial(record, 5000, QByteArray(3000, 'o'));
     server.Replies.removeFirst();
     ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
     EXPECT_TRUE(Logged("File size already changed"));
     EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), newBody);
     EXPECT_TRUE(server.Requests.first().contains("Range: bytes=3000-"));
+}
+
+TEST_F(DownloadHTTPFileTest, ServerThatStopsHonouringRangesOnResumeStopsTheDownload)
+{
+    TScriptedServer server;
+    server.Replies = {"HTTP/1.1 200 OK\r\nContent-Length: 200000\r\nAccept-Ranges: bytes\r\n\r\n" +
+                      QByteArray(200000, 'w')};
+    TDownloadFileData* record = Add(server.Url("r.bin"), 1);
+    MakePartial(record, 200000, QByteArray(60000, 'w'));
+    record->ResumeMode = 2;
+    EXPECT_FALSE(Run(record));
+    EXPECT_EQ(record->State, dsError);
+    EXPECT_TRUE(Logged("Error download. Resume mode changed"));
+    // The data already received stays for a later answer of the user.
+    EXPECT_EQ(QFileInfo(record->TargetPath + ".KVF").size() >= 60000, true);
 }
 
 TEST_F(DownloadHTTPFileTest, ThroughNtlmProxyAndSocksProxies)
