@@ -1,6 +1,7 @@
 #include "engine/DownloadFTPFile.h"
 
 #include "core/ExtFunc.h"
+#include "core/HistoryFileList.h"
 #include "core/Language.h"
 #include "core/LogList.h"
 #include "core/MainWindowServices.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <unistd.h>
@@ -566,6 +568,8 @@ bool TDownloadFTPFile::CheckRemoteFile(int worker, const QString& text, const QS
         if (RunningWorkerCount() <= 1) {
             Table.SetSizeKnown(size);
             PartFile->SetSizeKnown(size);
+            if (!IsSizeProbe() && size != UnknownEnd && AlreadyDownloaded(size))
+                return true;
         }
         if (!DiskSpaceChecked && !IsSizeProbe() && size != UnknownEnd && FState == dsDownloading) {
             DiskSpaceChecked = true;
@@ -590,6 +594,56 @@ bool TDownloadFTPFile::CheckRemoteFile(int worker, const QString& text, const QS
         SizeReported = false;
     }
     return Table.FileSize > 0;
+}
+
+int TDownloadFTPFile::AskSameFile(int textId, const QString& value1, qint64 size, const QString& value4)
+{
+    if (!Record || Record->ImgSrcForID >= 1)
+        return 7;
+    const QString caption = Text(lsGeneralMessages, 13054) + " " + StripLogin(RecordURL());
+    const QString text =
+        FormatMessageText(Text(DownloadMessages, textId), value1, QString::number(size), {}, value4);
+    return EngineMainWindowServices()->ShowMessageDialog(3, caption, text, 60, "YES NO", "NO");
+}
+
+bool TDownloadFTPFile::AlreadyDownloaded(qint64 size)
+{
+    if (!Record || !Record->CheckSameFile || !Record->PendingFileName.isEmpty() || FState != dsDownloading)
+        return false;
+    const bool partExists = QFile::exists(PartFile->PartFilePath);
+    const QString target = RemoveInvalidFileNameChars(Record->TargetPath);
+    if (!partExists && !target.isEmpty() && QFileInfo(target).isFile() && QFileInfo(target).size() == size) {
+        Record->CheckSameFile = false;
+        AddLogLine(0, lkInfo, QStringLiteral("File with same name and size already downloaded"));
+        Record->EnableQueue(false);
+        Pause(false);
+        if (AskSameFile(20119, target, size) == 6)
+            RestartSections(1);
+        else
+            Record->PendingFileName = target; // the file already there is the result
+        Record->EnableQueue(true);
+        return true;
+    }
+    if (partExists || Record->ImgSrcForID >= 1 || !Settings()->UseSearchFileInHistory || !HistoryInterface())
+        return false;
+    const QString found = HistoryInterface()->FindDownloadedFile(RecordURL(), size);
+    if (found.isEmpty())
+        return false;
+    Record->CheckSameFile = false;
+    AddLogLine(0, lkInfo,
+               QStringLiteral("File with same name and size already downloaded (Found in History)"));
+    Record->EnableQueue(false);
+    Pause(false);
+    const QString name = CleanFileName(URL ? URL->FileName : QString());
+    if (AskSameFile(20120, name, size, found) == 6) {
+        RestartSections(1);
+    } else {
+        Record->TargetPath = found;
+        Record->SaveDir = IncludeBackslash(QFileInfo(found).path());
+        Record->PendingFileName = found;
+    }
+    Record->EnableQueue(true);
+    return true;
 }
 
 void TDownloadFTPFile::SetCurrentSection(int worker)

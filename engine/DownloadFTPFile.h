@@ -154,6 +154,9 @@ private:
     void FollowState();
     int RunningWorkerCount() const;
     void DownloadAll(const QStringList& urls, bool allFromFolder);
+    // The same file is already in the target folder or in the history: the user chooses (true: handled).
+    bool AlreadyDownloaded(qint64 size);
+    int AskSameFile(int textId, const QString& value1, qint64 size, const QString& value4 = {});
     class TLimiterLink;
     std::array<std::unique_ptr<TLimiterLink>, MaxWorkers> LimiterLinks;
     bool CompletionHandled = false;

@@ -215,6 +215,23 @@ TEST_F(DownloadFTPFileTest, SpeedLimiterHoldsTheWorkersReads)
     EXPECT_EQ(FileHash(record->TargetPath), QCryptographicHash::hash(data, QCryptographicHash::Sha256));
 }
 
+TEST_F(DownloadFTPFileTest, SameFileInTheTargetFolderIsTakenWithoutTransfer)
+{
+    TFtpPeer peer;
+    const QByteArray data = Payload(100000);
+    ASSERT_TRUE(peer.AddFile("same.bin", data));
+    ASSERT_TRUE(peer.Start(TFtpPeer::Vsftpd));
+    QDir().mkpath(Dir.path() + "/down");
+    const QByteArray mine(data.size(), 'm');
+    ASSERT_TRUE(TestEnv::WriteFile(Dir.path() + "/down/same.bin", mine));
+    TDownloadFileData* record = Add(peer.BaseURL() + "/same.bin", 1);
+    // Without a main window the question takes its default answer: keep the file that is there.
+    ASSERT_TRUE(Run(record)) << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains("File with same name and size already downloaded"));
+    EXPECT_EQ(TestEnv::ReadFile(Dir.path() + "/down/same.bin"), mine);
+    EXPECT_TRUE(peer.Commands().filter(QRegularExpression("^RETR")).isEmpty());
+}
+
 TEST_F(DownloadFTPFileTest, ChildDownloadUntilKilled)
 {
     const QString listFile = qEnvironmentVariable("KV_FTP_CHILD_LIST");
