@@ -959,7 +959,7 @@ int TDownloadHTTPFile::FollowRedirect(const TURL& newURL, int code)
             QString name = newURL.FileName;
             if (IsUtf8CyrillicText(name.toLatin1()))
                 name = QString::fromUtf8(name.toLatin1());
-            target = Record->GetTargetPath(SanitiseServerFileName(name));
+            target = Record->GetTargetPath(SanitiseServerFileName(PercentDecode(name)));
         }
         SwitchURL(newURL, target);
         Record->RefreshFileName();
