@@ -810,10 +810,7 @@ void TDownloadFTPSection::ReplyCwd(const QString& text)
             return;
         }
         if (LastCommand == "CWD " + FullPath()) {
-            if (!URL.Path.endsWith('/')) {
-                URL.Path += '/';
-                URL.URL += '/';
-            }
+            AppendSlashToPath();
             PathIsFolder = true;
         }
         AfterCwdOk();
@@ -822,10 +819,7 @@ void TDownloadFTPSection::ReplyCwd(const QString& text)
     if (!NotMultilineStart(code, text) || MultilineCode == 250)
         return;
     if (LastCommand == "CWD " + FullPath() && code > 0) {
-        const QString folder = UrlFolder(FullPath());
-        if (folder != "/")
-            SendCommand("CWD " + folder);
-        else
+        if (!CwdToParentFolder())
             Fake("CWD", 250, "CWD /");
         return;
     }
@@ -840,6 +834,23 @@ void TDownloadFTPSection::ReplyCwd(const QString& text)
         Drop();
 }
 
+void TDownloadFTPSection::AppendSlashToPath()
+{
+    if (!URL.Path.endsWith('/')) {
+        URL.Path += '/';
+        URL.URL += '/';
+    }
+}
+
+bool TDownloadFTPSection::CwdToParentFolder()
+{
+    const QString folder = UrlFolder(FullPath());
+    if (folder == "/")
+        return false;
+    SendCommand("CWD " + folder);
+    return true;
+}
+
 void TDownloadFTPSection::ReplyCwdExplorer(const QString& text)
 {
     TExplorerJob* job = Engine->ExplorerJob();
@@ -848,10 +859,7 @@ void TDownloadFTPSection::ReplyCwdExplorer(const QString& text)
         if (LastCommand != "CWD " + FullPath()) {
             job->Folder->Kind = fkFile;
         } else {
-            if (!URL.Path.endsWith('/')) {
-                URL.Path += '/';
-                URL.URL += '/';
-            }
+            AppendSlashToPath();
             if (job->Folder->Kind != fkRoot)
                 job->Folder->Kind = fkFolder;
         }
@@ -861,11 +869,10 @@ void TDownloadFTPSection::ReplyCwdExplorer(const QString& text)
     if (!NotMultilineStart(code, text) || MultilineCode == 250)
         return;
     if (LastCommand == "CWD " + FullPath() && code > 0) {
-        const QString folder = UrlFolder(FullPath());
-        if (folder != "/")
-            SendCommand("CWD " + folder);
-        else if (code == 550)
-            Engine->ExplorerFailed(true);
+        if (CwdToParentFolder())
+            return;
+        if (code == 550)
+            Engine->ExplorerFailed(true); // the root itself cannot be entered
         else
             Fake("CWD", 250, "CWD /");
         return;

@@ -244,6 +244,10 @@ private:
     void ReplyRetr(const QString& text);
     void LoginRefused(const QString& text, bool afterPass);
     void AfterCwdOk();
+    // The URL names a folder: its path and text end in "/".
+    void AppendSlashToPath();
+    // "CWD" to the folder of the URL's path; false when that is the root.
+    bool CwdToParentFolder();
     void StartRetr();
     void StartListing(const QString& command);
 
