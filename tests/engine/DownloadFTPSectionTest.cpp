@@ -415,3 +415,53 @@ TEST(FTPCertificateTest, UntrustedServerCertificateGoesToTheEnginesQuestion)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FTPReplyMachineTest, FtpProxyLogsInWithUserAtHost)
+{
+    Server.Greeting = {"220 proxy ready\r\n"};
+    Server.Answer = Script(With(LoginRows, {{"PASS", "530 no\r\n"}}));
+    TProxySettings proxy;
+    proxy.SetValues("127.0.0.1", Server.Port(), {}, {}, 0, ptFTP, 0, 1);
+    Engine.PlanSections(1, 0);
+    Engine.AddWorker(0, "ftp://joe:pw@files.example:2121/f.bin", &proxy)->Connect();
+    ASSERT_TRUE(WaitFor("PASS pw")) << Engine.LogText().toStdString();
+    EXPECT_EQ(Server.Commands.first(), "USER joe@files.example:2121");
+    // The proxy's login name is shown, the password is not.
+    EXPECT_TRUE(Engine.LogText().contains("0 USER joe@files.example:2121"));
+    EXPECT_TRUE(Engine.LogText().contains("0 PASS **"));
+}
+
+struct TTlsSwitch {
+    int Type;         // FTPSSLType before
+    const char* Verb; // the command the server refuses
+    const char* Reply;
+    int TypeAfter;
+    bool Restarted;
+};
+
+class FTPTlsSwitchTest : public FTPReplyMachineTest, public ::testing::WithParamInterface<TTlsSwitch> {};
+
+TEST_P(FTPTlsSwitchTest, RefusalsChooseTheOtherTlsForm)
+{
+    const TTlsSwitch& c = GetParam();
+    Engine.State.FTPSSLType = c.Type;
+    Server.Answer = Script(With(LoginRows, {{c.Verb, QByteArray(c.Reply) + "\r\n"}}));
+    Start("/f.bin");
+    ASSERT_TRUE(TestEnv::WaitUntil(
+        [&] { return Engine.State.FTPSSLType == c.TypeAfter && Server.Commands.size() > 0; }, 5000))
+        << Engine.LogText().toStdString();
+    TestEnv::Spin(200);
+    EXPECT_EQ(Engine.State.FTPSSLType, c.TypeAfter);
+    EXPECT_EQ(!Engine.Restarts.isEmpty(), c.Restarted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, FTPTlsSwitchTest,
+                         ::testing::Values(TTlsSwitch{2, "AUTH TLS", "504 not understood", 1, false},
+                                           TTlsSwitch{1, "AUTH SSL", "534 policy", 2, false},
+                                           TTlsSwitch{0, "USER", "503 Use AUTH TLS first", 2, true},
+                                           TTlsSwitch{0, "USER", "530 SSL required", 1, true},
+                                           TTlsSwitch{0, "USER", "503 bad sequence", 0, false}));
+
+} // namespace
