@@ -17,6 +17,8 @@
 #include <QSslConfiguration>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace Peers {
 
@@ -104,6 +106,8 @@ public:
         if (kind == Pyftpdlib)
             WritePyftpdlibScript();
         Process.setProcessChannelMode(QProcess::MergedChannels);
+        // A test that crashes takes its server with it.
+        Process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         if (kind == Vsftpd)
             Process.start("vsftpd", {Folder() + "/vsftpd.conf"});
         else
