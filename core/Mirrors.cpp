@@ -26,13 +26,17 @@ void TMirrors::Clear()
 void TMirrors::SetText(const QString& text, bool keepCurrent)
 {
     const TMirrorItem* current = keepCurrent ? CurrentItem() : nullptr;
-    const QString currentURL = current ? current->URL : QString();
+    QString currentURL = current ? current->URL : QString();
     Items.clear();
     for (const QString& line : MirrorLines(text)) {
         auto item = std::make_unique<TMirrorItem>();
         item->URL = line;
-        if (!currentURL.isEmpty() && line == currentURL)
+        // A URL listed twice stays in use on its first line only: two mirrors in use would let a switch
+        // retire one and keep using the other.
+        if (!currentURL.isEmpty() && line == currentURL) {
             item->State = TMirrorItem::InUse;
+            currentURL.clear();
+        }
         Items.push_back(std::move(item));
     }
 }

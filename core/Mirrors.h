@@ -15,7 +15,7 @@ class TMirrors {
 public:
     void Clear();
     // One mirror per line (CR, LF or CR LF); lines holding no URL are skipped. With keepCurrent the mirror
-    // in use stays in use when its URL is still listed.
+    // in use stays in use when its URL is still listed (on its first line only).
     void SetText(const QString& text, bool keepCurrent);
     QString GetText() const;
     int Count() const { return int(Items.size()); }

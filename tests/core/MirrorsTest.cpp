@@ -66,6 +66,16 @@ TEST(MirrorsTest, SetTextKeepsTheCurrentMirror)
     EXPECT_EQ(mirrors.CurrentItem(), nullptr);
 }
 
+TEST(MirrorsTest, ARepeatedCurrentURLMakesOnlyItsFirstLineCurrent)
+{
+    TMirrors mirrors = Make({0, 1});
+    mirrors.SetText("http://m2.example/f.zip\nhttp://m1.example/f.zip\nhttp://m2.example/f.zip", true);
+    EXPECT_EQ(States(mirrors), (QList<int>{1, 0, 0}));
+    // Retiring the one in use must not leave a second one in use.
+    EXPECT_EQ(mirrors.NextMirror(), mirrors.Items[1].get());
+    EXPECT_EQ(States(mirrors), (QList<int>{2, 1, 0}));
+}
+
 TEST(MirrorsTest, EmptyLinesNeverBecomeCurrent)
 {
     TMirrors mirrors;
