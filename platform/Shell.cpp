@@ -115,7 +115,10 @@ bool ShellPlaySound(const QString& file)
 {
     // The sound servers' own players first, the bare ALSA player last.
     const QString player = FindProgramOnPath({"pw-play", "paplay", "aplay"});
-    return !player.isEmpty() && ShellStartProgram(player, {file});
+    // Handed over as an absolute path: a name starting with "-" would otherwise be read as an option, and
+    // not every player knows "--".
+    return !player.isEmpty() && !file.isEmpty() &&
+           ShellStartProgram(player, {QFileInfo(file).absoluteFilePath()});
 }
 
 bool ShellMoveToTrash(const QString& path)
