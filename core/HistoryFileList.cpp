@@ -23,6 +23,12 @@ constexpr int TrimSlack = 100;
 
 const QDate DayZero(1899, 12, 30);
 
+QString EmptyListText()
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DownloadHistoryList>\r\n") +
+           ListClose + CrLf;
+}
+
 // Calls visit(recordText, start, end) for every record in file order; each record runs from the end of
 // the previous one through the next "</hitem>", as long as a "<hitem>" follows.
 template <typename Visit> void ForEachRecord(const QString& text, Visit&& visit)
@@ -264,6 +270,33 @@ bool THistoryInterface::WriteText(const QString& text) const
     return file.commit();
 }
 
+// A file without its closing line (cut off by a crash or a full disk) is kept aside under a new name and
+// replaced by its readable records, so that the history is recorded again and nothing readable is lost.
+bool THistoryInterface::SetDamagedFileAside(QString& text) const
+{
+    QString rebuilt = EmptyListText();
+    const qsizetype insertAt = rebuilt.lastIndexOf(ListClose);
+    QString records;
+    ForEachRecord(text, [&](const QString& recordText, qsizetype, qsizetype) {
+        THistoryFileData record;
+        if (record.FromXML(recordText))
+            records += recordText.mid(recordText.indexOf(RecordOpen)) + CrLf;
+    });
+    rebuilt.insert(insertAt, records);
+    const QString aside =
+        FileName + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz");
+    if (!QFile::copy(FileName, aside)) {
+        qWarning("The history file %s is damaged and could not be kept aside; it is left as it is",
+                 qPrintable(FileName));
+        return false;
+    }
+    qWarning("The history file %s is damaged (its closing line is missing); it was kept as %s and rewritten "
+             "from its readable records",
+             qPrintable(FileName), qPrintable(aside));
+    text = rebuilt;
+    return true;
+}
+
 bool THistoryInterface::AddRecord(const QString& fileName, const QString& url, double addDate, qint64 size,
                                   const QString& description)
 {
@@ -278,13 +311,15 @@ bool THistoryInterface::AddRecord(const QString& fileName, const QString& url, d
     }
     QString text;
     if (!QFile::exists(FileName))
-        text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DownloadHistoryList>\r\n") +
-               ListClose + CrLf;
+        text = EmptyListText();
     else if (!ReadText(text))
         return false;
-    const qsizetype close = text.lastIndexOf(ListClose);
-    if (close < 0)
-        return false;
+    qsizetype close = text.lastIndexOf(ListClose);
+    if (close < 0) {
+        if (!SetDamagedFileAside(text))
+            return false;
+        close = text.lastIndexOf(ListClose);
+    }
     qsizetype at = close;
     if (at > 0 && text[at - 1] == QLatin1Char('\n'))
         --at;

@@ -49,6 +49,8 @@ public:
     THistoryInterface(const THistoryInterface&) = delete;
     THistoryInterface& operator=(const THistoryInterface&) = delete;
 
+    // A file cut off before its closing line is first copied aside (as "<name>.damaged-<time>") and rewritten
+    // from its readable records, so that the history is recorded again.
     bool AddRecord(const QString& fileName, const QString& url, double addDate, qint64 size,
                    const QString& description);
     // With to = 0 every record; otherwise the records whose date lies from `from` to the end of the day
@@ -74,6 +76,7 @@ public:
 private:
     bool ReadText(QString& text) const;
     bool WriteText(const QString& text) const;
+    bool SetDamagedFileAside(QString& text) const;
     void Trim();
 };
 

@@ -1,5 +1,6 @@
 #include "core/HistoryFileList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -97,6 +98,29 @@ TEST_F(HistoryTest, FirstRecordCreatesTheFile)
         TestEnv::ReadFile(File()).contains("<hitem>\r\n <ur>http://h/b</ur>\r\n <fn>/d/b</fn>\r\n <da>"));
     EXPECT_FALSE(history.AddRecord("", "http://h/c", 0, 0, ""));
     EXPECT_FALSE(history.AddRecord("/d/c", "", 0, 0, ""));
+}
+
+TEST_F(HistoryTest, AFileCutOffBeforeItsClosingLineIsKeptAsideAndRecordsAreAddedAgain)
+{
+    // Cut off inside the third record: the first two stay readable.
+    const QByteArray damaged = Head + Record("a", "01/31/2024 10:00:00", "") + Record("b", "", "") +
+                               "<hitem>\r\n <ur>http://h/c</ur>\r\n <fn>/d/";
+    ASSERT_TRUE(TestEnv::WriteFile(File(), damaged));
+    THistoryInterface history(File(), 3000);
+    ASSERT_TRUE(history.AddRecord("/d/new", "http://h/new", 0, 0, ""));
+    ASSERT_TRUE(history.AddRecord("/d/next", "http://h/next", 0, 0, ""));
+
+    const QByteArray text = TestEnv::ReadFile(File());
+    EXPECT_TRUE(text.startsWith(Head + Record("a", "01/31/2024 10:00:00", "") + Record("b", "", "") +
+                                "<hitem>\r\n <ur>http://h/new</ur>"));
+    EXPECT_TRUE(text.endsWith("</hitem>\r\n" + Tail));
+    THistoryRecordList records;
+    ASSERT_TRUE(history.GetRecordsByDate(records, true, 0, 0));
+    EXPECT_EQ(Urls(records), "abhttp://h/newhttp://h/next");
+
+    const QStringList aside = QDir(Dir.path()).entryList({"history.xml.damaged-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(TestEnv::ReadFile(Dir.path() + "/" + aside.first()), damaged);
 }
 
 TEST_F(HistoryTest, PeriodsAroundMidnightAndMonthEnds)
