@@ -61,22 +61,36 @@ TDownloadFileList::~TDownloadFileList()
 {
     Modified = false;
     // Recycle-bin downloads never outlive the program: they are dropped with their part files.
-    for (auto& record : Items) {
-        if (record && InRecycleBin(*record) && !record->TargetPath.isEmpty())
+    for (int index = Count() - 1; index >= 0; --index) {
+        TDownloadFileData* record = At(index);
+        if (record && !InRecycleBin(*record))
+            continue;
+        if (record && !record->TargetPath.isEmpty())
             DeletePartFiles(record->TargetPath);
+        TakeAt(index);
     }
-    std::erase_if(Items, [](const auto& record) { return !record || InRecycleBin(*record); });
     Save();
-    for (auto& record : Items)
-        record.reset();
-    Items.clear();
-    ActiveItems.clear();
+    // Each record leaves the list before it is destroyed: its engine may still ask for the totals.
+    while (Count() > 0)
+        TakeAt(Count() - 1);
     FreeRetiredEngines();
 }
 
 TDownloadFileData* TDownloadFileList::At(int index) const
 {
     return index >= 0 && index < Count() ? Items[index].get() : nullptr;
+}
+
+std::unique_ptr<TDownloadFileData> TDownloadFileList::TakeAt(int index)
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    std::unique_ptr<TDownloadFileData> record = std::move(Items[index]);
+    Items.erase(Items.begin() + index);
+    InvalidateCounters();
+    ActiveItems.clear();
+    LastFoundIndex = -1;
+    return record;
 }
 
 // ---- finding ----
@@ -155,8 +169,7 @@ bool TDownloadFileList::MoveByID(int id, int targetID, bool refresh, bool before
     const int index = IndexOfID(id);
     if (index < 0 || Count() < 2)
         return false;
-    std::unique_ptr<TDownloadFileData> record = std::move(Items[index]);
-    Items.erase(Items.begin() + index);
+    std::unique_ptr<TDownloadFileData> record = TakeAt(index);
     int target = IndexOfID(targetID);
     if (target < 0)
         target = 0;
@@ -198,21 +211,35 @@ void TDownloadFileList::MoveToNewEnd(int id)
 
 // ---- counts ----
 
-void TDownloadFileList::InvalidateCounters()
+void TDownloadFileList::MarkCountsStale() const
 {
     ++CounterGeneration;
     for (auto& counter : Counts)
         counter.Stale = true;
 }
 
-void TDownloadFileList::CheckCountChanged(int count)
+void TDownloadFileList::InvalidateCounters()
+{
+    MarkCountsStale();
+}
+
+void TDownloadFileList::CheckCountChanged(int count) const
 {
     if (count != LastCount)
-        InvalidateCounters();
+        MarkCountsStale();
     LastCount = count;
 }
 
-void TDownloadFileList::RecountAll()
+// A record taken out of Items behind the list's back still changes the number of records, which is
+// noticed here before ActiveItems is read.
+void TDownloadFileList::EnsureCounted() const
+{
+    CheckCountChanged(Count());
+    if (Counts[cActive].Stale)
+        RecountAll();
+}
+
+void TDownloadFileList::RecountAll() const
 {
     std::array<int, cCounterCount> values{};
     ActiveItems.clear();
@@ -237,9 +264,7 @@ void TDownloadFileList::RecountAll()
 
 int TDownloadFileList::CachedCount(TCounter counter)
 {
-    CheckCountChanged(Count());
-    if (Counts[counter].Stale)
-        RecountAll();
+    EnsureCounted();
     return Counts[counter].Value;
 }
 
@@ -270,6 +295,7 @@ int TDownloadFileList::GetWaitingCount()
 
 int TDownloadFileList::GetTotalSpeed() const
 {
+    EnsureCounted();
     int total = 0;
     for (const TDownloadFileData* record : ActiveItems) {
         if (record->State == dsDownloading)

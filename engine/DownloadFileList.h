@@ -77,11 +77,14 @@ public:
     int NextID = 1;
     bool Modified = false;
     bool SaveBusy = false;
-    int LastCount = -1;
+    mutable int LastCount = -1;
     int LastFoundIndex = 0;
     int DuplicateAnswer = 0;
     std::vector<std::unique_ptr<TDownloadFileData>> Items;
-    std::vector<TDownloadFileData*> ActiveItems;
+    // Downloads in state 3 with an engine, outside the recycle bin: a cache rebuilt from Items whenever the
+    // counts are stale, so it never holds a record the list no longer owns. Records leave Items only
+    // through TakeAt or Load, which mark it stale.
+    mutable std::vector<TDownloadFileData*> ActiveItems;
     QString FileName = "default.xml";
     QString BackupFileName;
     int SortKey = 0;
@@ -97,6 +100,8 @@ public:
 
     int Count() const { return int(Items.size()); }
     TDownloadFileData* At(int index) const;
+    // Takes the record out of the list (nullptr for a bad index); the counts and caches forget it at once.
+    std::unique_ptr<TDownloadFileData> TakeAt(int index);
 
     // Adding (empty URLs are refused).
     void AddDownload(const TAddDownloadParameters& parameters);
@@ -130,7 +135,8 @@ public:
     int GetPausedCount();
     int GetWaitingCount();
     void InvalidateCounters();
-    void CheckCountChanged(int count);
+    void CheckCountChanged(int count) const;
+    // The speed of every running download, however it was started.
     int GetTotalSpeed() const;
     qint64 GetRemainingBytes() const;
     int GetTotalProgress() const;
@@ -176,9 +182,11 @@ private:
         bool Stale = true;
         int Value = 0;
     };
-    std::array<TCachedCount, cCounterCount> Counts;
+    mutable std::array<TCachedCount, cCounterCount> Counts;
 
-    void RecountAll();
+    void MarkCountsStale() const;
+    void EnsureCounted() const;
+    void RecountAll() const;
     int CachedCount(TCounter counter);
     void AddExisting(TDownloadFileData& existing, const TAddDownloadParameters& parameters);
     void RedownloadExisting(TDownloadFileData& existing, const TAddDownloadParameters& parameters,
@@ -207,7 +215,7 @@ private:
 
     // Lower-cased URLs of the downloads in state 3, rebuilt once after any state change, so that the
     // per-site limit of a queue run costs no walk over the whole list per waiting download.
-    quint64 CounterGeneration = 0;
+    mutable quint64 CounterGeneration = 0;
     quint64 RunningURLsGeneration = ~quint64(0);
     std::vector<std::pair<TDownloadFileData*, QString>> RunningURLs;
 };

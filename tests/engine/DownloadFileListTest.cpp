@@ -273,6 +273,59 @@ TEST_F(DownloadFileListTest, SnapshotsForTheMainWindow)
     EXPECT_FALSE(List->FillDownloadingInfo(running));
 }
 
+TEST_F(DownloadFileListTest, TotalSpeedCountsEveryRunningDownloadWhoeverStartedIt)
+{
+    TDownloadFileData& queued = Add("http://a.test/q.zip", dsPaused);
+    TDownloadFileData& direct = Add("http://b.test/d.zip", dsPaused);
+    TDownloadFileData& driven = Add("http://c.test/r.zip", dsPaused);
+    TDownloadFileData& binned = Add("http://d.test/binned.zip", dsPaused);
+    binned.NodeID = kRecycleBinNodeID;
+    Running(binned);
+    binned.Speed = 1000; // the recycle bin never counts
+    EXPECT_EQ(List->GetTotalSpeed(), 0);
+
+    queued.Enqueue(); // the queue engine starts it
+    ASSERT_EQ(queued.State, dsDownloading);
+    queued.Speed = 100;
+    EXPECT_EQ(List->GetTotalSpeed(), 100);
+    direct.StartNow(); // started beside the queue
+    ASSERT_EQ(direct.State, dsDownloading);
+    direct.Speed = 20;
+    EXPECT_EQ(List->GetTotalSpeed(), 120);
+    driven.StartEngine(); // a driver starting a record itself
+    ASSERT_EQ(driven.State, dsDownloading);
+    driven.Speed = 3;
+    EXPECT_EQ(List->GetTotalSpeed(), 123);
+    queued.Pause(false);
+    EXPECT_EQ(List->GetTotalSpeed(), 23);
+}
+
+TEST_F(DownloadFileListTest, TotalSpeedNeverReadsARemovedRecord)
+{
+    for (int n = 0; n < 3; ++n)
+        Running(Add(QString("http://a.test/%1.zip").arg(n))).Record.Speed = 1 << n;
+    ASSERT_EQ(List->GetActiveCount(), 3);
+    ASSERT_EQ(List->GetTotalSpeed(), 7);
+
+    // Taken out behind the list's back, without a recount: the record is kept alive here, so a stale
+    // cache would still add its speed.
+    std::unique_ptr<TDownloadFileData> outside = std::move(List->Items[0]);
+    List->Items.erase(List->Items.begin());
+    EXPECT_EQ(List->GetTotalSpeed(), 6);
+
+    // Taken out through the list while the number of records stays the same.
+    std::unique_ptr<TDownloadFileData> taken = List->TakeAt(0);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->Speed, 2);
+    Add("http://a.test/new.zip", dsPaused);
+    EXPECT_EQ(List->GetTotalSpeed(), 4);
+    EXPECT_EQ(List->TakeAt(5), nullptr);
+    // A record being destroyed may still ask for the total; the list no longer holds it by then.
+    taken.reset();
+    outside.reset();
+    EXPECT_EQ(List->GetTotalSpeed(), 4);
+}
+
 TEST_F(DownloadFileListTest, HiddenLogsAreReleasedFromTheTopAndWhenOld)
 {
     struct {
