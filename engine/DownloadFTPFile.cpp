@@ -114,13 +114,6 @@ TDownloadFTPFile::~TDownloadFTPFile()
         FreeWorker(slot);
 }
 
-int TDownloadFTPFile::EffectiveSSLType() const
-{
-    // A stored 0 or 1 means the setting applies; 2 and more are the types 0, 1, ... chosen for the download.
-    const int stored = Record ? Record->FTPSSLType : FTPSSLType + 2;
-    return stored <= 1 ? Settings()->FTPSSLType : stored - 2;
-}
-
 TProgrammOptions* TDownloadFTPFile::Settings() const
 {
     static TProgrammOptions defaults;
@@ -160,12 +153,7 @@ void TDownloadFTPFile::OnSectionTimer()
         ReapMarkedWorkers();
     if (RestartPending)
         FinishRestart();
-    if ((CompletionPending || Completed) && !CompletionHandled) {
-        CompletionPending = false;
-        CompletionHandled = true;
-        if (Record)
-            Record->Complete();
-    }
+    CompleteWhenPending();
     FollowState();
 }
 
@@ -212,30 +200,12 @@ void TDownloadFTPFile::ReapMarkedWorkers()
         RunningWorkers = std::max(0, RunningWorkers - 1);
         DeleteMarks[slot] = false;
         AddLogLine(0, lkInfo, "Section deleted" + Bracket(slot));
-        if (RunningWorkers == 0 && FState == dsPausing)
-            SetState(dsPaused);
-        else if (RunningWorkers == 0 && FState == dsErroring)
-            SetState(dsError);
+        if (RunningWorkers == 0)
+            LeaveStoppingWhenIdle();
         if (Table.ReplyAccepted && FState == dsDownloading &&
             (SectionCap == 0 || RunningWorkers < SectionCap))
             RequestSections();
     }
-}
-
-void TDownloadFTPFile::FinishRestart()
-{
-    if (RunningWorkers > 0) {
-        SectionTimer.start();
-        return;
-    }
-    if (RestartReason != 0) {
-        if (QFile::exists(PartFile->PartFilePath))
-            PartFile->SetFileSize(0);
-        Table.ResetSectionTable();
-        UpdateProgress(0);
-    }
-    RestartPending = false;
-    Start();
 }
 
 void TDownloadFTPFile::FollowState()
@@ -276,10 +246,8 @@ void TDownloadFTPFile::StopSections(int keepIndex)
     for (int slot = 0; slot < MaxWorkers; ++slot)
         if (Workers[slot] && slot != keepIndex)
             Workers[slot]->Terminate();
-    if (RunningWorkers == 0 && FState == dsPausing)
-        SetState(dsPaused);
-    else if (RunningWorkers == 0 && FState == dsErroring)
-        SetState(dsError);
+    if (RunningWorkers == 0)
+        LeaveStoppingWhenIdle();
 }
 
 void TDownloadFTPFile::RequestSections()
@@ -440,15 +408,11 @@ void TDownloadFTPFile::Start()
 {
     TBusyScope busy(this);
     FTP.ListingDone = false;
-    FTP.FTPSSLType = EffectiveSSLType();
+    // The record's type may have changed since the URL was taken; the workers may lower their copy.
+    ApplyFTPSSLType();
+    FTP.FTPSSLType = FTPSSLType;
     FTP.DataTLS = FTP.FTPSSLType == 3;
-    if (URL) {
-        // Implicit TLS has a port of its own unless the link names one.
-        if (!URL->URL.contains(QRegularExpression(QStringLiteral("^[^/]*//[^/@]*(@[^/]*)?:\\d+"))))
-            URL->Port = FTP.FTPSSLType == 3 ? 990 : 21;
-    }
     WaitingForDialUp = false;
-    CompletionHandled = false;
     for (int slot = 0; slot < MaxWorkers; ++slot)
         FreeWorker(slot);
     RunningWorkers = 0;

@@ -67,11 +67,6 @@ public:
     void Start() override;
     void Pause(bool backToQueue) override;
     void Fail(bool countError) override;
-    // Also while the record's completion (the rename of the part file) waits for the next section tick.
-    bool IsCompletionPending() const override
-    {
-        return TDownloadFile::IsCompletionPending() || (Completed && !CompletionHandled);
-    }
 
     // ---- the workers' view ----
     TFTPSharedState& Shared() override { return FTP; }
@@ -129,8 +124,6 @@ public:
     void ExplorerFailed(bool flag) override;
 
     void RestartWithURL(const QString& url);
-    // The download's FTP TLS type (0 none, 1 "AUTH SSL", 2 "AUTH TLS", 3 implicit).
-    int EffectiveSSLType() const;
     // The URLs of a folder's files and subfolders from its listing; names that are no plain single name are
     // left out, so a listing can only name entries inside the folder.
     QStringList FolderURLs(const QString& text, QStringList* lines = nullptr) const;
@@ -150,7 +143,6 @@ private:
     void StartWorker();
     void ReapMarkedWorkers();
     void FreeWorker(int slot);
-    void FinishRestart();
     void FollowState();
     int RunningWorkerCount() const;
     void DownloadAll(const QStringList& urls, bool allFromFolder);
@@ -159,5 +151,4 @@ private:
     int AskSameFile(int textId, const QString& value1, qint64 size, const QString& value4 = {});
     class TLimiterLink;
     std::array<std::unique_ptr<TLimiterLink>, MaxWorkers> LimiterLinks;
-    bool CompletionHandled = false;
 };

@@ -162,6 +162,7 @@ void TDownloadFile::Start()
 {
     TBusyScope busy(this);
     ErrorCounter = 0;
+    CompletionPending = false;
     PartFile->DiskFull = PartFile->DiskLow = false;
     WatchedErrorCode = 0;
     ErrorRepeat = 0;
@@ -206,7 +207,12 @@ void TDownloadFile::SetURLAndTarget(const TURL& url, TProxySettings* proxy, cons
                                     bool allFromFolder)
 {
     TBusyScope busy(this);
-    URL = std::make_unique<TURL>(url);
+    // Workers that were stopped but not yet freed still point at the URL and the own proxy copy: both are
+    // overwritten in place and never replaced, so those pointers stay valid.
+    if (URL)
+        *URL = url;
+    else
+        URL = std::make_unique<TURL>(url);
     IsHttps = url.Protocol == QLatin1String("https");
     if (Record)
         Record->RefreshURL();
@@ -214,30 +220,52 @@ void TDownloadFile::SetURLAndTarget(const TURL& url, TProxySettings* proxy, cons
         LastModified = lastModified;
     PostData = postData;
     AllFromFolder = allFromFolder;
-    OwnProxy.reset();
-    Proxy = nullptr;
-    if (proxy && !IsHttps) {
-        if (proxy->OwnCopy) {
-            OwnProxy = std::make_unique<TProxySettings>();
-            proxy->CopyTo(*OwnProxy);
-            Proxy = OwnProxy.get();
-        } else {
-            Proxy = proxy;
-        }
-    }
+    TakeProxy(IsHttps ? nullptr : proxy);
     PartFile->SetPath(targetPath);
     PartFile->URL = url.URL;
     Table.FileSize = size;
     FTPSSLType = 0;
-    if (url.Protocol == QLatin1String("ftp")) {
-        FTPSSLType = Record ? Record->FTPSSLType : 0;
-        // Implicit TLS listens on its own port unless the link names one.
-        const bool portWritten = url.URL.contains(QRegularExpression(QStringLiteral("^[^/]*//[^/]*:\\d+")));
-        if (FTPSSLType == 3 && !portWritten)
-            URL->Port = 990;
-    }
+    ApplyFTPSSLType();
     Table.ResetSectionTable();
     PartFile->ReadTrailer();
+}
+
+void TDownloadFile::TakeProxy(TProxySettings* proxy)
+{
+    if (!proxy) {
+        Proxy = nullptr;
+        return;
+    }
+    if (proxy == OwnProxy.get() || !proxy->OwnCopy) {
+        Proxy = proxy;
+        return;
+    }
+    if (!OwnProxy)
+        OwnProxy = std::make_unique<TProxySettings>();
+    proxy->CopyTo(*OwnProxy);
+    Proxy = OwnProxy.get();
+}
+
+int TDownloadFile::EffectiveFTPSSLType() const
+{
+    if (!Record)
+        return FTPSSLType;
+    // A stored 0 or 1 lets the setting apply; 2 and more are the types 0, 1, ... chosen for the download.
+    const int stored = Record->FTPSSLType;
+    if (stored > 1)
+        return stored - 2;
+    return Options ? Options->FTPSSLType : 0;
+}
+
+void TDownloadFile::ApplyFTPSSLType()
+{
+    if (!URL || URL->Protocol != QLatin1String("ftp"))
+        return;
+    FTPSSLType = EffectiveFTPSSLType();
+    // Implicit TLS listens on its own port unless the link names one.
+    static const QRegularExpression portWritten(QStringLiteral("^[^/]*//([^/]*@)?[^/@:]*:\\d+(/|$)"));
+    if (!portWritten.match(URL->URL).hasMatch())
+        URL->Port = FTPSSLType == 3 ? 990 : 21;
 }
 
 // ---- state machine ----
@@ -402,7 +430,7 @@ void TDownloadFile::FinishDownload(qint64 finalLength)
     // A final length of 0 is spelt -1000 to the flush (0 means: no cut).
     PartFile->FlushAndWriteTrailer(true, -1, QByteArray(), finalLength > 0 ? finalLength : -1000);
     const bool takenOver = ResolvePageLink();
-    Completed = true;
+    CompletionPending = true;
     if (!takenOver)
         SetState(dsComplete);
     SectionTimer.start();
@@ -871,6 +899,36 @@ void TDownloadFile::RestartFromZero()
     TBusyScope busy(this);
     PartFile->RestartFromZero(Table.ZipContentsActive());
     UpdateProgress(0);
+}
+
+void TDownloadFile::FinishRestart()
+{
+    if (RunningWorkers > 0) {
+        if (!SectionTimer.isActive())
+            SectionTimer.start();
+        return;
+    }
+    if (RestartReason != 0)
+        RestartFromZero();
+    RestartPending = false;
+    Start();
+}
+
+void TDownloadFile::CompleteWhenPending()
+{
+    if (!CompletionPending)
+        return;
+    CompletionPending = false;
+    if (Record)
+        Record->Complete();
+}
+
+void TDownloadFile::LeaveStoppingWhenIdle()
+{
+    if (FState == dsPausing)
+        SetState(dsPaused);
+    else if (FState == dsErroring)
+        SetState(dsError);
 }
 
 void TDownloadFile::StartAsNewFile()

@@ -165,7 +165,7 @@ public:
     QString LastModified;
     QString PostData;
     bool AllFromFolder = false;
-    int FTPSSLType = 0;
+    int FTPSSLType = 0; // 0 none, 1 "AUTH SSL", 2 "AUTH TLS", 3 implicit TLS (ftp URLs only)
     qint64 Received = 0;
 
     // Speed window.
@@ -204,7 +204,7 @@ public:
 
     bool FirstDataPending = true;
     bool WaitingForDialUp = false;
-    bool Completed = false;
+    // The transfer finished; the record's completion (rename, checks) still waits for the section timer.
     bool CompletionPending = false;
     bool Replaced = false;
     bool MediaProbe = true;
@@ -247,10 +247,22 @@ protected:
     QString Text(int section, int id) const;
     int AllowedSectionsNow() const;
 
+    // Section-timer steps of both engines. A pending restart runs once no worker is left (from zero unless
+    // its reason is 0); a pending completion completes the record once, never inside the worker's read
+    // that delivered the last byte; pausing and erroring end once no worker is left.
+    void FinishRestart();
+    void CompleteWhenPending();
+    void LeaveStoppingWhenIdle();
+    // The download's effective FTP TLS type; without a record the field as it stands.
+    int EffectiveFTPSSLType() const;
+    // For ftp URLs: FTPSSLType becomes the effective type, and the port its default unless the URL names one.
+    void ApplyFTPSSLType();
+
     // The clock of the speed window (tests step it).
     virtual QDateTime Now() const { return QDateTime::currentDateTimeUtc(); }
 
 private:
+    void TakeProxy(TProxySettings* proxy);
     void ReportState();
     void StopTimers();
     void LeaveStopping(quint8 newState);

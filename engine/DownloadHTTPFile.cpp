@@ -226,8 +226,6 @@ void TDownloadHTTPFile::Start()
     ForceHTTP10 = false;
     WaitingForDialUp = false;
     FreeSpaceTested = false;
-    CompletionHandled = false;
-    Completed = false;
     for (int slot = 0; slot < MaxWorkers; ++slot)
         if (Workers[slot] && Workers[slot]->IsIdle())
             FreeWorker(slot);
@@ -281,14 +279,6 @@ void TDownloadHTTPFile::FreeWorker(int slot)
     DeleteMarks[slot] = false;
 }
 
-void TDownloadHTTPFile::LeaveStoppingWhenIdle()
-{
-    if (FState == dsPausing)
-        SetState(dsPaused);
-    else if (FState == dsErroring)
-        SetState(dsError);
-}
-
 void TDownloadHTTPFile::OnSectionTimer()
 {
     TBusyScope busy(this);
@@ -302,14 +292,7 @@ void TDownloadHTTPFile::OnSectionTimer()
         ReapMarkedWorkers();
     if (RestartPending)
         FinishRestart();
-    // The base marks the transfer finished; the record completes once, from this timer, never inside the
-    // worker's read that delivered the last byte.
-    if ((CompletionPending || Completed) && !CompletionHandled) {
-        CompletionPending = false;
-        CompletionHandled = true;
-        if (Record)
-            Record->Complete();
-    }
+    CompleteWhenPending();
     if (CertificateQuestionPending && FState == dsError)
         ConfirmCertificate(QString(), QString(), CertificateFingerprint);
     if (RunningWorkers <= 0)
@@ -387,18 +370,6 @@ void TDownloadHTTPFile::ReapMarkedWorkers()
         if ((Table.ReplyAccepted || RunningWorkers == 0) && FState == dsDownloading)
             RequestSections();
     }
-}
-
-void TDownloadHTTPFile::FinishRestart()
-{
-    if (RunningWorkers > 0) {
-        ArmSectionTimer();
-        return;
-    }
-    if (RestartReason != KeepData)
-        StartFileFromZero();
-    RestartPending = false;
-    Start();
 }
 
 void TDownloadHTTPFile::DeleteSection(int index)
@@ -599,7 +570,7 @@ int TDownloadHTTPFile::StartOver(TDownloadHTTPSection* worker, const TReply& rep
     LastModified = StripServerText(reply.ExactValue(QStringLiteral("Last-Modified: ")));
     Record->LastModified = LastModified;
     Record->SetResumeMode(1);
-    StartFileFromZero();
+    RestartFromZero();
     StopSections(worker->Slot);
     const qint64 size = ReplySizeOf(reply.Text, true);
     if (!Record->PendingFileName.isEmpty()) {
@@ -1119,36 +1090,12 @@ int TDownloadHTTPFile::ErrorReply(TDownloadHTTPSection* worker, const TReply& re
 
 void TDownloadHTTPFile::SwitchURL(const TURL& url, const QString& target)
 {
-    // The engine's own proxy copy is replaced by the call: hand it a copy of its own.
-    TProxySettings kept;
-    TProxySettings* proxy = Proxy;
-    if (Proxy && Proxy == OwnProxy.get()) {
-        Proxy->CopyTo(kept);
-        kept.OwnCopy = 1;
-        proxy = &kept;
-    }
-    SetURLAndTarget(url, proxy, target, TotalSize(), LastModified, PostData, AllFromFolder);
-    // Stopped workers live on until the section timer frees them; they must not keep the old address.
-    for (const auto& worker : Workers) {
-        if (worker) {
-            worker->URL = URL.get();
-            worker->Proxy = Proxy;
-        }
-    }
+    SetURLAndTarget(url, Proxy, target, TotalSize(), LastModified, PostData, AllFromFolder);
 }
 
 void TDownloadHTTPFile::RestartFromZeroNow()
 {
     RestartSections(FromZero);
-}
-
-void TDownloadHTTPFile::StartFileFromZero()
-{
-    QMutexLocker lock(GlobalFileLock());
-    if (QFile::exists(PartFile->PartFilePath))
-        PartFile->SetFileSize(0);
-    Table.ResetSectionTable();
-    UpdateProgress(0);
 }
 
 void TDownloadHTTPFile::LogError(TDownloadHTTPSection* worker, const QString& text)

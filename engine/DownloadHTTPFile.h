@@ -62,11 +62,6 @@ public:
     void Fail(bool countError) override;
     // The record fixed its target: the part file follows while nothing was written yet.
     void SetPartFileName(const QString& partFilePath) override;
-    // Finished, with the record's completion still to run from the section timer.
-    bool IsCompletionPending() const override
-    {
-        return CompletionPending || (Completed && !CompletionHandled);
-    }
 
     // The reply analysis (IHTTPReplyAnalysis).
     int AnalyseReply(int workerIndex, const QByteArray& header, qint64 position) override;
@@ -90,7 +85,6 @@ public:
     int LastSocketError = 0;
     bool FreeSpaceTested = false;
     bool NewSectionWanted = false;
-    bool CompletionHandled = false;
     int RedirectCount = 0; // followed redirects since the last accepted reply
     std::array<std::unique_ptr<TDownloadHTTPSection>, MaxWorkers> Workers;
 
@@ -100,9 +94,7 @@ private:
     // Section timer steps.
     void StartNewWorker();
     void ReapMarkedWorkers();
-    void FinishRestart();
     void FreeWorker(int slot);
-    void LeaveStoppingWhenIdle();
     void TakeCookies();
     void ArmSectionTimer();
 
@@ -131,7 +123,6 @@ private:
             const QString& defaultButton);
     void RestartFromZeroNow();
     void SwitchURL(const TURL& url, const QString& target);
-    void StartFileFromZero();
     bool CheckTargetClash();
     void LogError(TDownloadHTTPSection* worker, const QString& text);
     void Balloon(int kind, const QString& text);

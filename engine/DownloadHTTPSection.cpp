@@ -276,7 +276,9 @@ void TDownloadHTTPSection::Connect()
             SOCKS->Reset(Proxy->ProxyType);
         }
     }
-    Log(2, QStringLiteral("Start connection to ") + host + QLatin1Char(':') + QString::number(port) + Tag());
+    // The socket knows its peer's port only once connected; the log names the address being dialled.
+    ConnectTarget = host + QLatin1Char(':') + QString::number(port);
+    Log(2, QStringLiteral("Start connection to ") + ConnectTarget + Tag());
     Owner->SetGrace(SectionIndex);
     if (Https) {
         auto* ssl = static_cast<QSslSocket*>(Socket);
@@ -295,8 +297,7 @@ void TDownloadHTTPSection::OnStateChanged(QAbstractSocket::SocketState state)
     if (!Https)
         GraceTicks = 120;
     Owner->SetSubState(ssConnecting, SectionIndex);
-    Log(0, QStringLiteral("Connecting to ") + Socket->peerName() + QLatin1Char(':') +
-               QString::number(Socket->peerPort()) + Tag());
+    Log(0, QStringLiteral("Connecting to ") + ConnectTarget + Tag());
 }
 
 void TDownloadHTTPSection::OnEncrypted()

@@ -149,6 +149,7 @@ private:
     QString CookieOrigin;
     TChunkedDecoder Chunked;
     bool ChunkedBody = false;
+    QString ConnectTarget;   // "host:port" dialled by the last Connect (the server's or the proxy's)
     qint64 DiscardBytes = 0; // body bytes of a 407 reply still to skip before the next reply header
 };
 

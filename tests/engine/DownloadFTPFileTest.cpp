@@ -3,6 +3,7 @@
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
+#include "core/XMLFunc.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/FTPExplorerJob.h"
@@ -157,6 +158,57 @@ TEST_P(DownloadFTPFileSections, FileArrivesByteEqual)
 }
 
 INSTANTIATE_TEST_SUITE_P(OneAndTen, DownloadFTPFileSections, ::testing::Values(1, 10));
+
+// The record's stored type (0 and 1: the setting; 2 and more: type - 2) decides TLS and the default port,
+// once for the engine base and the FTP engine alike.
+TEST_F(DownloadFTPFileTest, TlsTypeAndPortComeFromTheRecordOrTheSetting)
+{
+    struct TCase {
+        const char* Url;
+        quint8 Stored;
+        int Setting, Type, Port;
+    } const cases[] = {
+        {"ftp://127.0.0.1/a.bin", 0, 3, 3, 990},       {"ftp://127.0.0.1/a.bin", 1, 2, 2, 21},
+        {"ftp://127.0.0.1/a.bin", 5, 0, 3, 990},       {"ftp://127.0.0.1/a.bin", 2, 3, 0, 21},
+        {"ftp://127.0.0.1:2121/a.bin", 5, 0, 3, 2121}, {"ftp://u:123@127.0.0.1/a.bin", 5, 0, 3, 990},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Url);
+        TDownloadFileData* record = Add(c.Url, 1);
+        record->FTPSSLType = c.Stored;
+        Options.FTPSSLType = c.Setting;
+        TDownloadFTPFile engine(record);
+        engine.SetURLAndTarget(TURL(c.Url), nullptr, Dir.path() + "/down/a.bin", 0, {}, {}, false);
+        EXPECT_EQ(engine.FTPSSLType, c.Type);
+        EXPECT_EQ(engine.URL->Port, c.Port);
+    }
+}
+
+// Stopped workers keep pointers to the URL and the own proxy copy until the section timer frees them: a
+// new URL or proxy is written into the same objects.
+TEST_F(DownloadFTPFileTest, NewUrlAndProxyKeepTheObjectsWorkersPointAt)
+{
+    TDownloadFTPFile engine(Add("ftp://127.0.0.1/a.bin", 1));
+    TProxySettings proxy;
+    proxy.SetValues(QStringLiteral("127.0.0.1"), 1080, {}, {}, 0, ptSocks5, 0, 0);
+    proxy.OwnCopy = 1;
+    engine.SetURLAndTarget(TURL("ftp://127.0.0.1/a.bin"), &proxy, Dir.path() + "/down/a.bin", 0, {}, {},
+                           false);
+    const TURL* url = engine.URL.get();
+    const TProxySettings* own = engine.Proxy;
+    ASSERT_NE(own, &proxy);
+    proxy.Port = 1081;
+    engine.SetURLAndTarget(TURL("ftp://127.0.0.1/b.bin"), &proxy, Dir.path() + "/down/b.bin", 0, {}, {},
+                           false);
+    EXPECT_EQ(engine.URL.get(), url);
+    EXPECT_EQ(url->Path, engine.URL->Path);
+    EXPECT_TRUE(url->URL.endsWith("b.bin"));
+    EXPECT_EQ(engine.Proxy, own);
+    EXPECT_EQ(own->Port, 1081);
+    engine.SetURLAndTarget(*engine.URL, engine.Proxy, Dir.path() + "/down/b.bin", 0, {}, {}, false);
+    EXPECT_EQ(engine.Proxy, own);
+    EXPECT_EQ(own->Port, 1081);
+}
 
 TEST_F(DownloadFTPFileTest, PausedDownloadResumesFromThePartFile)
 {

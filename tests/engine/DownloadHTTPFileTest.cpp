@@ -143,8 +143,8 @@ protected:
     static bool HasEngineWork(TDownloadFileData* record)
     {
         auto* engine = dynamic_cast<TDownloadHTTPFile*>(record->Engine.get());
-        return engine && (engine->RunningWorkers > 0 || engine->RestartPending ||
-                          (engine->Completed && !engine->CompletionHandled));
+        return engine &&
+               (engine->RunningWorkers > 0 || engine->RestartPending || engine->IsCompletionPending());
     }
     // A paused download of a file of `size` bytes whose first bytes (`present`) are in its part file.
     void MakePartial(TDownloadFileData* record, qint64 size, const QByteArray& present)
@@ -483,6 +483,27 @@ TEST_F(DownloadHTTPFileTest, SizeChangedOnResumeStartsOverFromZero)
     EXPECT_TRUE(Logged("File size already changed"));
     EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), newBody);
     EXPECT_TRUE(server.Requests.first().contains("Range: bytes=3000-"));
+}
+
+// After a restart from zero the old run's data end is forgotten: the trailer of an interrupted new run sits
+// behind the new data, not behind the old bytes, and a resume reads the new table.
+TEST_F(DownloadHTTPFileTest, RestartFromZeroPutsTheNextTrailerBehindTheNewData)
+{
+    TScriptedServer server;
+    server.Replies = {
+        // A new file of unknown size whose body breaks off after 500 bytes.
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1f4\r\n" + QByteArray(500, 'n') + "\r\n",
+        "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
+    TDownloadFileData* record = Add(server.Url("z.bin"), 1);
+    MakePartial(record, 50000, QByteArray(30000, 'o'));
+    EXPECT_FALSE(Run(record));
+    ASSERT_EQ(record->State, dsError) << Log.join('\n').toStdString();
+    const QString partPath = record->TargetPath + ".KVF";
+    EXPECT_LT(QFileInfo(partPath).size(), 30000) << "the trailer follows the new data";
+    TDownloadHTTPFile reader(record);
+    reader.SetURLAndTarget(TURL(record->URL), nullptr, record->TargetPath, 0, {}, {}, false);
+    EXPECT_EQ(reader.Table.ReceivedBytes(), 500);
+    EXPECT_EQ(TestEnv::ReadFile(partPath).left(500), QByteArray(500, 'n'));
 }
 
 TEST_F(DownloadHTTPFileTest, ServerThatStopsHonouringRangesOnResumeStopsTheDownload)

@@ -246,6 +246,11 @@ TEST_F(DownloadHTTPSectionTest, RequestBytesAreExact)
         }
         ASSERT_TRUE(WaitRequests(1));
         EXPECT_EQ(Server.Received.value(0), expected);
+        // The dialled address, also before the socket knows its peer: the server's or the proxy's port.
+        const QString dialled = QStringLiteral("Connecting to 127.0.0.1:%1 [1]").arg(Server.Port());
+        EXPECT_TRUE(Engine.Logged(dialled)) << Engine.LogLines.join('\n').toStdString();
+        EXPECT_FALSE(Engine.Logged(QStringLiteral("127.0.0.1:0 ")));
+        Engine.LogLines.clear();
         Worker.reset();
     }
 }
