@@ -94,6 +94,30 @@ void Run(int count, const QString& folder)
 
     std::printf("%7d records: save %8.1f ms, idle queue pass %7.2f ms, load %8.1f ms (%d loaded)\n", count,
                 saved, idle, loaded, list.Count());
+
+    // Target checks as a queue run makes them (nothing changed in between), and a numbered name for a
+    // download whose name is already taken 20 times.
+    const int checks = 1000;
+    timer.restart();
+    int found = 0;
+    for (int n = 0; n < checks; ++n)
+        found +=
+            list.FindTargetUser(QString("absent-%1.zip").arg(n), nullptr,
+                                QString("/home/user/Downloads/Software/absent-%1.zip").arg(n), false) >= 0;
+    const double perCheck = Ms(timer) / checks;
+    TDownloadFileData& asking = *list.Items.back();
+    for (int n = 1; n <= 20; ++n) {
+        TDownloadFileData& other = *list.Items[size_t(n) * 7];
+        other.SaveAs = QString("package-taken.tar[%1].gz").arg(n);
+        list.TargetChanged(other);
+    }
+    asking.SaveAs = "package-taken.tar.gz";
+    list.TargetChanged(asking);
+    timer.restart();
+    const QString unique = TDownloadFileData::MakeUniqueFileName(asking);
+    const double uniqueMs = Ms(timer);
+    std::printf("%7d records: target check %7.3f ms each (%d found), unique name %7.3f ms (%s)\n", count,
+                perCheck, found, uniqueMs, qPrintable(unique));
     list.FileName.clear();
 }
 

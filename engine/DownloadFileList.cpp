@@ -17,6 +17,7 @@
 #include "core/URL.h"
 #include "engine/DownloadEngine.h"
 #include "engine/EngineMainWindowServices.h"
+#include "engine/TargetClashes.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ void SetDownloadFileList(TDownloadFileList* list)
     downloadFileList = list;
 }
 
-TDownloadFileList::TDownloadFileList(TProgrammOptions* options) : Options(options)
+TDownloadFileList::TDownloadFileList(TProgrammOptions* options)
+    : Options(options), TargetIndex(std::make_unique<TTargetIndex>())
 {
     DefaultNode = FindCategoryNode(1);
 }
@@ -87,6 +89,7 @@ std::unique_ptr<TDownloadFileData> TDownloadFileList::TakeAt(int index)
         return nullptr;
     std::unique_ptr<TDownloadFileData> record = std::move(Items[index]);
     Items.erase(Items.begin() + index);
+    TargetIndex->Remove(record.get());
     InvalidateCounters();
     ActiveItems.clear();
     LastFoundIndex = -1;
@@ -156,6 +159,7 @@ bool TDownloadFileList::InsertAt(std::unique_ptr<TDownloadFileData> record, int 
     if (!record || index < 0 || index >= Count())
         return false;
     const int position = std::min(before ? index : index + 1, Count());
+    TargetIndex->Update(*record);
     Items.insert(Items.begin() + position, std::move(record));
     if (refresh) {
         SetModified();
@@ -655,6 +659,7 @@ void TDownloadFileList::RedownloadExisting(TDownloadFileData& existing, const TA
         existing.CheckSameFile = false;
     }
     existing.TargetPath.clear();
+    TargetChanged(existing);
     existing.Enqueue();
 }
 
@@ -702,6 +707,7 @@ void TDownloadFileList::InsertNew(std::unique_ptr<TDownloadFileData> record)
     const bool toTop = Options && Options->IAddItemToBegin;
     const int index = toTop ? 0 : Count();
     record->ListPosition = index;
+    TargetIndex->Update(*record);
     Items.insert(Items.begin() + index, std::move(record));
 }
 

@@ -13,6 +13,7 @@ class TLogList;
 class TMyNode;
 class TProgrammOptions;
 class TSitePasswordList;
+class TTargetIndex;
 struct TQueueClasses;
 
 // Snapshots of the list for the main window and the drop basket; Count is the number of slots to fill.
@@ -114,6 +115,9 @@ public:
     int IndexOfID(int id);
     int FindTargetUser(const QString& name, TDownloadFileData* asking, const QString& targetPath,
                        bool anyName);
+    // Tells the target index that the record's name or target path changed. The list finds such changes
+    // itself after a state change; telling it spares the search and covers a change without one.
+    void TargetChanged(TDownloadFileData& record);
 
     // Ordering.
     bool InsertAt(std::unique_ptr<TDownloadFileData> record, int index, bool refresh, bool before);
@@ -217,6 +221,11 @@ private:
     // per-site limit of a queue run costs no walk over the whole list per waiting download.
     mutable quint64 CounterGeneration = 0;
     quint64 RunningURLsGeneration = ~quint64(0);
+
+    // Display names and targets for the clash checks, looked through once per state change.
+    std::unique_ptr<TTargetIndex> TargetIndex;
+    quint64 TargetIndexGeneration = ~quint64(0);
+    void SyncTargetIndex(TDownloadFileData* asking);
     std::vector<std::pair<TDownloadFileData*, QString>> RunningURLs;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 #include "core/ExtFunc.h"
@@ -13,9 +14,17 @@
 
 namespace {
 
-QString Lower(const QString& text)
+// The key of a name or path: case-folded, as the case-insensitive comparison of the clash rules folds.
+QString Key(const QString& text)
 {
-    return text.toLower();
+    return text.toCaseFolded();
+}
+
+// Equal texts; a text still sharing the indexed buffer is equal without comparing characters, and a text
+// changed in place no longer shares it (the index holds a reference, so any change detaches).
+bool SameTextAsIndexed(const QString& indexed, const QString& now)
+{
+    return indexed.size() == now.size() && (indexed.isSharedWith(now) || indexed == now);
 }
 
 bool SameText(const QString& a, const QString& b)
@@ -80,45 +89,112 @@ TCandidateResult CheckCandidate(const TDownloadFileList& list, TDownloadFileData
     return x.DownloadedSize > 0 ? crUser : crSkip;
 }
 
-// The clash rules over a given set of candidate indexes (in list order).
-int FindAmong(TDownloadFileList& list, const QList<int>& candidates, TDownloadFileData* asking,
-              const QString& targetPath, bool anyName)
+// Where a record stands in the list, -1 when it is not in it. Only the address is compared: an index entry
+// may name a record that has been freed since.
+int FindRecordIndex(const TDownloadFileList& list, const TDownloadFileData* record)
 {
-    int result = -1;
-    for (int index : candidates) {
-        TDownloadFileData* x = list.At(index);
-        if (!x || x == asking)
-            continue;
-        const TCandidateResult verdict = CheckCandidate(list, *x, targetPath, anyName);
-        if (verdict == crUser)
-            return index;
-        if (verdict == crKeepLooking)
-            result = index;
-    }
-    return result;
+    const auto found = std::find_if(list.Items.begin(), list.Items.end(),
+                                    [record](const auto& item) { return item.get() == record; });
+    return found == list.Items.end() ? -1 : int(found - list.Items.begin());
+}
+
+// The same for a record known to be alive: the position it was shown at is tried first.
+int IndexOfLiveRecord(const TDownloadFileList& list, const TDownloadFileData& record)
+{
+    return list.At(record.ListPosition) == &record ? record.ListPosition : FindRecordIndex(list, &record);
 }
 
 } // namespace
 
-TTargetIndex::TTargetIndex(const TDownloadFileList& list)
+void TTargetIndex::Unlink(const TDownloadFileData* record, const TEntry& entry)
 {
-    for (int index = 0; index < list.Count(); ++index) {
-        TDownloadFileData* record = list.At(index);
+    auto drop = [record](QHash<QString, QList<TDownloadFileData*>>& map, const QString& key) {
+        auto slot = map.find(key);
+        if (slot == map.end())
+            return;
+        slot->removeAll(record);
+        if (slot->isEmpty())
+            map.erase(slot);
+    };
+    drop(ByName, entry.NameKey);
+    if (!entry.TargetKey.isEmpty())
+        drop(ByTarget, entry.TargetKey);
+}
+
+void TTargetIndex::Remove(const TDownloadFileData* record)
+{
+    const auto found = Entries.constFind(record);
+    if (found == Entries.constEnd())
+        return;
+    Unlink(record, *found);
+    Entries.erase(found);
+}
+
+void TTargetIndex::Update(TDownloadFileData& record)
+{
+    Remove(&record);
+    TEntry entry;
+    // The display name first: it may settle the server file name it is made of.
+    entry.NameKey = Key(record.GetDisplayName());
+    entry.SaveAs = record.SaveAs;
+    entry.ServerFileName = record.ServerFileName;
+    entry.ParsedURL = record.ParsedURL.get();
+    entry.URLFileName = record.ParsedURL ? record.ParsedURL->FileName : QString();
+    entry.TargetPath = record.TargetPath;
+    entry.TargetKey = Key(record.TargetPath);
+    ByName[entry.NameKey].append(&record);
+    if (!entry.TargetKey.isEmpty())
+        ByTarget[entry.TargetKey].append(&record);
+    Entries.insert(&record, entry);
+}
+
+bool TTargetIndex::Changed(const TEntry& entry, const TDownloadFileData& record)
+{
+    const TURL* parsed = record.ParsedURL.get();
+    return !SameTextAsIndexed(entry.TargetPath, record.TargetPath) ||
+           !SameTextAsIndexed(entry.SaveAs, record.SaveAs) ||
+           !SameTextAsIndexed(entry.ServerFileName, record.ServerFileName) || entry.ParsedURL != parsed ||
+           !SameTextAsIndexed(entry.URLFileName, parsed ? parsed->FileName : QString());
+}
+
+void TTargetIndex::SyncRecord(TDownloadFileData& record)
+{
+    const auto found = Entries.constFind(&record);
+    if (found == Entries.constEnd() || Changed(*found, record))
+        Update(record);
+}
+
+void TTargetIndex::SyncAll(const TDownloadFileList& list)
+{
+    int present = 0;
+    for (const auto& record : list.Items) {
         if (!record)
             continue;
-        ByName[Lower(record->GetDisplayName())].append(index);
-        if (!record->TargetPath.isEmpty())
-            ByTarget[Lower(record->TargetPath)].append(index);
+        SyncRecord(*record);
+        ++present;
+    }
+    if (Entries.size() == present)
+        return;
+    QSet<const TDownloadFileData*> inList;
+    for (const auto& record : list.Items)
+        inList.insert(record.get());
+    for (auto entry = Entries.begin(); entry != Entries.end();) {
+        if (inList.contains(entry.key())) {
+            ++entry;
+            continue;
+        }
+        Unlink(entry.key(), *entry);
+        entry = Entries.erase(entry);
     }
 }
 
-QList<int> TTargetIndex::Candidates(const QString& name, const QString& targetPath) const
+QList<TDownloadFileData*> TTargetIndex::Candidates(const QString& name, const QString& targetPath) const
 {
-    QList<int> result = ByName.value(Lower(name));
+    QList<TDownloadFileData*> result = ByName.value(Key(name));
     if (!targetPath.isEmpty())
-        result += ByTarget.value(Lower(targetPath));
-    std::sort(result.begin(), result.end());
-    result.erase(std::unique(result.begin(), result.end()), result.end());
+        for (TDownloadFileData* record : ByTarget.value(Key(targetPath)))
+            if (!result.contains(record))
+                result.append(record);
     return result;
 }
 
@@ -140,18 +216,53 @@ QString NumberedFileName(const QString& displayName, int& number, QString& base,
     return base + "[" + QString::number(number) + "]" + extension;
 }
 
+void TDownloadFileList::TargetChanged(TDownloadFileData& record)
+{
+    if (IndexOfLiveRecord(*this, record) >= 0)
+        TargetIndex->Update(record);
+}
+
+// The index follows every change the list makes itself. Other changes of names and targets are looked
+// for after any state change or change of the list (the generation of the counts moved on) and, at every
+// check, in the running downloads, whose engines name their files, and in the asking record.
+void TDownloadFileList::SyncTargetIndex(TDownloadFileData* asking)
+{
+    EnsureCounted();
+    if (TargetIndexGeneration != CounterGeneration) {
+        TargetIndex->SyncAll(*this);
+        TargetIndexGeneration = CounterGeneration;
+    } else {
+        for (TDownloadFileData* running : ActiveItems)
+            TargetIndex->SyncRecord(*running);
+    }
+    if (asking && IndexOfLiveRecord(*this, *asking) >= 0)
+        TargetIndex->SyncRecord(*asking);
+}
+
 int TDownloadFileList::FindTargetUser(const QString& name, TDownloadFileData* asking,
                                       const QString& targetPath, bool anyName)
 {
-    QList<int> candidates;
-    for (int index = 0; index < Count(); ++index) {
-        TDownloadFileData* x = At(index);
-        if (x && x != asking &&
-            (SameText(x->GetDisplayName(), name) ||
-             (!targetPath.isEmpty() && SameText(x->TargetPath, targetPath))))
-            candidates.append(index);
+    SyncTargetIndex(asking);
+    // The clash rules go through the candidates in list order.
+    std::vector<std::pair<int, TDownloadFileData*>> candidates;
+    for (TDownloadFileData* x : TargetIndex->Candidates(name, targetPath)) {
+        const int index = FindRecordIndex(*this, x);
+        if (index < 0)
+            TargetIndex->Remove(x); // left the list unseen; never read
+        else if (x != asking)
+            candidates.emplace_back(index, x);
     }
-    return FindAmong(*this, candidates, asking, targetPath, anyName);
+    std::sort(candidates.begin(), candidates.end());
+    int result = -1;
+    for (const auto& [index, x] : candidates) {
+        const TCandidateResult verdict = CheckCandidate(*this, *x, targetPath, anyName);
+        TargetIndex->SyncRecord(*x); // the check may have cleared a recycle-bin download's target
+        if (verdict == crUser)
+            return index;
+        if (verdict == crKeepLooking)
+            result = index;
+    }
+    return result;
 }
 
 QString TDownloadFileData::MakeUniqueFileName(TDownloadFileData& record)
@@ -162,9 +273,7 @@ QString TDownloadFileData::MakeUniqueFileName(TDownloadFileData& record)
         QString candidate = NumberedFileName(record.GetDisplayName(), number, base, extension);
         if (!record.List)
             return candidate;
-        const TTargetIndex index(*record.List);
-        while (FindAmong(*record.List, index.Candidates(candidate, record.SaveDir + candidate), &record,
-                         record.SaveDir + candidate, true) >= 0)
+        while (record.List->FindTargetUser(candidate, &record, record.SaveDir + candidate, true) >= 0)
             candidate = base + "[" + QString::number(++number) + "]" + extension;
         return candidate;
     } catch (...) {
@@ -188,6 +297,7 @@ bool TDownloadFileData::ResolveTargetClash(bool ask, bool forceRename)
     }
     SaveAs = MakeUniqueFileName(*this);
     TargetPath = SaveDir + SaveAs;
+    List->TargetChanged(*this);
     RefreshFileName();
     return false;
 }

@@ -6,19 +6,37 @@
 
 class TDownloadFileList;
 class TDownloadFileData;
+class TURL;
 
-// Lower-cased display names and target paths of a list's records, built once so that trying numbered
-// names costs one lookup per attempt instead of a walk over the list.
+// The display names and target paths of a list's records, case-folded (the clash rules compare them
+// without regard to case), so that a target check costs a hash lookup instead of a walk over the list.
+// Each entry keeps the texts its keys were made from: a record whose texts changed without the list being
+// told is noticed by comparing them (shared text buffers compare at once) and indexed again.
 class TTargetIndex {
 public:
-    explicit TTargetIndex(const TDownloadFileList& list);
-    // Indexes (in list order, without repeats) of the records whose display name is `name` or whose
-    // target path is `targetPath`, compared without regard to case.
-    QList<int> Candidates(const QString& name, const QString& targetPath) const;
+    // Indexes the record, or indexes it again under its current name and target.
+    void Update(TDownloadFileData& record);
+    void Remove(const TDownloadFileData* record);
+    // Indexes every record whose texts changed and forgets those that left the list.
+    void SyncAll(const TDownloadFileList& list);
+    // Indexes the record again when its texts changed since it was indexed (or it was never indexed).
+    void SyncRecord(TDownloadFileData& record);
+    // The records whose display name is `name` or whose target path is `targetPath`, without repeats.
+    QList<TDownloadFileData*> Candidates(const QString& name, const QString& targetPath) const;
+    int Size() const { return int(Entries.size()); }
 
 private:
-    QHash<QString, QList<int>> ByName;
-    QHash<QString, QList<int>> ByTarget;
+    struct TEntry {
+        QString SaveAs, ServerFileName, URLFileName, TargetPath;
+        const TURL* ParsedURL = nullptr;
+        QString NameKey, TargetKey;
+    };
+    static bool Changed(const TEntry& entry, const TDownloadFileData& record);
+    void Unlink(const TDownloadFileData* record, const TEntry& entry);
+
+    QHash<const TDownloadFileData*, TEntry> Entries;
+    QHash<QString, QList<TDownloadFileData*>> ByName;
+    QHash<QString, QList<TDownloadFileData*>> ByTarget;
 };
 
 // The numbered form of a display name: "a.zip" -> "a[n].zip"; a base already ending in "[k]" continues

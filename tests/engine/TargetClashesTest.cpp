@@ -173,4 +173,41 @@ TEST_F(TargetClashesTest, ManyNumberedNamesUseTheIndex)
     EXPECT_EQ(TDownloadFileData::MakeUniqueFileName(asking), "big[2000].iso");
 }
 
+// The index behind the checks must never miss a user of a target, however its name or target changed.
+TEST_F(TargetClashesTest, TheTargetIndexFollowsEveryChange)
+{
+    TDownloadFileData& running = AddFile("run.bin", dsPaused);
+    Running(running);
+    running.DownloadedSize = 1;
+    TDownloadFileData& idle = Using("idle.bin");
+    const QString dir = Folder.path() + "/";
+    auto user = [&](const QString& name) { return List->FindTargetUser(name, nullptr, dir + name, false); };
+    ASSERT_EQ(user("idle.bin"), 1);
+    ASSERT_EQ(user("x.bin"), -1);
+
+    running.TargetPath = dir + "x.bin"; // an engine naming its file, no state change
+    EXPECT_EQ(user("x.bin"), 0);
+
+    idle.TargetPath = dir + "y.bin"; // changed in place elsewhere, then any state change
+    idle.TargetPath.replace("y.bin", "Z.BIN");
+    running.SetState(dsDownloading, 2);
+    EXPECT_EQ(user("z.bin"), 1); // without regard to case
+    EXPECT_EQ(user("idle.bin"), -1);
+
+    idle.SaveAs = "told.bin";
+    List->TargetChanged(idle);
+    EXPECT_EQ(List->FindTargetUser("TOLD.bin", nullptr, {}, true), 1);
+
+    std::unique_ptr<TDownloadFileData> taken = List->TakeAt(1);
+    EXPECT_EQ(List->FindTargetUser("told.bin", nullptr, {}, true), -1);
+
+    // The records replaced behind the list's back, as loading another list does.
+    List->Items.clear();
+    for (const char* name : {"a.bin", "b.bin"})
+        Using(name);
+    EXPECT_EQ(user("b.bin"), 1);
+    EXPECT_EQ(user("x.bin"), -1);
+    EXPECT_EQ(List->FindTargetUser("told.bin", nullptr, {}, true), -1);
+}
+
 } // namespace
