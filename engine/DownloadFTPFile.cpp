@@ -140,28 +140,12 @@ void TDownloadFTPFile::FreeWorker(int slot)
 
 // ---- section timer ----
 
-void TDownloadFTPFile::OnSectionTimer()
-{
-    TBusyScope busy(this);
-    if (++SectionTimerTag < 2)
-        return;
-    SectionTimer.stop();
-    SectionTimerTag = 0;
-    FreeParkedSockets(false);
-    StartWorker();
-    if (DeletePending)
-        ReapMarkedWorkers();
-    if (RestartPending)
-        FinishRestart();
-    CompleteWhenPending();
-    FollowState();
-}
-
 void TDownloadFTPFile::StartWorker()
 {
-    if (!WantWorker || RunningWorkers >= GetMaxSections() || FState == dsPausing || FState == dsErroring)
+    if (!NewSectionWanted || RunningWorkers >= GetMaxSections() || FState == dsPausing ||
+        FState == dsErroring)
         return;
-    WantWorker = false;
+    NewSectionWanted = false;
     const int index = Table.PickNextSection();
     if (index < 0 || !URL)
         return;
@@ -208,27 +192,6 @@ void TDownloadFTPFile::ReapMarkedWorkers()
     }
 }
 
-void TDownloadFTPFile::FollowState()
-{
-    if (RunningWorkers == 0)
-        return;
-    if (FState == dsPausing || FState == dsErroring) {
-        DeletePending = true;
-        SectionTimer.start();
-    } else if (FState == dsComplete) {
-        int first = 0;
-        while (first < MaxWorkers && !Workers[first])
-            ++first;
-        if (first == MaxWorkers) {
-            RunningWorkers = 0;
-            return;
-        }
-        DeleteMarks[first] = true;
-        DeletePending = true;
-        SectionTimer.start();
-    }
-}
-
 void TDownloadFTPFile::DeleteSection(int index)
 {
     for (int slot = 0; slot < MaxWorkers; ++slot) {
@@ -248,14 +211,6 @@ void TDownloadFTPFile::StopSections(int keepIndex)
             Workers[slot]->Terminate();
     if (RunningWorkers == 0)
         LeaveStoppingWhenIdle();
-}
-
-void TDownloadFTPFile::RequestSections()
-{
-    if (RunningWorkers >= GetMaxSections() || FState != dsDownloading)
-        return;
-    WantWorker = true;
-    SectionTimer.start();
 }
 
 void TDownloadFTPFile::SectionDone(int index, bool restart)

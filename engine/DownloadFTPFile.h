@@ -52,10 +52,8 @@ public:
     ~TDownloadFTPFile() override;
 
     // ---- the engine base's protocol operations ----
-    void OnSectionTimer() override;
     void DeleteSection(int index) override;
     void StopSections(int keepIndex) override;
-    void RequestSections() override;
     void SectionDone(int index, bool restart) override;
     void OnStatTimer() override;
     bool HasRecentData() override;
@@ -136,14 +134,13 @@ public:
     std::array<std::unique_ptr<TDownloadFTPSection>, MaxWorkers> Workers;
     std::array<int, MaxWorkers> PendingDataFrees;
     TFTPSharedState FTP;
-    bool WantWorker = false;
     bool DiskSpaceChecked = false;
 
 private:
-    void StartWorker();
-    void ReapMarkedWorkers();
+    bool HasSlotWorker(int slot) const override { return Workers[slot] != nullptr; }
+    void StartWorker() override;
+    void ReapMarkedWorkers() override;
     void FreeWorker(int slot);
-    void FollowState();
     int RunningWorkerCount() const;
     void DownloadAll(const QStringList& urls, bool allFromFolder);
     // The same file is already in the target folder or in the history: the user chooses (true: handled).

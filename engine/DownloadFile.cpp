@@ -901,11 +901,61 @@ void TDownloadFile::RestartFromZero()
     UpdateProgress(0);
 }
 
+void TDownloadFile::OnSectionTimer()
+{
+    TBusyScope busy(this);
+    if (++SectionTimerTag < 2)
+        return;
+    SectionTimer.stop();
+    SectionTimerTag = 0;
+    FreeParkedSockets(false);
+    StartWorker();
+    if (DeletePending)
+        ReapMarkedWorkers();
+    if (RestartPending)
+        FinishRestart();
+    CompleteWhenPending();
+    if (CertificateQuestionPending && FState == dsError)
+        ConfirmCertificate(QString(), QString(), CertificateFingerprint);
+    FollowState();
+}
+
+void TDownloadFile::ArmSectionTimer()
+{
+    if (!SectionTimer.isActive())
+        SectionTimer.start();
+}
+
+void TDownloadFile::RequestSections()
+{
+    if (RunningWorkers >= AllowedSectionsNow() || FState != dsDownloading)
+        return;
+    NewSectionWanted = true;
+    ArmSectionTimer();
+}
+
+void TDownloadFile::FollowState()
+{
+    if (RunningWorkers <= 0)
+        return;
+    if (FState == dsPausing || FState == dsErroring) {
+        DeletePending = true;
+        ArmSectionTimer();
+    } else if (FState == dsComplete) {
+        int first = 0;
+        while (first < MaxWorkers && !HasSlotWorker(first))
+            ++first;
+        if (first == MaxWorkers)
+            RunningWorkers = 0;
+        else
+            MarkSectionForDelete(first);
+    }
+}
+
 void TDownloadFile::FinishRestart()
 {
     if (RunningWorkers > 0) {
-        if (!SectionTimer.isActive())
-            SectionTimer.start();
+        ArmSectionTimer();
         return;
     }
     if (RestartReason != 0)

@@ -40,14 +40,16 @@ public:
     ~TDownloadFile() override;
 
     // ---- protocol operations of the HTTP and FTP engines ----
-    // 250 ms timer: starts workers for picked sections, reaps marked workers, frees parked sockets.
-    virtual void OnSectionTimer() = 0;
+    // 250 ms timer; the work runs on every second tick after the timer was switched on: parked sockets
+    // freed, one new worker, the deletion pass, a pending restart, a pending completion, the certificate
+    // question, then the state's follow-up (the engines supply the worker steps).
+    virtual void OnSectionTimer();
     // Deletes the worker serving a section.
     virtual void DeleteSection(int index) = 0;
     // Stops all workers but keepIndex (-1: all); pausing becomes paused and erroring error when none is left.
     virtual void StopSections(int keepIndex) = 0;
-    // Asks for one more worker when fewer run than allowed.
-    virtual void RequestSections() = 0;
+    // Asks the section timer for one more worker when fewer run than allowed while downloading.
+    virtual void RequestSections();
     // A worker finished or failed section index; restart: mark it for deletion so that it restarts.
     virtual void SectionDone(int index, bool restart) = 0;
     // 500 ms timer; StatTimerDue tells when a second is full.
@@ -195,6 +197,7 @@ public:
     int SectionCap = 0;
     int LastAllowedSections = 0;
     bool SectionCountChangeRequested = false;
+    bool NewSectionWanted = false;
     bool QueueAfterStop = false;
 
     int ErrorCounter = 0;
@@ -247,6 +250,16 @@ protected:
     QString Text(int section, int id) const;
     int AllowedSectionsNow() const;
 
+    // A worker occupies the slot (0 .. 9).
+    virtual bool HasSlotWorker(int /*slot*/) const { return false; }
+    // Section-timer steps of the engines: at most one new worker for a picked entry while NewSectionWanted
+    // is set, and the deletion pass over the marked slots.
+    virtual void StartWorker() {}
+    virtual void ReapMarkedWorkers() {}
+    void ArmSectionTimer();
+    // With workers left: pausing and erroring arm the deletion pass again; a complete download marks its
+    // first worker for deletion, and with none found the count becomes 0.
+    void FollowState();
     // Section-timer steps of both engines. A pending restart runs once no worker is left (from zero unless
     // its reason is 0); a pending completion completes the record once, never inside the worker's read
     // that delivered the last byte; pausing and erroring end once no worker is left.

@@ -197,12 +197,6 @@ TDownloadHTTPSection* TDownloadHTTPFile::Worker(int slot) const
     return slot >= 0 && slot < MaxWorkers ? Workers[slot].get() : nullptr;
 }
 
-void TDownloadHTTPFile::ArmSectionTimer()
-{
-    if (!SectionTimer.isActive())
-        SectionTimer.start();
-}
-
 void TDownloadHTTPFile::TakeCookies()
 {
     if (!Record || !URL)
@@ -279,40 +273,7 @@ void TDownloadHTTPFile::FreeWorker(int slot)
     DeleteMarks[slot] = false;
 }
 
-void TDownloadHTTPFile::OnSectionTimer()
-{
-    TBusyScope busy(this);
-    if (++SectionTimerTag < 2)
-        return;
-    SectionTimer.stop();
-    SectionTimerTag = 0;
-    FreeParkedSockets(false);
-    StartNewWorker();
-    if (DeletePending)
-        ReapMarkedWorkers();
-    if (RestartPending)
-        FinishRestart();
-    CompleteWhenPending();
-    if (CertificateQuestionPending && FState == dsError)
-        ConfirmCertificate(QString(), QString(), CertificateFingerprint);
-    if (RunningWorkers <= 0)
-        return;
-    if (FState == dsPausing || FState == dsErroring) {
-        DeletePending = true;
-        ArmSectionTimer();
-    } else if (FState == dsComplete) {
-        const auto it =
-            std::find_if(Workers.begin(), Workers.end(), [](const auto& w) { return w != nullptr; });
-        if (it == Workers.end()) {
-            RunningWorkers = 0;
-        } else {
-            MarkSectionForDelete(int(it - Workers.begin()));
-            ArmSectionTimer();
-        }
-    }
-}
-
-void TDownloadHTTPFile::StartNewWorker()
+void TDownloadHTTPFile::StartWorker()
 {
     if (!NewSectionWanted || RunningWorkers >= AllowedSectionsNow() || FState == dsPausing ||
         FState == dsErroring || !Record || !URL)
@@ -397,14 +358,6 @@ void TDownloadHTTPFile::StopSections(int keepIndex)
             Workers[slot]->Stop();
     if (RunningWorkers == 0)
         LeaveStoppingWhenIdle();
-}
-
-void TDownloadHTTPFile::RequestSections()
-{
-    if (RunningWorkers >= AllowedSectionsNow() || FState != dsDownloading)
-        return;
-    NewSectionWanted = true;
-    ArmSectionTimer();
 }
 
 void TDownloadHTTPFile::SectionDone(int index, bool restart)

@@ -47,10 +47,8 @@ public:
     ~TDownloadHTTPFile() override;
 
     // Engine operations.
-    void OnSectionTimer() override;
     void DeleteSection(int index) override;
     void StopSections(int keepIndex) override;
-    void RequestSections() override;
     void SectionDone(int index, bool restart) override;
     void OnStatTimer() override;
     bool HasRecentData() override;
@@ -84,7 +82,6 @@ public:
     bool ProxyBasicRefusedFlag = false;
     int LastSocketError = 0;
     bool FreeSpaceTested = false;
-    bool NewSectionWanted = false;
     int RedirectCount = 0; // followed redirects since the last accepted reply
     std::array<std::unique_ptr<TDownloadHTTPSection>, MaxWorkers> Workers;
 
@@ -92,11 +89,11 @@ private:
     struct TReply;
 
     // Section timer steps.
-    void StartNewWorker();
-    void ReapMarkedWorkers();
+    bool HasSlotWorker(int slot) const override { return Workers[slot] != nullptr; }
+    void StartWorker() override;
+    void ReapMarkedWorkers() override;
     void FreeWorker(int slot);
     void TakeCookies();
-    void ArmSectionTimer();
 
     // Reply analysis steps.
     int WholeFileReply(TDownloadHTTPSection* worker, const TReply& reply);
