@@ -19,6 +19,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -462,6 +463,93 @@ TEST_F(DownloadHTTPFileTest, RetriesAndStopsByReplyCode)
         if (*c.LogPart) {
             EXPECT_TRUE(Logged(c.LogPart));
         }
+    }
+}
+
+// The code the reply analysis hands back tells the worker what to do next: 666 reconnect after the pause,
+// 667 reconnect in error-ignoring mode, 777 the analysis acted itself, 0 stop the worker. Each row is one
+// reply to a worker of a running download whose 200000 bytes are known and whose first 60000 are on disk;
+// a stopped download is still winding its workers down (pausing, erroring) when the analysis returns.
+TEST_F(DownloadHTTPFileTest, ReplyAnalysisCodesAndResultingState)
+{
+    using TEngine = TDownloadHTTPFile;
+    struct TCase {
+        const char* Name;
+        QByteArray Header;
+        qint64 Position;
+        std::function<void(TEngine&, TDownloadFileData&)> Prepare;
+        int Code;
+        quint8 State;
+        std::function<void(TEngine&, TDownloadFileData&)> Check;
+    };
+    const auto none = [](TEngine&, TDownloadFileData&) {};
+    const auto ignoring = [this](TEngine&, TDownloadFileData&) { Options.UseErrorIgnoring = true; };
+    const QByteArray range = "HTTP/1.1 206 Partial\r\nContent-Range: bytes 60000-199999/200000\r\n"
+                             "Content-Length: 140000\r\n";
+    const TCase cases[] = {
+        {"503 retry-after", "HTTP/1.1 503 Busy\r\nRetry-After: 5\r\n\r\n", 60000, none, 666, dsDownloading,
+         none},
+        {"416 skips the range", "HTTP/1.1 416 Range\r\n\r\n", 60000, none, 666, dsDownloading,
+         [](TEngine& e, TDownloadFileData&) { EXPECT_TRUE(e.Worker(0)->SkipRange); }},
+        {"unknown status", "HTTP/1.1 418 Teapot\r\n\r\n", 60000, none, 666, dsDownloading, none},
+        {"403 retried with a browser agent", "HTTP/1.1 403 Forbidden\r\n\r\n", 60000, none, 666,
+         dsDownloading,
+         [this](TEngine& e, TDownloadFileData&) { EXPECT_EQ(e.UserAgentOverride(), Options.UserAgents[1]); }},
+        {"other worker has data", "HTTP/1.1 500 Error\r\n\r\n", 60000,
+         [](TEngine& e, TDownloadFileData&) { e.Worker(1)->DataSeen = true; }, 666, dsDownloading, none},
+        {"date changed", range + "Last-Modified: new\r\n\r\n", 60000,
+         [this](TEngine& e, TDownloadFileData&) {
+             Options.UseCheckLastModified = true;
+             e.LastModified = "old";
+         },
+         666, dsDownloading, [](TEngine& e, TDownloadFileData&) { EXPECT_TRUE(e.LastModified.isEmpty()); }},
+        {"500 ignoring errors", "HTTP/1.1 500 Error\r\n\r\n", 60000, ignoring, 667, dsDownloading, none},
+        {"503 ignoring errors", "HTTP/1.1 503 Busy\r\n\r\n", 60000, ignoring, 667, dsDownloading, none},
+        {"503 temporary ignoring errors", "HTTP/1.1 503 Temporarily busy\r\n\r\n", 60000, ignoring, 666,
+         dsDownloading, none},
+        {"500 not ignored", "HTTP/1.1 500 Error\r\n\r\n", 60000, none, 500, dsErroring, none},
+        {"size changed", "HTTP/1.1 206 Partial\r\nContent-Range: bytes 60000-299999/300000\r\n\r\n", 60000,
+         none, 777, dsPausing,
+         [this](TEngine&, TDownloadFileData&) { EXPECT_TRUE(Logged("File size already changed")); }},
+        {"resume mode changed", "HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\n", 60000,
+         [](TEngine&, TDownloadFileData& r) { r.ResumeMode = 2; }, 777, dsErroring,
+         [this](TEngine&, TDownloadFileData&) {
+             EXPECT_TRUE(Logged("Error download. Resume mode changed"));
+         }},
+        {"content type became a page", range + "Content-Type: text/html\r\n\r\n", 60000,
+         [](TEngine&, TDownloadFileData& r) { r.ContentType = "application/zip"; }, 777, dsErroring,
+         [this](TEngine&, TDownloadFileData&) {
+             EXPECT_TRUE(Logged("Error download. Content-type changed"));
+         }},
+        {"whole file already taken", "HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\n", 60000,
+         [](TEngine& e, TDownloadFileData&) { e.WholeFileSeen = true; }, 0, dsDownloading,
+         [](TEngine& e, TDownloadFileData& r) {
+             EXPECT_EQ(r.ResumeMode, 1);
+             EXPECT_TRUE(e.Worker(0)->StopRequested);
+         }},
+        {"range accepted", range + "\r\n", 60000, none, 206, dsDownloading, none},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log.clear();
+        Options.UseErrorIgnoring = false;
+        Options.UseCheckLastModified = false;
+        TDownloadFileData* record = Add("http://127.0.0.1:9/codes.bin", 2, c.Name);
+        MakePartial(record, 200000, QByteArray(60000, 'c'));
+        TDownloadHTTPFile engine(record);
+        engine.SetURLAndTarget(TURL(record->URL), nullptr, record->TargetPath, 200000, {}, {}, false);
+        engine.FState = dsDownloading;
+        for (int slot = 0; slot < 2; ++slot) {
+            engine.Workers[slot] =
+                std::make_unique<TDownloadHTTPSection>(&engine, &engine, slot, slot, false);
+            engine.Workers[slot]->HTTPVersion = "HTTP/1.1";
+            engine.Workers[slot]->SectionIndex = slot;
+        }
+        engine.RunningWorkers = 2;
+        c.Prepare(engine, *record);
+        EXPECT_EQ(engine.AnalyseReply(0, c.Header, c.Position), c.Code) << Log.join('\n').toStdString();
+        EXPECT_EQ(engine.State(), c.State);
+        c.Check(engine, *record);
     }
 }
 
