@@ -1,6 +1,7 @@
 #include "engine/DownloadHTTPFile.h"
 
-#include "TestProxyList.h"
+#include "DownloadListFixture.h"
+#include "PeerProcess.h"
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
@@ -15,13 +16,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QSslConfiguration>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <map>
 
 namespace {
 
@@ -34,52 +32,13 @@ QByteArray FileHash(const QString& path)
     return hash.result();
 }
 
-// Accepts connections on 127.0.0.1 and answers the n-th request with Replies[n] (the last one again
-// when they run out), closing after each; keeps every request.
-class TScriptedServer {
-public:
-    TScriptedServer()
-    {
-        Server.listen(QHostAddress::LocalHost);
-        QObject::connect(&Server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = Server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Answer(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString Url(const QString& path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(Server.serverPort()).arg(path);
-    }
-    QList<QByteArray> Replies;
-    QList<QByteArray> Requests;
+using Peers::TScriptedServer;
 
-private:
-    void Answer(QTcpSocket* socket)
-    {
-        QByteArray& pending = Pending[socket];
-        pending += socket->readAll();
-        if (!pending.contains("\r\n\r\n"))
-            return;
-        Requests << pending;
-        pending.clear();
-        const qsizetype n = qMin<qsizetype>(Requests.size() - 1, Replies.size() - 1);
-        socket->write(Replies.value(n));
-        socket->disconnectFromHost();
-    }
-    QTcpServer Server;
-    std::map<QTcpSocket*, QByteArray> Pending;
-};
-
-class DownloadHTTPFileTest : public ::testing::Test {
+class DownloadHTTPFileTest : public TDownloadListFixture {
 protected:
-    void SetUp() override
+    void ConfigureOptions() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        Options.SetDefaults(false);
         Options.MaxNumberSimultaneouslyDownloads = 5;
-        Options.IShowProgressWindowOnBegin = false;
         Options.UseAutoRenameFile = false;
         Options.HTTPVer = "HTTP/1.1";
         Options.UseCookies = true;
@@ -88,15 +47,16 @@ protected:
         Options.MaxNumberRestartAttempt = 20;
         Options.AttemptPause = 0;
         SetProgrammOptions(&Options);
-        List = std::make_unique<TDownloadFileList>(&Options);
+    }
+    void SetUp() override
+    {
+        TDownloadListFixture::SetUp();
         SetDownloadFileList(List.get());
-        SetProxyList(&Proxies);
     }
     void TearDown() override
     {
-        List.reset();
+        TDownloadListFixture::TearDown();
         SetDownloadFileList(nullptr);
-        SetProxyList(nullptr);
         SetProgrammOptions(nullptr);
     }
 
@@ -111,9 +71,7 @@ protected:
         parameters.SaveDir = Dir.path() + '/' + folder + '/';
         QDir().mkpath(parameters.SaveDir);
         parameters.MaxSections = sections;
-        parameters.AddPaused = true;
-        List->AddDownload(parameters);
-        TDownloadFileData* record = List->At(List->Count() - 1);
+        TDownloadFileData* record = AddPaused(parameters);
         if (record && record->Log) {
             record->Log->Filter = 0;
             record->Log->OnAdd = [this](const TLogList&, const TLogItem& item) { Log << item.Text; };
@@ -169,10 +127,6 @@ protected:
         return path;
     }
 
-    QTemporaryDir Dir;
-    TProgrammOptions Options;
-    std::unique_ptr<TDownloadFileList> List;
-    TTestProxyList Proxies;
     QStringList Log;
 };
 

@@ -1,47 +1,21 @@
 #pragma once
 
-// Test helpers shared by the NTLM and SOCKS tests: a server program started on 127.0.0.1 and stopped by
-// its own process, a small origin server inside the test, and a blocking HTTP reply reader.
+// Test helpers shared by the engine tests: a server program started on 127.0.0.1 and stopped by its own
+// process, small scripted HTTP servers inside the test, and a blocking HTTP reply reader.
 
+#include "peers/ServerProcess.h"
 #include "support/TestEnv.h"
 
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace Peers {
 
-// A server program in the foreground; stopped (terminate, then kill) when this object goes.
-class TPeerProcess {
-public:
-    bool Start(const QString& program, const QStringList& arguments, quint16 port, int timeoutMs = 15000)
-    {
-        Process.setProcessChannelMode(QProcess::MergedChannels);
-        Process.start(program, arguments);
-        if (!Process.waitForStarted(5000))
-            return false;
-        return TestEnv::WaitUntil(
-                   [&] { return Process.state() != QProcess::Running || TestEnv::WaitForPort(port, 100); },
-                   timeoutMs) &&
-               Process.state() == QProcess::Running;
-    }
-    QByteArray Output() { return Process.readAll(); }
-    ~TPeerProcess()
-    {
-        if (Process.state() == QProcess::NotRunning)
-            return;
-        Process.terminate();
-        if (!Process.waitForFinished(15000)) {
-            Process.kill();
-            Process.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess Process;
-};
+// The engine tests' name for a server program stopped by its own process when the object goes.
+using TPeerProcess = TServerProcess;
 
 // Deterministic bytes that no shift or cut leaves equal.
 inline QByteArray Payload(int size)
@@ -55,10 +29,11 @@ inline QByteArray Payload(int size)
     return data;
 }
 
-// Answers every request (after its blank line) with 200 and `Body`, then closes.
-class TOriginServer {
+// Accepts connections on 127.0.0.1 and answers the n-th request (after its blank line) with Replies[n],
+// the last one again when they run out, closing after each; keeps every request.
+class TScriptedServer {
 public:
-    explicit TOriginServer(QByteArray body) : Body(std::move(body))
+    TScriptedServer()
     {
         QObject::connect(&Server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = Server.nextPendingConnection()) {
@@ -69,7 +44,12 @@ public:
         Server.listen(QHostAddress::LocalHost);
     }
     quint16 Port() const { return Server.serverPort(); }
-    QByteArray LastRequest;
+    QString Url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(Port()).arg(path);
+    }
+    QList<QByteArray> Replies;
+    QList<QByteArray> Requests;
 
 private:
     void Answer(QTcpSocket* socket)
@@ -78,16 +58,25 @@ private:
         pending += socket->readAll();
         if (!pending.contains("\r\n\r\n"))
             return;
-        LastRequest = pending;
+        Requests << pending;
         pending.clear();
-        socket->write("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(Body.size()) +
-                      "\r\nConnection: close\r\n\r\n" + Body);
+        const qsizetype n = qMin<qsizetype>(Requests.size() - 1, Replies.size() - 1);
+        socket->write(Replies.value(n));
         socket->disconnectFromHost();
     }
 
     QTcpServer Server;
-    QByteArray Body;
     std::map<QTcpSocket*, QByteArray> Pending;
+};
+
+// Answers every request with 200 and `body`.
+class TOriginServer : public TScriptedServer {
+public:
+    explicit TOriginServer(const QByteArray& body)
+    {
+        Replies = {"HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                   "\r\nConnection: close\r\n\r\n" + body};
+    }
 };
 
 struct THttpReply {

@@ -1,5 +1,5 @@
 #include "engine/StartDownload.h"
-#include "TestProxyList.h"
+#include "DownloadListFixture.h"
 
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
@@ -9,9 +9,7 @@
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadHTTPFile.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <map>
 
 namespace {
 
@@ -35,26 +33,22 @@ TEST(TestProxyBypass, MasksAnchoredAtTheStart)
     EXPECT_TRUE(TestProxyBypass("a.b:1", "(unclosed"));
 }
 
-class StartDownloadTest : public ::testing::Test {
+class StartDownloadTest : public TDownloadListFixture {
 protected:
     void SetUp() override
     {
-        Options.SetDefaults(false);
-        Options.IShowProgressWindowOnBegin = false;
-        Options.UseIEProxySettings = false;
-        List = std::make_unique<TDownloadFileList>(&Options);
+        TDownloadListFixture::SetUp();
         TProxySettings http;
         http.SetValues("127.0.0.1", 3128, "", "", 0, ptHTTP, 1, 0);
         Proxies.Entries[1] = http;
         TProxySettings socks;
         socks.SetValues("127.0.0.1", 1080, "", "", 0, ptSocks5, 0, 0);
         Proxies.Entries[2] = socks;
-        SetProxyList(&Proxies);
     }
+    void ConfigureOptions() override { Options.UseIEProxySettings = false; }
     void TearDown() override
     {
-        List.reset();
-        SetProxyList(nullptr);
+        TDownloadListFixture::TearDown();
         SetFTPEngineCreator({});
     }
     TDownloadFileData* Add(const QString& url)
@@ -62,9 +56,7 @@ protected:
         TAddDownloadParameters parameters;
         parameters.URL = url;
         parameters.SaveDir = Dir.path() + '/';
-        parameters.AddPaused = true;
-        List->AddDownload(parameters);
-        return List->At(List->Count() - 1);
+        return AddPaused(parameters);
     }
     // Starts the record and stops its engine again at once; answers the proxy host chosen ("" direct).
     QString ChosenProxy(TDownloadFileData* record)
@@ -76,11 +68,6 @@ protected:
             record->Engine->Pause(false);
         return host;
     }
-
-    QTemporaryDir Dir;
-    TProgrammOptions Options;
-    std::unique_ptr<TDownloadFileList> List;
-    TTestProxyList Proxies;
 };
 
 TEST_F(StartDownloadTest, ProxyChoiceAndBypass)

@@ -1,63 +1,28 @@
 #pragma once
 
 // FTP servers for the tests, each on a free 127.0.0.1 port with a temporary root, stopped by its process
-// when the object goes: vsftpd (plain, explicit or implicit TLS; anonymous, read-only) and pyftpdlib (plain,
-// anonymous). Both write a protocol log whose commands Commands() returns in order. The TLS certificate
-// comes from a test authority made with openssl in the temporary folder; TrustTestAuthority() makes the
-// program's default TLS configuration trust it.
+// when the object goes (see ServerProcess.h): vsftpd (plain, explicit or implicit TLS; anonymous, read-only)
+// and pyftpdlib (plain, anonymous). Both write a protocol log whose commands Commands() returns in order. The
+// TLS certificate comes from a test authority made with openssl in the temporary folder; TrustTestAuthority()
+// makes the program's default TLS configuration trust it.
 
+#include "peers/ServerProcess.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace Peers {
 
-inline bool RunTool(const QString& program, const QStringList& arguments, const QString& folder)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-// A test certificate authority and a server certificate for 127.0.0.1 signed by it, in `folder`:
-// ca.pem, cert.pem, key.pem.
+// The test authority and server certificate for 127.0.0.1 in `folder`: ca.pem, cert.pem, key.pem.
 inline bool MakeTestCertificates(const QString& folder)
 {
-    if (QFile::exists(folder + "/cert.pem"))
-        return true;
-    TestEnv::WriteFile(folder + "/ext.cnf", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-    return RunTool("openssl",
-                   {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
-                    "-subj", "/CN=Kelvane Test CA", "-days", "2"},
-                   folder) &&
-           RunTool("openssl",
-                   {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out", "server.csr",
-                    "-subj", "/CN=127.0.0.1"},
-                   folder) &&
-           RunTool("openssl",
-                   {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                    "-CAcreateserial", "-out", "cert.pem", "-days", "2", "-extfile", "ext.cnf"},
-                   folder);
-}
-
-inline void TrustTestAuthority(const QString& caFile)
-{
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.addCaCertificates(QSslCertificate::fromPath(caFile));
-    QSslConfiguration::setDefaultConfiguration(config);
+    TTestCA ca;
+    return ca.Make(folder);
 }
 
 class TFtpPeer {
@@ -96,7 +61,7 @@ public:
     bool Start(TKind kind, TTls tls = NoTls)
     {
         Kind = kind;
-        ServerPort = TestEnv::FreePort();
+        ServerPort = FreePort();
         QDir().mkpath(Folder() + "/empty");
         QFile::setPermissions(Root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
@@ -105,34 +70,15 @@ public:
             return false;
         if (kind == Pyftpdlib)
             WritePyftpdlibScript();
-        Process.setProcessChannelMode(QProcess::MergedChannels);
-        // A test that crashes takes its server with it.
-        Process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         if (kind == Vsftpd)
-            Process.start("vsftpd", {Folder() + "/vsftpd.conf"});
-        else
-            Process.start("/usr/bin/python3", {Folder() + "/server.py"});
-        if (!Process.waitForStarted(5000))
-            return false;
-        const bool up = TestEnv::WaitUntil(
-            [&] { return Process.state() != QProcess::Running || TestEnv::WaitForPort(ServerPort, 100); },
-            15000);
-        return up && Process.state() == QProcess::Running;
+            return Server.Start("vsftpd", {Folder() + "/vsftpd.conf"}, ServerPort, 15000);
+        return Server.Start("/usr/bin/python3", {Folder() + "/server.py"}, ServerPort, 15000);
     }
 
-    void Stop()
-    {
-        if (Process.state() == QProcess::NotRunning)
-            return;
-        Process.terminate();
-        if (!Process.waitForFinished(5000)) {
-            Process.kill();
-            Process.waitForFinished(5000);
-        }
-    }
+    void Stop() { Server.Stop(); }
 
     QString ProtocolLog() const { return QString::fromUtf8(TestEnv::ReadFile(Folder() + "/protocol.log")); }
-    QByteArray Output() { return Process.readAll(); }
+    QByteArray Output() { return Server.Output(); }
 
     // The commands the server received, in order, per client connection in the order the connections
     // first spoke ("PASS" with its argument replaced by the server's own mask).
@@ -201,7 +147,7 @@ private:
     static QString Quote(const QString& text) { return "'" + QString(text).replace("'", "\\'") + "'"; }
 
     QTemporaryDir Dir;
-    QProcess Process;
+    TServerProcess Server;
     TKind Kind = Vsftpd;
     quint16 ServerPort = 0;
 };

@@ -1,41 +1,17 @@
 #pragma once
 
 // Real servers for the engine tests and benchmarks, each started on 127.0.0.1 on a free port with its
-// files in a folder of the caller, and stopped by its own process id when the object goes: nginx (HTTP,
-// HTTPS with a test CA, ranges), tinyproxy, squid with NTLM proxy authentication, microsocks and dante.
-// Header-only and free of the test support library, so that the benchmarks use it too.
+// files in a folder of the caller (see ServerProcess.h): nginx (HTTP, HTTPS with a test CA, ranges),
+// tinyproxy, squid with NTLM proxy authentication, microsocks and dante. Header-only and free of the test
+// support library, so that the benchmarks use it too.
 
-#include <QCoreApplication>
+#include "peers/ServerProcess.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 #include <unistd.h>
 
 namespace Peers {
-
-inline quint16 FreePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
-inline bool PortOpen(quint16 port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    return socket.waitForConnected(200);
-}
-
-inline bool WriteText(const QString& path, const QByteArray& text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
-}
 
 // Deterministic bytes that no shift or cut leaves equal, written in blocks so that big files cost no memory.
 inline bool WritePayloadFile(const QString& path, qint64 size)
@@ -60,80 +36,10 @@ inline bool WritePayloadFile(const QString& path, qint64 size)
     return true;
 }
 
-// A server program in the foreground; terminated (then killed) by its own process when this object goes.
-class TPeer {
-public:
-    TPeer() = default;
-    TPeer(const TPeer&) = delete;
-    TPeer& operator=(const TPeer&) = delete;
-    ~TPeer() { Stop(); }
-
-    bool Start(const QString& program, const QStringList& arguments, quint16 port, int timeoutMs = 20000)
-    {
-        Process.setProcessChannelMode(QProcess::MergedChannels);
-        Process.start(program, arguments);
-        if (!Process.waitForStarted(5000))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            if (Process.state() != QProcess::Running)
-                return false;
-            if (PortOpen(port))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-    void Stop()
-    {
-        if (Process.state() == QProcess::NotRunning)
-            return;
-        Process.terminate();
-        if (!Process.waitForFinished(15000)) {
-            Process.kill();
-            Process.waitForFinished(5000);
-        }
-    }
-    QByteArray Output() { return Process.readAll(); }
-    QProcess Process;
-};
-
-inline bool RunTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-// A certificate authority of the test and a server certificate it signed for 127.0.0.1.
-struct TTestCA {
-    QString CACert, ServerCert, ServerKey;
-
-    bool Make(const QString& dir)
-    {
-        CACert = dir + "/ca.pem";
-        ServerCert = dir + "/server.pem";
-        ServerKey = dir + "/server.key";
-        const QString caKey = dir + "/ca.key", csr = dir + "/server.csr", ext = dir + "/server.ext";
-        WriteText(ext, "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
-        return RunTool("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", caKey, "-out",
-                                   CACert, "-days", "2", "-subj", "/CN=Kelvane Test CA"}) &&
-               RunTool("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", ServerKey, "-out", csr,
-                                   "-subj", "/CN=127.0.0.1"}) &&
-               RunTool("openssl", {"x509", "-req", "-in", csr, "-CA", CACert, "-CAkey", caKey,
-                                   "-CAcreateserial", "-out", ServerCert, "-days", "2", "-extfile", ext});
-    }
-};
-
 // nginx serving Root (Dir + "/www"); `serverExtra` goes into the server block (locations, limits).
-class TNginx {
+class TNginx : public TPortServer {
 public:
     QString Dir, Root;
-    quint16 Port = 0;
-    TPeer Peer;
 
     bool Start(const QString& dir, const QByteArray& serverExtra = {}, const TTestCA* tls = nullptr,
                const QByteArray& httpExtra = {})
@@ -141,7 +47,7 @@ public:
         Dir = dir;
         Root = dir + "/www";
         QDir().mkpath(Root);
-        Port = FreePort();
+        PickPort();
         QByteArray listen = "listen 127.0.0.1:" + QByteArray::number(Port);
         if (tls)
             listen += " ssl; ssl_certificate " + tls->ServerCert.toUtf8() + "; ssl_certificate_key " +
@@ -156,7 +62,7 @@ public:
                                 httpExtra + "\n  server { " + listen + "; root " + Root.toUtf8() + ";\n" +
                                 serverExtra + "\n  } }\n";
         return WriteText(dir + "/nginx.conf", conf) &&
-               Peer.Start("nginx", {"-c", dir + "/nginx.conf", "-p", dir}, Port);
+               Launch("nginx", {"-c", dir + "/nginx.conf", "-p", dir});
     }
     QString Url(const QString& path, bool https = false) const
     {
@@ -170,14 +76,12 @@ public:
 };
 
 // tinyproxy; with a user it asks for Basic proxy authorization.
-class TTinyproxy {
+class TTinyproxy : public TPortServer {
 public:
-    quint16 Port = 0;
-    TPeer Peer;
     bool Start(const QString& dir, quint16 connectPort, const QByteArray& user = {},
                const QByteArray& password = {})
     {
-        Port = FreePort();
+        PickPort();
         QByteArray conf = "Port " + QByteArray::number(Port) + "\nListen 127.0.0.1\nLogFile \"" +
                           dir.toUtf8() + "/tinyproxy.log\"\nPidFile \"" + dir.toUtf8() +
                           "/tinyproxy.pid\"\nAllow 127.0.0.1\nConnectPort 443\nConnectPort " +
@@ -187,18 +91,16 @@ public:
         if (!user.isEmpty())
             conf += "BasicAuth " + user + " " + password + "\n";
         return WriteText(dir + "/tinyproxy.conf", conf) &&
-               Peer.Start("tinyproxy", {"-d", "-c", dir + "/tinyproxy.conf"}, Port);
+               Launch("tinyproxy", {"-d", "-c", dir + "/tinyproxy.conf"});
     }
 };
 
 // squid asking for NTLM proxy authentication, checked by its fake helper (the exchange, not the password).
-class TSquid {
+class TSquid : public TPortServer {
 public:
-    quint16 Port = 0;
-    TPeer Peer;
     bool Start(const QString& dir)
     {
-        Port = FreePort();
+        PickPort();
         const QByteArray d = dir.toUtf8();
         const QByteArray conf =
             "http_port 127.0.0.1:" + QByteArray::number(Port) + "\npid_filename " + d +
@@ -211,37 +113,32 @@ public:
         if (!WriteText(dir + "/squid.conf", conf))
             return false;
         RunTool("chown", {"-R", "proxy", dir});
-        return Peer.Start("squid", {"-f", dir + "/squid.conf", "-N"}, Port, 30000);
+        return Launch("squid", {"-f", dir + "/squid.conf", "-N"}, 30000);
     }
 };
 
-class TMicrosocks {
+class TMicrosocks : public TPortServer {
 public:
-    quint16 Port = 0;
-    TPeer Peer;
     bool Start(const QString& user, const QString& password)
     {
-        Port = FreePort();
-        return Peer.Start("microsocks",
-                          {"-i", "127.0.0.1", "-p", QString::number(Port), "-u", user, "-P", password}, Port);
+        PickPort();
+        return Launch("microsocks",
+                      {"-i", "127.0.0.1", "-p", QString::number(Port), "-u", user, "-P", password});
     }
 };
 
-class TDante {
+class TDante : public TPortServer {
 public:
-    quint16 Port = 0;
-    TPeer Peer;
     bool Start(const QString& dir)
     {
-        Port = FreePort();
+        PickPort();
         const QByteArray conf =
             "logoutput: " + dir.toUtf8() +
             "/danted.log\ninternal: 127.0.0.1 port = " + QByteArray::number(Port) +
             "\nexternal: 127.0.0.1\nclientmethod: none\nsocksmethod: none\nuser.privileged: "
             "root\nuser.unprivileged: nobody\nclient pass { from: 127.0.0.0/8 to: 0.0.0.0/0 "
             "}\nsocks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 protocol: tcp }\n";
-        return WriteText(dir + "/danted.conf", conf) &&
-               Peer.Start("danted", {"-f", dir + "/danted.conf"}, Port);
+        return WriteText(dir + "/danted.conf", conf) && Launch("danted", {"-f", dir + "/danted.conf"});
     }
 };
 

@@ -1,0 +1,47 @@
+#pragma once
+
+// The base of the engine tests that add downloads to a real download list: the program's default
+// settings (tuned by the test before the list exists), the test's proxy list as the program-wide one and
+// a temporary folder for what the downloads save.
+
+#include "TestProxyList.h"
+#include "core/ProgrammOptions.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+class TDownloadListFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Options.SetDefaults(false);
+        Options.IShowProgressWindowOnBegin = false;
+        ConfigureOptions();
+        List = std::make_unique<TDownloadFileList>(&Options);
+        SetProxyList(&Proxies);
+    }
+    void TearDown() override
+    {
+        List.reset();
+        SetProxyList(nullptr);
+    }
+    // The test's own settings, set before the list is made.
+    virtual void ConfigureOptions() {}
+
+    // Adds the download paused and answers its record.
+    TDownloadFileData* AddPaused(TAddDownloadParameters& parameters)
+    {
+        parameters.AddPaused = true;
+        List->AddDownload(parameters);
+        return List->At(List->Count() - 1);
+    }
+
+    QTemporaryDir Dir;
+    TProgrammOptions Options;
+    std::unique_ptr<TDownloadFileList> List;
+    TTestProxyList Proxies;
+};
