@@ -1,6 +1,7 @@
 // Download list at scale: build, save, load and an idle queue pass for 10 000 and 100 000 records.
 // Prints milliseconds per step; run as bench_DownloadListBench.
 
+#include "BenchUtil.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -66,11 +67,6 @@ void Fill(TDownloadFileList& list, TProgrammOptions& options, int count)
     list.InvalidateCounters();
 }
 
-double Ms(QElapsedTimer& timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
-
 void Run(int count, const QString& folder)
 {
     TProgrammOptions options;
@@ -82,15 +78,15 @@ void Run(int count, const QString& folder)
     QElapsedTimer timer;
     timer.start();
     list.Save();
-    const double saved = Ms(timer);
+    const double saved = Bench::ElapsedMs(timer);
 
     timer.restart();
     list.StartNext(false);
-    const double idle = Ms(timer);
+    const double idle = Bench::ElapsedMs(timer);
 
     timer.restart();
     list.Load(list.FileName);
-    const double loaded = Ms(timer);
+    const double loaded = Bench::ElapsedMs(timer);
 
     std::printf("%7d records: save %8.1f ms, idle queue pass %7.2f ms, load %8.1f ms (%d loaded)\n", count,
                 saved, idle, loaded, list.Count());
@@ -104,7 +100,7 @@ void Run(int count, const QString& folder)
         found +=
             list.FindTargetUser(QString("absent-%1.zip").arg(n), nullptr,
                                 QString("/home/user/Downloads/Software/absent-%1.zip").arg(n), false) >= 0;
-    const double perCheck = Ms(timer) / checks;
+    const double perCheck = Bench::ElapsedMs(timer) / checks;
     TDownloadFileData& asking = *list.Items.back();
     for (int n = 1; n <= 20; ++n) {
         TDownloadFileData& other = *list.Items[size_t(n) * 7];
@@ -115,7 +111,7 @@ void Run(int count, const QString& folder)
     list.TargetChanged(asking);
     timer.restart();
     const QString unique = TDownloadFileData::MakeUniqueFileName(asking);
-    const double uniqueMs = Ms(timer);
+    const double uniqueMs = Bench::ElapsedMs(timer);
     std::printf("%7d records: target check %7.3f ms each (%d found), unique name %7.3f ms (%s)\n", count,
                 perCheck, found, uniqueMs, qPrintable(unique));
     list.FileName.clear();

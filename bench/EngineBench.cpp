@@ -1,6 +1,7 @@
 // Ten scripted sections deliver 2 GiB into a part file on the event loop: throughput, peak memory and how
 // late a 100 ms timer fires meanwhile.
 
+#include "BenchUtil.h"
 #include "core/ProgrammOptions.h"
 #include "tests/engine/ScriptedEngine.h"
 
@@ -8,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
@@ -48,13 +48,6 @@ private:
     QTimer Pump;
 };
 
-long PeakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,7 +59,7 @@ int main(int argc, char** argv)
     SetProgrammOptions(&options);
     QTemporaryDir dir;
     const QByteArray block(256 * 1024, 'k');
-    const long rssBefore = PeakRssKiB();
+    const long rssBefore = Bench::PeakRssKiB();
 
     Scripted::TEngine engine(0);
     engine.Sections = 10;
@@ -100,7 +93,7 @@ int main(int argc, char** argv)
     std::printf("engine bench: %lld bytes in 10 sections, part file %lld bytes (%s)\n", size, length,
                 length == size ? "complete" : "INCOMPLETE");
     std::printf("throughput: %.2f GB/s (%.2f s)\n", size / seconds / 1e9, seconds);
-    std::printf("peak memory: %.1f MiB (before the run %.1f MiB)\n", PeakRssKiB() / 1024.0,
+    std::printf("peak memory: %.1f MiB (before the run %.1f MiB)\n", Bench::PeakRssKiB() / 1024.0,
                 rssBefore / 1024.0);
     std::printf("100 ms timer at most %lld ms late\n", worstLateness);
     return length == size ? 0 : 1;

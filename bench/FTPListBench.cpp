@@ -1,4 +1,5 @@
 // Parses a 100 000-line Unix listing and a 100 000-line DOS listing and prints the time of each.
+#include "BenchUtil.h"
 #include "engine/FTPListParser.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,7 @@ void Measure(const char* label, const QString& text)
     timer.start();
     const TFTPListing listing = parser.Parse(text);
     std::printf("%s: %lld lines, %lld entries, %.1f ms\n", label, static_cast<long long>(text.count('\n')),
-                static_cast<long long>(listing.Entries.size()), timer.nsecsElapsed() / 1e6);
+                static_cast<long long>(listing.Entries.size()), Bench::ElapsedMs(timer));
 }
 
 } // namespace

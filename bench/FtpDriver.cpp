@@ -3,6 +3,7 @@
 // The downloaded and part files stay in DIR/files/. Prints throughput and peak memory when the download
 // has stopped; the exit code is 0 only when it completed.
 
+#include "BenchUtil.h"
 #include "core/ProgrammOptions.h"
 #include "engine/DownloadEngine.h"
 #include "engine/DownloadFTPFile.h"
@@ -14,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
-#include <sys/resource.h>
 
 int main(int argc, char** argv)
 {
@@ -37,11 +37,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s --data DIR [--sections N] [--active] URL\n", argv[0]);
         return 2;
     }
-    data = QDir(data).absolutePath();
-    QDir().mkpath(data + "/files");
-    QDir().mkpath(data + "/config");
-    // The settings store of this run lives in the data folder, never in the user's own.
-    qputenv("XDG_CONFIG_HOME", (data + "/config").toLocal8Bit());
+    data = Bench::PrepareDataFolder(data);
     QCoreApplication app(argc, argv);
 
     TProgrammOptions options;
@@ -80,11 +76,9 @@ int main(int argc, char** argv)
     tick.start();
     app.exec();
     const double seconds = clock.elapsed() / 1000.0;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::printf("state %d bytes %lld in %.2f s: %.1f MiB/s, peak memory %.1f MiB\n", int(record->State),
-                static_cast<long long>(record->Size), seconds,
-                seconds > 0 ? record->Size / seconds / 1048576.0 : 0.0, usage.ru_maxrss / 1024.0);
+                static_cast<long long>(record->Size), seconds, Bench::MiBPerSecond(record->Size, seconds),
+                Bench::PeakMemoryMiB());
     const bool complete = record->State == dsComplete;
     SetDownloadFileList(nullptr);
     SetProgrammOptions(nullptr);

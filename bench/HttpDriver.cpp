@@ -4,6 +4,7 @@
 // on the same folder resumes what the first left. Prints throughput and peak memory when every download
 // has stopped.
 
+#include "BenchUtil.h"
 #include "core/ProgrammOptions.h"
 #include "engine/DownloadEngine.h"
 #include "engine/DownloadFileData.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
@@ -88,11 +88,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const QString data = QDir(arguments.Data).absolutePath();
-    QDir().mkpath(data + "/files");
-    QDir().mkpath(data + "/config");
-    // The program's settings store of this run lives in the data folder, never in the user's own.
-    qputenv("XDG_CONFIG_HOME", (data + "/config").toLocal8Bit());
+    const QString data = Bench::PrepareDataFolder(arguments.Data);
     QCoreApplication app(argc, argv);
 
     TProgrammOptions options;
@@ -159,12 +155,10 @@ int main(int argc, char** argv)
         complete += record->State == dsComplete ? 1 : 0;
     }
     const qint64 fetched = total - presentAtStart;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::printf("downloads %d complete %d/%d\n", list.Count(), complete, list.Count());
     std::printf("bytes %lld in %.2f s: %.1f MiB/s\n", static_cast<long long>(fetched), seconds,
-                seconds > 0 ? fetched / seconds / 1048576.0 : 0.0);
-    std::printf("peak memory %.1f MiB\n", usage.ru_maxrss / 1024.0);
+                Bench::MiBPerSecond(fetched, seconds));
+    std::printf("peak memory %.1f MiB\n", Bench::PeakMemoryMiB());
     SetSpeedLimit(nullptr);
     SetDownloadFileList(nullptr);
     SetProgrammOptions(nullptr);

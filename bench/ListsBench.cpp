@@ -1,5 +1,6 @@
 // Load, query and save times of the persistent lists at the sizes users reach: a 3 000- and a 30 000-record
 // history, a 500-entry site list and a 200-node category tree. Prints one line per measurement.
+#include "BenchUtil.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,13 +13,7 @@
 
 namespace {
 
-template <typename F> double Milliseconds(F&& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
+using Bench::Milliseconds;
 
 void Report(const char* what, int size, double ms)
 {

@@ -2,13 +2,13 @@
 // the file with a Range request, reading at most 1 MiB at a time and writing it with pwrite. Nothing else.
 //   bench_RefLoop PORT PATH SIZE OUTPUT
 
+#include "BenchUtil.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -87,9 +87,7 @@ int main(int argc, char** argv)
     app.exec();
     const double seconds = clock.elapsed() / 1000.0;
     close(fd);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::printf("bytes %lld in %.2f s: %.1f MiB/s\npeak memory %.1f MiB\n", static_cast<long long>(size),
-                seconds, size / seconds / 1048576.0, usage.ru_maxrss / 1024.0);
+                seconds, Bench::MiBPerSecond(size, seconds), Bench::PeakMemoryMiB());
     return 0;
 }

@@ -1,5 +1,6 @@
 // Loads and saves the settings object against the real store in a temporary home, in registry and in
 // portable (INI) mode, and prints the times of a first start, a save and a load.
+#include "BenchUtil.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
@@ -17,19 +18,19 @@ void Measure(const char* mode, int rounds)
     timer.start();
     TProgrammOptions options;
     options.LoadOptions(); // first start: writes the whole store
-    const double firstMs = timer.nsecsElapsed() / 1e6;
+    const double firstMs = Bench::ElapsedMs(timer);
     timer.restart();
     for (int i = 0; i < rounds; ++i) {
         options.MaxNumberSections = 5 + i % 3;
         options.SaveOptions(true);
     }
-    const double saveMs = timer.nsecsElapsed() / 1e6 / rounds;
+    const double saveMs = Bench::ElapsedMs(timer) / rounds;
     timer.restart();
     for (int i = 0; i < rounds; ++i) {
         TProgrammOptions loaded;
         loaded.LoadOptions();
     }
-    const double loadMs = timer.nsecsElapsed() / 1e6 / rounds;
+    const double loadMs = Bench::ElapsedMs(timer) / rounds;
     std::printf("%s: first start (empty store) %.3f ms\n", mode, firstMs);
     std::printf("%s: SaveOptions %.3f ms each (%.0f per second)\n", mode, saveMs, 1000.0 / saveMs);
     std::printf("%s: LoadOptions (with construction) %.3f ms each (%.0f per second)\n", mode, loadMs,

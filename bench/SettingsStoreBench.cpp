@@ -1,5 +1,6 @@
 // Time of a full settings save and load (300 values) through the settings store in registry and INI
 // mode, and of a language load with lookups. Runs in a temporary home; prints milliseconds.
+#include "BenchUtil.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -19,11 +20,11 @@ double SaveAndLoad(T3RKRegistry& store, double& loadMs)
     timer.start();
     for (int i = 0; i < ValueCount; ++i)
         store.WriteSetting(QString("Setting%1").arg(i), QString("value of setting %1").arg(i));
-    const double saveMs = timer.nsecsElapsed() / 1e6;
+    const double saveMs = Bench::ElapsedMs(timer);
     timer.restart();
     for (int i = 0; i < ValueCount; ++i)
         store.ReadSetting(QString("Setting%1").arg(i));
-    loadMs = timer.nsecsElapsed() / 1e6;
+    loadMs = Bench::ElapsedMs(timer);
     return saveMs;
 }
 
@@ -41,14 +42,14 @@ void LanguageLoad(const QString& folder)
     QElapsedTimer timer;
     timer.start();
     language.LoadLanguage("Russian");
-    const double loadMs = timer.nsecsElapsed() / 1e6;
+    const double loadMs = Bench::ElapsedMs(timer);
     timer.restart();
     int found = 0;
     for (int s = 0; s < TLanguage::SectionCount; ++s)
         for (int id = 0; id < 500; ++id)
             found += language.GetText(s, 10000 + s * 1000 + id).isEmpty() ? 0 : 1;
     std::printf("language: load of %lld bytes %.2f ms, %d lookups %.2f ms\n", qint64(text.size()), loadMs,
-                found, timer.nsecsElapsed() / 1e6);
+                found, Bench::ElapsedMs(timer));
 }
 
 } // namespace

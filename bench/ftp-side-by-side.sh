@@ -5,6 +5,7 @@
 #   bench/ftp-side-by-side.sh [BUILD_DIR] [SIZE_MIB]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/bench-common.sh
 build="${1:-${KV_BUILD_DIR:-build}}"
 size_mib="${2:-2048}"
 driver="$build/bench/bench_FtpDriver"
@@ -21,7 +22,7 @@ echo "making a ${size_mib} MiB file ..."
 head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$work/ftproot/big.bin"
 chmod 644 "$work/ftproot/big.bin"
 size=$(stat -c %s "$work/ftproot/big.bin")
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(free_port)
 cat >"$work/vsftpd.conf" <<CONF
 listen=YES
 listen_address=127.0.0.1
@@ -43,22 +44,11 @@ vsftpd_pid=$!
 for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
 
 url="ftp://127.0.0.1:$port/big.bin"
-measure() { # $1: output file, rest: command; sets SECONDS_TAKEN and PEAK_MIB
-  local out="$1"; shift
-  rm -rf "$work/out" "$work/data"; mkdir -p "$work/out"
-  local t0 t1
-  t0=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$work/mem" "$@" >"$work/log" 2>&1 || { cat "$work/log" >&2; echo "command failed: $*" >&2; }
-  t1=$(date +%s.%N)
-  SECONDS_TAKEN=$(echo "$t1 - $t0" | bc -l)
-  PEAK_MIB=$(echo "$(tail -1 "$work/mem") / 1024" | bc -l)
-  cmp -s "$out" "$work/ftproot/big.bin" || echo "  WARNING: $out differs from the source" >&2
-}
 
 declare -A took mem
-measure "$work/data/files/big.bin" "$driver" --data "$work/data" --sections 10 "$url"
+measure "$work/ftproot/big.bin" "$work/data/files/big.bin" "$driver" --data "$work/data" --sections 10 "$url"
 took[kelvane]=$SECONDS_TAKEN; mem[kelvane]=$PEAK_MIB
-measure "$work/out/big.bin" aria2c -q -x10 -s10 -k1M --file-allocation=none -d "$work/out" -o big.bin "$url"
+measure "$work/ftproot/big.bin" "$work/out/big.bin" aria2c -q -x10 -s10 -k1M --file-allocation=none -d "$work/out" -o big.bin "$url"
 took[aria2c]=$SECONDS_TAKEN; mem[aria2c]=$PEAK_MIB
 echo "== vsftpd, ten sections (${size_mib} MiB) =="
 for tool in kelvane aria2c; do

@@ -5,6 +5,7 @@
 #   bench/side-by-side.sh [BUILD_DIR] [SIZE_MIB]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/bench-common.sh
 build="${1:-${KV_BUILD_DIR:-build}}"
 size_mib="${2:-2048}"
 driver="$build/bench/bench_HttpDriver"
@@ -22,7 +23,7 @@ mkdir -p "$work/www" "$work/out"
 echo "making a ${size_mib} MiB file ..."
 head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$work/www/big.bin"
 size=$(stat -c %s "$work/www/big.bin")
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(free_port)
 user_line=""
 [ "$(id -u)" = 0 ] && user_line="user root;"
 
@@ -41,29 +42,16 @@ EOF
   echo "nginx did not start" >&2; exit 1
 }
 
-# Runs a command, checks its output file against the source; sets SECONDS_TAKEN and PEAK_MIB.
-measure() { # $1: output file, rest: command
-  local out="$1"; shift
-  rm -rf "$work/out" "$work/data"; mkdir -p "$work/out"
-  local t0 t1
-  t0=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$work/mem" "$@" >"$work/log" 2>&1 || { cat "$work/log" >&2; echo "command failed: $*" >&2; }
-  t1=$(date +%s.%N)
-  SECONDS_TAKEN=$(echo "$t1 - $t0" | bc -l)
-  PEAK_MIB=$(echo "$(tail -1 "$work/mem") / 1024" | bc -l)
-  if ! cmp -s "$out" "$work/www/big.bin"; then echo "  WARNING: $out differs from the source" >&2; fi
-}
-
 url="http://127.0.0.1:$port/big.bin"
 run_case() { # $1: case name
   declare -A took mem
-  measure "$work/out/ref.bin" "$refloop" "$port" /big.bin "$size" "$work/out/ref.bin"
+  measure "$work/www/big.bin" "$work/out/ref.bin" "$refloop" "$port" /big.bin "$size" "$work/out/ref.bin"
   took[ref]=$SECONDS_TAKEN; mem[ref]=$PEAK_MIB
-  measure "$work/data/files/big.bin" "$driver" --data "$work/data" --sections 10 "$url"
+  measure "$work/www/big.bin" "$work/data/files/big.bin" "$driver" --data "$work/data" --sections 10 "$url"
   took[kelvane]=$SECONDS_TAKEN; mem[kelvane]=$PEAK_MIB
-  measure "$work/out/big.bin" aria2c -q -x10 -s10 -k1M --file-allocation=none -d "$work/out" -o big.bin "$url"
+  measure "$work/www/big.bin" "$work/out/big.bin" aria2c -q -x10 -s10 -k1M --file-allocation=none -d "$work/out" -o big.bin "$url"
   took[aria2c]=$SECONDS_TAKEN; mem[aria2c]=$PEAK_MIB
-  measure "$work/out/curl.bin" curl -s -o "$work/out/curl.bin" "$url"
+  measure "$work/www/big.bin" "$work/out/curl.bin" curl -s -o "$work/out/curl.bin" "$url"
   took[curl]=$SECONDS_TAKEN; mem[curl]=$PEAK_MIB
   echo "== $1 (${size_mib} MiB) =="
   for tool in ref kelvane aria2c curl; do

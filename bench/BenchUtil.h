@@ -1,0 +1,59 @@
+#pragma once
+
+// What the benchmark programs share: timing a piece of work, the throughput of a run, the process's peak
+// memory, and the data folder a driver keeps its files and settings store in. Header-only: every
+// bench/*.cpp is a program of its own.
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QString>
+#include <sys/resource.h>
+
+namespace Bench {
+
+inline double ElapsedMs(const QElapsedTimer& timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Milliseconds `work` took.
+template <typename F> double Milliseconds(F&& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return ElapsedMs(timer);
+}
+
+inline double MiBPerSecond(qint64 bytes, double seconds)
+{
+    return seconds > 0 ? bytes / seconds / 1048576.0 : 0.0;
+}
+
+// The largest resident size the process has had so far.
+inline long PeakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+inline double PeakMemoryMiB()
+{
+    return PeakRssKiB() / 1024.0;
+}
+
+// Makes the driver's data folder (files/ for the downloads, config/ for the settings store) and points the
+// settings store there, never at the user's own; answers the folder's absolute path. Call it before the
+// application object exists.
+inline QString PrepareDataFolder(const QString& folder)
+{
+    const QString data = QDir(folder).absolutePath();
+    QDir().mkpath(data + "/files");
+    QDir().mkpath(data + "/config");
+    qputenv("XDG_CONFIG_HOME", (data + "/config").toLocal8Bit());
+    return data;
+}
+
+} // namespace Bench
