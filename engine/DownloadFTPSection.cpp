@@ -382,6 +382,8 @@ void TDownloadFTPSection::OnControlDisconnect()
         return;
     }
     Log(lkInfo, "Socket disconnected" + Tag());
+    if (EndReported)
+        return; // the section is done and the engine frees the worker; a server's close is no error
     if (Transferring) {
         TSectionEntry& section = Engine->Section(SectionIndex);
         const bool dataClosed = !Data || (!Data->IsConnected() && !Data->IsListening());
@@ -985,6 +987,10 @@ void TDownloadFTPSection::ReplyRetr(const QString& text)
         }
         return;
     }
+    // The worker closed the data connection itself once its section was full: the server's report of the
+    // aborted rest ("426", "451") ends nothing but that rest.
+    if (EndReported)
+        return;
     if (code == 550 || code == 501) {
         const QString path = FullPath();
         if (LastCommand == "RETR " + UrlFileName(path) && LastCommand != "RETR " + path) {
@@ -1055,9 +1061,12 @@ int TDownloadFTPSection::OpenListener()
     Data = std::make_unique<TFTPDataConnection>(
         Engine->Shared().DataTLS, URL.Host,
         ControlTls ? static_cast<QSslSocket*>(ControlSocket)->sslConfiguration() : QSslConfiguration());
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        // Three random ports, then one the system knows to be free: a worker that cannot listen would wait
+        // for the hang watch, minutes with the usual setting.
+        const quint16 port = attempt < 3 ? quint16(NextListenPort()) : 0;
         // Only the control connection's own peer is accepted, on the control connection's own address.
-        if (Data->Listen(ControlSocket->localAddress(), quint16(NextListenPort()), ControlPeer())) {
+        if (Data->Listen(ControlSocket->localAddress(), port, ControlPeer())) {
             TFTPDataConnection* data = Data.get();
             connect(data, &TFTPDataConnection::Connected, this, [this, data] {
                 DataHold = false;
@@ -1081,8 +1090,9 @@ int TDownloadFTPSection::OpenListener()
             };
             return data->ListenPort();
         }
+        Log(lkInfo, "Cannot listen on port " + QString::number(port) + ": " + Data->ListenError() + Tag());
     }
-    Log(lkError, "No port to listen on for the data connection" + Tag());
+    Log(lkError, "No port to listen on for the data connection: " + Data->ListenError() + Tag());
     Data.reset();
     return -1;
 }
@@ -1563,6 +1573,10 @@ void TDownloadFTPSection::DisconnectAndTryMirror(bool freeNow)
 
 void TDownloadFTPSection::ScheduleReconnect(bool closeControl, bool force)
 {
+    // A worker that asked for its deletion has nothing left to fetch: a new login would count an error and
+    // fetch its finished section again.
+    if (EndReported)
+        return;
     if (!Engine->MayKeepWorkers()) {
         Terminate();
         return;

@@ -103,6 +103,7 @@ bool TFTPDataConnection::Listen(const QHostAddress& local, quint16 port, const Q
     Server = server;
     if (Server->listen(local, port))
         return true;
+    LastListenError = Server->errorString();
     delete Server;
     return false;
 }

@@ -33,6 +33,8 @@ public:
     void StartTls();
     // Active: listens on local:port and accepts peer only. False when the port cannot be taken.
     bool Listen(const QHostAddress& local, quint16 port, const QHostAddress& peer);
+    // Why the last Listen failed.
+    QString ListenError() const { return LastListenError; }
 
     bool IsPassive() const { return Passive; }
     bool IsTls() const { return Tls; }
@@ -76,6 +78,7 @@ private:
     bool EndSignalled = false;
     int Accepted = 0;
     QString VerifyName;
+    QString LastListenError;
     QSslConfiguration Session;
     QHostAddress Peer;
     QPointer<QTcpSocket> Stream;

@@ -93,8 +93,9 @@ TEST_P(FTPPeerTest, OneSectionArrivesWholeAfterTheListingProbe)
     EXPECT_EQ(seen.join(" | ").toStdString(), expected.join(" | ").toStdString())
         << Engine.LogText().toStdString();
     // The password never reaches the log; the user name is masked as well.
-    if (c.Kind == TFtpPeer::Pyftpdlib)
+    if (c.Kind == TFtpPeer::Pyftpdlib) {
         EXPECT_TRUE(Engine.LogText().contains("0 PASS *******")) << Engine.LogText().toStdString();
+    }
     EXPECT_FALSE(Engine.LogText().contains("fxpeer@"));
     EXPECT_FALSE(Engine.LogText().contains("anonymous"));
 }
@@ -105,7 +106,8 @@ TEST_P(FTPPeerTest, TenSectionsArriveWholeAndSkipTheProbe)
     Engine.State.ListingDone = true;
     for (int i = 0; i < 10; ++i)
         Engine.AddWorker(i, FileURL())->Connect();
-    ASSERT_TRUE(Engine.RunUntilDone(30000)) << Engine.LogText().toStdString();
+    ASSERT_TRUE(Engine.RunUntilDone(30000)) << Engine.LogText().toStdString() << "\n--- server log ---\n"
+                                            << Peer.ProtocolLog().toStdString();
     ASSERT_FALSE(Engine.Failed) << Engine.LogText().toStdString();
     EXPECT_TRUE(Engine.File == Payload);
     const QStringList seen = Verbs(Peer.Commands());
@@ -286,6 +288,143 @@ TEST_F(FTPReplyMachineTest, RetrNotFoundTriesBothPathFormsThenReports)
         << Engine.LogText().toStdString();
     EXPECT_EQ(Server.Commands.filter("RETR"), (QStringList{"RETR f.bin", "RETR /a/f.bin", "RETR a/f.bin"}));
     EXPECT_EQ(Engine.NotFound, 1);
+}
+
+// How the server orders the data connection and its replies around one transfer.
+struct TOrder {
+    const char* Name;
+    bool Passive;
+    // Active mode: milliseconds between connecting and "200"; negative: "200" first, the connection after.
+    int PortDelay;
+    enum TTransfer { Normal, DataBefore150, Early226, Aborted } Transfer;
+};
+
+class FTPEventOrderTest : public FTPReplyMachineTest, public ::testing::WithParamInterface<TOrder> {
+protected:
+    // The server's side of "PASV", "PORT" and "RETR" in the order of the case.
+    bool Act(const QString& command, QTcpSocket* control)
+    {
+        const TOrder& c = GetParam();
+        const auto later = [control](int ms, const std::function<void()>& step) {
+            QTimer::singleShot(ms, control, step);
+        };
+        const auto reply = [control](const QByteArray& text) { control->write(text); };
+        if (command == "PASV") {
+            reply(Data.Listen());
+        } else if (command.startsWith("PORT ")) {
+            const QByteArray ok = "200 Active data connection established.\r\n";
+            if (c.PortDelay < 0) {
+                reply(ok);
+                later(-c.PortDelay, [this, command] { Data.ConnectTo(command); });
+            } else {
+                Data.ConnectTo(command);
+                c.PortDelay == 0 ? reply(ok) : later(c.PortDelay, [reply, ok] { reply(ok); });
+            }
+        } else if (command.startsWith("RETR ")) {
+            Retr(c.Transfer, later, reply);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    template <typename TLater, typename TReply>
+    void Retr(TOrder::TTransfer transfer, TLater later, TReply reply)
+    {
+        const QByteArray opening = "150 Opening BINARY mode data connection.\r\n";
+        const QByteArray done = "226 Transfer complete.\r\n";
+        switch (transfer) {
+        case TOrder::Normal:
+            reply(opening);
+            Data.SendAndClose(Payload);
+            later(200, [reply, done] { reply(done); });
+            break;
+        case TOrder::DataBefore150:
+            Data.SendAndClose(Payload);
+            later(200, [reply, opening, done] { reply(opening + done); });
+            break;
+        case TOrder::Early226:
+            reply(opening + done);
+            later(300, [this] { Data.SendAndClose(Payload); });
+            break;
+        case TOrder::Aborted:
+            // More than the section: the worker closes the data connection, and the server reports the abort.
+            reply(opening);
+            Data.SendAndClose(Payload + QByteArray(256 * 1024, 'x'));
+            later(300, [reply] { reply("426 Transfer aborted; 65536 bytes transmitted.\r\n"); });
+            break;
+        }
+    }
+
+    QByteArray Payload;
+    TScriptedData Data;
+};
+
+TEST_P(FTPEventOrderTest, TransferEndsWholeInEveryOrder)
+{
+    const TOrder& c = GetParam();
+    Payload = QByteArray(100000, '\0');
+    for (int i = 0; i < Payload.size(); ++i)
+        Payload[i] = char(i * 7 + i / 251);
+    Server.Answer = Script(LoginRows);
+    Server.Act = [this](const QString& command, QTcpSocket* control) { return Act(command, control); };
+    Engine.Opts.UseFTPPASVMode = c.Passive;
+    Engine.State.ListingDone = true;
+    Engine.PlanSections(1, Payload.size());
+    Start("/f.bin", 1);
+    ASSERT_TRUE(Engine.RunUntilDone(10000)) << Engine.LogText().toStdString();
+    EXPECT_TRUE(Engine.File == Payload);
+    EXPECT_EQ(Engine.Completed, QList<int>{0});
+    EXPECT_EQ(Server.Commands.filter(c.Passive ? "PASV" : "PORT").size(), 1);
+    EXPECT_TRUE(Server.Commands.contains("RETR f.bin")) << Server.Commands.join(" | ").toStdString();
+    if (c.Transfer == TOrder::Aborted) {
+        // The abort of the rest the worker did not want ends nothing but that rest: no new login follows.
+        EXPECT_FALSE(TestEnv::WaitUntil([&] { return Server.Connections > 1; }, 2500))
+            << Engine.LogText().toStdString();
+        EXPECT_TRUE(Engine.LogText().contains("426 Transfer aborted"));
+    }
+    EXPECT_EQ(Server.Connections, 1);
+    EXPECT_EQ(Engine.Errors, 0) << Engine.LogText().toStdString();
+    EXPECT_EQ(Engine.WorkerErrors, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, FTPEventOrderTest,
+    ::testing::Values(TOrder{"ActiveConnectAnd200InOneGo", false, 0, TOrder::Normal},
+                      TOrder{"Active200FirstConnectLater", false, -300, TOrder::Normal},
+                      TOrder{"ActiveConnectFirst200Later", false, 300, TOrder::Normal},
+                      TOrder{"ActiveDataBefore150", false, 0, TOrder::DataBefore150},
+                      TOrder{"Active226BeforeTheConnection", false, -300, TOrder::Early226},
+                      TOrder{"PassiveDataBefore150", true, 0, TOrder::DataBefore150},
+                      TOrder{"Passive226BeforeDataEnd", true, 0, TOrder::Early226},
+                      TOrder{"ActiveAbortAfterTheSectionIsFull", false, 0, TOrder::Aborted},
+                      TOrder{"PassiveAbortAfterTheSectionIsFull", true, 0, TOrder::Aborted}),
+    [](const ::testing::TestParamInfo<TOrder>& info) { return info.param.Name; });
+
+TEST_F(FTPReplyMachineTest, ServerThatNeverConfirmsTheActiveConnectionIsLoggedIntoAgain)
+{
+    // A server that missed its own connection's completion answers "PORT" only when its wait runs out
+    // (pyftpdlib: "421" after 30 seconds); the worker waits meanwhile and then starts over.
+    TScriptedData data;
+    Server.Answer = Script(LoginRows);
+    Server.Act = [&](const QString& command, QTcpSocket* control) {
+        if (!command.startsWith("PORT "))
+            return false;
+        data.ConnectTo(command);
+        QTimer::singleShot(300, control,
+                           [control] { control->write("421 Active data channel timed out.\r\n"); });
+        return true;
+    };
+    Engine.Opts.UseFTPPASVMode = false;
+    Engine.State.ListingDone = true;
+    Engine.PlanSections(1, 1000);
+    Start("/f.bin", 1);
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return Server.Connections >= 2; }, 5000))
+        << Engine.LogText().toStdString();
+    EXPECT_TRUE(Engine.LogText().contains("Data client connected to port"));
+    EXPECT_TRUE(Engine.LogText().contains("Try start again after pause 1 seconds [2]"))
+        << Engine.LogText().toStdString();
+    EXPECT_TRUE(Engine.Deleted.isEmpty());
 }
 
 TEST_F(FTPReplyMachineTest, LineBreakInThePathIsRefusedBeforeAnyCommand)

@@ -203,6 +203,8 @@ public:
 
     QList<QByteArray> Greeting = {"220 ready\r\n"};
     std::function<QByteArray(const QString& command)> Answer;
+    // Takes a command before Answer: true when it answered (or deliberately did not) on its own.
+    std::function<bool(const QString& command, QTcpSocket* control)> Act;
     QStringList Commands;
     int Connections = 0;
     QPointer<QTcpSocket> Socket;
@@ -216,6 +218,8 @@ private:
             const QString command = QString::fromUtf8(Pending.left(end));
             Pending.remove(0, end + 2);
             Commands << command;
+            if (Act && Act(command, socket))
+                continue;
             const QByteArray reply = Answer ? Answer(command) : QByteArray("500 no\r\n");
             if (reply == "CLOSE")
                 socket->disconnectFromHost();
@@ -226,6 +230,67 @@ private:
 
     QTcpServer Server;
     QByteArray Pending;
+};
+
+// The server's side of one data connection: it connects to the address a "PORT" command names, or listens
+// for the connection a "227" reply invites. Bytes given before the connection stands go out once it does.
+class TScriptedData {
+public:
+    TScriptedData()
+    {
+        QObject::connect(&Server, &QTcpServer::newConnection, [this] {
+            if (QTcpSocket* socket = Server.nextPendingConnection(); socket && !Socket)
+                Take(socket);
+        });
+    }
+
+    // The "227" reply for a listener on a free port.
+    QByteArray Listen()
+    {
+        Server.listen(QHostAddress::LocalHost);
+        const int port = Server.serverPort();
+        return "227 Entering Passive Mode (127,0,0,1," + QByteArray::number(port / 256) + "," +
+               QByteArray::number(port % 256) + ")\r\n";
+    }
+
+    // Connects to the address of a "PORT h1,h2,h3,h4,p1,p2" command.
+    void ConnectTo(const QString& portCommand)
+    {
+        const QStringList numbers = portCommand.section(' ', 1).split(',');
+        const int port = numbers.value(4).toInt() * 256 + numbers.value(5).toInt();
+        auto* socket = new QTcpSocket(&Server);
+        QObject::connect(socket, &QTcpSocket::connected, [this, socket] { Take(socket); });
+        socket->connectToHost(QHostAddress::LocalHost, quint16(port));
+    }
+
+    // Sends the bytes and closes, now or once the connection stands.
+    void SendAndClose(const QByteArray& bytes)
+    {
+        Pending = bytes;
+        Closing = true;
+        Flush();
+    }
+    bool IsConnected() const { return Socket && Socket->state() == QAbstractSocket::ConnectedState; }
+
+private:
+    void Take(QTcpSocket* socket)
+    {
+        Socket = socket;
+        Flush();
+    }
+    void Flush()
+    {
+        if (!Closing || !IsConnected())
+            return;
+        Socket->write(Pending);
+        Socket->disconnectFromHost();
+        Closing = false;
+    }
+
+    QTcpServer Server;
+    QPointer<QTcpSocket> Socket;
+    QByteArray Pending;
+    bool Closing = false;
 };
 
 } // namespace FtpTest
