@@ -16,16 +16,26 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <csignal>
+#include <random>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace Peers {
 
+// Ports of the kernel's ephemeral range (32768 and up here) also go to outgoing connections and to every
+// other test's "any free port" request, so under a parallel test run a port found free there is often taken
+// again before the server binds it. Test servers therefore take theirs at random below that range.
 inline quint16 FreePort()
 {
+    static std::mt19937 random(std::random_device{}() ^ quint32(::getpid()));
+    std::uniform_int_distribution<int> pick(20000, 32000);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        QTcpServer server;
+        if (server.listen(QHostAddress::LocalHost, quint16(pick(random))))
+            return server.serverPort();
+    }
     QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return server.serverPort();
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
 }
 
 inline bool PortOpen(quint16 port)
@@ -74,8 +84,10 @@ public:
         while (!deadline.hasExpired()) {
             if (Process.state() != QProcess::Running)
                 return false;
+            // Someone else's listener may answer on a port this server then fails to bind: only a
+            // server still running a moment after its port answered is ours.
             if (PortOpen(port))
-                return true;
+                return StillRunningAfter(150);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(30);
         }
@@ -92,6 +104,13 @@ public:
         }
     }
     bool Running() const { return Process.state() == QProcess::Running; }
+    bool StillRunningAfter(int ms)
+    {
+        const QDeadlineTimer settle(ms);
+        while (!settle.hasExpired() && Running())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return Running();
+    }
     QByteArray Output() { return Process.readAll(); }
 
     QProcess Process;

@@ -1,5 +1,7 @@
 #include "support/TestEnv.h"
 
+#include "peers/ServerProcess.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,15 +18,16 @@ void UseHome(const QString& home)
     const QStringList subdirs = {"config", "runtime", "data", "cache", "tmp"};
     for (const QString& sub : subdirs)
         QDir().mkpath(home + "/" + sub);
-    QFile::setPermissions(home + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(home + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
     qputenv("XDG_RUNTIME_DIR", (home + "/runtime").toUtf8());
     qputenv("XDG_DATA_HOME", (home + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
     qputenv("TMPDIR", (home + "/tmp").toUtf8());
-    for (const char* proxy : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                              "FTP_PROXY", "ALL_PROXY"})
+    for (const char* proxy : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "HTTP_PROXY",
+                              "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY"})
         qunsetenv(proxy);
 }
 
@@ -52,10 +55,7 @@ void Spin(int ms)
 
 quint16 FreePort()
 {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return server.serverPort();
+    return Peers::FreePort();
 }
 
 bool WaitForPort(quint16 port, int timeoutMs)
