@@ -312,18 +312,9 @@ TEST_F(DownloadFTPFileTest, KilledProcessResumesFromPartFile)
     List.reset();
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KV_FTP_CHILD_LIST", listFile);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=DownloadFTPFileTest.ChildDownloadUntilKilled"});
-    ASSERT_TRUE(child.waitForStarted(5000));
-    const QString part = Dir.path() + "/down/kill.bin.KVF";
-    ASSERT_TRUE(TestEnv::WaitUntil([&] { return QFileInfo(part).size() > (4 << 20); }, 30000));
-    TestEnv::Spin(600);
-    ::kill(pid_t(child.processId()), SIGKILL);
-    child.waitForFinished(5000);
+    ASSERT_TRUE(TestEnv::StartSelf(child, "DownloadFTPFileTest.ChildDownloadUntilKilled",
+                                   {{"KV_FTP_CHILD_LIST", listFile}}));
+    ASSERT_TRUE(TestEnv::KillWhenFileGrows(child, Dir.path() + "/down/kill.bin.KVF", 4 << 20, 30000, 600));
     const int before = int(peer.Commands().size());
 
     List = std::make_unique<TDownloadFileList>(&Options);

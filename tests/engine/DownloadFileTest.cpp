@@ -129,13 +129,9 @@ TEST_F(DownloadFileTest, ResumesAfterTheProcessWasKilled)
     qint64 lastReceived = 0;
     for (int round = 0; round < 3; ++round) {
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KV_KILL_TARGET"), Target);
-        environment.insert(QStringLiteral("KV_KILL_SIZE"), QString::number(size));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=DownloadFileKillChild.*")});
-        ASSERT_TRUE(child.waitForStarted(5000));
+        ASSERT_TRUE(TestEnv::StartSelf(child, "DownloadFileKillChild.*",
+                                       {{"KV_KILL_TARGET", Target}, {"KV_KILL_SIZE", QString::number(size)}},
+                                       QProcess::SeparateChannels));
         const int killAfter = 400 + int(QRandomGenerator::global()->bounded(900));
         QThread::msleep(killAfter);
         child.kill();

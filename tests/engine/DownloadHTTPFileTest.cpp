@@ -261,18 +261,9 @@ TEST_F(DownloadHTTPFileTest, KilledProcessResumesFromPartFile)
     List.reset();
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KV_CHILD_LIST", listFile);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=DownloadHTTPFileTest.ChildDownloadUntilKilled"});
-    ASSERT_TRUE(child.waitForStarted(5000));
-    const QString part = Dir.path() + "/down/kill.bin.KVF";
-    ASSERT_TRUE(TestEnv::WaitUntil([&] { return QFileInfo(part).size() > (4 << 20); }, 30000));
-    TestEnv::Spin(600);
-    ::kill(pid_t(child.processId()), SIGKILL);
-    child.waitForFinished(5000);
+    ASSERT_TRUE(TestEnv::StartSelf(child, "DownloadHTTPFileTest.ChildDownloadUntilKilled",
+                                   {{"KV_CHILD_LIST", listFile}}));
+    ASSERT_TRUE(TestEnv::KillWhenFileGrows(child, Dir.path() + "/down/kill.bin.KVF", 4 << 20, 30000, 600));
     List = std::make_unique<TDownloadFileList>(&Options);
     SetDownloadFileList(List.get());
     List->Load(listFile);

@@ -47,11 +47,10 @@ bool IsWholeHandOffValue(const QString& value)
 QProcess* StartChild(const QString& test)
 {
     auto* child = new QProcess;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KV_REGISTRY_CHILD", QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    child->setProcessEnvironment(env);
-    child->setProcessChannelMode(QProcess::ForwardedChannels);
-    child->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RegistryChild." + test});
+    TestEnv::StartSelf(
+        *child, "RegistryChild." + test,
+        {{"KV_REGISTRY_CHILD", QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)}},
+        QProcess::ForwardedChannels);
     return child;
 }
 

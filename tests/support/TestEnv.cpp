@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <csignal>
 
 namespace TestEnv {
 
@@ -69,6 +71,28 @@ bool WaitForPort(quint16 port, int timeoutMs)
         QThread::msleep(50);
     }
     return false;
+}
+
+bool StartSelf(QProcess& child, const QString& filter, const QList<QPair<QString, QString>>& environment,
+               QProcess::ProcessChannelMode channels)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : environment)
+        env.insert(name, value);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(channels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filter});
+    return child.waitForStarted(5000);
+}
+
+bool KillWhenFileGrows(QProcess& child, const QString& path, qint64 minSize, int timeoutMs, int graceMs)
+{
+    const bool grew = WaitUntil([&] { return QFileInfo(path).size() > minSize; }, timeoutMs);
+    if (grew)
+        Spin(graceMs);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(5000);
+    return grew;
 }
 
 QString SourceDir()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
+#include <QProcess>
 #include <QString>
 #include <functional>
 
@@ -19,6 +22,15 @@ quint16 FreePort();
 
 // Waits until something accepts connections on 127.0.0.1:port.
 bool WaitForPort(quint16 port, int timeoutMs);
+
+// Starts this test executable again as `child`, running only the tests of `filter`, with `environment`
+// added to this process's environment; answers whether it started.
+bool StartSelf(QProcess& child, const QString& filter, const QList<QPair<QString, QString>>& environment,
+               QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel);
+
+// Waits until `path` has grown past `minSize` bytes, lets the child go on for `graceMs`, then kills it with
+// SIGKILL (no chance to clean up) and waits for its end; false when the file never grew that far.
+bool KillWhenFileGrows(QProcess& child, const QString& path, qint64 minSize, int timeoutMs, int graceMs);
 
 // The source tree (for fixtures under tests/fixtures) and the build tree.
 QString SourceDir();
