@@ -215,14 +215,20 @@ void TDownloadFTPSection::OnControlConnecting()
     Log(lkSent, "Connecting to " + host + ":" + QString::number(port) + Tag());
 }
 
+bool TDownloadFTPSection::EndIfTerminating()
+{
+    IdleCount = 120;
+    if (!Terminating)
+        return false;
+    Terminate();
+    return true;
+}
+
 void TDownloadFTPSection::OnControlConnect()
 {
     TBusy busy(this);
-    IdleCount = 120;
-    if (Terminating) {
-        Terminate();
+    if (EndIfTerminating())
         return;
-    }
     ProxyLoginStep = false;
     ListingPending = false;
     if (Engine->ExplorerJob())
@@ -376,11 +382,8 @@ void TDownloadFTPSection::TakeReplies()
 void TDownloadFTPSection::OnControlDisconnect()
 {
     TBusy busy(this);
-    IdleCount = 120;
-    if (Terminating) {
-        Terminate();
+    if (EndIfTerminating())
         return;
-    }
     Log(lkInfo, "Socket disconnected" + Tag());
     if (EndReported)
         return; // the section is done and the engine frees the worker; a server's close is no error
@@ -406,11 +409,8 @@ void TDownloadFTPSection::OnControlError(QAbstractSocket::SocketError error)
     TBusy busy(this);
     if (error == QAbstractSocket::RemoteHostClosedError)
         return; // the disconnect event reports it
-    IdleCount = 120;
-    if (Terminating) {
-        Terminate();
+    if (EndIfTerminating())
         return;
-    }
     Log(lkError, "Error connection" + Tag() + ", Errorcode=" + QString::number(int(error)) + " " +
                      ControlSocket->errorString());
     Engine->ClearFirstDataPending();

@@ -178,6 +178,9 @@ public:
     void ScheduleReconnect(bool closeControl, bool force);
     bool IsControlActive() const;
     void Terminate();
+    // Notes a socket event in the grace count; when the worker is being stopped,
+    // finishes that and answers true, so the event is not handled further.
+    bool EndIfTerminating();
     void Tick();
     bool IsIdle() const { return BusyCount <= 0; }
     static QString UrlFileName(const QString& path);
