@@ -101,12 +101,16 @@ void ChooseProxies(const TDownloadFileData& record, TProxySlot& http, TProxySlot
             FillFromList(site->ProxyID, http, ftp);
     }
     const TProgrammOptions* options = record.Options;
-    if (!options || (http.Found && ftp.Found))
+    if (!options)
         return;
-    if (options->UseIEProxySettings)
-        ChooseSystemProxy(url, http, ftp);
-    else
-        ChooseSettingsProxies(*options, http, ftp);
+    if (!http.Found || !ftp.Found) {
+        if (options->UseIEProxySettings)
+            ChooseSystemProxy(url, http, ftp);
+        else
+            ChooseSettingsProxies(*options, http, ftp);
+    }
+    // The bypass holds for whichever rule filled the slot: a download's own proxy or the site manager's
+    // must not see a local address either.
     if (!options->UseProxyLocalAddressBypass)
         return;
     if (url.Protocol == "http" && http.Found)

@@ -89,6 +89,7 @@ TEST_F(StartDownloadTest, ProxyChoiceAndBypass)
         {"https://192.168.0.5/a.zip", 0, "127.0.0.1:3128"}, // the bypass covers only http
         {"http://10.1.2.3/b.zip", -1, ""},                  // the download's own "direct"
         {"http://10.1.2.3/c.zip", 2, "127.0.0.1:1080"},     // the download's own proxy
+        {"http://192.168.7.1/e.zip", 2, ""},                // ... bypassed for a local address too
         {"http://10.1.2.3/d.zip", 9, "127.0.0.1:3128"},     // an unknown ID falls back to the settings
     };
     for (const TCase& c : cases) {
