@@ -18,6 +18,10 @@ const QString CrLf = QStringLiteral("\r\n");
 const QString RecordOpen = QStringLiteral("<hitem>");
 const QString RecordClose = QStringLiteral("</hitem>");
 const QString ListClose = QStringLiteral("</DownloadHistoryList>");
+// First line of a record whose texts are entity-escaped. Older files hold their texts as they are, "&amp;"
+// included, and files keep growing by appended records, so the form is told record by record; a record
+// that escaping leaves unchanged is written in the older form.
+const QString EscapedMark = QStringLiteral(" <es>1</es>");
 // Trimming waits until this many records above the limit have gathered, so it does not run every exit.
 constexpr int TrimSlack = 100;
 
@@ -189,8 +193,12 @@ QString THistoryFileData::ToXML() const
 // Older files hold the texts as they are.
 QString THistoryFileData::RecordText(bool escaped) const
 {
+    escaped = escaped && (XmlEscape(URL) != URL || XmlEscape(FileName) != FileName ||
+                          XmlEscape(Description) != Description);
     auto textOf = [escaped](const QString& value) { return escaped ? XmlEscape(value) : value; };
     QString text = RecordOpen + CrLf;
+    if (escaped)
+        text += EscapedMark + CrLf;
     AddLine(text, "ur", textOf(URL));
     AddLine(text, "fn", textOf(FileName));
     if (AddDate > 0)
@@ -206,8 +214,10 @@ QString THistoryFileData::RecordText(bool escaped) const
 
 bool THistoryFileData::FromXML(const QString& text)
 {
-    const QString url = UnescapeListText(XmlTagValue(text, QStringLiteral("ur")));
-    QString fileName = UnescapeListText(XmlTagValue(text, QStringLiteral("fn")));
+    const bool escaped = IsEscapedRecord(text);
+    auto textOf = [escaped](const QString& value) { return escaped ? UnescapeListText(value) : value; };
+    const QString url = textOf(XmlTagValue(text, QStringLiteral("ur")));
+    QString fileName = textOf(XmlTagValue(text, QStringLiteral("fn")));
     if (url.isEmpty() || fileName.isEmpty())
         return false;
     RebasePortablePath(fileName);
@@ -227,8 +237,14 @@ bool THistoryFileData::FromXML(const QString& text)
             return true;
         Size = size;
     }
-    Description = UnescapeListText(XmlTagValue(text, QStringLiteral("de")));
+    Description = textOf(XmlTagValue(text, QStringLiteral("de")));
     return true;
+}
+
+bool THistoryFileData::IsEscapedRecord(const QString& text)
+{
+    const qsizetype open = text.indexOf(RecordOpen);
+    return open >= 0 && QStringView(text).mid(open + RecordOpen.size()).startsWith(CrLf + EscapedMark + CrLf);
 }
 
 // ----------------------------------------------------------------------------------- THistoryInterface
@@ -367,8 +383,10 @@ bool THistoryInterface::SearchRecords(const QString& text, THistoryRecordList& r
             found = has(record->FileName);
         else if (field == QLatin1String("de"))
             found = has(record->Description);
-        else
+        else if (THistoryFileData::IsEscapedRecord(recordText))
             found = has(UnescapeListText(XmlTagValue(recordText, field)));
+        else
+            found = has(XmlTagValue(recordText, field));
         if (found)
             records.push_back(std::move(record));
     });

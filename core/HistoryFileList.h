@@ -23,11 +23,14 @@ public:
 
     // The record's text, "<hitem>" through "</hitem>", each line but the last followed by CR LF.
     QString ToXML() const;
-    // The same with the texts escaped (as ToXML writes them) or as they are (as older files hold them).
+    // The same with the texts escaped and marked as such (as ToXML writes them, when escaping changes
+    // anything) or as they are (as older files hold them).
     QString RecordText(bool escaped) const;
     // False when the URL or the file name is missing (the other values are then left alone). A date or
     // size that cannot be read stops the reading there; what was read before stays.
     bool FromXML(const QString& text);
+    // Whether the record text was written with its texts escaped (it then opens with the escape mark).
+    static bool IsEscapedRecord(const QString& text);
 
     QString FileName;
     double DownloadDate = 0;

@@ -240,8 +240,8 @@ void TURL::Parse(const QString& text)
     qsizetype slash = rest.indexOf('/');
     bool loginInjects = false;
     if (colon >= 0 && at > colon && (slash < 0 || at < slash)) {
-        User = PercentDecode(rest.left(colon));
-        Password = PercentDecode(rest.mid(colon + 1, at - colon - 1));
+        User = PercentDecodeForWire(rest.left(colon));
+        Password = PercentDecodeForWire(rest.mid(colon + 1, at - colon - 1));
         loginInjects = IsControlText(User) || IsControlText(Password);
         rest = rest.mid(at + 1);
         UseLogin = true;
@@ -263,6 +263,7 @@ void TURL::Parse(const QString& text)
     slash = rest.indexOf('/');
     Host = rest.left(slash);
     Path = rest.mid(slash);
+    RawPath = Path;
     FileName = FileNameOf(Path);
     if (Protocol.isEmpty()) {
         if (Port == 21 || Host.startsWith("ftp"))
@@ -279,7 +280,7 @@ void TURL::Parse(const QString& text)
     if (FileName.isEmpty())
         FileName = kNoName;
     if (Protocol == "ftp")
-        Path = PercentDecode(Path);
+        Path = PercentDecodeForWire(Path);
     // A control byte in a login, a host or an FTP path would reach a request or command line verbatim.
     const bool injects =
         loginInjects || IsControlText(PercentDecode(Host)) || (Protocol == "ftp" && IsControlText(Path));
@@ -298,30 +299,96 @@ QString TrimControlChars(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QString PercentDecode(const QString& text)
+namespace {
+
+// Escapes give bytes; literal characters join as their UTF-8 so that multi-byte escapes decode as text.
+QByteArray PercentDecodeBytes(const QString& text)
 {
-    if (!text.contains('%'))
-        return text;
-    // Escapes give bytes; literal characters join as their UTF-8 so that multi-byte escapes decode as text.
     QByteArray bytes;
-    QString latin; // the same decoding with each escaped byte as one character, for non-UTF-8 escapes
     bytes.reserve(text.size());
-    latin.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         int digits = 0;
         const int value = text[i] == '%' ? ReadHex(text, i + 1, 2, digits) : -1;
         if (value < 0) {
             bytes += QString(text[i]).toUtf8();
-            latin += text[i];
             continue;
         }
         bytes += char(value);
-        latin += QChar(value);
         i += digits;
     }
+    return bytes;
+}
+
+// Lone low surrogates U+DC80..U+DCFF stand for single bytes that are not UTF-8, so a path can keep them
+// through QString and reach the wire as the very bytes of the link.
+constexpr char16_t kEscapedByteBase = 0xDC00;
+
+QString DecodeKeepingBytes(const QByteArray& bytes)
+{
+    QString result;
+    result.reserve(bytes.size());
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const uchar lead = uchar(bytes[i]);
+        const int length = lead < 0x80                   ? 1
+                           : lead >= 0xC2 && lead < 0xE0 ? 2
+                           : lead >= 0xE0 && lead < 0xF0 ? 3
+                           : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                         : 0;
+        if (length > 0 && i + length <= bytes.size()) {
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            const QString one = utf8(bytes.mid(i, length));
+            if (!utf8.hasError() && !one.contains(QChar::ReplacementCharacter)) {
+                result += one;
+                i += length;
+                continue;
+            }
+        }
+        result += QChar(char16_t(kEscapedByteBase + lead));
+        ++i;
+    }
+    return result;
+}
+
+} // namespace
+
+QString PercentDecode(const QString& text)
+{
+    if (!text.contains('%'))
+        return text;
+    const QByteArray bytes = PercentDecodeBytes(text);
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString decoded = utf8(bytes);
-    return utf8.hasError() ? latin : decoded;
+    if (!utf8.hasError())
+        return decoded;
+    // Not UTF-8: the escapes are read in the Cyrillic code page that single-byte names use.
+    QStringDecoder cp1251("windows-1251");
+    return cp1251.isValid() ? cp1251(bytes) : QString::fromLatin1(bytes);
+}
+
+QString PercentDecodeForWire(const QString& text)
+{
+    if (!text.contains('%'))
+        return text;
+    return DecodeKeepingBytes(PercentDecodeBytes(text));
+}
+
+QByteArray WireBytes(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    qsizetype run = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool escaped = i < text.size() && text[i].unicode() >= kEscapedByteBase + 0x80 &&
+                             text[i].unicode() <= kEscapedByteBase + 0xFF;
+        if (i < text.size() && !escaped)
+            continue;
+        bytes += QStringView(text).mid(run, i - run).toUtf8();
+        if (escaped)
+            bytes += char(text[i].unicode() - kEscapedByteBase);
+        run = i + 1;
+    }
+    return bytes;
 }
 
 QString EscapeURLForRequest(const QString& text)
@@ -368,22 +435,24 @@ QString URLToFolderPath(const QString& url, bool withHost)
     const TURL parsed(url);
     if (!parsed.Valid)
         return QString();
-    QString path = parsed.Path;
+    QString path = parsed.RawPath;
     const qsizetype query = path.indexOf('?');
     if (query >= 0)
         path.truncate(query);
-    // Decode before splitting, so that escaped separators and ".." segments are seen and dropped.
-    static const QRegularExpression separators("[/\\\\]");
-    QStringList segments = PercentDecode(path).split(separators);
+    QStringList segments = path.split('/');
     segments.removeLast(); // the file name
+    static const QRegularExpression separators("[/\\\\]");
     QString result = "/";
     for (const QString& segment : segments) {
-        // A folder name of 49 characters or more ends the path.
+        // A folder name of 49 characters or more, as written in the link, ends the path.
         if (segment.size() >= 49)
             break;
-        const QString name = RemoveInvalidPathChars(segment);
-        if (IsPlainSegment(name))
-            result += name + '/';
+        // Decoded before it is split, so that escaped separators and ".." segments are seen and dropped.
+        for (const QString& part : PercentDecode(segment).split(separators)) {
+            const QString name = RemoveInvalidPathChars(part);
+            if (IsPlainSegment(name))
+                result += name + '/';
+        }
     }
     if (!withHost)
         return result;
@@ -460,11 +529,11 @@ bool JudgeQuery(const QString& url, const QString& extensionList, QString* inner
         const TQueryVerdict verdict = JudgeParameter(name, value, extensionList, innerURL);
         if (verdict != TQueryVerdict::Undecided)
             return verdict == TQueryVerdict::Catch;
-        const qsizetype amp = params.indexOf('&');
-        if (eq < 0 && amp < 0)
+        // The walk goes on in what follows the name and its "=", so "a&download=kv" is one name.
+        if (!tail.contains('=') && !tail.contains('&'))
             params.clear();
         else
-            params = amp < 0 ? QString() : params.mid(amp + 1);
+            params = tail.mid(tail.indexOf('&') + 1);
     }
     return false;
 }

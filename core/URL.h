@@ -14,8 +14,9 @@ public:
     QString User;
     QString Password;
     bool UseLogin = false;
-    QString Path; // from the first "/" after the host, query included; percent-decoded for ftp only
-    QString URL;  // the trimmed text, with "<protocol>://" in front when it had none
+    QString Path;    // from the first "/" after the host, query included; percent-decoded for ftp only
+    QString RawPath; // Path as written in the link, never decoded
+    QString URL;     // the trimmed text, with "<protocol>://" in front when it had none
     bool Valid = false;
     QString FileName; // last path segment without query, never a separator, "." or ".."; "noname.htm"
 
@@ -56,7 +57,12 @@ void SetBrowserValues(IBrowserValues* values);
 
 // Drops blanks and control characters from both ends.
 QString TrimControlChars(const QString& text);
+// Decoded text for names and shown text: UTF-8 where the bytes are UTF-8, else Windows-1251.
 QString PercentDecode(const QString& text);
+// Decoded text that goes back onto the wire (FTP paths, logins): bytes that are not UTF-8 are kept as
+// placeholders that WireBytes turns back into exactly those bytes.
+QString PercentDecodeForWire(const QString& text);
+QByteArray WireBytes(const QString& text);
 QString EscapeURLForRequest(const QString& text);
 QString PercentEncode(const QString& text);
 bool IsExtensionInList(const QString& name, const QString& list);

@@ -445,7 +445,7 @@ void TDownloadFTPSection::SendCommand(const QString& line)
         Log(lkError, "Server disconnected, can't send command" + Tag());
         return;
     }
-    ControlSocket->write(line.toUtf8() + "\r\n");
+    ControlSocket->write(WireBytes(line) + "\r\n");
     EndMark = LastVerb == "QUIT" ? 0 : 666;
     Log(lkSent, LogFormOfCommand(line));
     if (LastVerb == "REST") {

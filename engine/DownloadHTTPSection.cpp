@@ -52,7 +52,7 @@ int DefaultPort(const QString& protocol)
 
 QByteArray Basic(const QString& user, const QString& password)
 {
-    return (user + QLatin1Char(':') + password).toUtf8().toBase64();
+    return WireBytes(user + QLatin1Char(':') + password).toBase64();
 }
 
 // Content-Length of a reply header; -1 when absent.

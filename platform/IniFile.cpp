@@ -45,14 +45,9 @@ public:
             return QString();
         return trimmed.left(equals).trimmed();
     }
-    static QString ValueOf(const QString& line)
-    {
-        QString value = line.mid(line.indexOf('=') + 1).trimmed();
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front())
-            value = value.mid(1, value.size() - 2);
-        return value;
-    }
+    // As written: a value of one blank (how an emptied setting is kept apart from a missing one) must not
+    // read back as empty.
+    static QString ValueOf(const QString& line) { return line.mid(line.indexOf('=') + 1); }
 
     // The line of the section's header, -1 when missing.
     int FindSection(const QString& section) const
@@ -132,8 +127,8 @@ public:
     QStringList Lines;
 };
 
-// A line break in a name or value would start a new line of the file, and "=" or "]" in a name a
-// different name or section: such writes are refused.
+// A line break in a name would start a new line of the file, and "=" or "]" in a name a different name or
+// section: such writes are refused.
 bool Writable(const QString& text, const QString& forbidden)
 {
     for (QChar c : forbidden + "\r\n")
@@ -172,10 +167,10 @@ bool TIniFile::WriteStrings(const QString& section, const QList<QPair<QString, Q
     lines.reserve(values.size());
     for (const auto& [name, value] : values) {
         const QString trimmed = name.trimmed();
-        if (!Writable(section, "]") || !Writable(trimmed, "=") || trimmed.isEmpty() ||
-            !Writable(value, QString()))
+        if (!Writable(section, "]") || !Writable(trimmed, "=") || trimmed.isEmpty())
             return false;
-        lines.append({trimmed, value});
+        // A value never fails the write: its line breaks go, so it cannot plant further names either.
+        lines.append({trimmed, QString(value).remove('\r').remove('\n')});
     }
     return StoreFile::Update(Path, [&](QByteArray& contents) {
         TIniLines ini(contents);

@@ -158,11 +158,11 @@ TEST_F(HistoryTest, PeriodsAroundMidnightAndMonthEnds)
 
 TEST_F(HistoryTest, SearchByField)
 {
-    ASSERT_TRUE(TestEnv::WriteFile(
-        File(), Head +
-                    "<hitem>\r\n <ur>http://X/Song.mp3</ur>\r\n <fn>/m/one.mp3</fn>\r\n <sz>42</sz>\r\n"
-                    " <de>Live &amp; loud</de>\r\n</hitem>\r\n" +
-                    Record("http://y/two", "", "05/05/2024") + Tail));
+    ASSERT_TRUE(TestEnv::WriteFile(File(), Head +
+                                               "<hitem>\r\n <es>1</es>\r\n <ur>http://X/Song.mp3</ur>\r\n "
+                                               "<fn>/m/one.mp3</fn>\r\n <sz>42</sz>\r\n"
+                                               " <de>Live &amp; loud</de>\r\n</hitem>\r\n" +
+                                               Record("http://y/two", "", "05/05/2024") + Tail));
     THistoryInterface history(File(), 3000);
     struct Case {
         QString text, field, expected;
@@ -204,21 +204,28 @@ TEST_F(HistoryTest, CraftedTextsCannotForgeRecords)
 TEST_F(HistoryTest, EntityNamesAndOlderUnescapedRecordsReadAndDeleteAsStored)
 {
     // A link copied from a page keeps its "&amp;"; a record of an older file holds a bare "&".
-    const QByteArray older = "<hitem>\r\n <ur>http://h/old?a=1&b=2</ur>\r\n <fn>/d/o&p</fn>\r\n</hitem>\r\n";
+    // An older record with an "&amp;" of its own is read, and found, with it.
+    const QString kept = Dir.path() + "/k.bin";
+    ASSERT_TRUE(TestEnv::WriteFile(kept, "12"));
+    const QByteArray older = "<hitem>\r\n <ur>http://h/old?a=1&b=2</ur>\r\n <fn>/d/o&p</fn>\r\n</hitem>\r\n"
+                             "<hitem>\r\n <ur>http://h/k?a=1&amp;b=2</ur>\r\n <fn>" +
+                             kept.toUtf8() + "</fn>\r\n <sz>2</sz>\r\n</hitem>\r\n";
     ASSERT_TRUE(TestEnv::WriteFile(File(), Head + older + Tail));
     THistoryInterface history(File(), 3000);
+    EXPECT_EQ(history.FindDownloadedFile("http://h/k?a=1&amp;b=2", 2), kept);
     const QString url = "http://h/get?a=1&amp;b=&lt;2&gt;&QUOT;";
     ASSERT_TRUE(history.AddRecord("/d/x&apos;.bin", url, 0, 5, "&quot;quoted&quot;"));
     THistoryRecordList records;
     ASSERT_TRUE(history.GetRecordsByDate(records, true, 0, 0));
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0]->URL, "http://h/old?a=1&b=2");
     EXPECT_EQ(records[0]->FileName, "/d/o&p");
-    EXPECT_EQ(records[1]->URL, url);
-    EXPECT_EQ(records[1]->FileName, "/d/x&apos;.bin");
-    EXPECT_EQ(records[1]->Description, "&quot;quoted&quot;");
+    EXPECT_EQ(records[1]->URL, "http://h/k?a=1&amp;b=2");
+    EXPECT_EQ(records[2]->URL, url);
+    EXPECT_EQ(records[2]->FileName, "/d/x&apos;.bin");
+    EXPECT_EQ(records[2]->Description, "&quot;quoted&quot;");
     ASSERT_TRUE(history.SearchRecords("&amp;b", records, 0, 0, true, "ur"));
-    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records.size(), 2u);
     ASSERT_TRUE(history.GetRecordsByDate(records, true, 0, 0));
     EXPECT_TRUE(history.DeleteRecords(records, false));
     EXPECT_EQ(TestEnv::ReadFile(File()), Head + Tail);

@@ -115,7 +115,8 @@ TEST(URLTest, PercentCoding)
         {"100%", "100%"},
         {"a%20b", "a b"},
         {"%D0%96", QString::fromUtf8("\xD0\x96")},
-        {"%E9t%E9", "\u00e9t\u00e9"},
+        {"%E0%E1.zip", QString::fromUtf8("\xD0\xB0\xD0\xB1.zip")},
+        {"%E9t%E9", QString::fromUtf8("\xD0\xB9t\xD0\xB9")},
         {"no escape", "no escape"},
     };
     for (auto it = decode.begin(); it != decode.end(); ++it)
@@ -127,6 +128,14 @@ TEST(URLTest, PercentCoding)
     };
     for (auto it = escape.begin(); it != escape.end(); ++it)
         EXPECT_EQ(EscapeURLForRequest(it.key()), it.value()) << it.key().toStdString();
+
+    // What goes back onto the wire keeps the link's own bytes, UTF-8 or not.
+    for (const char* wire : {"/d/%E0%E1.zip", "/d/%D0%96%FF", "/a%20b", "/%C3"})
+        EXPECT_EQ(WireBytes(PercentDecodeForWire(wire)), QByteArray::fromPercentEncoding(wire)) << wire;
+    const TURL ftp("ftp://u%E9:p@h.example/d/%E0%E1.zip");
+    EXPECT_EQ(WireBytes(ftp.Path), QByteArray("/d/\xE0\xE1.zip"));
+    EXPECT_EQ(WireBytes(ftp.User), QByteArray("u\xE9"));
+    EXPECT_EQ(ftp.FileName, QString::fromUtf8("\xD0\xB0\xD0\xB1.zip"));
 
     EXPECT_EQ(PercentEncode("a-b c"), "a%2Db%20c");
     EXPECT_EQ(PercentEncode(QString::fromUtf8("\xD0\x96")), "%D0%96");
@@ -163,6 +172,9 @@ TEST(URLTest, FolderPathsStayInsideTheirFolder)
          "/short/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/"},
         {"http://h.example/short/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/b/c.zip", false,
          "/short/"},
+        {"http://h.example/short/%20aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/b/c.zip", false,
+         "/short/"},
+        {"http://h.example/%E0%E1/c.zip", false, "/\xD0\xB0\xD0\xB1/"},
         {"http://../a/c", true, "/a/"},
         {"http://a%2F..%2F..%2Fetc/x/c", true, "a/etc/x/"},
         {"http://..%5C..%5C..%2Fetc/x/c", true, "etc/x/"},
@@ -226,6 +238,8 @@ TEST_F(URLCatchTest, DecidesByExtensionAndQuery)
         {"http://h.example/page?download=KV", true, ""},
         {"http://h.example/page?a=1&download=ida", true, ""},
         {"http://h.example/page?download", false, ""},
+        {"http://h.example/page?a&download=kv", false, ""},
+        {"http://h.example/page?a=v=w&download=kv", true, ""},
         {"http://cdn.gamesportal.example/setup.exe?pid=7", true, ""},
         {"not a link", false, ""},
     };

@@ -75,8 +75,8 @@ TEST_F(IniFileTest, ReadsHandWrittenFiles)
     ASSERT_TRUE(TestEnv::WriteFile(IniPath(),
                                    "\xEF\xBB\xBF; note\n[ \\Kelvane ]\n  Name = \"quoted value\" \n"
                                    "Single='x'\nHalf=\"x\nNoEquals\n[Next]\nName=other\n"));
-    EXPECT_EQ(Ini.ReadString("\\Kelvane", "name"), "quoted value");
-    EXPECT_EQ(Ini.ReadString("\\Kelvane", "Single"), "x");
+    EXPECT_EQ(Ini.ReadString("\\Kelvane", "name"), " \"quoted value\" ");
+    EXPECT_EQ(Ini.ReadString("\\Kelvane", "Single"), "'x'");
     EXPECT_EQ(Ini.ReadString("\\Kelvane", "Half"), "\"x");
     EXPECT_EQ(Ini.ReadString("\\Kelvane", "NoEquals", "dflt"), "dflt");
     EXPECT_EQ(Ini.ReadString("Next", "Name"), "other");
@@ -104,17 +104,23 @@ TEST_F(IniFileTest, DeletingAndErasing)
     EXPECT_EQ(TestEnv::ReadFile(IniPath()), "[B]\r\nThree=3\r\n");
 }
 
-// A line break would plant further names in the file; such writes are refused and change nothing.
+// A name that would break the line structure is refused and changes nothing; a value loses its line
+// breaks instead, so a batch never fails for one value and plants no further names.
 TEST_F(IniFileTest, WritesThatWouldBreakTheLineStructureAreRefused)
 {
     Ini.WriteString("S", "Name", "old");
     const QByteArray before = TestEnv::ReadFile(IniPath());
-    EXPECT_FALSE(Ini.WriteString("S", "Name", "x\r\nInjected=1"));
     EXPECT_FALSE(Ini.WriteString("S", "A=B", "x"));
     EXPECT_FALSE(Ini.WriteString("S]x", "Name", "x"));
     EXPECT_FALSE(Ini.WriteString("S", " ", "x"));
-    EXPECT_FALSE(Ini.WriteStrings("S", {{"Name", "new"}, {"Other", "x\nInjected=1"}}));
+    EXPECT_FALSE(Ini.WriteStrings("S", {{"Name", "new"}, {"A\nB", "x"}}));
     EXPECT_EQ(TestEnv::ReadFile(IniPath()), before);
+
+    EXPECT_TRUE(Ini.WriteStrings("S", {{"Name", "new"}, {"Other", "x\nInjected=1\r"}, {"Blank", " "}}));
+    EXPECT_EQ(Ini.ReadString("S", "Other"), "xInjected=1");
+    EXPECT_FALSE(Ini.ValueExists("S", "Injected"));
+    EXPECT_EQ(Ini.ReadString("S", "Name"), "new");
+    EXPECT_EQ(Ini.ReadString("S", "Blank"), " ");
 }
 
 TEST_F(IniFileTest, UnwritableFileAnswersFalseAndMissingFileReadsDefaults)
