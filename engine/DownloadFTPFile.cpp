@@ -86,22 +86,6 @@ void RegisterFTPEngine()
     });
 }
 
-// The speed limiter queues section workers; this stands for one FTP worker in its queue.
-class TDownloadFTPFile::TLimiterLink : public TSectionWorker {
-public:
-    TLimiterLink(TDownloadFTPFile* owner, TDownloadFTPSection* worker, int slot)
-        : TSectionWorker(owner, slot, worker->LogWorkerId), Worker(worker)
-    {
-    }
-    int WorkerKind() const override { return wkFTP; }
-    void Connect() override {}
-    void CloseIfActive() override {}
-    bool IsActive() const override { return true; }
-    void ResumeWorker() override { Worker->ResumeRead(); }
-
-    TDownloadFTPSection* Worker;
-};
-
 TDownloadFTPFile::TDownloadFTPFile(TDownloadFileData* record) : TDownloadFile(record)
 {
     PendingDataFrees.fill(-1);
@@ -132,9 +116,7 @@ void TDownloadFTPFile::FreeWorker(int slot)
 {
     if (!Workers[slot])
         return;
-    RemoveFromLimiter(Workers[slot].get());
-    LimiterLinks[slot].reset();
-    RemoveLogWorker(Workers[slot]->LogWorkerId);
+    RemoveLogWorker(Workers[slot]->LogId);
     Workers[slot].reset();
 }
 
@@ -155,7 +137,7 @@ void TDownloadFTPFile::StartWorker()
     if (slot == MaxWorkers)
         return;
     const int logId = Record ? ++Record->WorkerCounter : slot + 1;
-    Workers[slot] = std::make_unique<TDownloadFTPSection>(this, logId);
+    Workers[slot] = std::make_unique<TDownloadFTPSection>(this, slot, logId);
     if (Record && Record->Log)
         Record->Log->AddWorker(logId);
     Workers[slot]->Setup(slot, *URL, index, Proxy);
@@ -175,9 +157,14 @@ void TDownloadFTPFile::ReapMarkedWorkers()
             DeleteMarks[slot] = false;
             continue;
         }
-        if (!Workers[slot]->IsIdle()) {
+        TDownloadFTPSection* worker = Workers[slot].get();
+        // A worker waits its grace unless a connection event gave it in full, and is freed only outside its
+        // own handlers.
+        if (worker->GraceTicks < TDownloadFTPSection::FullGrace || !worker->IsIdle()) {
+            if (worker->GraceTicks < TDownloadFTPSection::FullGrace)
+                ++worker->GraceTicks;
             DeletePending = true;
-            SectionTimer.start();
+            ArmSectionTimer();
             continue;
         }
         FreeWorker(slot);
@@ -218,7 +205,7 @@ void TDownloadFTPFile::SectionDone(int index, bool restart)
     for (auto& worker : Workers) {
         if (worker && worker->SectionIndex == index) {
             if (!worker->CloseConnections(true) && restart)
-                MarkSectionForDelete(worker->WorkerNumber);
+                MarkSectionForDelete(worker->Slot);
             return;
         }
     }
@@ -405,27 +392,6 @@ void TDownloadFTPFile::Fail(bool countError)
 
 // ---- the workers' services ----
 
-bool TDownloadFTPFile::Throttle(TDownloadFTPSection* worker)
-{
-    if (!Limiter)
-        return false;
-    for (int slot = 0; slot < MaxWorkers; ++slot) {
-        if (Workers[slot].get() != worker)
-            continue;
-        if (!LimiterLinks[slot])
-            LimiterLinks[slot] = std::make_unique<TLimiterLink>(this, worker, slot);
-        return Limiter->Throttle(LimiterLinks[slot].get(), wkFTP);
-    }
-    return false;
-}
-
-void TDownloadFTPFile::RemoveFromLimiter(TDownloadFTPSection* worker)
-{
-    for (int slot = 0; slot < MaxWorkers; ++slot)
-        if (Workers[slot].get() == worker && LimiterLinks[slot] && Limiter)
-            Limiter->Remove(LimiterLinks[slot].get());
-}
-
 void TDownloadFTPFile::MarkResumable()
 {
     if (Record) {
@@ -505,8 +471,7 @@ bool TDownloadFTPFile::CheckRemoteFile(int worker, const QString& text, const QS
         LastModified.clear();
         if (Record)
             Record->LastModified.clear();
-        const int logId =
-            worker >= 0 && worker < MaxWorkers && Workers[worker] ? Workers[worker]->LogWorkerId : 0;
+        const int logId = worker >= 0 && worker < MaxWorkers && Workers[worker] ? Workers[worker]->LogId : 0;
         AddLogLine(logId, lkInfo, QStringLiteral("Restart download. File size or date already changed"));
         RestartSections(1);
     } else if (!taken && !fromTransfer) {
@@ -661,7 +626,7 @@ int TDownloadFTPFile::ProcessFolderListing(TDownloadFTPSection& worker, const QS
             else
                 RestartWithURL(urls[0]);
         } else if (count == 0 && fileName.isEmpty()) {
-            worker.Transferring = false;
+            worker.StopTransfer();
             worker.FileNotFoundPending = true;
         } else if (ownFile && fileName.isEmpty() && worker.URL.Path.endsWith('/')) {
             worker.URL.Path.chop(1);
@@ -690,7 +655,7 @@ int TDownloadFTPFile::ProcessFolderListing(TDownloadFTPSection& worker, const QS
                 FTPFolderServices()->ParseUrlList(file, FTPFolderServices()->GetPageFolder(Record));
         } else {
             count = 0;
-            worker.Transferring = false;
+            worker.StopTransfer();
             Pause(false);
         }
     }

@@ -67,6 +67,7 @@ public:
     void Fail(bool countError) override;
 
     // ---- the workers' view ----
+    TDownloadFile* EngineBase() override { return this; }
     TFTPSharedState& Shared() override { return FTP; }
     TProgrammOptions* Settings() const override;
     TSectionEntry& Section(int index) override { return Table[index]; }
@@ -105,8 +106,6 @@ public:
     QString CertificateFileName() const override { return GetCertificatFileName(); }
     QString PrivateKeyFileName() const override { return GetPrivateKeyFileName(); }
     void ParkSocket(QAbstractSocket* socket) override { TDownloadFile::ParkSocket(socket); }
-    bool Throttle(TDownloadFTPSection* worker) override;
-    void RemoveFromLimiter(TDownloadFTPSection* worker) override;
     void MarkResumable() override;
     bool MarkNotResumable(int worker) override;
     bool CheckRemoteFile(int worker, const QString& text, const QString& fileName,
@@ -146,6 +145,4 @@ private:
     // The same file is already in the target folder or in the history: the user chooses (true: handled).
     bool AlreadyDownloaded(qint64 size);
     int AskSameFile(int textId, const QString& value1, qint64 size, const QString& value4 = {});
-    class TLimiterLink;
-    std::array<std::unique_ptr<TLimiterLink>, MaxWorkers> LimiterLinks;
 };

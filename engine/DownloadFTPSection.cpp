@@ -44,18 +44,6 @@ bool HasControlChars(const QString& text)
     return text.contains('\r') || text.contains('\n') || text.contains(QChar(0));
 }
 
-// Keeps the worker marked busy while one of its handlers runs, so that the engine does not free it.
-class TBusy {
-public:
-    explicit TBusy(TDownloadFTPSection* worker) : Worker(worker) { ++Worker->BusyCount; }
-    ~TBusy() { --Worker->BusyCount; }
-    TBusy(const TBusy&) = delete;
-    TBusy& operator=(const TBusy&) = delete;
-
-private:
-    TDownloadFTPSection* Worker;
-};
-
 } // namespace
 
 QString FTPAnonymousPassword()
@@ -67,8 +55,8 @@ void SetFTPAnonymousPassword(const QString& password)
     AnonymousPassword() = password;
 }
 
-TDownloadFTPSection::TDownloadFTPSection(IFTPSectionEngine* engine, int logWorkerId)
-    : Engine(engine), LogWorkerId(logWorkerId)
+TDownloadFTPSection::TDownloadFTPSection(IFTPSectionEngine* engine, int slot, int logId)
+    : TSectionWorker(engine->EngineBase(), slot, logId), Engine(engine)
 {
     if (Engine->Shared().FTPSSLType == 3)
         Engine->Shared().DataTLS = true;
@@ -77,7 +65,7 @@ TDownloadFTPSection::TDownloadFTPSection(IFTPSectionEngine* engine, int logWorke
 
 TDownloadFTPSection::~TDownloadFTPSection()
 {
-    Engine->RemoveFromLimiter(this);
+    LeaveLimiter();
     if (ControlSocket) {
         ControlSocket->disconnect(this);
         ControlSocket->abort();
@@ -119,7 +107,7 @@ void TDownloadFTPSection::CreateControlSocket()
 void TDownloadFTPSection::Setup(int workerNumber, const TURL& url, int sectionIndex,
                                 const TProxySettings* proxy)
 {
-    WorkerNumber = workerNumber;
+    Slot = workerNumber;
     URL = url;
     SectionIndex = sectionIndex;
     Proxy = proxy;
@@ -128,12 +116,12 @@ void TDownloadFTPSection::Setup(int workerNumber, const TURL& url, int sectionIn
 
 QString TDownloadFTPSection::Tag() const
 {
-    return " [" + QString::number(WorkerNumber + 1) + "]";
+    return " [" + QString::number(Slot + 1) + "]";
 }
 
 void TDownloadFTPSection::Log(int kind, const QString& text)
 {
-    Engine->AddLogLine(LogWorkerId, kind, text);
+    Engine->AddLogLine(LogId, kind, text);
 }
 
 bool TDownloadFTPSection::UnsafeURL() const
@@ -145,16 +133,18 @@ bool TDownloadFTPSection::UnsafeURL() const
 
 void TDownloadFTPSection::Connect()
 {
-    TBusy busy(this);
-    IdleCount = 0;
+    TBusyScope busy(this);
+    GraceTicks = 0;
     EndMark = 0;
-    Transferring = false;
+    // A listing that was still coming counts on; a transfer and the login's steps start anew.
+    if (Step == TFTPStep::Listing)
+        ListingCut = true;
+    Step = TFTPStep::Control;
     LastVerb.clear();
     LastCommand.clear();
     RestOffset = 0;
     DataSeen = false;
     LastListenPort = 0;
-    BannerContinues = false;
     ReplyBuffer.clear();
     Passive = UseProxy ? Proxy->Pasv != 0 : Engine->Settings()->UseFTPPASVMode;
     if (!Passive && Engine->Shared().PassiveLearned)
@@ -205,8 +195,8 @@ void TDownloadFTPSection::Connect()
 
 void TDownloadFTPSection::OnControlConnecting()
 {
-    TBusy busy(this);
-    IdleCount = 120;
+    TBusyScope busy(this);
+    GraceTicks = FullGrace;
     if (Terminating)
         return;
     Engine->SetSubState(0, SectionIndex);
@@ -217,7 +207,7 @@ void TDownloadFTPSection::OnControlConnecting()
 
 bool TDownloadFTPSection::EndIfTerminating()
 {
-    IdleCount = 120;
+    GraceTicks = FullGrace;
     if (!Terminating)
         return false;
     Terminate();
@@ -226,10 +216,11 @@ bool TDownloadFTPSection::EndIfTerminating()
 
 void TDownloadFTPSection::OnControlConnect()
 {
-    TBusy busy(this);
+    TBusyScope busy(this);
     if (EndIfTerminating())
         return;
-    ProxyLoginStep = false;
+    if (Step == TFTPStep::ProxyLogin)
+        Step = TFTPStep::Control;
     ListingPending = false;
     if (Engine->ExplorerJob())
         Engine->Shared().ListingDone = false;
@@ -318,7 +309,7 @@ void TDownloadFTPSection::ReadControlSocks()
 
 void TDownloadFTPSection::OnControlRead()
 {
-    TBusy busy(this);
+    TBusyScope busy(this);
     if (Terminating) {
         ControlSocket->readAll();
         Terminate();
@@ -381,13 +372,13 @@ void TDownloadFTPSection::TakeReplies()
 
 void TDownloadFTPSection::OnControlDisconnect()
 {
-    TBusy busy(this);
+    TBusyScope busy(this);
     if (EndIfTerminating())
         return;
     Log(lkInfo, "Socket disconnected" + Tag());
     if (EndReported)
         return; // the section is done and the engine frees the worker; a server's close is no error
-    if (Transferring) {
+    if (IsTransferring()) {
         TSectionEntry& section = Engine->Section(SectionIndex);
         const bool dataClosed = !Data || (!Data->IsConnected() && !Data->IsListening());
         if (section.End != UnknownEnd && section.Current != section.End && dataClosed) {
@@ -397,16 +388,16 @@ void TDownloadFTPSection::OnControlDisconnect()
         }
         return;
     }
-    if (ListingMode)
+    if (IsListing())
         Engine->Shared().ListingDone = true;
     else
-        Engine->NoteWorkerError(WorkerNumber);
+        Engine->NoteWorkerError(Slot);
     ScheduleReconnect(false, false);
 }
 
 void TDownloadFTPSection::OnControlError(QAbstractSocket::SocketError error)
 {
-    TBusy busy(this);
+    TBusyScope busy(this);
     if (error == QAbstractSocket::RemoteHostClosedError)
         return; // the disconnect event reports it
     if (EndIfTerminating())
@@ -422,7 +413,7 @@ void TDownloadFTPSection::OnControlError(QAbstractSocket::SocketError error)
 
 QString TDownloadFTPSection::LogFormOfCommand(const QString& line) const
 {
-    const bool proxyUser = UseProxy && Proxy->ProxyType == ptFTP && !ProxyLoginStep;
+    const bool proxyUser = UseProxy && Proxy->ProxyType == ptFTP && Step != TFTPStep::ProxyLogin;
     if (line.startsWith("PASS ") || (line.startsWith("USER ") && !proxyUser))
         return line.left(5) + QString(line.size() - 5, '*');
     return line;
@@ -432,7 +423,8 @@ void TDownloadFTPSection::SendCommand(const QString& line)
 {
     LastVerb = line.section(' ', 0, 0);
     LastCommand = line;
-    BannerContinues = false;
+    if (Step == TFTPStep::Banner)
+        Step = TFTPStep::Control;
     if (HasControlChars(line)) {
         // A name from a listing or a URL must never end the line and start a command of its own.
         Log(lkError, "Command refused: it holds a line break" + Tag());
@@ -536,7 +528,7 @@ const std::map<QString, TDownloadFTPSection::TReplyRow>& TDownloadFTPSection::Re
 
 void TDownloadFTPSection::ProcessReply(const QString& text)
 {
-    TBusy busy(this);
+    TBusyScope busy(this);
     if (!text.isEmpty() && !IsMadeUp(text))
         Log(lkReceived, text + Tag());
     if (text.startsWith("421")) {
@@ -570,17 +562,17 @@ void TDownloadFTPSection::ReplyGreeting(const QString& text)
         return;
     }
     const QString user = URL.User.isEmpty() ? QStringLiteral("anonymous") : URL.User;
-    if (ftpProxy && LastVerb.isEmpty() && IsReply(text, 220) && !ProxyLoginStep) {
+    if (ftpProxy && LastVerb.isEmpty() && IsReply(text, 220) && Step != TFTPStep::ProxyLogin) {
         if (!Proxy->User.isEmpty()) {
-            ProxyLoginStep = true;
+            Step = TFTPStep::ProxyLogin;
             SendCommand("USER " + Proxy->User);
         } else {
             SendCommand("USER " + BuildProxyUserName(text, user, URL.Host, URL.Port));
         }
         return;
     }
-    if (ftpProxy && LastVerb.isEmpty() && ProxyLoginStep && IsReply(text, 230)) {
-        ProxyLoginStep = false;
+    if (ftpProxy && LastVerb.isEmpty() && Step == TFTPStep::ProxyLogin && IsReply(text, 230)) {
+        Step = TFTPStep::Control;
         SendCommand("USER " + BuildProxyUserName(text, user, URL.Host, URL.Port));
         return;
     }
@@ -595,12 +587,12 @@ void TDownloadFTPSection::ReplyGreeting(const QString& text)
         return;
     }
     if (NotMultilineStart(220, text)) {
-        if (BannerContinues || LastVerb == "CONNECT")
+        if (Step == TFTPStep::Banner || LastVerb == "CONNECT")
             return;
         Drop();
         return;
     }
-    BannerContinues = true;
+    Step = TFTPStep::Banner;
 }
 
 void TDownloadFTPSection::ReplyAuth(const QString& text)
@@ -640,7 +632,7 @@ void TDownloadFTPSection::ReplyUser(const QString& text)
         return;
     }
     if (IsReply(text, 331)) {
-        if (ProxyLoginStep)
+        if (Step == TFTPStep::ProxyLogin)
             SendCommand("PASS " + Proxy->Password);
         else
             SendCommand("PASS " + (URL.User.isEmpty() ? FTPAnonymousPassword() : URL.Password));
@@ -664,12 +656,12 @@ void TDownloadFTPSection::ReplyUser(const QString& text)
 void TDownloadFTPSection::ReplyPass(const QString& text)
 {
     if (IsReply(text, 230)) {
-        if (ProxyLoginStep) {
+        if (Step == TFTPStep::ProxyLogin) {
             LastVerb.clear();
             ProcessReply("230 " + InternalReply);
             return;
         }
-        if (WorkerNumber != 0 || Engine->Shared().ListingDone)
+        if (Slot != 0 || Engine->Shared().ListingDone)
             SendCommand("TYPE I");
         else
             SendCommand("SYST");
@@ -727,29 +719,30 @@ void TDownloadFTPSection::ReplyType(const QString& text)
         SendCommand("CWD " + FullPath());
         return;
     }
-    RestProbe = true;
+    Step = TFTPStep::ResumeProbe;
     SendCommand("REST 100");
 }
 
 void TDownloadFTPSection::ReplyRest(const QString& text)
 {
     const bool is350 = IsReply(text, 350);
+    const bool probing = Step == TFTPStep::ResumeProbe;
     TFTPSharedState& shared = Engine->Shared();
-    if (is350 && RestProbe && LastCommand == "REST 100" && !text.contains(" 0")) {
+    if (is350 && probing && LastCommand == "REST 100" && !text.contains(" 0")) {
         Engine->MarkResumable();
         RestSupported = true;
         SendCommand("REST 0");
         return;
     }
-    if (is350 && !RestProbe && LastCommand != "REST 100") {
+    if (is350 && !probing && LastCommand != "REST 100") {
         const qint64 current = Engine->Section(SectionIndex).Current;
         if (current == 0 || !text.contains(" 0"))
             StartRetr();
         return; // a 350 naming 0 for a non-zero offset is not taken: wait
     }
-    if ((!is350 && RestProbe && NotMultilineStart(350, text)) ||
+    if ((!is350 && probing && NotMultilineStart(350, text)) ||
         (is350 && LastCommand == "REST 100" && text.contains(" 0"))) {
-        Engine->MarkNotResumable(WorkerNumber);
+        Engine->MarkNotResumable(Slot);
         RestSupported = false;
         if (Terminating)
             return;
@@ -759,8 +752,8 @@ void TDownloadFTPSection::ReplyRest(const QString& text)
             SendCommand("CWD " + FullPath());
         return;
     }
-    if (is350 && RestProbe) {
-        if (WorkerNumber != 0 || shared.ListingDone) {
+    if (is350 && probing) {
+        if (Slot != 0 || shared.ListingDone) {
             const QString folder = UrlFolder(FullPath());
             if (folder != "/")
                 SendCommand("CWD " + folder);
@@ -779,17 +772,23 @@ QString TDownloadFTPSection::TransferName() const
     return Engine->Shared().PathIsFile ? FullPath() : UrlFileName(FullPath());
 }
 
+void TDownloadFTPSection::StopTransfer()
+{
+    if (Step == TFTPStep::Transfer)
+        Step = TFTPStep::Control;
+}
+
 void TDownloadFTPSection::StartRetr()
 {
-    ListingMode = false;
-    Transferring = true;
+    ListingCut = false;
+    Step = TFTPStep::Transfer;
     SendCommand("RETR " + TransferName());
 }
 
 void TDownloadFTPSection::StartListing(const QString& command)
 {
-    ListingMode = true;
-    Transferring = false;
+    ListingCut = false;
+    Step = TFTPStep::Listing;
     ListingReplyDone = false;
     SendCommand(command);
 }
@@ -807,7 +806,7 @@ void TDownloadFTPSection::ReplyCwd(const QString& text)
     TFTPSharedState& shared = Engine->Shared();
     const int code = ReplyCode(text);
     if (IsReply(text, 250)) {
-        if (!SizeAnswered && ListingMode && Engine->KnownSize() == 0) {
+        if (!SizeAnswered && IsListing() && Engine->KnownSize() == 0) {
             SendCommand("SIZE " + UrlFileName(FullPath()));
             return;
         }
@@ -890,7 +889,7 @@ void TDownloadFTPSection::ReplyCwdExplorer(const QString& text)
 void TDownloadFTPSection::ReplySize(const QString& text)
 {
     if (IsReply(text, 213)) {
-        Engine->CheckRemoteFile(WorkerNumber, text, UrlFileName(FullPath()), false);
+        Engine->CheckRemoteFile(Slot, text, UrlFileName(FullPath()), false);
         if (LastCommand == "SIZE " + FullPath())
             Engine->Shared().PathIsFile = true;
         if (Engine->IsSizeProbe()) {
@@ -923,7 +922,7 @@ void TDownloadFTPSection::ReplyList(const QString& text)
     if ((IsReply(text, 150) && !text.contains("226 ")) || IsReply(text, 125))
         return;
     if (IsReply(text, 226) || IsReply(text, 250)) {
-        if (ListingMode) {
+        if (IsListing()) {
             ListingReplyDone = true;
         } else if (TExplorerJob* job = Engine->ExplorerJob()) {
             if (job->Folder && job->Folder->State == flBeingListed)
@@ -943,13 +942,14 @@ void TDownloadFTPSection::ReplyList(const QString& text)
         return;
     }
     if (code == 550 && LastCommand.trimmed() != "LIST -la") {
-        if (Engine->ExplorerJob() || SizeAnswered || (!ListingMode && !IsMadeUp(text))) {
+        if (Engine->ExplorerJob() || SizeAnswered || (!IsListing() && !IsMadeUp(text))) {
             Engine->ReportFileNotFound(false, URL.URL);
             return;
         }
         // Servers that take "-la" for part of the name refuse the listing: the size comes from "SIZE", and
         // the probe is over (else the next data connection would ask for the listing again).
-        ListingMode = false;
+        ListingCut = false;
+        Step = TFTPStep::Control;
         Engine->Shared().ListingDone = true;
         SendCommand("SIZE " + UrlFileName(FullPath()));
         return;
@@ -966,14 +966,14 @@ void TDownloadFTPSection::ReplyRetr(const QString& text)
 {
     const int code = ReplyCode(text);
     if (IsReply(text, 150) || IsReply(text, 125)) {
-        if (WorkerNumber == 0 && (RestOffset == 0 || RestOffset == 100)) {
+        if (Slot == 0 && (RestOffset == 0 || RestOffset == 100)) {
             Engine->CheckRemoteFile(0, text, UrlFileName(FullPath()), true);
             if (Engine->IsSizeProbe()) {
                 Engine->Pause();
                 return;
             }
         }
-        Engine->SetCurrentSection(WorkerNumber);
+        Engine->SetCurrentSection(Slot);
         Engine->SetSubState(2, SectionIndex);
         return;
     }
@@ -998,13 +998,13 @@ void TDownloadFTPSection::ReplyRetr(const QString& text)
         } else if (LastCommand == "RETR " + path && path.startsWith('/') && path.indexOf('/', 1) > 0) {
             SendCommand("RETR " + path.mid(1));
         } else {
-            Transferring = false;
+            StopTransfer();
             Engine->ReportFileNotFound(false, URL.URL);
         }
         return;
     }
     if (NotMultilineStart(150, text) && NotMultilineStart(125, text) && NotMultilineStart(226, text)) {
-        Transferring = false;
+        StopTransfer();
         Drop();
     }
 }
@@ -1079,7 +1079,7 @@ int TDownloadFTPSection::OpenListener()
             connect(data, &TFTPDataConnection::DataArrived, this, [this] { OnDataRead(true); });
             connect(data, &TFTPDataConnection::Disconnected, this, &TDownloadFTPSection::OnDataDisconnect);
             connect(data, &TFTPDataConnection::Failed, this, [this](int code, const QString&) {
-                TBusy busy(this);
+                TBusyScope busy(this);
                 DrainData(true);
                 DisconnectAndTryMirror(false);
                 Engine->ClearFirstDataPending();
@@ -1135,7 +1135,8 @@ void TDownloadFTPSection::CreateDataSocket(const QString& host, int port)
 
 void TDownloadFTPSection::ReplyPasv(const QString& text)
 {
-    RestProbe = false;
+    if (Step == TFTPStep::ResumeProbe)
+        Step = TFTPStep::Control;
     if (IsReply(text, 227)) {
         const qsizetype open = text.indexOf('(');
         const qsizetype close = text.indexOf(')', open + 1);
@@ -1174,19 +1175,10 @@ void TDownloadFTPSection::ReplyPasv(const QString& text)
 
 void TDownloadFTPSection::ReplyPort(const QString& text)
 {
-    RestProbe = false;
+    if (Step == TFTPStep::ResumeProbe)
+        Step = TFTPStep::Control;
     if (IsReply(text, 200)) {
-        if (WorkerNumber != 0 || Engine->Shared().ListingDone) {
-            if (RestSupported) {
-                Engine->ParseRangeReply(SectionIndex, "REST");
-                SendCommand("REST " + QString::number(Engine->Section(SectionIndex).Current));
-            } else {
-                StartRetr();
-            }
-        } else {
-            StartListing(Engine->ExplorerJob() ? QStringLiteral("LIST -la")
-                                               : "LIST -la " + UrlFileName(FullPath()));
-        }
+        RequestTransfer();
         return;
     }
     if (!NotMultilineStart(200, text))
@@ -1199,7 +1191,12 @@ void TDownloadFTPSection::ReplyPort(const QString& text)
 void TDownloadFTPSection::SendTransferCommand()
 {
     DataHold = false;
-    if (WorkerNumber != 0 || Engine->Shared().ListingDone) {
+    RequestTransfer();
+}
+
+void TDownloadFTPSection::RequestTransfer()
+{
+    if (Slot != 0 || Engine->Shared().ListingDone) {
         if (RestSupported) {
             Engine->ParseRangeReply(SectionIndex, "REST");
             SendCommand("REST " + QString::number(Engine->Section(SectionIndex).Current));
@@ -1213,7 +1210,7 @@ void TDownloadFTPSection::SendTransferCommand()
 
 void TDownloadFTPSection::OnDataConnect()
 {
-    TBusy busy(this);
+    TBusyScope busy(this);
     if (!UseProxy || Proxy->ProxyType == ptFTP)
         return; // Ready follows
     QTcpSocket* socket = Data->Socket();
@@ -1257,7 +1254,7 @@ void TDownloadFTPSection::ReadDataHandshake()
 
 void TDownloadFTPSection::OnDataReady()
 {
-    TBusy busy(this);
+    TBusyScope busy(this);
     if (!Data)
         return;
     if (Data->IsPassive()) {
@@ -1274,7 +1271,7 @@ void TDownloadFTPSection::OnDataReady()
 
 void TDownloadFTPSection::OnDataRead(bool fromSocket)
 {
-    TBusy busy(this);
+    TBusyScope busy(this);
     if (!Data || !Data->Socket())
         return;
     QTcpSocket* socket = Data->Socket();
@@ -1285,17 +1282,17 @@ void TDownloadFTPSection::OnDataRead(bool fromSocket)
     }
     if (auto* ssl = qobject_cast<QSslSocket*>(socket); ssl && !ssl->isEncrypted())
         return; // handshake bytes; the decrypted data follows
-    if (fromSocket && !ListingMode && Transferring && Engine->Throttle(this)) {
-        HeldData = true; // the data stays in the socket until ResumeRead
+    if (fromSocket && !IsListing() && IsTransferring() && ThrottleRead()) {
+        Held = true; // the data stays in the socket until ResumeRead
         return;
     }
     Engine->ClearFirstDataPending();
-    HeldData = false;
-    if (ListingMode) {
+    Held = false;
+    if (IsListing()) {
         TakeListing(QString::fromUtf8(socket->readAll()));
         return;
     }
-    if (Transferring) {
+    if (IsTransferring()) {
         TakeFileData(socket->readAll());
         return;
     }
@@ -1316,22 +1313,18 @@ void TDownloadFTPSection::TakeFileData(QByteArray data)
 
 void TDownloadFTPSection::TakeListing(const QString& text)
 {
-    ListingMode = false;
+    ListingCut = false;
     Engine->Shared().ListingDone = true;
     Log(lkReceived, text.left(4096) + Tag());
     if (ListingText.size() + text.size() > MaxListingBytes) {
+        Step = TFTPStep::Control;
         Log(lkError, "Listing too long" + Tag());
         Drop();
         return;
     }
-    if (Engine->ExplorerJob()) {
-        ListingText += text;
-        ListingMode = true;
-        return;
-    }
     // Parts of a listing are collected while they come; the whole is judged at the connection's end.
     ListingText += text;
-    ListingMode = true;
+    Step = TFTPStep::Listing;
 }
 
 void TDownloadFTPSection::CloseDataConnection()
@@ -1360,7 +1353,7 @@ QString TDownloadFTPSection::FindListingLine(const QString& text, const QString&
 
 void TDownloadFTPSection::OnDataDisconnect()
 {
-    TBusy busy(this);
+    TBusyScope busy(this);
     if (DataEndHandled || !Data)
         return;
     DataEndHandled = true;
@@ -1371,22 +1364,22 @@ void TDownloadFTPSection::OnDataDisconnect()
         Log(lkInfo, "Data socket disconnected from " + DataHost + ":" + QString::number(DataPort) + Tag());
     else
         Log(lkInfo, "Data client disconnected from port " + QString::number(listenPort) + Tag());
-    Engine->QueueDataSocketFree(WorkerNumber);
+    Engine->QueueDataSocketFree(Slot);
     if (Terminating) {
         Terminate();
         return;
     }
-    if (Transferring) {
+    if (IsTransferring()) {
         TSectionEntry& section = Engine->Section(SectionIndex);
         if (section.End == UnknownEnd || section.Current == section.End) {
             Log(lkInfo, "Section complete" + Tag());
             section.End = section.Current;
-            Transferring = false;
+            StopTransfer();
             EndMark = 0;
             Engine->CheckComplete(SectionIndex);
             if (!EndReported) {
                 EndReported = true;
-                Engine->MarkSectionForDelete(WorkerNumber);
+                Engine->MarkSectionForDelete(Slot);
             }
         } else {
             Log(lkInfo, "Section uncomplete" + Tag());
@@ -1395,10 +1388,10 @@ void TDownloadFTPSection::OnDataDisconnect()
         }
         return;
     }
-    if (ListingMode) {
-        ListingMode = false;
+    if (IsListing()) {
+        ListingCut = false;
+        Step = TFTPStep::Control;
         Engine->Shared().ListingDone = true;
-        Transferring = false;
         if (TExplorerJob* job = Engine->ExplorerJob()) {
             Engine->ParseListingIntoFolder(ListingText);
             if ((ListingReplyDone || ListingText.isEmpty()) && job->Folder &&
@@ -1423,12 +1416,12 @@ void TDownloadFTPSection::OnDataDisconnect()
                 // A folder: the next tick offers its files; the final "LIST" reply changes nothing then.
                 ListingText = text;
                 ListingPending = true;
-                ListingMode = true;
+                Step = TFTPStep::Listing;
                 return;
             }
             bool known = Engine->KnownSize() > 0;
             if (count == 1 && !EndReported)
-                known = Engine->CheckRemoteFile(WorkerNumber, listing, UrlFileName(FullPath()), false);
+                known = Engine->CheckRemoteFile(Slot, listing, UrlFileName(FullPath()), false);
             if (count == 0 && UrlFileName(FullPath()).isEmpty())
                 return;
             if (Engine->IsRestarting() || Terminating)
@@ -1461,7 +1454,7 @@ void TDownloadFTPSection::OnDataDisconnect()
     }
     if (EndMark == 666) {
         if (passive || Engine->KnownSize() > 0) {
-            Engine->NoteWorkerError(WorkerNumber);
+            Engine->NoteWorkerError(Slot);
         } else {
             Passive = true;
             Engine->LearnPassive();
@@ -1472,7 +1465,7 @@ void TDownloadFTPSection::OnDataDisconnect()
 
 void TDownloadFTPSection::OnDataError(int code, const QString& message)
 {
-    TBusy busy(this);
+    TBusyScope busy(this);
     const QString where = DataHost + ":" + QString::number(DataPort);
     DrainData(true);
     DisconnectAndTryMirror(false);
@@ -1490,10 +1483,10 @@ void TDownloadFTPSection::DrainData(bool process)
         return;
     }
     const TSectionEntry& section = Engine->Section(SectionIndex);
-    if (section.Current < section.End || ListingMode) {
-        if (HeldData) {
-            Engine->RemoveFromLimiter(this);
-            HeldData = false;
+    if (section.Current < section.End || IsListing()) {
+        if (Held) {
+            LeaveLimiter();
+            Held = false;
         }
         LateWrite = true;
         for (int i = 0; i < 10 && Data && Data->Socket() && Data->Socket()->bytesAvailable() > 0; ++i) {
@@ -1508,9 +1501,8 @@ void TDownloadFTPSection::DrainData(bool process)
 
 void TDownloadFTPSection::ResumeRead()
 {
-    if (!HeldData)
-        return;
-    HeldData = false;
+    // The limiter clears Held before it resumes a worker it took from its queue.
+    Held = false;
     OnDataRead(false);
 }
 
@@ -1538,7 +1530,7 @@ void TDownloadFTPSection::DropDataConnection()
 
 bool TDownloadFTPSection::CloseConnections(bool freeNow)
 {
-    TBusy busy(this);
+    TBusyScope busy(this);
     bool wasOpen = false;
     DrainData(false);
     LastVerb.clear();
@@ -1551,10 +1543,10 @@ bool TDownloadFTPSection::CloseConnections(bool freeNow)
         if (Data && freeNow)
             DropDataConnection();
         else if (Data)
-            Engine->QueueDataSocketFree(WorkerNumber);
+            Engine->QueueDataSocketFree(Slot);
     }
     if (ControlSocket && ControlSocket->state() != QAbstractSocket::UnconnectedState && !ControlClosing) {
-        if (!Transferring)
+        if (!IsTransferring())
             EndMark = 666;
         ControlClosing = true;
         Log(lkInfo, "Closing socket" + Tag());
@@ -1615,13 +1607,13 @@ void TDownloadFTPSection::Terminate()
     }
     if (!EndReported) {
         EndReported = true;
-        Engine->MarkSectionForDelete(WorkerNumber);
+        Engine->MarkSectionForDelete(Slot);
     }
 }
 
 void TDownloadFTPSection::Tick()
 {
-    TBusy busy(this);
+    TBusyScope busy(this);
     if (ListingPending) {
         ListingPending = false;
         const int count = Engine->ProcessFolderListing(*this, ListingText, false);
@@ -1642,7 +1634,8 @@ void TDownloadFTPSection::Tick()
 void TDownloadFTPSection::RestartListing()
 {
     ListingText.clear();
-    ListingMode = false;
+    ListingCut = false;
+    Step = TFTPStep::Control;
     LastVerb = "TYPE";
     ProcessReply("200 " + InternalReply);
 }

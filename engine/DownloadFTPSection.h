@@ -13,6 +13,7 @@
 #include "core/URL.h"
 #include "core/XMLFunc.h"
 #include "engine/SectionTable.h"
+#include "engine/SectionWorker.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -26,6 +27,7 @@
 #include <memory>
 
 class QSslSocket;
+class TDownloadFile;
 class TDownloadFTPSection;
 class TFTPDataConnection;
 class TSOCKSEngine;
@@ -47,6 +49,8 @@ class IFTPSectionEngine {
 public:
     virtual ~IFTPSectionEngine() = default;
 
+    // The engine base the workers belong to (their speed limiter and log); null for a stand-in.
+    virtual TDownloadFile* EngineBase() { return nullptr; }
     virtual TFTPSharedState& Shared() = 0;
     virtual TProgrammOptions* Settings() const = 0;
     virtual TSectionEntry& Section(int sectionIndex) = 0;
@@ -80,9 +84,6 @@ public:
     virtual QString PrivateKeyFileName() const { return {}; }
     // Takes a closed socket; the engine frees it later, never inside its own events.
     virtual void ParkSocket(QAbstractSocket* socket) = 0;
-    virtual bool Throttle(TDownloadFTPSection* worker) = 0;
-    virtual void RemoveFromLimiter(TDownloadFTPSection* worker) = 0;
-
     virtual void MarkResumable() = 0;
     virtual bool MarkNotResumable(int workerNumber) = 0;
     // A size reply, a listing line or a transfer reply; true when a size above 0 is known.
@@ -108,27 +109,48 @@ public:
 QString FTPAnonymousPassword();
 void SetFTPAnonymousPassword(const QString& password);
 
-class TDownloadFTPSection : public QObject {
+// What a worker's connection is doing (its end, Terminating and EndReported, is kept apart: a worker being
+// stopped still takes the data of the step it was in).
+enum class TFTPStep : quint8 {
+    Control,     // commands on the control connection: connecting, greeting, login, path search
+    Banner,      // a greeting in continuation lines of 220 is being received
+    ProxyLogin,  // logging in to the FTP proxy itself, before the server's login
+    ResumeProbe, // "REST 100" / "REST 0" and the path search after it, until the data connection is asked for
+    Listing,     // the data connection carries a listing
+    Transfer,    // "RETR" was sent: file data is expected
+};
+
+class TDownloadFTPSection : public TSectionWorker {
     Q_OBJECT
 public:
     // Upper bound of one reply (a greeting or help text); more is a broken server.
     static constexpr qsizetype MaxReplyBytes = 256 * 1024;
     // Upper bound of a collected listing.
     static constexpr qsizetype MaxListingBytes = 64 * 1024 * 1024;
+    // Section-timer passes of grace a connection event gives: the deletion pass frees the worker at once.
+    static constexpr int FullGrace = 120;
 
-    TDownloadFTPSection(IFTPSectionEngine* engine, int logWorkerId);
+    TDownloadFTPSection(IFTPSectionEngine* engine, int slot, int logId);
     ~TDownloadFTPSection() override;
+
+    // ---- the section worker's operations ----
+    int WorkerKind() const override { return wkFTP; }
+    void Connect() override;
+    void CloseIfActive() override { CloseConnections(true); }
+    bool IsActive() const override { return IsControlActive(); }
+    void ResumeWorker() override { ResumeRead(); }
 
     IFTPSectionEngine* Engine;
     QTcpSocket* ControlSocket = nullptr; // a QSslSocket with TLS
     std::unique_ptr<TFTPDataConnection> Data;
-    bool HeldData = false; // the speed limiter holds the data read
     bool DataHold = false;
     QString LastVerb;
     QString LastCommand;
     qint64 RestOffset = 0;
-    bool RestProbe = false;
-    bool ListingMode = false;
+    TFTPStep Step = TFTPStep::Control;
+    // The control connection was lost while a listing came: until the next listing or transfer the worker
+    // counts as listing (its size may still be unknown).
+    bool ListingCut = false;
     bool UseProxy = false;
     bool RestSupported = false;
     bool ListingReplyDone = false;
@@ -136,16 +158,12 @@ public:
     int EndMark = 0;
     TURL URL;
     const TProxySettings* Proxy = nullptr;
-    int WorkerNumber = 0;
     qint64 LastReadSize = 0;
-    bool Transferring = false;
     int LastListenPort = 0;
-    bool BannerContinues = false;
     bool Passive = false;
     QString ListingText;
     bool ListingPending = false;
     bool FileNotFoundPending = false;
-    int BusyCount = 0;
     bool LateWrite = false;
     int MultilineCode = 0;
     bool DataConnectSent = false;
@@ -155,18 +173,18 @@ public:
     bool ProtAccepted = false;
     std::unique_ptr<TSOCKSEngine> ControlSocks;
     std::unique_ptr<TSOCKSEngine> DataSocks;
-    bool ProxyLoginStep = false;
-    bool EndReported = false;
     bool DataEndHandled = false;
     bool PathIsFolder = false;
-    bool Terminating = false;
-    int SectionIndex = 0;
-    bool DataSeen = false;
-    int IdleCount = 0;
-    int LogWorkerId = 0;
+    bool Terminating = false; // the worker is ending and only waits to be deleted
+    bool EndReported = false; // it asked the engine to delete it (once)
+
+    // The step's views.
+    bool IsTransferring() const { return Step == TFTPStep::Transfer; }
+    bool IsListing() const { return Step == TFTPStep::Listing || ListingCut; }
+    // A transfer in progress gives way to commands on the control connection only.
+    void StopTransfer();
 
     void Setup(int workerNumber, const TURL& url, int sectionIndex, const TProxySettings* proxy);
-    void Connect();
     void Reconnect() { Connect(); }
     void SendCommand(const QString& line);
     void ProcessReply(const QString& text);
@@ -182,7 +200,6 @@ public:
     // finishes that and answers true, so the event is not handled further.
     bool EndIfTerminating();
     void Tick();
-    bool IsIdle() const { return BusyCount <= 0; }
     static QString UrlFileName(const QString& path);
     static QString UrlFolder(const QString& path);
     void RestartListing();
@@ -253,6 +270,9 @@ private:
     bool CwdToParentFolder();
     void StartRetr();
     void StartListing(const QString& command);
+    // The data connection stands: "REST " with the section's offset where the server resumes, else "RETR";
+    // the first worker's first connection lists the file instead.
+    void RequestTransfer();
 
     // Data connection.
     void SendPasvOrPort();

@@ -30,6 +30,12 @@ bool TSectionWorker::ThrottleRead()
     return Held;
 }
 
+void TSectionWorker::LeaveLimiter()
+{
+    if (Limiter)
+        Limiter->Remove(this);
+}
+
 bool TSectionWorker::DeliverData(const QByteArray& data, int status)
 {
     DataSeen = DataSeen || !data.isEmpty();

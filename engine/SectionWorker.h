@@ -68,6 +68,8 @@ protected:
     // Asks the speed limiter before reading: true when the worker must leave its data unread now (Held
     // is set; ResumeWorker follows).
     bool ThrottleRead();
+    // Leaves the speed limiter's queue (a held worker that reads on its own, or goes).
+    void LeaveLimiter();
     // Hands received body bytes to the engine for entry SectionIndex; status 1 when they came through a
     // proxy. True when the entry is finished (or the body ended).
     bool DeliverData(const QByteArray& data, int status = 0);

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -347,6 +348,38 @@ TEST_F(DownloadFTPFileTest, FolderDownloadOffersItsFilesInAnOwnerOnlyList)
     const QString list = QString::fromUtf8(TestEnv::ReadFile(Folders.ListFile));
     EXPECT_EQ(list, peer.BaseURL() + "/pub/a.bin\r\n" + peer.BaseURL() + "/pub/b%20c.bin\r\n");
     EXPECT_TRUE(peer.Commands().contains("CWD /pub/"));
+}
+
+// A worker asked to go waits its grace on the deletion pass unless a connection event (here the
+// connection to a server that never greets) gave it in full; it is freed only outside its own handlers.
+TEST_F(DownloadFTPFileTest, DeletionPassWaitsTheGraceOfAWorkerWithoutConnectionEvents)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString url = "ftp://127.0.0.1:" + QString::number(silent.serverPort()) + "/f.bin";
+    for (const bool connected : {false, true}) {
+        TDownloadFileData* record = Add(url, 1);
+        TDownloadFTPFile engine(record);
+        engine.SetURLAndTarget(TURL(url), nullptr, Dir.path() + "/down/f.bin", 0, {}, {}, false);
+        engine.Workers[0] = std::make_unique<TDownloadFTPSection>(&engine, 0, 1);
+        TDownloadFTPSection* worker = engine.Workers[0].get();
+        worker->Setup(0, *engine.URL, 0, nullptr);
+        engine.RunningWorkers = 1;
+        if (connected) {
+            worker->Connect();
+            ASSERT_TRUE(TestEnv::WaitUntil([&] { return LogText().contains("Connected [1]"); }, 5000));
+        }
+        engine.MarkSectionForDelete(0);
+        int passes = 0;
+        while (engine.Workers[0] && passes < 200) {
+            engine.OnSectionTimer();
+            engine.OnSectionTimer();
+            ++passes;
+        }
+        EXPECT_EQ(passes, connected ? 1 : TDownloadFTPSection::FullGrace + 1) << connected;
+        EXPECT_EQ(engine.RunningWorkers, 0);
+        Log.clear();
+    }
 }
 
 TEST_F(DownloadFTPFileTest, ListingNamesNeverLeaveTheirFolder)

@@ -47,7 +47,7 @@ public:
 
     TDownloadFTPSection* AddWorker(int number, const QString& url, const TProxySettings* proxy = nullptr)
     {
-        auto worker = std::make_unique<TDownloadFTPSection>(this, number + 1);
+        auto worker = std::make_unique<TDownloadFTPSection>(this, number, number + 1);
         worker->Setup(number, TURL(url), number, proxy);
         Workers.push_back(std::move(worker));
         return Workers.back().get();
@@ -116,8 +116,6 @@ public:
         return AcceptBadCertificates;
     }
     void ParkSocket(QAbstractSocket* socket) override { socket->deleteLater(); }
-    bool Throttle(TDownloadFTPSection*) override { return false; }
-    void RemoveFromLimiter(TDownloadFTPSection*) override {}
     void MarkResumable() override { Resumable = 1; }
     bool MarkNotResumable(int) override
     {
