@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/ProgrammOptions.h"
+#include "core/ServiceHost.h"
 #include "engine/DownloadEngine.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
@@ -124,9 +125,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     TStartingUp services;
-    SetEngineMainWindowServices(&services);
+    TServiceScope scope({.EngineMainWindow = &services});
     for (int count : {10000, 100000})
         Run(count, folder.path());
-    SetEngineMainWindowServices(nullptr);
     return 0;
 }

@@ -50,7 +50,6 @@ int main(int argc, char** argv)
     SetProgrammOptions(&options);
     TDownloadFileList list(&options);
     SetDownloadFileList(&list);
-    RegisterFTPEngine();
 
     TAddDownloadParameters parameters;
     parameters.URL = url;

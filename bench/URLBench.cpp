@@ -1,6 +1,8 @@
 // Parses and judges 100 000 links and prints the rates.
 #include "core/URL.h"
 
+#include "core/ServiceHost.h"
+
 #include "platform/Registry.h"
 
 #include <QCoreApplication>
@@ -70,15 +72,16 @@ int main(int argc, char** argv)
     std::printf("parse:                       %9.0f links/s (%d valid)\n", parse, hits);
 
     TMemoryBrowserValues memory;
-    SetBrowserValues(&memory);
     const auto judge = [&](const QString& link) {
         return ShouldCatchURL(link, extensions, false, QString());
     };
-    const double judged = Rate(links, judge, hits);
-    std::printf("parse and judge (in memory): %9.0f links/s (%d caught)\n", judged, hits);
+    {
+        TServiceScope scope({.BrowserValues = &memory});
+        const double judged = Rate(links, judge, hits);
+        std::printf("parse and judge (in memory): %9.0f links/s (%d caught)\n", judged, hits);
+    }
 
     // The registry is read on every decision, as the browser helper may change the values at any time.
-    SetBrowserValues(nullptr);
     TRegistry product;
     product.OpenKey("\\Software\\3RK\\Kelvane", true);
     product.WriteString("IgnoreURLFromSites", "ads.example tracker.example/click");

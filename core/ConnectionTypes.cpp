@@ -2,6 +2,7 @@
 
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
+#include "core/ServiceHost.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -17,12 +18,6 @@ namespace {
 // The index of the prompt and the entry the prompt stands for when the user picks nothing.
 constexpr int promptIndex = 0;
 constexpr int fallbackType = 4;
-
-TConnectionTypeChooser& Chooser()
-{
-    static TConnectionTypeChooser chooser;
-    return chooser;
-}
 
 // The type the settings fall back to while none is chosen: the fourth, or the last of a shorter list.
 int ClampedFallbackType(int typeCount)
@@ -191,14 +186,10 @@ void TConnectionTypeForm::OkSpeedButtonClick()
     accept();
 }
 
-void SetConnectionTypeChooser(TConnectionTypeChooser chooser)
-{
-    Chooser() = std::move(chooser);
-}
-
 int RunConnectionTypeChooser(TConnectionTypeForm& form)
 {
-    return Chooser() ? Chooser()(form) : form.exec();
+    IConnectionTypeChooser* chooser = ServiceHost().ConnectionTypeChooser;
+    return chooser ? chooser->Choose(form) : form.exec();
 }
 
 // --- Connection types of the settings object ------------------------------------------------------

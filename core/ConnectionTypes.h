@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QString>
-#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -64,8 +63,12 @@ private:
     void OkSpeedButtonClick();
 };
 
-// Shows the window and answers its modal result; the default runs exec(). Tests install their own to
-// answer the window through its controls. An empty function restores the default.
-using TConnectionTypeChooser = std::function<int(TConnectionTypeForm& form)>;
-void SetConnectionTypeChooser(TConnectionTypeChooser chooser);
+// Shows the window and answers its modal result. Tests install their own (core/ServiceHost.h) to answer
+// the window through its controls.
+class IConnectionTypeChooser {
+public:
+    virtual ~IConnectionTypeChooser() = default;
+    virtual int Choose(TConnectionTypeForm& form) = 0;
+};
+// The installed chooser, else the window's exec().
 int RunConnectionTypeChooser(TConnectionTypeForm& form);

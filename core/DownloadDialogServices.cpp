@@ -1,18 +1,10 @@
 #include "core/DownloadDialogServices.h"
 
-namespace {
-
-IDownloadDialogServices* gServices = nullptr;
-
-} // namespace
+#include "core/ServiceHost.h"
 
 IDownloadDialogServices* DownloadDialogServices()
 {
     static TNoDownloadDialogServices standIn;
-    return gServices ? gServices : &standIn;
-}
-
-void SetDownloadDialogServices(IDownloadDialogServices* services)
-{
-    gServices = services;
+    IDownloadDialogServices* services = ServiceHost().DownloadDialogs;
+    return services ? services : &standIn;
 }

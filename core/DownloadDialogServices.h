@@ -2,8 +2,8 @@
 
 // What the core needs of the download dialogs and the site explorer. The dialogs read the core's lists
 // (log lines, mirror text, file-type icons) themselves; the core calls back only to learn whether they
-// exist. DownloadDialogServices() answers a do-nothing stand-in while no dialog layer is set, so callers
-// never test for null.
+// exist. DownloadDialogServices() answers a do-nothing stand-in while no dialog layer is installed, so
+// callers never test for null.
 class IDownloadDialogServices {
 public:
     virtual ~IDownloadDialogServices() = default;
@@ -17,6 +17,5 @@ public:
     bool IsPresent() const override { return false; }
 };
 
-// Never null. The owner clears the pointer (SetDownloadDialogServices(nullptr)) before it goes away.
+// Never null: the installed services (core/ServiceHost.h), or the stand-in.
 IDownloadDialogServices* DownloadDialogServices();
-void SetDownloadDialogServices(IDownloadDialogServices* services);

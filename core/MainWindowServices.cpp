@@ -1,11 +1,11 @@
 #include "core/MainWindowServices.h"
 
+#include "core/ServiceHost.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
 namespace {
-
-IMainWindowServices* currentServices = nullptr;
 
 QString WithSlash(const QString& folder)
 {
@@ -46,10 +46,6 @@ QString TNoMainWindowServices::TempFolder() const
 IMainWindowServices* MainWindowServices()
 {
     static TNoMainWindowServices standIn;
-    return currentServices ? currentServices : &standIn;
-}
-
-void SetMainWindowServices(IMainWindowServices* services)
-{
-    currentServices = services;
+    IMainWindowServices* services = ServiceHost().MainWindow;
+    return services ? services : &standIn;
 }

@@ -110,7 +110,5 @@ public:
     QString TempFolder() const override;
 };
 
-// Never null: the services set last, or the do-nothing stand-in. The owner of the services clears the
-// pointer (SetMainWindowServices(nullptr)) before it goes away.
+// Never null: the installed services (core/ServiceHost.h), or the do-nothing stand-in.
 IMainWindowServices* MainWindowServices();
-void SetMainWindowServices(IMainWindowServices* services);

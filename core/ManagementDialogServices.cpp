@@ -1,16 +1,10 @@
 #include "core/ManagementDialogServices.h"
 
-namespace {
-TNoManagementDialogServices NoServices;
-IManagementDialogServices* CurrentServices = nullptr;
-} // namespace
+#include "core/ServiceHost.h"
 
 IManagementDialogServices* ManagementDialogServices()
 {
-    return CurrentServices ? CurrentServices : &NoServices;
-}
-
-void SetManagementDialogServices(IManagementDialogServices* services)
-{
-    CurrentServices = services;
+    static TNoManagementDialogServices standIn;
+    IManagementDialogServices* services = ServiceHost().ManagementDialogs;
+    return services ? services : &standIn;
 }

@@ -17,7 +17,5 @@ public:
     void RefreshSiteList() override {}
 };
 
-// Never null: the services set last, or the do-nothing stand-in. The owner clears the pointer
-// (SetManagementDialogServices(nullptr)) before it goes away.
+// Never null: the installed services (core/ServiceHost.h), or the do-nothing stand-in.
 IManagementDialogServices* ManagementDialogServices();
-void SetManagementDialogServices(IManagementDialogServices* services);

@@ -1,5 +1,6 @@
 #include "core/URL.h"
 
+#include "core/ServiceHost.h"
 #include "platform/Registry.h"
 
 #include <QFile>
@@ -105,9 +106,6 @@ private:
     QHash<QString, QString> CachedValues;
 };
 
-IKeyboardState* gKeyboardState = nullptr;
-IBrowserValues* gBrowserValues = nullptr;
-
 bool IsControlText(const QString& text)
 {
     for (QChar c : text)
@@ -197,23 +195,15 @@ bool LooksLikeSchemelessLink(const QString& text)
 IKeyboardState* KeyboardState()
 {
     static TDefaultKeyboardState fallback;
-    return gKeyboardState ? gKeyboardState : &fallback;
-}
-
-void SetKeyboardState(IKeyboardState* state)
-{
-    gKeyboardState = state;
+    IKeyboardState* state = ServiceHost().Keyboard;
+    return state ? state : &fallback;
 }
 
 IBrowserValues* BrowserValues()
 {
     static TRegistryBrowserValues fallback;
-    return gBrowserValues ? gBrowserValues : &fallback;
-}
-
-void SetBrowserValues(IBrowserValues* values)
-{
-    gBrowserValues = values;
+    IBrowserValues* values = ServiceHost().BrowserValues;
+    return values ? values : &fallback;
 }
 
 TURL::TURL(const QString& text)

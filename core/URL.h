@@ -33,14 +33,13 @@ enum TVirtualKey : int {
     VK_RIGHT = 0x27
 };
 
-// The keyboard as the catch decision sees it; tests set a fake.
+// The keyboard as the catch decision sees it; tests install a fake.
 class IKeyboardState {
 public:
     virtual ~IKeyboardState() = default;
     virtual bool IsKeyPressed(int virtualKey) = 0;
 };
-IKeyboardState* KeyboardState(); // never null: answers the Qt-modifier based default when none is set
-void SetKeyboardState(IKeyboardState* state);
+IKeyboardState* KeyboardState(); // never null: the installed one, else the Qt-modifier based default
 
 // The browser-side values of the catch decision: the product's own registry key (read without creating it)
 // and the browser's download-manager hook value.
@@ -52,8 +51,7 @@ public:
     virtual void SetDownloadUI(const QString& classId) = 0;
     virtual void DeleteDownloadUI() = 0;
 };
-IBrowserValues* BrowserValues(); // never null: answers the registry-backed default when none is set
-void SetBrowserValues(IBrowserValues* values);
+IBrowserValues* BrowserValues(); // never null: the installed one, else the registry-backed default
 
 // Drops blanks and control characters from both ends.
 QString TrimControlChars(const QString& text);

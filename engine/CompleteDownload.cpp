@@ -4,6 +4,7 @@
 #include "core/HistoryFileList.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
+#include "core/ServiceHost.h"
 #include "core/URL.h"
 #include "engine/DownloadFile.h"
 #include "engine/DownloadFileData.h"
@@ -18,8 +19,6 @@
 #include <QTimeZone>
 
 namespace {
-ICompletionServices* completionServices = nullptr;
-
 constexpr int GeneralMessages = 3;
 constexpr int DownloadMessages = 7;
 constexpr int MoveAttempts = 40;
@@ -260,12 +259,8 @@ void CompleteResolvedPage(TDownloadFileData& record)
 ICompletionServices* CompletionServices()
 {
     static ICompletionServices none;
-    return completionServices ? completionServices : &none;
-}
-
-void SetCompletionServices(ICompletionServices* services)
-{
-    completionServices = services;
+    ICompletionServices* services = ServiceHost().Completion;
+    return services ? services : &none;
 }
 
 QDateTime ParseHTTPFileTime(const QString& text)

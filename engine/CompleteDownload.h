@@ -42,9 +42,8 @@ public:
     virtual void EvaluateNews(TDownloadFileData& /*record*/) {}
 };
 
-// Never null: the do-nothing default when none is set.
+// Never null: the installed services (core/ServiceHost.h), or the do-nothing default.
 ICompletionServices* CompletionServices();
-void SetCompletionServices(ICompletionServices* services);
 
 // A server's Last-Modified text of an HTTP reply ("Sun, 06 Nov 1994 08:49:37 GMT") as local time; a time
 // given as GMT or UTC is converted. Invalid when the text holds no month name or no usable date.

@@ -1,19 +1,12 @@
 #include "engine/DownloadEngine.h"
 
-#include <vector>
+#include "core/ServiceHost.h"
 
-namespace {
-IDownloadEngineFactory* engineFactory = nullptr;
-}
+#include <vector>
 
 IDownloadEngineFactory* DownloadEngineFactory()
 {
-    return engineFactory;
-}
-
-void SetDownloadEngineFactory(IDownloadEngineFactory* factory)
-{
-    engineFactory = factory;
+    return ServiceHost().EngineFactory;
 }
 
 namespace {

@@ -62,9 +62,8 @@ public:
     virtual std::unique_ptr<IDownloadEngine> CreateEngine(TDownloadFileData& record) = 0;
 };
 
-// The program-wide factory; none set means a download cannot start (StartEngine then does nothing).
+// The installed factory (core/ServiceHost.h); null means the built-in HTTP and FTP engines.
 IDownloadEngineFactory* DownloadEngineFactory();
-void SetDownloadEngineFactory(IDownloadEngineFactory* factory);
 
 // Frees an engine as soon as none of its own methods is running (a modal question opened inside one lets
 // timers run meanwhile). The engine must already be detached from its record.

@@ -6,6 +6,7 @@
 #include "core/LogList.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
+#include "core/ServiceHost.h"
 #include "core/SitePasswordList.h"
 #include "core/URL.h"
 #include "engine/DownloadFileData.h"
@@ -47,8 +48,6 @@ bool IsPlainName(const QString& name)
            !name.contains('\r') && !name.contains('\n') && !name.contains(QChar(0));
 }
 
-IFTPFolderServices* CurrentFolderServices = nullptr;
-
 QString Bracket(int slot)
 {
     return " [" + QString::number(slot + 1) + "]";
@@ -71,19 +70,8 @@ QString IFTPFolderServices::TempFolder()
 IFTPFolderServices* FTPFolderServices()
 {
     static IFTPFolderServices none;
-    return CurrentFolderServices ? CurrentFolderServices : &none;
-}
-
-void SetFTPFolderServices(IFTPFolderServices* services)
-{
-    CurrentFolderServices = services;
-}
-
-void RegisterFTPEngine()
-{
-    SetFTPEngineCreator([](TDownloadFileData& record) -> std::unique_ptr<IDownloadEngine> {
-        return std::make_unique<TDownloadFTPFile>(&record);
-    });
+    IFTPFolderServices* services = ServiceHost().FTPFolder;
+    return services ? services : &none;
 }
 
 TDownloadFTPFile::TDownloadFTPFile(TDownloadFileData* record) : TDownloadFile(record)

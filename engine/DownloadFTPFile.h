@@ -15,7 +15,7 @@
 class TSectionWorker;
 
 // What a folder download needs of the download list and the main window; the do-nothing default is used
-// until the program sets its own.
+// while none is installed.
 class IFTPFolderServices {
 public:
     virtual ~IFTPFolderServices() = default;
@@ -39,11 +39,8 @@ public:
     // The per-user temporary folder ("/" at the end).
     virtual QString TempFolder();
 };
-IFTPFolderServices* FTPFolderServices(); // never null
-void SetFTPFolderServices(IFTPFolderServices* services);
-
-// Lets records start FTP downloads on this engine (the program and the tests call it once).
-void RegisterFTPEngine();
+// Never null: the installed services (core/ServiceHost.h), or the do-nothing default.
+IFTPFolderServices* FTPFolderServices();
 
 class TDownloadFTPFile : public TDownloadFile, public IFTPSectionEngine {
     Q_OBJECT

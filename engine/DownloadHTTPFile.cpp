@@ -4,6 +4,7 @@
 #include "core/HistoryFileList.h"
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
+#include "core/ServiceHost.h"
 #include "core/SitePasswordList.h"
 #include "core/URL.h"
 #include "core/XMLFunc.h"
@@ -18,8 +19,6 @@
 #include <QStringDecoder>
 
 namespace {
-IHTTPEngineServices* httpEngineServices = nullptr;
-
 // Interface text sections of the messages used here.
 constexpr int GeneralMessages = 3;
 constexpr int UserMessages = 4;
@@ -57,12 +56,8 @@ QString HostWithPort(const TURL& url)
 IHTTPEngineServices* HTTPEngineServices()
 {
     static IHTTPEngineServices none;
-    return httpEngineServices ? httpEngineServices : &none;
-}
-
-void SetHTTPEngineServices(IHTTPEngineServices* services)
-{
-    httpEngineServices = services;
+    IHTTPEngineServices* services = ServiceHost().HTTPEngine;
+    return services ? services : &none;
 }
 
 // ---- header helpers ----

@@ -37,9 +37,8 @@ public:
     virtual void ShowLoginDialog(TDownloadFileData& /*record*/) {}
 };
 
-// Never null: the do-nothing default when none is set.
+// Never null: the installed services (core/ServiceHost.h), or the do-nothing default.
 IHTTPEngineServices* HTTPEngineServices();
-void SetHTTPEngineServices(IHTTPEngineServices* services);
 
 class TDownloadHTTPFile : public TDownloadFile, public IHTTPReplyAnalysis {
 public:

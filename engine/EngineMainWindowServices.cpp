@@ -1,10 +1,7 @@
 #include "engine/EngineMainWindowServices.h"
 
 #include "core/MainWindowServices.h"
-
-namespace {
-IEngineMainWindowServices* services = nullptr;
-}
+#include "core/ServiceHost.h"
 
 int IEngineMainWindowServices::DefaultAnswer(const QString& button)
 {
@@ -47,10 +44,6 @@ QPoint PlaceProgressWindow(const QSize& size, const std::optional<QRect>& front,
 IEngineMainWindowServices* EngineMainWindowServices()
 {
     static IEngineMainWindowServices defaultServices;
+    IEngineMainWindowServices* services = ServiceHost().EngineMainWindow;
     return services ? services : &defaultServices;
-}
-
-void SetEngineMainWindowServices(IEngineMainWindowServices* newServices)
-{
-    services = newServices;
 }

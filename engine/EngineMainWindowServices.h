@@ -140,6 +140,5 @@ public:
     static int DefaultAnswer(const QString& button);
 };
 
-// Never null: answers the do-nothing default when no main window is set.
+// Never null: the installed services (core/ServiceHost.h), or the do-nothing default.
 IEngineMainWindowServices* EngineMainWindowServices();
-void SetEngineMainWindowServices(IEngineMainWindowServices* services);

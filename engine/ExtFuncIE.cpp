@@ -1,5 +1,6 @@
 #include "engine/ExtFuncIE.h"
 
+#include "core/ServiceHost.h"
 #include "core/URL.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,6 @@ public:
     IWebBrowser2* Item(int) override { return nullptr; }
 };
 
-IShellWindows* InstalledWindows = nullptr;
-
 // Serves the calling thread's own pending events, so that a long walk does not freeze its window.
 void ProcessPendingMessages()
 {
@@ -25,12 +24,8 @@ void ProcessPendingMessages()
 IShellWindows* ShellWindows()
 {
     static TNoShellWindows none;
-    return InstalledWindows ? InstalledWindows : &none;
-}
-
-void SetShellWindows(IShellWindows* windows)
-{
-    InstalledWindows = windows;
+    IShellWindows* windows = ServiceHost().ShellWindows;
+    return windows ? windows : &none;
 }
 
 bool GetDocumentURLAndCookie(IWebBrowser2* window, QString& url, QString& cookie)

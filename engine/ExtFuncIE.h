@@ -3,7 +3,7 @@
 // Cookies and selected text from the pages that open browser windows show. The browser's object model
 // is reached through the small interfaces below (the shell's window list, a browser window, its HTML
 // document); the program installs no provider of its own, so the default list is empty and every
-// routine answers empty text. Tests install a fake list with SetShellWindows.
+// routine answers empty text. Tests install a fake list through the service host.
 // All routines run on the calling thread and answer empty text when nothing fits.
 
 #include <QString>
@@ -38,9 +38,8 @@ public:
     virtual IWebBrowser2* Item(int index) = 0;
 };
 
-// Never null: an empty list when none is set. The caller keeps ownership of what it sets.
+// Never null: the installed list (core/ServiceHost.h), else an empty one.
 IShellWindows* ShellWindows();
-void SetShellWindows(IShellWindows* windows);
 
 // The page URL and cookie text of a window; false (both empty) when it shows no HTML document.
 bool GetDocumentURLAndCookie(IWebBrowser2* window, QString& url, QString& cookie);

@@ -3,10 +3,12 @@
 #include "core/ExtFunc.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
+#include "core/ServiceHost.h"
 #include "core/SitePasswordList.h"
 #include "core/URL.h"
 #include "core/XMLFunc.h"
 #include "engine/DownloadEngine.h"
+#include "engine/DownloadFTPFile.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadHTTPFile.h"
@@ -16,14 +18,6 @@
 #include <QRegularExpression>
 
 namespace {
-IProxyList* proxyList = nullptr;
-
-TEngineCreator& FTPEngineCreator()
-{
-    static TEngineCreator creator;
-    return creator;
-}
-
 // One of the two proxy choices of a start: for HTTP(S) URLs and for FTP URLs.
 struct TProxySlot {
     TProxySettings Proxy;
@@ -131,7 +125,7 @@ std::unique_ptr<IDownloadEngine> CreateEngine(TDownloadFileData& record, bool ne
         return DownloadEngineFactory()->CreateEngine(record);
     if (!needFTP)
         return std::make_unique<TDownloadHTTPFile>(&record);
-    return FTPEngineCreator() ? FTPEngineCreator()(record) : nullptr;
+    return std::make_unique<TDownloadFTPFile>(&record);
 }
 
 bool InAutoUpdateCategory(const TDownloadFileData& record)
@@ -142,17 +136,7 @@ bool InAutoUpdateCategory(const TDownloadFileData& record)
 
 IProxyList* ProxyList()
 {
-    return proxyList;
-}
-
-void SetProxyList(IProxyList* list)
-{
-    proxyList = list;
-}
-
-void SetFTPEngineCreator(TEngineCreator creator)
-{
-    FTPEngineCreator() = std::move(creator);
+    return ServiceHost().Proxies;
 }
 
 bool TestProxyBypass(const QString& hostWithPort, const QString& bypassList)

@@ -5,10 +5,7 @@
 // target to the engine. The functions of TDownloadFileData it defines are StartEngine and Start.
 
 #include <QString>
-#include <functional>
-#include <memory>
 
-class IDownloadEngine;
 class TDownloadFileData;
 struct TProxySettings;
 
@@ -20,14 +17,8 @@ public:
     virtual bool GetProxy(int id, TProxySettings& proxy) const = 0;
 };
 
-// Null until the settings dialogs (or a test) set their list: every proxy ID is then unknown.
+// The installed list of the settings dialogs (core/ServiceHost.h); null means every proxy ID is unknown.
 IProxyList* ProxyList();
-void SetProxyList(IProxyList* list);
-
-// Creates the FTP engine of a record; the FTP engine's unit sets it. Without one an FTP download that
-// needs the FTP engine does not start.
-using TEngineCreator = std::function<std::unique_ptr<IDownloadEngine>(TDownloadFileData&)>;
-void SetFTPEngineCreator(TEngineCreator creator);
 
 // True when the proxy is to be used for hostWithPort ("host:port"), false when a mask of the blank-separated
 // bypass list matches its start (case-insensitive, "*" any text) or "<local>" meets a host without a dot.

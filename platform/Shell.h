@@ -16,6 +16,8 @@ public:
     virtual bool StartDetached(const QString& program, const QStringList& arguments) = 0;
 };
 IShellLauncher* ShellLauncher(); // never null: answers the desktop launcher when none is set
+// Set by the service scope of the layers above (core/ServiceHost.h), which this layer cannot see, and by
+// this layer's own tests through a scoped fake; null restores the desktop launcher.
 void SetShellLauncher(IShellLauncher* launcher);
 
 // Opens a local file or folder (a path) or an address with a scheme ("http://...").

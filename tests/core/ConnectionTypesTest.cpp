@@ -86,10 +86,12 @@ TEST_F(ConnectionTypesTest, WindowShowsThePromptAndHidesTheLanguage)
 TEST_F(ConnectionTypesTest, ShortListDoesNotBreakTheFirstStart)
 {
     InstallTypes("A#56000 bps#3#2#10000#3500#2#1500#1\nB#128000 bps#4#2#20000#8000#2#4000#1\n");
-    SetMainWindowServices(nullptr); // nobody answers the window
     TProgrammOptions options;
-    options.LoadOptions();
-    SetMainWindowServices(&Fake);
+    {
+        TNoMainWindowServices none; // nobody answers the window
+        TServiceScope withoutMainWindow({.MainWindow = &none});
+        options.LoadOptions();
+    }
     EXPECT_EQ(options.ConnectionType, 0);
     EXPECT_EQ(options.ConnectionSpeed, 7000);
     EXPECT_EQ(options.MaxNumberSections, 5);

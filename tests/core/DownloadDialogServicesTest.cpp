@@ -1,5 +1,7 @@
 #include "core/DownloadDialogServices.h"
 
+#include "core/ServiceHost.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,10 +20,11 @@ TEST(DownloadDialogServicesTest, AccessorFallsBackToTheStandIn)
 {
     EXPECT_FALSE(DownloadDialogServices()->IsPresent());
     TRecordingDownloadDialogs fake;
-    SetDownloadDialogServices(&fake);
-    EXPECT_TRUE(DownloadDialogServices()->IsPresent());
-    EXPECT_EQ(fake.Asked, 1);
-    SetDownloadDialogServices(nullptr);
+    {
+        TServiceScope services({.DownloadDialogs = &fake});
+        EXPECT_TRUE(DownloadDialogServices()->IsPresent());
+        EXPECT_EQ(fake.Asked, 1);
+    }
     EXPECT_FALSE(DownloadDialogServices()->IsPresent());
 }
 

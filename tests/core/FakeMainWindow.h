@@ -5,6 +5,7 @@
 // TFakeMainWindowScope so that MainWindowServices() answers it for one test.
 
 #include "core/MainWindowServices.h"
+#include "core/ServiceHost.h"
 
 #include <QDir>
 #include <QMap>
@@ -106,11 +107,11 @@ private:
     }
 };
 
-// Installs a fake for the lifetime of the scope and restores the stand-in afterwards.
+// Installs a fake for the lifetime of the scope and restores what was installed before.
 class TFakeMainWindowScope {
 public:
-    explicit TFakeMainWindowScope(TFakeMainWindow& fake) { SetMainWindowServices(&fake); }
-    ~TFakeMainWindowScope() { SetMainWindowServices(nullptr); }
-    TFakeMainWindowScope(const TFakeMainWindowScope&) = delete;
-    TFakeMainWindowScope& operator=(const TFakeMainWindowScope&) = delete;
+    explicit TFakeMainWindowScope(IMainWindowServices& fake) : Scope({.MainWindow = &fake}) {}
+
+private:
+    TServiceScope Scope;
 };

@@ -387,7 +387,8 @@ TEST_F(ProgrammOptionsTest, PortableModeKeepsTheSettingsInTheIniFile)
 
 TEST_F(ProgrammOptionsTest, WithoutMainWindowTheFirstStartAsksNothing)
 {
-    SetMainWindowServices(nullptr);
+    TNoMainWindowServices none;
+    TServiceScope withoutMainWindow({.MainWindow = &none});
     TProgrammOptions options;
     options.LoadOptions();
     EXPECT_EQ(ChooserRuns, 0);
@@ -395,7 +396,6 @@ TEST_F(ProgrammOptionsTest, WithoutMainWindowTheFirstStartAsksNothing)
     const QMap<QString, QString> stored = StoredValues();
     EXPECT_EQ(stored.value("ConnectionType"), "0");
     EXPECT_FALSE(stored.contains("ListViewCWidth")) << "the layouts are saved with the views";
-    SetMainWindowServices(&Fake);
 }
 
 } // namespace

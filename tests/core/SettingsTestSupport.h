@@ -24,19 +24,7 @@ protected:
             QFile::remove(TRegistry::HiveFileName(root));
         Fake.Program = ProgramDir.path() + "/";
         InstallTypes(TestEnv::ReadFile(TestEnv::SourceDir() + "/resources/typeconn.cfg"));
-        SetConnectionTypeChooser([this](TConnectionTypeForm& form) {
-            ++ChooserRuns;
-            form.show();
-            if (ChosenIndex < 0) {
-                form.reject();
-                return form.result();
-            }
-            form.TypeSpeedComboBox->setCurrentIndex(ChosenIndex);
-            form.OkSpeedButton->click();
-            return form.result();
-        });
     }
-    void TearDown() override { SetConnectionTypeChooser({}); }
 
     void InstallTypes(const QByteArray& contents)
     {
@@ -61,7 +49,25 @@ protected:
 
     QTemporaryDir ProgramDir;
     TFakeMainWindow Fake;
-    TFakeMainWindowScope Scope{Fake};
     int ChooserRuns = 0;
     int ChosenIndex = 0; // the list item the chooser picks (0: the prompt); below 0 closes the window
+
+    // Answers the real window through its controls.
+    struct TChooser : IConnectionTypeChooser {
+        SettingsFixture* Fixture;
+        explicit TChooser(SettingsFixture* fixture) : Fixture(fixture) {}
+        int Choose(TConnectionTypeForm& form) override
+        {
+            ++Fixture->ChooserRuns;
+            form.show();
+            if (Fixture->ChosenIndex < 0) {
+                form.reject();
+                return form.result();
+            }
+            form.TypeSpeedComboBox->setCurrentIndex(Fixture->ChosenIndex);
+            form.OkSpeedButton->click();
+            return form.result();
+        }
+    } Chooser{this};
+    TServiceScope Services{{.MainWindow = &Fake, .ConnectionTypeChooser = &Chooser}};
 };

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "FakeMainWindow.h"
 #include "core/Language.h"
@@ -229,7 +230,7 @@ TEST_F(SitePasswordListTest, FileHostWithLoginIsCaughtAgain)
 TEST_F(SitePasswordListTest, SortingTwiceReversesAndRefreshesTheDialog)
 {
     TRecordingDialogs dialogs;
-    SetManagementDialogServices(&dialogs);
+    auto services = std::make_unique<TServiceScope>(TServiceHost{.ManagementDialogs = &dialogs});
     TSitePasswordList list(File());
     list.AddSite("b.com", "", "", "", 2, 0, 1, 0);
     list.AddSite("c.com", "", "", "", 1, 0, 1, 0);
@@ -251,7 +252,7 @@ TEST_F(SitePasswordListTest, SortingTwiceReversesAndRefreshesTheDialog)
     list.SortByColumn(2); // the password column leaves the order
     EXPECT_EQ(order(), "cba");
     EXPECT_EQ(dialogs.Refreshes, 4);
-    SetManagementDialogServices(nullptr);
+    services.reset();
     TSitePasswordList read(File());
     read.LoadFromFile();
     EXPECT_EQ(read.GetItem(0)->Site, "c.com");

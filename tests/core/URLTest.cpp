@@ -1,5 +1,6 @@
 #include "core/URL.h"
 
+#include "core/ServiceHost.h"
 #include "platform/Registry.h"
 
 #include <QMap>
@@ -206,18 +207,9 @@ public:
 
 class URLCatchTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetKeyboardState(&Keys);
-        SetBrowserValues(&Browser);
-    }
-    void TearDown() override
-    {
-        SetKeyboardState(nullptr);
-        SetBrowserValues(nullptr);
-    }
     TFakeKeyboard Keys;
     TFakeBrowserValues Browser;
+    TServiceScope Services{{.Keyboard = &Keys, .BrowserValues = &Browser}};
 };
 
 TEST_F(URLCatchTest, DecidesByExtensionAndQuery)
@@ -300,8 +292,6 @@ namespace {
 // The default values come from the user's registry hive, which the test harness keeps in a temp folder.
 TEST(URLRegistryTest, HookSwitchesThroughTheRegistry)
 {
-    SetKeyboardState(nullptr);
-    SetBrowserValues(nullptr);
     TRegistry product;
     ASSERT_TRUE(product.OpenKey("\\Software\\3RK\\Kelvane", true));
     ASSERT_TRUE(product.WriteString("IEInt", "1"));

@@ -4,6 +4,7 @@
 #include "core/HistoryFileList.h"
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
+#include "core/ServiceHost.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/EngineMainWindowServices.h"
@@ -50,8 +51,6 @@ protected:
         Options.UseTXTDescriptionFile = false;
         Options.UseUpdateDescriptIonFile = false;
         Options.ShowDownloadCompleteDialog = false;
-        SetEngineMainWindowServices(&MainWindow);
-        SetCompletionServices(&Completion);
         History = std::make_unique<THistoryInterface>(Dir.path() + "/history.xml", 100);
         SetHistoryInterface(History.get());
         List = std::make_unique<TDownloadFileList>(&Options);
@@ -60,8 +59,6 @@ protected:
     {
         List.reset();
         SetHistoryInterface(nullptr);
-        SetCompletionServices(nullptr);
-        SetEngineMainWindowServices(nullptr);
     }
     // A finished download of `name` whose data lies in its part file.
     TDownloadFileData* Finished(const QString& name, const QByteArray& data, const QString& comment = {})
@@ -88,6 +85,7 @@ protected:
     TProgrammOptions Options;
     TScriptedMainWindow MainWindow;
     TRecordingCompletion Completion;
+    TServiceScope Services{{.EngineMainWindow = &MainWindow, .Completion = &Completion}};
     std::unique_ptr<THistoryInterface> History;
     std::unique_ptr<TDownloadFileList> List;
     QStringList Log;

@@ -2,6 +2,7 @@
 
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
+#include "core/ServiceHost.h"
 #include "core/URL.h"
 #include "core/XMLFunc.h"
 #include "engine/DownloadFileData.h"
@@ -82,14 +83,11 @@ protected:
         SetProgrammOptions(&Options);
         List = std::make_unique<TDownloadFileList>(&Options);
         SetDownloadFileList(List.get());
-        RegisterFTPEngine();
-        SetFTPFolderServices(&Folders);
     }
     void TearDown() override
     {
         List.reset();
         SetDownloadFileList(nullptr);
-        SetFTPFolderServices(nullptr);
         SetProgrammOptions(nullptr);
     }
 
@@ -132,6 +130,7 @@ protected:
     TProgrammOptions Options;
     std::unique_ptr<TDownloadFileList> List;
     TRecordingFolderServices Folders;
+    TServiceScope Services{{.FTPFolder = &Folders}};
     QStringList Log;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/Mirrors.h"
 #include "core/ProgrammOptions.h"
+#include "core/ServiceHost.h"
 #include "engine/DownloadFileData.h"
 #include "engine/EngineMainWindowServices.h"
 #include "engine/SpeedLimit.h"
@@ -47,7 +48,6 @@ protected:
     void TearDown() override
     {
         SetProgrammOptions(nullptr);
-        SetEngineMainWindowServices(nullptr);
         ClearAcceptedCertificates();
     }
 
@@ -368,7 +368,7 @@ TEST_F(DownloadFileTest, ParkedSocketsAreFreedAlsoWhenEverySlotIsTaken)
 TEST_F(DownloadFileTest, CertificateAcceptanceIsBoundToHostAndFingerprint)
 {
     TAnsweringMainWindow mainWindow;
-    SetEngineMainWindowServices(&mainWindow);
+    TServiceScope services({.EngineMainWindow = &mainWindow});
     TRangeServer server(Peers::Payload(1000));
     server.StallAfter = 0;
     server.StallCount = 100;

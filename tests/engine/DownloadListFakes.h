@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ProgrammOptions.h"
+#include "core/ServiceHost.h"
 #include "core/URL.h"
 #include "engine/DownloadEngine.h"
 #include "engine/DownloadFileData.h"
@@ -226,8 +227,6 @@ struct TDownloadListFixture {
         Options.MaxNumberSimultaneouslyDownloads = 3;
         Options.UseAutoRenameFile = false;
         Options.IShowProgressWindowOnBegin = false;
-        SetEngineMainWindowServices(&MainWindow);
-        SetDownloadEngineFactory(&Factory);
         List = std::make_unique<TDownloadFileList>(&Options);
         List->FileName.clear();
     }
@@ -235,8 +234,6 @@ struct TDownloadListFixture {
     {
         List->Items.clear();
         List.reset();
-        SetEngineMainWindowServices(nullptr);
-        SetDownloadEngineFactory(nullptr);
     }
 
     // Appends a record without going through AddDownload (no queue run, no questions).
@@ -275,5 +272,6 @@ struct TDownloadListFixture {
     TProgrammOptions Options;
     TRecordingMainWindow MainWindow;
     TFakeEngineFactory Factory;
+    TServiceScope Services{{.EngineMainWindow = &MainWindow, .EngineFactory = &Factory}};
     std::unique_ptr<TDownloadFileList> List;
 };

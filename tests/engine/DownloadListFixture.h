@@ -6,6 +6,7 @@
 
 #include "TestProxyList.h"
 #include "core/ProgrammOptions.h"
+#include "core/ServiceHost.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 
@@ -22,13 +23,8 @@ protected:
         Options.IShowProgressWindowOnBegin = false;
         ConfigureOptions();
         List = std::make_unique<TDownloadFileList>(&Options);
-        SetProxyList(&Proxies);
     }
-    void TearDown() override
-    {
-        List.reset();
-        SetProxyList(nullptr);
-    }
+    void TearDown() override { List.reset(); }
     // The test's own settings, set before the list is made.
     virtual void ConfigureOptions() {}
 
@@ -44,4 +40,5 @@ protected:
     TProgrammOptions Options;
     std::unique_ptr<TDownloadFileList> List;
     TTestProxyList Proxies;
+    TServiceScope Services{{.Proxies = &Proxies}};
 };

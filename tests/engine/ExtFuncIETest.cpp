@@ -1,5 +1,7 @@
 #include "engine/ExtFuncIE.h"
 
+#include "core/ServiceHost.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -54,9 +56,8 @@ public:
 
 class ExtFuncIETest : public ::testing::Test {
 protected:
-    void SetUp() override { SetShellWindows(&Shell); }
-    void TearDown() override { SetShellWindows(nullptr); }
     TFakeShellWindows Shell;
+    TServiceScope Services{{.ShellWindows = &Shell}};
 };
 
 TEST(ExtFuncIEDefaultTest, WithoutABrowserEverythingIsEmpty)

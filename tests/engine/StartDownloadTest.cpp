@@ -5,6 +5,7 @@
 #include "core/URL.h"
 #include "core/XMLFunc.h"
 #include "engine/DownloadEngine.h"
+#include "engine/DownloadFTPFile.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadHTTPFile.h"
@@ -46,11 +47,6 @@ protected:
         Proxies.Entries[2] = socks;
     }
     void ConfigureOptions() override { Options.UseIEProxySettings = false; }
-    void TearDown() override
-    {
-        TDownloadListFixture::TearDown();
-        SetFTPEngineCreator({});
-    }
     TDownloadFileData* Add(const QString& url)
     {
         TAddDownloadParameters parameters;
@@ -102,11 +98,6 @@ TEST_F(StartDownloadTest, ProxyChoiceAndBypass)
 
 TEST_F(StartDownloadTest, FtpEngineUnlessAPlainHttpProxyFetchesIt)
 {
-    int ftpEngines = 0;
-    SetFTPEngineCreator([&](TDownloadFileData&) {
-        ++ftpEngines;
-        return std::unique_ptr<IDownloadEngine>();
-    });
     TDownloadFileData* viaHttp = Add("ftp://127.0.0.1/pub/a.zip");
     viaHttp->ProxyID = 1;
     viaHttp->StartEngine();
@@ -118,13 +109,14 @@ TEST_F(StartDownloadTest, FtpEngineUnlessAPlainHttpProxyFetchesIt)
     TDownloadFileData* viaSocks = Add("ftp://127.0.0.1/pub/b.zip");
     viaSocks->ProxyID = 2;
     viaSocks->StartEngine();
-    EXPECT_EQ(ftpEngines, 1);
-    EXPECT_EQ(viaSocks->Engine, nullptr);
+    EXPECT_NE(dynamic_cast<TDownloadFTPFile*>(viaSocks->Engine.get()), nullptr);
+    viaSocks->Engine->Pause(false);
 
     // The same record through a SOCKS proxy now: its HTTP engine is given up for the FTP engine.
     viaHttp->ProxyID = 2;
     viaHttp->StartEngine();
-    EXPECT_EQ(ftpEngines, 2);
+    EXPECT_NE(dynamic_cast<TDownloadFTPFile*>(viaHttp->Engine.get()), nullptr);
+    viaHttp->Engine->Pause(false);
 }
 
 TEST_F(StartDownloadTest, LostPartFileStartsWithAFreshTarget)

@@ -1,0 +1,88 @@
+#pragma once
+
+// The one place where the services of the windows and the desktop are wired in. The program fills a
+// TServiceHost at start-up and installs it with a TServiceScope for its whole run; a test installs its
+// fakes the same way, so no pointer outlives the scope that set it. An empty field means the service's
+// no-window default: every accessor below answers that default, never null (ProxyList() and
+// DownloadEngineFactory() answer null: "no list", "the built-in engines").
+//
+// Data is not wired here: the settings object (ProgrammOptions()), the download list (DownloadFileList(),
+// which also owns the speed limiter), the history (HistoryInterface()), the language, the category tree,
+// the site manager and the global file lock keep their own owners.
+//
+// Index of the interfaces the windows implement, by provider:
+//   Main window
+//     IMainWindowServices        core/MainWindowServices.h         message box, folders, views, hot keys
+//     IEngineMainWindowServices  engine/EngineMainWindowServices.h list rows, deferred requests, sounds,
+//                                                                  balloons, plug-in events; creates:
+//       IDownloadProgressWindow, IDownloadCompleteDialog, ILoginDialog (same header)
+//     ICompletionServices        engine/CompleteDownload.h         shown history, save dialog, pop-ups
+//     IHTTPEngineServices        engine/DownloadHTTPFile.h         not-a-file question, login dialog
+//     IFTPFolderServices         engine/DownloadFTPFile.h          folder download question, linked downloads
+//     IKeyboardState             core/URL.h                        keys held while a link is caught
+//   Download dialogs
+//     IDownloadDialogServices    core/DownloadDialogServices.h
+//   Settings and management dialogs
+//     IManagementDialogServices  core/ManagementDialogServices.h   the options dialog's site list
+//     IProxyList                 engine/StartDownload.h            the proxy list by ID
+//     IConnectionTypeChooser     core/ConnectionTypes.h            runs the connection-type window
+//   Desktop and browser
+//     IShellLauncher             platform/Shell.h                  opens documents, starts programs
+//     IBrowserValues             core/URL.h                        browser hook values
+//     IShellWindows              engine/ExtFuncIE.h                open browser windows
+//   Engines
+//     IDownloadEngineFactory     engine/DownloadEngine.h           replaces the built-in engines (tests)
+
+class IMainWindowServices;
+class IEngineMainWindowServices;
+class ICompletionServices;
+class IHTTPEngineServices;
+class IFTPFolderServices;
+class IKeyboardState;
+class IDownloadDialogServices;
+class IManagementDialogServices;
+class IProxyList;
+class IConnectionTypeChooser;
+class IShellLauncher;
+class IBrowserValues;
+class IShellWindows;
+class IDownloadEngineFactory;
+
+struct TServiceHost {
+    // Main window.
+    IMainWindowServices* MainWindow = nullptr;
+    IEngineMainWindowServices* EngineMainWindow = nullptr;
+    ICompletionServices* Completion = nullptr;
+    IHTTPEngineServices* HTTPEngine = nullptr;
+    IFTPFolderServices* FTPFolder = nullptr;
+    IKeyboardState* Keyboard = nullptr;
+    // Download dialogs.
+    IDownloadDialogServices* DownloadDialogs = nullptr;
+    // Settings and management dialogs.
+    IManagementDialogServices* ManagementDialogs = nullptr;
+    IProxyList* Proxies = nullptr;
+    IConnectionTypeChooser* ConnectionTypeChooser = nullptr;
+    // Desktop and browser.
+    IShellLauncher* ShellLauncher = nullptr;
+    IBrowserValues* BrowserValues = nullptr;
+    IShellWindows* ShellWindows = nullptr;
+    // Engines.
+    IDownloadEngineFactory* EngineFactory = nullptr;
+};
+
+// The services installed now (all empty before any scope).
+const TServiceHost& ServiceHost();
+
+// Installs the non-empty fields of a host over the current ones for its lifetime and puts the previous
+// ones back when it ends. Scopes nest and must end in the reverse order of their start (checked).
+class TServiceScope {
+public:
+    explicit TServiceScope(const TServiceHost& host);
+    ~TServiceScope();
+    TServiceScope(const TServiceScope&) = delete;
+    TServiceScope& operator=(const TServiceScope&) = delete;
+
+private:
+    TServiceHost Previous;
+    int Depth = 0;
+};
