@@ -34,9 +34,9 @@ constexpr int MaxRedirects = 20;
 
 const QString PageExtensions = QStringLiteral(" htm html shtml php php3 asp ");
 
-bool Has(const QString& text, const QString& what)
+bool AcceptsRanges(const THTTPReplyHeader& reply)
 {
-    return text.contains(what);
+    return reply.ValueHas(u"Accept-Ranges", u"bytes");
 }
 
 QString OriginOf(const TURL& url)
@@ -62,22 +62,9 @@ IHTTPEngineServices* HTTPEngineServices()
 
 // ---- header helpers ----
 
-QString HeaderFieldValue(const QString& header, const QString& name)
+QString ContentTypeOf(const THTTPReplyHeader& header)
 {
-    const int at = header.indexOf(name, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return {};
-    const int from = at + int(name.size());
-    int end = header.indexOf(QLatin1Char('\n'), from);
-    if (end < 0)
-        end = int(header.size());
-    return header.mid(from, end - from).trimmed();
-}
-
-QString ContentTypeOf(const QString& header)
-{
-    const QString value = HeaderFieldValue(header, QStringLiteral("Content-Type:"));
-    return value.section(QLatin1Char(';'), 0, 0).trimmed();
+    return header.Value(u"Content-Type").section(QLatin1Char(';'), 0, 0).trimmed();
 }
 
 QString SanitiseServerFileName(const QString& name)
@@ -92,9 +79,9 @@ QString SanitiseServerFileName(const QString& name)
     return plain;
 }
 
-QString DispositionFileName(const QString& header)
+QString DispositionFileName(const THTTPReplyHeader& header)
 {
-    QString value = HeaderFieldValue(header, QStringLiteral("Content-Disposition:"));
+    QString value = header.Value(u"Content-Disposition");
     if (value.isEmpty())
         return {};
     static const QRegularExpression spaced(QStringLiteral("filename\\s*=\\s*"),
@@ -111,23 +98,18 @@ QString DispositionFileName(const QString& header)
         if (name.endsWith(quote))
             name.chop(1);
     }
-    // The header arrives as bytes: a name sent as UTF-8 is decoded as such, any other byte stays itself.
-    const QByteArray raw = name.toLatin1();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(raw);
     // Decoded before it is cut: an encoded separator or dot must not survive into the file name.
-    name = PercentDecode(utf8.hasError() ? name : text);
-    return SanitiseServerFileName(name);
+    return SanitiseServerFileName(PercentDecode(name));
 }
 
-qint64 ReplySizeOf(const QString& header, bool allowLength)
+qint64 ReplySizeOf(const THTTPReplyHeader& header, bool allowLength)
 {
     qint64 size = 0;
-    const QString range = HeaderFieldValue(header, QStringLiteral("Content-Range:"));
+    const QString range = header.Value(u"Content-Range");
     if (!range.isEmpty())
         size = range.section(QLatin1Char('/'), 1).trimmed().toLongLong();
     if ((size == 0 || size == -1) && allowLength)
-        size = HeaderFieldValue(header, QStringLiteral("Content-Length:")).toLongLong();
+        size = header.Value(u"Content-Length").toLongLong();
     return qMax<qint64>(size, 0);
 }
 
@@ -151,31 +133,6 @@ QString ResolveLocation(const TURL& current, const QString& location)
         path = QStringLiteral("/");
     return base + path + location;
 }
-
-// ---- the reply as the analysis reads it ----
-
-struct TDownloadHTTPFile::TReply {
-    QByteArray Raw;
-    QString Text;
-    QString Low;
-    int Status = -1;
-
-    explicit TReply(const QByteArray& header)
-        : Raw(header), Text(QString::fromLatin1(header)), Low(Text.toLower()), Status(HTTPStatusCode(header))
-    {
-    }
-    // The value after an exact-case name ("Last-Modified: ") up to the line end.
-    QString ExactValue(const QString& name) const
-    {
-        const int at = Text.indexOf(name);
-        if (at < 0)
-            return {};
-        int end = Text.indexOf(QLatin1Char('\n'), at);
-        if (end < 0)
-            end = int(Text.size());
-        return Text.mid(at + name.size(), end - at - name.size()).trimmed();
-    }
-};
 
 // ---- engine ----
 
@@ -410,13 +367,17 @@ bool TDownloadHTTPFile::IsSectionServed(int index) const
 
 void TDownloadHTTPFile::ParseRangeReply(int index, const QString& reply)
 {
+    TakeRangeStart(index, THTTPReplyHeader(reply.toUtf8()).RangeStart());
+}
+
+void TDownloadHTTPFile::TakeRangeStart(int index, qint64 rangeStart)
+{
     if (index < 0 || index >= SectionTableEntries)
         return;
     TSectionEntry& entry = Table[index];
     if (entry.Start >= 0 && entry.Current >= 0)
         return;
-    const QString range = HeaderFieldValue(reply, QStringLiteral("Content-Range:"));
-    const qint64 tailStart = qMax<qint64>(0, range.section(' ', 1).section('-', 0, 0).toLongLong());
+    const qint64 tailStart = qMax<qint64>(0, rangeStart);
     if (entry.Start < 0) {
         entry.Start = tailStart;
         entry.Current = tailStart;
@@ -450,34 +411,28 @@ bool TDownloadHTTPFile::RestartWithMirror(const QString& url)
 
 // ---- reply analysis ----
 
-int TDownloadHTTPFile::AnalyseReply(int workerIndex, const QByteArray& header, qint64 position)
+TReplyVerdict TDownloadHTTPFile::AnalyseReply(int workerIndex, const THTTPReplyHeader& reply, qint64 position)
 {
     TBusyScope busy(this);
     TDownloadHTTPSection* worker = Worker(workerIndex);
     if (!worker || !Record || !URL)
-        return 0;
+        return TReplyVerdict::Stopped;
     Table.ReplyAccepted = false;
-    const TReply reply(header);
-    LineBreak = reply.Text.contains("\r\n") ? QStringLiteral("\r\n")
-                : reply.Text.contains('\n') ? QStringLiteral("\n")
-                                            : QStringLiteral("\r");
-    const int status = reply.Status;
+    LineBreak = reply.LineBreak();
+    const int status = reply.Status();
     if (worker->TunnelState == 1 && (status == 200 || status == 206))
-        return status;
+        return StatusVerdict(status);
     if (status == 200) {
-        const QString& low = reply.Low;
-        if (WholeFileSeen || Has(low, "accept-ranges: none") || !Has(low, "content-length:") ||
-            (Has(low, "content-type: text") && !Has(low, "accept-ranges: bytes")))
-            return WholeFileReply(worker, reply);
-        if (position < 1 || Has(low, QStringLiteral("content-range: bytes ") + QString::number(position)))
+        const bool text = ContentTypeOf(reply).startsWith(QLatin1String("text"), Qt::CaseInsensitive);
+        if (WholeFileSeen || reply.Contains(u"accept-ranges: none") || !reply.Has(u"Content-Length") ||
+            (text && !AcceptsRanges(reply)))
+            return WholeFileReply(worker, reply, position);
+        if (position < 1 || reply.RangeStart() == position)
             return AcceptedReply(worker, reply);
-        return WholeFileReply(worker, reply);
+        return WholeFileReply(worker, reply, position);
     }
-    if (status == 206) {
-        if (WholeFileSeen && position > 0 && Has(reply.Low, "content-range: bytes 0-"))
-            return WholeFileReply(worker, reply);
-        return AcceptedReply(worker, reply);
-    }
+    if (status == 206)
+        return PartialReply(worker, reply, position);
     if (status == 301 || status == 302 || status == 303 || status == 305 || status == 307)
         return Redirect(worker, reply);
     if (status == 401 || status == 407)
@@ -485,17 +440,43 @@ int TDownloadHTTPFile::AnalyseReply(int workerIndex, const QByteArray& header, q
     return ErrorReply(worker, reply);
 }
 
-int TDownloadHTTPFile::WholeFileReply(TDownloadHTTPSection* worker, const TReply& reply)
+TReplyVerdict TDownloadHTTPFile::PartialReply(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply,
+                                              qint64 position)
+{
+    const qint64 start = reply.RangeStart();
+    // A range from 0 on a resumed section is the whole file again, as from a server that ignores ranges.
+    if (position > 0 && start == 0)
+        return WholeFileReply(worker, reply, position);
+    // Any other range that does not start where the section goes on would put its bytes in the wrong
+    // place. (The suffix request of a negative position learns its start from the reply.)
+    if (position >= 0 && start >= 0 && start != position) {
+        LogError(
+            worker,
+            QStringLiteral("Content-Range starts at %1, not at the requested %2").arg(start).arg(position));
+        return TReplyVerdict::Retry;
+    }
+    return AcceptedReply(worker, reply);
+}
+
+TReplyVerdict TDownloadHTTPFile::WholeFileReply(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply,
+                                                qint64 position)
 {
     if (WholeFileSeen || HasRecentData()) {
         SetSubState(ssReceiving, worker->SectionIndex);
         Record->SetResumeMode(1);
+        // With no other worker fetching the whole file, a server without ranges can never send the rest:
+        // each such attempt counts, so that the error limit ends the download.
+        if (WholeFileSeen && RunningWorkers <= 1 && position > 0) {
+            LogError(worker,
+                     QStringLiteral("Server can't resume from byte %1 (no range support)").arg(position));
+            CountError();
+        }
         worker->Stop();
-        return 0;
+        return TReplyVerdict::Stopped;
     }
-    const QString type = ContentTypeOf(reply.Text);
+    const QString type = ContentTypeOf(reply);
     if (ContentTypeChanged(worker, type))
-        return 777;
+        return TReplyVerdict::Handled;
     if (Record->ResumeMode == 2 && TotalSize() > 100000 && Received > 50000) {
         LogError(worker, QStringLiteral("Error download. Resume mode changed"));
         if (RestartWithNextMirror() == 0) {
@@ -506,21 +487,24 @@ int TDownloadHTTPFile::WholeFileReply(TDownloadHTTPSection* worker, const TReply
             AskRestartFromZero(20121);
             Record->EnableQueue(true);
         }
-        return 777;
+        return TReplyVerdict::Handled;
     }
     return StartOver(worker, reply, type);
 }
 
-int TDownloadHTTPFile::StartOver(TDownloadHTTPSection* worker, const TReply& reply, const QString& type)
+TReplyVerdict TDownloadHTTPFile::StartOver(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply,
+                                           const QString& type)
 {
     RedirectCount = 0;
     TakeFileName(reply, type);
-    LastModified = StripServerText(reply.ExactValue(QStringLiteral("Last-Modified: ")));
+    LastModified = StripServerText(reply.ExactValue(u"Last-Modified"));
     Record->LastModified = LastModified;
     Record->SetResumeMode(1);
     RestartFromZero();
+    // After the reset the whole file is entry 0, whichever entry the worker was serving.
+    worker->SectionIndex = 0;
     StopSections(worker->Slot);
-    const qint64 size = ReplySizeOf(reply.Text, true);
+    const qint64 size = ReplySizeOf(reply, true);
     if (!Record->PendingFileName.isEmpty()) {
         if (size == Record->Size)
             Pause(false);
@@ -530,9 +514,9 @@ int TDownloadHTTPFile::StartOver(TDownloadHTTPSection* worker, const TReply& rep
     TakeSetCookie(reply);
     Record->ContentType = StripServerText(type);
     Record->SetSize(size);
-    if (const int stop = SizeKnownChecks(size, true))
-        return stop;
-    return FinalChecks(200, size);
+    if (!SizeKnownChecks(size, true))
+        return TReplyVerdict::Handled;
+    return FinalChecks(TReplyVerdict::WholeFile, size);
 }
 
 bool TDownloadHTTPFile::ContentTypeChanged(TDownloadHTTPSection* worker, const QString& newType)
@@ -590,9 +574,9 @@ QString TDownloadHTTPFile::MessageTitle(int id) const
     return Text(GeneralMessages, id) + QLatin1Char(' ') + StripURLLogin(URL ? URL->URL : QString());
 }
 
-void TDownloadHTTPFile::TakeFileName(const TReply& reply, const QString& type)
+void TDownloadHTTPFile::TakeFileName(const THTTPReplyHeader& reply, const QString& type)
 {
-    const QString name = DispositionFileName(reply.Text);
+    const QString name = DispositionFileName(reply);
     if (name.isEmpty() || !Record->TargetPath.isEmpty()) {
         const QString display = Record->GetDisplayName();
         QString made;
@@ -617,25 +601,25 @@ void TDownloadHTTPFile::TakeFileName(const TReply& reply, const QString& type)
         PartFile->SetPath(Record->TargetPath);
 }
 
-int TDownloadHTTPFile::AcceptedReply(TDownloadHTTPSection* worker, const TReply& reply)
+TReplyVerdict TDownloadHTTPFile::AcceptedReply(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply)
 {
-    const bool whole = reply.Status == 200;
+    const bool whole = reply.Status() == 200;
     if (whole)
         WholeFileSeen = true;
-    ParseRangeReply(worker->SectionIndex, reply.Text);
-    if (worker->HTTPVersion == "HTTP/1.1" && Has(reply.Low, "transfer-encoding: chunked")) {
+    TakeRangeStart(worker->SectionIndex, reply.RangeStart());
+    if (worker->HTTPVersion == "HTTP/1.1" && reply.ValueHas(u"Transfer-Encoding", u"chunked")) {
         ForceHTTP10 = true;
-        return 505;
+        return TReplyVerdict::AsHTTP10;
     }
-    const QString type = ContentTypeOf(reply.Text);
+    const QString type = ContentTypeOf(reply);
     if (ContentTypeChanged(worker, type))
-        return 777;
+        return TReplyVerdict::Handled;
     TakeFileName(reply, type);
     Table.ReplyAccepted = true;
     RedirectCount = 0;
-    const QString lastModified = StripServerText(reply.ExactValue(QStringLiteral("Last-Modified: ")));
-    const qint64 size = ReplySizeOf(reply.Text, whole);
-    if (!whole || Has(reply.Low, "accept-ranges: bytes"))
+    const QString lastModified = StripServerText(reply.ExactValue(u"Last-Modified"));
+    const qint64 size = ReplySizeOf(reply, whole);
+    if (!whole || AcceptsRanges(reply))
         Record->SetResumeMode(2);
     Record->ContentType = StripServerText(type);
     TakeSetCookie(reply);
@@ -649,14 +633,14 @@ int TDownloadHTTPFile::AcceptedReply(TDownloadHTTPSection* worker, const TReply&
     return UnchangedFile(worker, size, lastModified);
 }
 
-int TDownloadHTTPFile::ChangedFile(qint64 size, qint64 known, bool sizeChanged)
+TReplyVerdict TDownloadHTTPFile::ChangedFile(qint64 size, qint64 known, bool sizeChanged)
 {
     StartAsNewFile();
-    int result = 666;
+    TReplyVerdict result = TReplyVerdict::Retry;
     if (sizeChanged) {
         AddLogLine(0, 2, QStringLiteral("File size already changed"));
         // A switch to a mirror restarts the sections too; the body of this reply is never taken.
-        result = 777;
+        result = TReplyVerdict::Handled;
         if (RestartWithNextMirror() == 0) {
             AddLogLine(0, 2, QStringLiteral("Pause download."));
             Record->EnableQueue(false);
@@ -689,11 +673,12 @@ int TDownloadHTTPFile::ChangedFile(qint64 size, qint64 known, bool sizeChanged)
     return FinalChecks(result, size);
 }
 
-int TDownloadHTTPFile::UnchangedFile(TDownloadHTTPSection* worker, qint64 size, const QString& lastModified)
+TReplyVerdict TDownloadHTTPFile::UnchangedFile(TDownloadHTTPSection* worker, qint64 size,
+                                               const QString& lastModified)
 {
     if (!Record->PendingFileName.isEmpty()) {
         Pause(false);
-        return FinalChecks(206, size);
+        return FinalChecks(TReplyVerdict::Accepted, size);
     }
     if (size > 0) {
         Record->SetSize(size);
@@ -705,22 +690,18 @@ int TDownloadHTTPFile::UnchangedFile(TDownloadHTTPSection* worker, qint64 size, 
         Record->LastModified = lastModified;
     }
     if (RunningWorkers == 1) {
-        if (const int stop = SizeKnownChecks(size, false))
-            return stop;
+        if (!SizeKnownChecks(size, false))
+            return TReplyVerdict::Handled;
     }
     Table.AwaitedSection = worker->SectionIndex;
-    return FinalChecks(206, size);
+    return FinalChecks(TReplyVerdict::Accepted, size);
 }
 
-int TDownloadHTTPFile::SizeKnownChecks(qint64 size, bool firstReply)
+bool TDownloadHTTPFile::SizeKnownChecks(qint64 size, bool firstReply)
 {
     if (size > 0)
         PartFile->SetSizeKnown(size);
-    if (!CheckTargetClash())
-        return 777;
-    if (const int hit = DuplicateChecks(firstReply))
-        return hit;
-    return CheckFreeSpace() ? 0 : 777;
+    return CheckTargetClash() && !DuplicateFound(firstReply) && CheckFreeSpace();
 }
 
 bool TDownloadHTTPFile::CheckFreeSpace()
@@ -732,11 +713,11 @@ bool TDownloadHTTPFile::CheckFreeSpace()
     return PartFile->CheckDiskSpace();
 }
 
-int TDownloadHTTPFile::DuplicateChecks(bool firstReply)
+bool TDownloadHTTPFile::DuplicateFound(bool firstReply)
 {
     if (IsSizeProbe() || !Table.SizeKnown() || !Record->CheckSameFile || !Record->PendingFileName.isEmpty() ||
         FState != dsDownloading)
-        return 0;
+        return false;
     const qint64 size = TotalSize();
     const QString target = RemoveInvalidFileNameChars(Record->TargetPath.isEmpty() ? Record->GetTargetPath()
                                                                                    : Record->TargetPath);
@@ -754,13 +735,13 @@ int TDownloadHTTPFile::DuplicateChecks(bool firstReply)
         else
             Record->PendingFileName = target;
         Record->EnableQueue(true);
-        return 777;
+        return true;
     }
     if (!Options || !Options->UseSearchFileInHistory || partExists || !mayAsk || !HistoryInterface())
-        return 0;
+        return false;
     const QString found = HistoryInterface()->FindDownloadedFile(RecordURL(), size);
     if (found.isEmpty())
-        return 0;
+        return false;
     Record->CheckSameFile = false;
     AddLogLine(0, 2, QStringLiteral("File with same name and size already downloaded (Found in History)"));
     Record->EnableQueue(false);
@@ -775,17 +756,17 @@ int TDownloadHTTPFile::DuplicateChecks(bool firstReply)
         Record->PendingFileName = found;
     }
     Record->EnableQueue(true);
-    return 777;
+    return true;
 }
 
-int TDownloadHTTPFile::FinalChecks(int result, qint64 size)
+TReplyVerdict TDownloadHTTPFile::FinalChecks(TReplyVerdict result, qint64 size)
 {
     if (IsSizeProbe())
         Pause(false);
     if (size >= UnknownEnd) {
         AddLogLine(0, 3, QStringLiteral("File size too big. Can't download this file"));
         Fail(false);
-        return 777;
+        return TReplyVerdict::Handled;
     }
     return result;
 }
@@ -804,23 +785,24 @@ bool TDownloadHTTPFile::CheckTargetClash()
     return true;
 }
 
-void TDownloadHTTPFile::TakeSetCookie(const TReply& reply)
+void TDownloadHTTPFile::TakeSetCookie(const THTTPReplyHeader& reply)
 {
-    if (!reply.Text.contains(QStringLiteral("Set-Cookie: ")))
+    // Only a field written in exactly this case counts; its value is then that of the first one of any case.
+    if (!reply.Has(u"Set-Cookie", Qt::CaseSensitive))
         return;
-    const QString value = HeaderFieldValue(reply.Text, QStringLiteral("Set-Cookie:"));
+    const QString value = reply.Value(u"Set-Cookie");
     if (value.isEmpty())
         return;
     CookieText = value;
     CookieOrigin = OriginOf(*URL);
 }
 
-int TDownloadHTTPFile::Redirect(TDownloadHTTPSection* worker, const TReply& reply)
+TReplyVerdict TDownloadHTTPFile::Redirect(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply)
 {
-    const int code = reply.Status;
-    const QString location = HeaderFieldValue(reply.Text, QStringLiteral("location:"));
+    const int code = reply.Status();
+    const QString location = reply.Value(u"Location");
     if (location.isEmpty())
-        return code;
+        return StatusVerdict(code);
     TakeSetCookie(reply);
     const bool recent = HasRecentData();
     // A server never chooses our proxy: 305 is not followed.
@@ -835,7 +817,7 @@ int TDownloadHTTPFile::Redirect(TDownloadHTTPSection* worker, const TReply& repl
     }
     if (recent || RunningWorkers != 1) {
         worker->Stop();
-        return code;
+        return StatusVerdict(code);
     }
     LogError(worker, Text(DownloadMessages, 20050) + ". " + Text(DownloadMessages, 20051));
     if (RestartWithNextMirror() == 0) {
@@ -847,10 +829,10 @@ int TDownloadHTTPFile::Redirect(TDownloadHTTPSection* worker, const TReply& repl
                                                                    StripURLLogin(location),
                                                                Text(OtherForms, 30013), 30);
     }
-    return code;
+    return StatusVerdict(code);
 }
 
-int TDownloadHTTPFile::FollowRedirect(const TURL& newURL, int code)
+TReplyVerdict TDownloadHTTPFile::FollowRedirect(const TURL& newURL, int code)
 {
     if (newURL.Protocol == "ftp") {
         Record->ChangeURLDelayed(newURL.URL);
@@ -868,7 +850,7 @@ int TDownloadHTTPFile::FollowRedirect(const TURL& newURL, int code)
                            .arg(Record->GetDisplayName(), StripURLLogin(newURL.URL)));
             Balloon(1, Text(DownloadMessages, 20130));
             Fail(false);
-            return 666;
+            return TReplyVerdict::Retry;
         }
         // The workers are stopped before the engine takes the new address, so no late byte of the old one
         // lands in the table laid out for the new one.
@@ -884,12 +866,12 @@ int TDownloadHTTPFile::FollowRedirect(const TURL& newURL, int code)
         Record->RefreshFileName();
     }
     AddLogLine(0, 2, QStringLiteral("Restart download. Server reply code: %1").arg(code));
-    return code;
+    return StatusVerdict(code);
 }
 
-int TDownloadHTTPFile::Authentication(TDownloadHTTPSection* worker, const TReply& reply)
+TReplyVerdict TDownloadHTTPFile::Authentication(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply)
 {
-    int result = 401;
+    TReplyVerdict result = StatusVerdict(401);
     ProxyBasicRefusedFlag = false;
     TNTLMHandShake& handshake = worker->Handshake;
     bool siteLoginApplied = false;
@@ -904,16 +886,16 @@ int TDownloadHTTPFile::Authentication(TDownloadHTTPSection* worker, const TReply
             siteLoginApplied = true;
         }
     }
-    if (reply.Text.contains(QStringLiteral("Authenticate: NTLM")) && !handshake.Active) {
-        handshake.Start(reply.Raw);
-        return 407;
+    if (reply.Raw().contains("Authenticate: NTLM") && !handshake.Active) {
+        handshake.Start(reply.Raw());
+        return TReplyVerdict::NtlmStep;
     }
     if (handshake.Active && handshake.Step == 1) {
-        if (handshake.TakeChallenge(reply.Raw))
-            return 407;
+        if (handshake.TakeChallenge(reply.Raw()))
+            return TReplyVerdict::NtlmStep;
         handshake.Finish();
         if (HasRecentData())
-            return 666;
+            return TReplyVerdict::Retry;
         LogError(worker, QString::fromLatin1(NTLMFailedText));
         Fail(false);
         return result;
@@ -921,7 +903,7 @@ int TDownloadHTTPFile::Authentication(TDownloadHTTPSection* worker, const TReply
     if (handshake.Active && handshake.Step == 2 && handshake.ForProxy) {
         handshake.Finish();
         if (HasRecentData())
-            return 666;
+            return TReplyVerdict::Retry;
         LogError(worker, QString::fromLatin1(NTLMFailedText));
         Balloon(1, Text(UserMessages, 14160));
         Fail(false);
@@ -940,15 +922,16 @@ int TDownloadHTTPFile::Authentication(TDownloadHTTPSection* worker, const TReply
     return result;
 }
 
-bool TDownloadHTTPFile::IgnoreErrors(int& result) const
+bool TDownloadHTTPFile::IgnoreErrors(TReplyVerdict& result) const
 {
     if (!Options || !Options->UseErrorIgnoring)
         return false;
-    result = 667;
+    result = TReplyVerdict::IgnoreErrors;
     return true;
 }
 
-int TDownloadHTTPFile::ErrorReaction(int captionId, int textId, bool ignorable, int result)
+TReplyVerdict TDownloadHTTPFile::ErrorReaction(int captionId, int textId, bool ignorable,
+                                               TReplyVerdict result)
 {
     if (RestartWithNextMirror() != 0)
         return result;
@@ -963,7 +946,7 @@ int TDownloadHTTPFile::ErrorReaction(int captionId, int textId, bool ignorable, 
     return result;
 }
 
-int TDownloadHTTPFile::ErrorReply(TDownloadHTTPSection* worker, const TReply& reply)
+TReplyVerdict TDownloadHTTPFile::ErrorReply(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply)
 {
     // The status codes this table knows, with their log texts and message caption.
     struct TErrorRow {
@@ -978,60 +961,60 @@ int TDownloadHTTPFile::ErrorReply(TDownloadHTTPSection* worker, const TReply& re
         {414, 20054, 20057, 20054, false}, {500, 20054, 20058, 20050, true}, {501, 20050, 20059, 20050, true},
         {502, 20060, 20061, 20060, false}, {503, 20050, 20062, 20050, true},
     };
-    const int status = reply.Status;
+    const int status = reply.Status();
     if (status == 416) {
         if (!HasRecentData())
             worker->SkipRange = true;
-        return 666;
+        return TReplyVerdict::Retry;
     }
     if (status == 505) {
         ForceHTTP10 = true;
-        return 505;
+        return TReplyVerdict::AsHTTP10;
     }
     const auto row = std::find_if(std::begin(Rows), std::end(Rows),
                                   [status](const TErrorRow& r) { return r.Status == status; });
     if (row == std::end(Rows)) {
         if (RestartWithNextMirror() != 0)
-            return 0;
+            return TReplyVerdict::Stopped;
         if (RunningWorkers == 1 && !PostData.isEmpty() && !HasRecentData())
             PostData.clear();
-        return 666;
+        return TReplyVerdict::Retry;
     }
     if (HasRecentData())
-        return 666;
+        return TReplyVerdict::Retry;
     if ((status == 403 || status == 404) && UserAgentOverrideText.isEmpty() && Options &&
         !Options->UserAgents[1].isEmpty()) {
         UserAgentOverrideText = Options->UserAgents[1];
-        return 666;
+        return TReplyVerdict::Retry;
     }
     const QString logText =
         Text(DownloadMessages, row->FirstText) + ". " + Text(DownloadMessages, row->SecondText);
     if (status == 502) {
         if (!ProxyBasicRefusedFlag && Proxy) {
             ProxyBasicRefusedFlag = true;
-            return 666;
+            return TReplyVerdict::Retry;
         }
         LogError(worker, logText);
         ProxyBasicRefusedFlag = false;
-        return ErrorReaction(row->Caption, row->SecondText, false, status);
+        return ErrorReaction(row->Caption, row->SecondText, false, StatusVerdict(status));
     }
     if (status == 503) {
-        if (Has(reply.Low, "retry-after"))
-            return 666;
-        const bool temporary = Has(reply.Low, "temporar");
+        if (reply.Contains(u"retry-after"))
+            return TReplyVerdict::Retry;
+        const bool temporary = reply.Contains(u"temporar");
         if (!temporary)
             LogError(worker, logText);
         if (RestartWithNextMirror() != 0)
-            return status;
-        int result = status;
+            return StatusVerdict(status);
+        TReplyVerdict result = StatusVerdict(status);
         if (IgnoreErrors(result))
-            return temporary ? 666 : 667;
+            return temporary ? TReplyVerdict::Retry : TReplyVerdict::IgnoreErrors;
         if (temporary)
-            return 666;
-        return ErrorReaction(row->Caption, row->SecondText, false, status);
+            return TReplyVerdict::Retry;
+        return ErrorReaction(row->Caption, row->SecondText, false, StatusVerdict(status));
     }
     LogError(worker, logText);
-    return ErrorReaction(row->Caption, row->SecondText, row->Ignorable, status);
+    return ErrorReaction(row->Caption, row->SecondText, row->Ignorable, StatusVerdict(status));
 }
 
 // ---- small steps ----

@@ -61,7 +61,7 @@ public:
     void SetPartFileName(const QString& partFilePath) override;
 
     // The reply analysis (IHTTPReplyAnalysis).
-    int AnalyseReply(int workerIndex, const QByteArray& header, qint64 position) override;
+    TReplyVerdict AnalyseReply(int workerIndex, const THTTPReplyHeader& reply, qint64 position) override;
     QString UserAgentOverride() const override { return UserAgentOverrideText; }
     bool ProxyBasicRefused() const override { return ProxyBasicRefusedFlag; }
     void SetLastSocketError(int code) override { LastSocketError = code; }
@@ -85,8 +85,6 @@ public:
     std::array<std::unique_ptr<TDownloadHTTPSection>, MaxWorkers> Workers;
 
 private:
-    struct TReply;
-
     // Section timer steps.
     bool HasSlotWorker(int slot) const override { return Workers[slot] != nullptr; }
     void StartWorker() override;
@@ -95,25 +93,29 @@ private:
     void TakeCookies();
 
     // Reply analysis steps.
-    int WholeFileReply(TDownloadHTTPSection* worker, const TReply& reply);
-    int StartOver(TDownloadHTTPSection* worker, const TReply& reply, const QString& type);
-    int AcceptedReply(TDownloadHTTPSection* worker, const TReply& reply);
+    TReplyVerdict PartialReply(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply, qint64 position);
+    TReplyVerdict WholeFileReply(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply,
+                                 qint64 position);
+    TReplyVerdict StartOver(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply, const QString& type);
+    TReplyVerdict AcceptedReply(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply);
+    void TakeRangeStart(int index, qint64 rangeStart);
     bool ContentTypeChanged(TDownloadHTTPSection* worker, const QString& newType);
-    void TakeFileName(const TReply& reply, const QString& type);
-    int ChangedFile(qint64 size, qint64 known, bool sizeChanged);
-    int UnchangedFile(TDownloadHTTPSection* worker, qint64 size, const QString& lastModified);
-    // Once the size is known: target clash, duplicate and free-space checks; 0 when the download goes on.
-    int SizeKnownChecks(qint64 size, bool firstReply);
-    int DuplicateChecks(bool firstReply);
+    void TakeFileName(const THTTPReplyHeader& reply, const QString& type);
+    TReplyVerdict ChangedFile(qint64 size, qint64 known, bool sizeChanged);
+    TReplyVerdict UnchangedFile(TDownloadHTTPSection* worker, qint64 size, const QString& lastModified);
+    // Once the size is known: target clash, duplicate and free-space checks; true when the download goes on.
+    bool SizeKnownChecks(qint64 size, bool firstReply);
+    // True when the same file was found on disk or in the history (the user was asked there).
+    bool DuplicateFound(bool firstReply);
     bool CheckFreeSpace();
-    int FinalChecks(int result, qint64 size);
-    int Redirect(TDownloadHTTPSection* worker, const TReply& reply);
-    int FollowRedirect(const TURL& newURL, int code);
-    int Authentication(TDownloadHTTPSection* worker, const TReply& reply);
-    int ErrorReply(TDownloadHTTPSection* worker, const TReply& reply);
-    int ErrorReaction(int captionId, int textId, bool ignorable, int result);
-    bool IgnoreErrors(int& result) const;
-    void TakeSetCookie(const TReply& reply);
+    TReplyVerdict FinalChecks(TReplyVerdict result, qint64 size);
+    TReplyVerdict Redirect(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply);
+    TReplyVerdict FollowRedirect(const TURL& newURL, int code);
+    TReplyVerdict Authentication(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply);
+    TReplyVerdict ErrorReply(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply);
+    TReplyVerdict ErrorReaction(int captionId, int textId, bool ignorable, TReplyVerdict result);
+    bool IgnoreErrors(TReplyVerdict& result) const;
+    void TakeSetCookie(const THTTPReplyHeader& reply);
     void AskRestartFromZero(int textId, const QString& value2 = {}, const QString& value4 = {});
     int Ask(int kind, int captionId, const QString& text, const QString& buttons,
             const QString& defaultButton);
@@ -126,15 +128,13 @@ private:
 };
 
 // Header helpers of the reply analysis, shared with tests.
-// The content type up to ";" or the line end; empty without one.
-QString ContentTypeOf(const QString& header);
-// The file name a Content-Disposition header gives, percent-decoded and reduced to a plain name that stays
+// The content type up to ";"; empty without one.
+QString ContentTypeOf(const THTTPReplyHeader& header);
+// The file name a Content-Disposition field gives, percent-decoded and reduced to a plain name that stays
 // inside its folder; empty when there is none or nothing usable is left.
-QString DispositionFileName(const QString& header);
+QString DispositionFileName(const THTTPReplyHeader& header);
 // The size from Content-Range (after "/"), else with allowLength from Content-Length; 0 when unknown.
-qint64 ReplySizeOf(const QString& header, bool allowLength);
-// The value of a header field (name given with its colon, searched without case) up to the line end.
-QString HeaderFieldValue(const QString& header, const QString& name);
+qint64 ReplySizeOf(const THTTPReplyHeader& header, bool allowLength);
 // A name from a server reduced to its last path part, without control characters; empty for "." and "..".
 QString SanitiseServerFileName(const QString& name);
 // The absolute URL a Location value names, relative to `current`.

@@ -19,12 +19,6 @@
 
 namespace {
 
-constexpr int NoCode = 0;
-constexpr int RetryCode = 666;
-constexpr int IgnoreErrorsCode = 667;
-constexpr int VersionCode = 505;
-constexpr int NtlmCode = 407;
-
 bool IsControl(uchar c)
 {
     return c < 0x20 || c == 0x7F;
@@ -53,27 +47,6 @@ int DefaultPort(const QString& protocol)
 QByteArray Basic(const QString& user, const QString& password)
 {
     return WireBytes(user + QLatin1Char(':') + password).toBase64();
-}
-
-// Content-Length of a reply header; -1 when absent.
-qint64 ContentLength(const QByteArray& header)
-{
-    const QByteArray lower = header.toLower();
-    const qsizetype at = lower.indexOf("\ncontent-length:");
-    if (at < 0)
-        return -1;
-    const qsizetype from = at + 16;
-    qsizetype end = lower.indexOf('\n', from);
-    if (end < 0)
-        end = lower.size();
-    bool ok = false;
-    const qint64 value = lower.mid(from, end - from).trimmed().toLongLong(&ok);
-    return ok ? value : -1;
-}
-
-bool HeaderHas(const QByteArray& header, const char* lowerText)
-{
-    return header.toLower().contains(lowerText);
 }
 
 // Problem positions of the certificate question (1-based) for the TLS errors.
@@ -116,29 +89,6 @@ bool HasError(const QList<QSslError>& errors, const QList<QSslError::SslError>& 
 }
 
 } // namespace
-
-int HTTPStatusCode(const QByteArray& header)
-{
-    qsizetype lineEnd = header.indexOf('\n');
-    if (lineEnd < 0)
-        lineEnd = header.size();
-    const QByteArray line = header.left(lineEnd).trimmed();
-    if (!line.startsWith("HTTP/"))
-        return -1;
-    const qsizetype blank = line.indexOf(' ');
-    if (blank < 0)
-        return -1;
-    const QByteArray rest = line.mid(blank).trimmed();
-    if (rest.size() < 3 || (rest.size() > 3 && rest[3] != ' '))
-        return -1;
-    int code = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (rest[i] < '0' || rest[i] > '9')
-            return -1;
-        code = code * 10 + (rest[i] - '0');
-    }
-    return code;
-}
 
 QByteArray HeaderValue(const QString& text)
 {
@@ -568,7 +518,7 @@ void TDownloadHTTPSection::ReadHandshake()
 
 void TDownloadHTTPSection::ParseHeader(QByteArray data)
 {
-    StatusCode = NoCode;
+    StatusCode = TReplyVerdict::Stopped;
     if (DiscardBytes > 0) {
         const qint64 skip = qMin(DiscardBytes, qint64(data.size()));
         DiscardBytes -= skip;
@@ -583,7 +533,7 @@ void TDownloadHTTPSection::ParseHeader(QByteArray data)
         if (HeaderBuffer.size() > HeaderCap) {
             // A header without end is a broken connection, not a reason to keep memory growing.
             HeaderBuffer.clear();
-            StatusCode = RetryCode;
+            StatusCode = TReplyVerdict::Retry;
             Log(3, QStringLiteral("Header too long") + Tag());
             CloseSocket(false);
         }
@@ -591,10 +541,11 @@ void TDownloadHTTPSection::ParseHeader(QByteArray data)
     }
     HeaderBuffer.clear();
     HeaderDone = true;
-    Log(1, QString::fromLatin1(header));
-    StatusCode =
-        Analysis ? Analysis->AnalyseReply(Slot, header, Owner->Table[SectionIndex].Current) : RetryCode;
-    ActOnStatus(header, body);
+    const THTTPReplyHeader reply(header);
+    Log(1, reply.Text());
+    StatusCode = Analysis ? Analysis->AnalyseReply(Slot, reply, Owner->Table[SectionIndex].Current)
+                          : TReplyVerdict::Retry;
+    ActOnStatus(reply, body);
 }
 
 bool TDownloadHTTPSection::FindHeaderEnd(QByteArray& header, QByteArray& body)
@@ -616,9 +567,11 @@ bool TDownloadHTTPSection::FindHeaderEnd(QByteArray& header, QByteArray& body)
 int TDownloadHTTPSection::SplitMultipart(QByteArray& header, QByteArray& body)
 {
     const QByteArray lower = header.toLower();
-    const qsizetype typeAt = lower.indexOf("content-type: multipart/x-byteranges");
+    // Only the Content-Type field itself, never a field whose name merely ends in it.
+    qsizetype typeAt = lower.indexOf("\ncontent-type: multipart/x-byteranges");
     if (typeAt < 0)
         return 0;
+    ++typeAt;
     const qsizetype boundaryAt = lower.indexOf("boundary=", typeAt);
     if (boundaryAt < 0)
         return 0;
@@ -638,9 +591,9 @@ int TDownloadHTTPSection::SplitMultipart(QByteArray& header, QByteArray& body)
     return 1;
 }
 
-void TDownloadHTTPSection::ActOnStatus(const QByteArray& header, QByteArray& body)
+void TDownloadHTTPSection::ActOnStatus(const THTTPReplyHeader& header, QByteArray& body)
 {
-    const bool accepted = StatusCode == 200 || StatusCode == 206;
+    const bool accepted = StatusCode == TReplyVerdict::WholeFile || StatusCode == TReplyVerdict::Accepted;
     if (accepted && TunnelState == 1) {
         TunnelState = 2;
         if (IsActive())
@@ -649,35 +602,35 @@ void TDownloadHTTPSection::ActOnStatus(const QByteArray& header, QByteArray& bod
     }
     if (accepted) {
         DataPhase = true;
-        ChunkedBody = HeaderHas(header, "transfer-encoding: chunked");
+        ChunkedBody = header.ValueHas(u"Transfer-Encoding", u"chunked");
         Chunked.Reset();
         TakeBody(body);
         Owner->SetSubState(ssReceiving, SectionIndex);
         return;
     }
-    if (StatusCode == NtlmCode && Handshake.Active && Handshake.Step == 2) {
+    if (StatusCode == TReplyVerdict::NtlmStep && Handshake.Active && Handshake.Step == 2) {
         if (!IsActive()) {
             Connect();
             return;
         }
         // The challenge is bound to this connection: skip the rest of the 407 body, then authenticate.
-        DiscardBytes = qMax<qint64>(0, ContentLength(header) - body.size());
+        DiscardBytes = qMax<qint64>(0, header.Value(u"Content-Length").toLongLong() - body.size());
         SendRequest();
         return;
     }
-    if (StatusCode == NtlmCode && Handshake.Active && Handshake.Step == 1) {
+    if (StatusCode == TReplyVerdict::NtlmStep && Handshake.Active && Handshake.Step == 1) {
         CloseSocket(false); // a server that keeps the connection open; the negotiate goes on a fresh one
         return;
     }
-    if (StatusCode == VersionCode) {
+    if (StatusCode == TReplyVerdict::AsHTTP10) {
         HTTPVersion = QStringLiteral("HTTP/1.0");
         Log(3, QStringLiteral("Header not recognized or 505") + Tag());
         CloseSocket(false);
-    } else if (StatusCode == RetryCode) {
-        Owner->NoteWorkerError(RetryCode);
+    } else if (StatusCode == TReplyVerdict::Retry) {
+        Owner->NoteWorkerError(VerdictCode(TReplyVerdict::Retry));
         Log(3, QStringLiteral("Header not recognized or 505") + Tag());
         CloseSocket(false);
-    } else if (StatusCode == IgnoreErrorsCode) {
+    } else if (StatusCode == TReplyVerdict::IgnoreErrors) {
         Log(3, QStringLiteral("Use error ignoring mode") + Tag());
         CloseSocket(false);
     }
@@ -748,10 +701,10 @@ void TDownloadHTTPSection::OnDisconnect()
         }
         return;
     }
-    if (StatusCode == NtlmCode && Handshake.Active && Handshake.Step == 1)
+    if (StatusCode == TReplyVerdict::NtlmStep && Handshake.Active && Handshake.Step == 1)
         ScheduleRestart(false, true, false);
-    else if (!HeaderDone || StatusCode == VersionCode || StatusCode == RetryCode ||
-             StatusCode == IgnoreErrorsCode)
+    else if (!HeaderDone || StatusCode == TReplyVerdict::AsHTTP10 || StatusCode == TReplyVerdict::Retry ||
+             StatusCode == TReplyVerdict::IgnoreErrors)
         ScheduleRestart(false, false, false);
 }
 
@@ -893,7 +846,7 @@ bool TDownloadHTTPSection::CloseActive()
     if (!IsActive())
         return false;
     if (!HeaderDone && !DataPhase)
-        StatusCode = RetryCode;
+        StatusCode = TReplyVerdict::Retry;
     Log(2, QStringLiteral("Closing socket") + Tag());
     CloseSocket(false);
     return true;

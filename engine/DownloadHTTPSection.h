@@ -12,6 +12,7 @@
 // sockets when the worker goes.
 
 #include "engine/ChunkedDecoder.h"
+#include "engine/HTTPReplyHeader.h"
 #include "engine/NtlmMsgs.h"
 #include "engine/SectionWorker.h"
 
@@ -32,10 +33,9 @@ struct TProxySettings;
 class IHTTPReplyAnalysis {
 public:
     virtual ~IHTTPReplyAnalysis() = default;
-    // The reply analysis of one complete reply header (status line first): a real status code, 666 (retry
-    // after the pause), 667 (retry in error-ignoring mode), 777 (handled there) or 0 (the worker was stopped
-    // there). `position` is the current position of the worker's entry.
-    virtual int AnalyseReply(int workerIndex, const QByteArray& header, qint64 position) = 0;
+    // The reply analysis of one complete reply header. `position` is the current position of the worker's
+    // entry.
+    virtual TReplyVerdict AnalyseReply(int workerIndex, const THTTPReplyHeader& header, qint64 position) = 0;
     // A user agent that replaces the settings' one; empty for none.
     virtual QString UserAgentOverride() const { return {}; }
     // Proxy Basic authorization is left out (the proxy answered 502 to it).
@@ -60,7 +60,7 @@ public:
     QTcpSocket* Socket = nullptr; // a QSslSocket for https; handed to the engine's parked sockets at the end
     bool UseProxy = false;
     int RestartCountdown = 0;
-    int StatusCode = 0;
+    TReplyVerdict StatusCode = TReplyVerdict::Stopped; // of the last reply analysis
     bool Handshaking = true;
     const TURL* URL = nullptr;
     QString HTTPVersion;
@@ -118,7 +118,7 @@ private:
     void ParseHeader(QByteArray data);
     bool FindHeaderEnd(QByteArray& header, QByteArray& body);
     int SplitMultipart(QByteArray& header, QByteArray& body);
-    void ActOnStatus(const QByteArray& header, QByteArray& body);
+    void ActOnStatus(const THTTPReplyHeader& header, QByteArray& body);
     void TakeBody(const QByteArray& data);
     void OnDisconnect();
     void OnError(QAbstractSocket::SocketError error);
@@ -153,9 +153,6 @@ private:
     qint64 DiscardBytes = 0; // body bytes of a 407 reply still to skip before the next reply header
 };
 
-// The three digits after the protocol version of a status line; -1 when the header starts with no status
-// line.
-int HTTPStatusCode(const QByteArray& header);
 // `text` as UTF-8 without CR, LF and other control characters, so that it can never end a header line.
 QByteArray HeaderValue(const QString& text);
 // A URL without "user:password@".

@@ -386,6 +386,10 @@ TEST_F(DownloadHTTPFileTest, RetriesAndStopsByReplyCode)
          true, "Header not recognized or 505", "GET /f.bin HTTP/1.0"},
         {"416", "HTTP/1.1 416 Range\r\nContent-Length: 0\r\n\r\n", true, "", "GET /f.bin"},
         {"code in the reason", "HTTP/1.1 500 Error 200 OK\r\nContent-Length: 0\r\n\r\n", false, "", ""},
+        {"Location, not Content-Location",
+         "HTTP/1.1 302 Found\r\nContent-Location: /elsewhere.bin\r\nLocation: /g.bin\r\nContent-Length: "
+         "0\r\n\r\n",
+         true, "Restart download. Server reply code: 302", "GET /g.bin"},
         {"305 not followed",
          "HTTP/1.1 305 Use Proxy\r\nLocation: http://127.0.0.1:9/\r\nContent-Length: 0\r\n\r\n", false, "",
          ""},
@@ -471,7 +475,37 @@ TEST_F(DownloadHTTPFileTest, ReplyAnalysisCodesAndResultingState)
          [](TEngine& e, TDownloadFileData& r) {
              EXPECT_EQ(r.ResumeMode, 1);
              EXPECT_TRUE(e.Worker(0)->StopRequested);
+             EXPECT_EQ(e.ErrorCounter, 0);
          }},
+        {"whole file taken and nobody fetching it", "HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\n",
+         60000,
+         [](TEngine& e, TDownloadFileData&) {
+             e.WholeFileSeen = true;
+             e.RunningWorkers = 1;
+         },
+         0, dsDownloading,
+         [this](TEngine& e, TDownloadFileData&) {
+             EXPECT_EQ(e.ErrorCounter, 1);
+             EXPECT_TRUE(Logged("no range support"));
+         }},
+        {"206 from elsewhere refused",
+         "HTTP/1.1 206 Partial\r\nContent-Range: bytes 6000-199999/200000\r\n\r\n", 60000, none, 666,
+         dsDownloading,
+         [this](TEngine&, TDownloadFileData&) { EXPECT_TRUE(Logged("Content-Range starts at 6000")); }},
+        {"206 from 0 on a resumed section",
+         "HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-199999/200000\r\n\r\n", 60000,
+         [](TEngine&, TDownloadFileData& r) { r.ResumeMode = 2; }, 777, dsErroring,
+         [this](TEngine&, TDownloadFileData&) {
+             EXPECT_TRUE(Logged("Error download. Resume mode changed"));
+         }},
+        {"200 whose range only begins like the position",
+         "HTTP/1.1 200 OK\r\nContent-Length: 140000\r\nAccept-Ranges: bytes\r\n"
+         "Content-Range: bytes 600000-739999/800000\r\n\r\n",
+         60000, [](TEngine&, TDownloadFileData& r) { r.ResumeMode = 1; }, 200, dsDownloading,
+         [](TEngine& e, TDownloadFileData&) { EXPECT_EQ(e.Table.ReceivedBytes(), 0); }},
+        {"X-Original-Content-Type is not the type",
+         range + "X-Original-Content-Type: text/html\r\nContent-Type: application/zip\r\n\r\n", 60000,
+         [](TEngine&, TDownloadFileData& r) { r.ContentType = "application/zip"; }, 206, dsDownloading, none},
         {"range accepted", range + "\r\n", 60000, none, 206, dsDownloading, none},
     };
     for (const TCase& c : cases) {
@@ -492,7 +526,8 @@ TEST_F(DownloadHTTPFileTest, ReplyAnalysisCodesAndResultingState)
         }
         engine.RunningWorkers = 2;
         c.Prepare(engine, *record);
-        EXPECT_EQ(engine.AnalyseReply(0, c.Header, c.Position), c.Code) << Log.join('\n').toStdString();
+        EXPECT_EQ(VerdictCode(engine.AnalyseReply(0, THTTPReplyHeader(c.Header), c.Position)), c.Code)
+            << Log.join('\n').toStdString();
         EXPECT_EQ(engine.State(), c.State);
         c.Check(engine, *record);
     }
@@ -537,6 +572,37 @@ TEST_F(DownloadHTTPFileTest, RestartFromZeroPutsTheNextTrailerBehindTheNewData)
     reader.SetURLAndTarget(TURL(record->URL), nullptr, record->TargetPath, 0, {}, {}, false);
     EXPECT_EQ(reader.Table.ReceivedBytes(), 500);
     EXPECT_EQ(TestEnv::ReadFile(partPath).left(500), QByteArray(500, 'n'));
+}
+
+// A server that answers every range with its whole file as a 206 from byte 0: the body is the file from its
+// start, never data for the position asked.
+TEST_F(DownloadHTTPFileTest, ResumedDownloadTakesARangeFromZeroAsTheWholeFile)
+{
+    TScriptedServer server;
+    const QByteArray body(5000, 'n');
+    server.Replies = {
+        "HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-4999/5000\r\nContent-Length: 5000\r\n\r\n" + body};
+    TDownloadFileData* record = Add(server.Url("z.bin"), 1);
+    MakePartial(record, 5000, QByteArray(3000, 'o'));
+    record->ResumeMode = 2;
+    ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
+    EXPECT_TRUE(server.Requests.first().contains("Range: bytes=3000-"));
+    EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), body);
+}
+
+// A 200 that breaks off from a server without ranges: every later attempt gets the whole file again and is
+// stopped, so each one counts and the error limit ends the download instead of reconnecting for ever.
+TEST_F(DownloadHTTPFileTest, ShortCuttingServerWithoutRangesEndsAtTheErrorLimit)
+{
+    Options.MaxNumberRestartAttempt = 3;
+    TScriptedServer server;
+    server.Replies = {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + QByteArray(600, 's')};
+    TDownloadFileData* record = Add(server.Url("short.bin"), 1);
+    EXPECT_FALSE(Run(record, 30000));
+    EXPECT_EQ(record->State, dsError) << Log.join('\n').toStdString();
+    EXPECT_TRUE(Logged("Server can't resume from byte 600 (no range support)"));
+    EXPECT_TRUE(Logged("Maximum number of errors (3)"));
+    EXPECT_LE(server.Requests.size(), 8);
 }
 
 TEST_F(DownloadHTTPFileTest, ServerThatStopsHonouringRangesOnResumeStopsTheDownload)
@@ -635,19 +701,47 @@ TEST_F(DownloadHTTPFileTest, SocksErrorTextsForARefusedConnection)
 
 TEST(DownloadHTTPFileHelpers, HeaderValues)
 {
-    const QString header =
+    const THTTPReplyHeader header(
         "HTTP/1.1 206 Partial\r\ncontent-range: bytes 100-199/5000\r\nContent-Length: 100\r\n"
         "Content-Type: application/zip; charset=x\r\n"
-        "Content-Disposition: attachment; filename = \"a%20b%5C..%5Cc.zip\"\r\n\r\n";
+        "Content-Disposition: attachment; filename = \"a%20b%5C..%5Cc.zip\"\r\n\r\n");
+    EXPECT_EQ(header.Status(), 206);
+    EXPECT_EQ(header.RangeStart(), 100);
     EXPECT_EQ(ReplySizeOf(header, false), 5000);
-    EXPECT_EQ(ReplySizeOf("HTTP/1.1 200 OK\r\nContent-Length: 77\r\n", true), 77);
-    EXPECT_EQ(ReplySizeOf("HTTP/1.1 200 OK\r\nContent-Length: 77\r\n", false), 0);
+    const THTTPReplyHeader lengthOnly("HTTP/1.1 200 OK\r\nContent-Length: 77\r\n");
+    EXPECT_EQ(ReplySizeOf(lengthOnly, true), 77);
+    EXPECT_EQ(ReplySizeOf(lengthOnly, false), 0);
+    EXPECT_EQ(lengthOnly.RangeStart(), -1);
     EXPECT_EQ(ContentTypeOf(header), "application/zip");
     EXPECT_EQ(DispositionFileName(header), "c.zip");
-    EXPECT_EQ(DispositionFileName("Content-Disposition: inline; filename=..\r\n"), "");
-    EXPECT_EQ(DispositionFileName("Content-Disposition: inline; filename=%D0%B0%0D%0Ax.txt\r\n"),
-              QString::fromUtf8("аx.txt"));
+    EXPECT_EQ(DispositionFileName(THTTPReplyHeader("Content-Disposition: inline; filename=..\r\n")), "");
+    EXPECT_EQ(
+        DispositionFileName(THTTPReplyHeader("Content-Disposition: inline; filename=%D0%B0%0D%0Ax.txt\r\n")),
+        QString::fromUtf8("аx.txt"));
     EXPECT_EQ(SanitiseServerFileName("/etc/passwd"), "passwd");
+}
+
+// A value belongs to the field of that name only, never to one whose name merely ends in it.
+TEST(DownloadHTTPFileHelpers, FieldsByTheirWholeName)
+{
+    const THTTPReplyHeader header("HTTP/1.1 302 Found\n"
+                                  "Content-Location: /wrong.bin\n"
+                                  "X-Original-Content-Type: text/html\n"
+                                  "Location: /right.bin\n"
+                                  "Content-Type: application/zip\n"
+                                  "last-modified: lower\n"
+                                  "X-Folded: one\n two\n"
+                                  "X-Name: \xd0\xb0\xd0\xb1\n"
+                                  "X-Latin: caf\xe9\n");
+    EXPECT_EQ(header.LineBreak(), "\n");
+    EXPECT_EQ(header.Value(u"location"), "/right.bin");
+    EXPECT_EQ(ContentTypeOf(header), "application/zip");
+    EXPECT_EQ(header.Value(u"Last-Modified"), "lower");
+    EXPECT_TRUE(header.ExactValue(u"Last-Modified").isEmpty());
+    EXPECT_EQ(header.Value(u"X-Folded"), "one two");
+    EXPECT_EQ(header.Value(u"X-Name"), QString::fromUtf8("аб"));
+    EXPECT_EQ(header.Value(u"X-Latin"), QString::fromLatin1("caf\xe9"));
+    EXPECT_FALSE(header.Has(u"Range"));
 }
 
 TEST(DownloadHTTPFileHelpers, RelativeLocations)

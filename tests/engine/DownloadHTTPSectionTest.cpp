@@ -30,10 +30,10 @@ public:
     int ScriptedCode = -1;
     bool Failed = false;
 
-    int AnalyseReply(int, const QByteArray& header, qint64) override
+    TReplyVerdict AnalyseReply(int, const THTTPReplyHeader& header, qint64) override
     {
-        Headers << header;
-        return ScriptedCode >= 0 ? ScriptedCode : HTTPStatusCode(header);
+        Headers << header.Raw();
+        return StatusVerdict(ScriptedCode >= 0 ? ScriptedCode : header.Status());
     }
     void AddLogLine(int, int kind, const QString& text) override
     {
@@ -330,7 +330,7 @@ TEST_F(DownloadHTTPSectionTest, OversizeHeaderIsABrokenConnection)
     Start(Base() + "/f");
     ASSERT_TRUE(TestEnv::WaitUntil([&] { return Engine.Logged("Header too long"); }, 5000));
     EXPECT_TRUE(Engine.Headers.isEmpty());
-    EXPECT_EQ(Worker->StatusCode, 666);
+    EXPECT_EQ(Worker->StatusCode, TReplyVerdict::Retry);
     EXPECT_GT(Worker->RestartCountdown, 0);
     EXPECT_TRUE(Engine.Logged("Restart after pause"));
 }
