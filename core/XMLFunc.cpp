@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -133,6 +134,12 @@ constexpr TElementForm Forms[] = {efPlain, efEmpty, efAttributes};
 
 QString XmlEscape(const QString& text)
 {
+    const auto plain = [](QChar c) {
+        return c != QLatin1Char('&') && c != QLatin1Char('@') && c != QLatin1Char('<') &&
+               c != QLatin1Char('>') && c != QLatin1Char('\'');
+    };
+    if (std::all_of(text.cbegin(), text.cend(), plain))
+        return text;
     QString result(text);
     for (const TEntityPair& pair : EntityPairs)
         result.replace(QLatin1String(pair.Plain), QLatin1String(pair.Escaped));
@@ -157,6 +164,47 @@ QString XmlTagValue(const QString& text, const QString& tag)
     if (open < 0 || close < 0 || close < open + openTag.size())
         return {};
     return text.mid(open + openTag.size(), close - open - openTag.size());
+}
+
+TXmlTagIndex::TXmlTagIndex(const QString& text) : Text(text)
+{
+    Open.reserve(48);
+    Close.reserve(48);
+    const qsizetype size = text.size();
+    for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0;) {
+        // A tag is everything up to the next ">" when no other "<" comes first.
+        qsizetype end = at + 1;
+        while (end < size && text[end] != QLatin1Char('>') && text[end] != QLatin1Char('<'))
+            ++end;
+        if (end < size && text[end] == QLatin1Char('>')) {
+            const bool closing = end > at + 1 && text[at + 1] == QLatin1Char('/');
+            const QStringView name = QStringView(text).mid(at + 1 + closing, end - at - 1 - closing);
+            TPlaces& places = closing ? Close : Open;
+            if (Find(places, name) < 0)
+                places.emplace_back(name, at);
+        }
+        at = end < size && text[end] == QLatin1Char('<') ? end : text.indexOf(QLatin1Char('<'), end);
+    }
+}
+
+qsizetype TXmlTagIndex::Find(const TPlaces& places, QStringView tag)
+{
+    for (const auto& [name, at] : places)
+        if (name == tag)
+            return at;
+    return -1;
+}
+
+QString TXmlTagIndex::Value(QStringView tag) const
+{
+    const qsizetype open = Find(Open, tag);
+    const qsizetype close = Find(Close, tag);
+    if (open < 0 || close < 0)
+        return {};
+    const qsizetype start = open + tag.size() + 2;
+    if (close < start)
+        return {};
+    return Text.mid(start, close - start);
 }
 
 QString XmlGetElement(QString& text, const QString& tag, QString& attributeName, QString& attributeValue,

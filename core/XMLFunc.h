@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+#include <utility>
+#include <vector>
 
 // The program's lists are XML-shaped text written line by line and read back by searching for tags.
 // Every list file of the program depends on this entity scheme, which is NOT the standard XML one:
@@ -12,6 +15,25 @@ QString XmlUnescape(const QString& text);
 // The text between the first "<tag>" and the first "</tag>", unchanged; empty when either is missing or the
 // closing tag comes first.
 QString XmlTagValue(const QString& text, const QString& tag);
+
+// The places of every "<name>" and "</name>" of one text, found in a single pass, so that reading many
+// values of one record costs one walk over it instead of two searches per value. Answers exactly what
+// XmlTagValue answers for the same text; the text must outlive the index.
+class TXmlTagIndex {
+public:
+    explicit TXmlTagIndex(const QString& text);
+    QString Value(QStringView tag) const;
+    bool HasOpenTag(QStringView tag) const { return Find(Open, tag) >= 0; }
+
+private:
+    // A record has a few dozen tags: a flat list searched in order beats a hash built for each record.
+    using TPlaces = std::vector<std::pair<QStringView, qsizetype>>;
+    static qsizetype Find(const TPlaces& places, QStringView tag);
+
+    const QString& Text;
+    TPlaces Open;  // the first "<name>" of each name: position of its "<"
+    TPlaces Close; // the first "</name>" of each name: position of its "<"
+};
 
 // Reads the first element with the tag in one of the forms "<tag>...</tag>", "<tag/>" and
 // "<tag attr=value ...>...</tag>" (tried in this order) and answers its inner text. `attributeName` names

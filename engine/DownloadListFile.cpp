@@ -28,25 +28,37 @@ const QString kEol = QStringLiteral("\r\n");
 constexpr int kMaxStoredState = 10;
 constexpr int kMinBackupChars = 40000;
 
-void Element(QString& out, const QString& tag, const QString& value)
+// Appended piece by piece: the list file of a long list is a few hundred thousand such lines.
+void Element(QString& out, const char* tag, QStringView value)
 {
-    out += kIndent + '<' + tag + '>' + value + "</" + tag + '>' + kEol;
+    const QLatin1String name(tag);
+    out += kIndent;
+    out += QLatin1Char('<');
+    out += name;
+    out += QLatin1Char('>');
+    out += value;
+    out += QLatin1String("</");
+    out += name;
+    out += QLatin1Char('>');
+    out += kEol;
 }
 
-void ElementIf(QString& out, bool condition, const QString& tag, const QString& value)
+void ElementIf(QString& out, bool condition, const char* tag, QStringView value)
 {
     if (condition)
         Element(out, tag, value);
 }
 
-void NumberIf(QString& out, bool condition, const QString& tag, qint64 value)
+void NumberIf(QString& out, bool condition, const char* tag, qint64 value)
 {
-    ElementIf(out, condition, tag, QString::number(value));
+    if (condition)
+        Element(out, tag, QString::number(value));
 }
 
-void TextIf(QString& out, const QString& tag, const QString& value)
+void TextIf(QString& out, const char* tag, const QString& value)
 {
-    ElementIf(out, !value.isEmpty(), tag, XmlEscape(value));
+    if (!value.isEmpty())
+        Element(out, tag, XmlEscape(value));
 }
 
 // Folders are stored raw as they always were; only a folder whose text would end the element or read
@@ -104,7 +116,7 @@ void AppendFields(const TDownloadFileData& r, QString& out)
     TextIf(out, "PrivateKeyFileName", r.PrivateKeyFileName);
     TextIf(out, "ExtraCookies", r.ExtraCookies);
     NumberIf(out, r.LastCheckOnUpdateDate > 0, "LastCheckOnUpdateDate", r.LastCheckOnUpdateDate);
-    ElementIf(out, r.NotRead, "NotRead", "1");
+    ElementIf(out, r.NotRead, "NotRead", u"1");
     TextIf(out, "PostData", r.PostData);
     NumberIf(out, r.ImgSrcForID > 0, "ImgSrcForID", r.ImgSrcForID);
     NumberIf(out, r.ProxyID > 0 || r.ProxyID == -1, "ProxyID", r.ProxyID);
@@ -112,7 +124,7 @@ void AppendFields(const TDownloadFileData& r, QString& out)
     NumberIf(out, r.ZipOffsetCD > 0, "ZIPoffsetCD", r.ZipOffsetCD);
     if (r.Mirrors && r.Mirrors->Count() > 0)
         Element(out, "Mirrors", XmlEscape(r.Mirrors->GetText()));
-    ElementIf(out, r.AllFromFolder, "AllFromFolder", "1");
+    ElementIf(out, r.AllFromFolder, "AllFromFolder", u"1");
     NumberIf(out, r.stodt > 0, "stodt", r.stodt);
 }
 
@@ -140,20 +152,15 @@ int ToInt(const QString& text, int fallback)
     return int(ToInt64(text, fallback));
 }
 
-QString Unescaped(const QString& block, const QString& tag)
+QString Unescaped(const TXmlTagIndex& block, QStringView tag)
 {
-    return XmlUnescape(XmlTagValue(block, tag));
+    return XmlUnescape(block.Value(tag));
 }
 
-bool HasElement(const QString& block, const QString& tag)
+void ReadLogins(TDownloadFileData& r, const TXmlTagIndex& block, bool legacy)
 {
-    return block.contains('<' + tag + '>');
-}
-
-void ReadLogins(TDownloadFileData& r, const QString& block, bool legacy)
-{
-    const QString user = XmlTagValue(block, "User");
-    const QString password = XmlTagValue(block, "Password");
+    const QString user = block.Value(u"User");
+    const QString password = block.Value(u"Password");
     if (legacy) {
         r.User = UnscrambleLegacyPassword(user);
         r.Password = UnscrambleLegacyPassword(password);
@@ -167,57 +174,57 @@ void ReadLogins(TDownloadFileData& r, const QString& block, bool legacy)
     }
 }
 
-void ReadPaths(TDownloadFileData& r, const QString& block)
+void ReadPaths(TDownloadFileData& r, const TXmlTagIndex& block)
 {
-    r.TargetPath = Unescaped(block, "FileName");
+    r.TargetPath = Unescaped(block, u"FileName");
     RebasePortablePath(r.TargetPath);
     if (!r.TargetPath.isEmpty())
         r.ServerFileName = QFileInfo(r.TargetPath).fileName();
-    r.SaveDir = Unescaped(block, "SaveDir");
+    r.SaveDir = Unescaped(block, u"SaveDir");
     RebasePortablePath(r.SaveDir);
-    r.SaveAs = Unescaped(block, "SaveAs");
-    r.Referer = Unescaped(block, "Referer");
-    r.CertificatFileName = Unescaped(block, "CertificatFileName");
-    r.PrivateKeyFileName = Unescaped(block, "PrivateKeyFileName");
+    r.SaveAs = Unescaped(block, u"SaveAs");
+    r.Referer = Unescaped(block, u"Referer");
+    r.CertificatFileName = Unescaped(block, u"CertificatFileName");
+    r.PrivateKeyFileName = Unescaped(block, u"PrivateKeyFileName");
 }
 
-void ReadStateAndSizes(TDownloadFileData& r, const QString& block)
+void ReadStateAndSizes(TDownloadFileData& r, const TXmlTagIndex& block)
 {
-    int state = ToInt(XmlTagValue(block, "State"), 0);
+    int state = ToInt(block.Value(u"State"), 0);
     if (state == dsPausing || state < 0 || state > dsWaiting)
         state = dsPaused;
     if (state == dsErroring)
         state = dsError;
     r.State = quint8(state);
-    r.Size = ToInt64(XmlTagValue(block, "Size"), 0);
-    r.DownloadedSize = ToInt64(XmlTagValue(block, "DownloadedSize"), 0);
+    r.Size = ToInt64(block.Value(u"Size"), 0);
+    r.DownloadedSize = ToInt64(block.Value(u"DownloadedSize"), 0);
     if (r.State == dsComplete && r.DownloadedSize == 0)
         r.DownloadedSize = r.Size;
 }
 
-void ReadNumbers(TDownloadFileData& r, const QString& block)
+void ReadNumbers(TDownloadFileData& r, const TXmlTagIndex& block)
 {
-    r.UseLogin = ToInt(XmlTagValue(block, "UseLogin"), 0);
-    r.UseProxy = ToInt(XmlTagValue(block, "UseProxy"), 0);
-    r.MaxSections = ToInt(XmlTagValue(block, "MaxSections"), 0);
-    r.ResumeMode = quint8(ToInt(XmlTagValue(block, "ResumeMode"), 0));
-    r.Sheduled = r.State == dsComplete ? 0 : quint8(ToInt(XmlTagValue(block, "Sheduled"), 0));
-    r.Priority = quint8(ToInt(XmlTagValue(block, "Priority"), 0));
-    r.Date = ParseListDate(XmlTagValue(block, "Date"));
-    r.DownloadTime = ToInt(XmlTagValue(block, "DownloadTime"), 0);
-    r.NodeID = ToInt(XmlTagValue(block, "NodeID"), 1);
-    r.LastCheckOnUpdateDate = ToInt(XmlTagValue(block, "LastCheckOnUpdateDate"), 0);
+    r.UseLogin = ToInt(block.Value(u"UseLogin"), 0);
+    r.UseProxy = ToInt(block.Value(u"UseProxy"), 0);
+    r.MaxSections = ToInt(block.Value(u"MaxSections"), 0);
+    r.ResumeMode = quint8(ToInt(block.Value(u"ResumeMode"), 0));
+    r.Sheduled = r.State == dsComplete ? 0 : quint8(ToInt(block.Value(u"Sheduled"), 0));
+    r.Priority = quint8(ToInt(block.Value(u"Priority"), 0));
+    r.Date = ParseListDate(block.Value(u"Date"));
+    r.DownloadTime = ToInt(block.Value(u"DownloadTime"), 0);
+    r.NodeID = ToInt(block.Value(u"NodeID"), 1);
+    r.LastCheckOnUpdateDate = ToInt(block.Value(u"LastCheckOnUpdateDate"), 0);
     r.ImgSrcForID = -1;
-    if (HasElement(block, "ImgSrcForID")) {
-        r.ImgSrcForID = ToInt(XmlTagValue(block, "ImgSrcForID"), -1);
+    if (block.HasOpenTag(u"ImgSrcForID")) {
+        r.ImgSrcForID = ToInt(block.Value(u"ImgSrcForID"), -1);
         if (r.State == dsComplete)
             r.NodeID = kRecycleBinNodeID;
     }
-    r.ProxyID = ToInt(XmlTagValue(block, "ProxyID"), 0);
-    r.FTPSSLType = quint8(ToInt(XmlTagValue(block, "FTPSSLType"), 1));
-    r.ZipOffsetCD = ToInt64(XmlTagValue(block, "ZIPoffsetCD"), 0);
-    r.AllFromFolder = ToInt(XmlTagValue(block, "AllFromFolder"), 0) != 0;
-    r.stodt = ToInt(XmlTagValue(block, "stodt"), 0);
+    r.ProxyID = ToInt(block.Value(u"ProxyID"), 0);
+    r.FTPSSLType = quint8(ToInt(block.Value(u"FTPSSLType"), 1));
+    r.ZipOffsetCD = ToInt64(block.Value(u"ZIPoffsetCD"), 0);
+    r.AllFromFolder = ToInt(block.Value(u"AllFromFolder"), 0) != 0;
+    r.stodt = ToInt(block.Value(u"stodt"), 0);
 }
 
 // The backup is offered when the list file is suspiciously small next to it, or the last run crashed.
@@ -273,15 +280,80 @@ QString FormatListDate(double days)
     const qint64 day = msecs >= 0 ? msecs / 86400000 : (msecs - 86399999) / 86400000;
     const int msOfDay = int(msecs - day * 86400000);
     const QDate date = QDate(1899, 12, 30).addDays(day);
-    QString text = QString::asprintf("%02d/%02d/%04d", date.month(), date.day(), date.year());
     const int seconds = msOfDay / 1000;
-    if (seconds != 0)
-        text += QString::asprintf(" %02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return text;
+    if (date.year() < 0 || date.year() > 9999) {
+        QString text = QString::asprintf("%02d/%02d/%04d", date.month(), date.day(), date.year());
+        if (seconds != 0)
+            text += QString::asprintf(" %02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        return text;
+    }
+    // Written digit by digit: a long list formats one date per record.
+    QChar text[19];
+    auto put = [&text](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            text[at + i] = QLatin1Char(char('0' + value % 10));
+    };
+    put(0, date.month(), 2);
+    text[2] = QLatin1Char('/');
+    put(3, date.day(), 2);
+    text[5] = QLatin1Char('/');
+    put(6, date.year(), 4);
+    if (seconds == 0)
+        return QString(text, 10);
+    text[10] = QLatin1Char(' ');
+    put(11, seconds / 3600, 2);
+    text[13] = QLatin1Char(':');
+    put(14, seconds / 60 % 60, 2);
+    text[16] = QLatin1Char(':');
+    put(17, seconds % 60, 2);
+    return QString(text, 19);
 }
+
+namespace {
+
+// The digits of text[from, from + count), -1 when one is not a digit.
+int Digits(QStringView text, qsizetype from, int count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        if (!text[i].isDigit())
+            return -1;
+        value = value * 10 + text[i].digitValue();
+    }
+    return value;
+}
+
+// The form the list is written in, "MM/dd/yyyy" or "MM/dd/yyyy HH:mm:ss", read without the general date
+// parser; false for any other text.
+bool ParseWrittenListDate(QStringView text, double& days)
+{
+    if (text.size() != 10 && text.size() != 19)
+        return false;
+    if (text[2] != QLatin1Char('/') || text[5] != QLatin1Char('/'))
+        return false;
+    const QDate date(Digits(text, 6, 4), Digits(text, 0, 2), Digits(text, 3, 2));
+    if (!date.isValid())
+        return false;
+    int seconds = 0;
+    if (text.size() == 19) {
+        if (text[10] != QLatin1Char(' ') || text[13] != QLatin1Char(':') || text[16] != QLatin1Char(':'))
+            return false;
+        const QTime time(Digits(text, 11, 2), Digits(text, 14, 2), Digits(text, 17, 2));
+        if (!time.isValid())
+            return false;
+        seconds = time.msecsSinceStartOfDay() / 1000;
+    }
+    days = double(QDate(1899, 12, 30).daysTo(date)) + seconds * 1000 / 86400000.0;
+    return true;
+}
+
+} // namespace
 
 double ParseListDate(const QString& text)
 {
+    double days = 0;
+    if (ParseWrittenListDate(text, days))
+        return days;
     const QString trimmed = text.trimmed();
     const QDate date = QDate::fromString(trimmed.left(10), "MM/dd/yyyy");
     if (!date.isValid())
@@ -348,22 +420,23 @@ QString BuildDownloadListText(TDownloadFileList& list, QStringList* skipped)
 
 bool ReadDownloadFileBlock(TDownloadFileData& r, const QString& block, bool legacyLogins)
 {
+    const TXmlTagIndex tags(block);
     bool ok = false;
-    r.ID = XmlTagValue(block, "ID").trimmed().toInt(&ok);
+    r.ID = tags.Value(u"ID").trimmed().toInt(&ok);
     if (!ok || r.ID < 0)
         return false;
-    ReadPaths(r, block);
-    ReadStateAndSizes(r, block);
-    r.Comment = Unescaped(block, "Comment");
-    r.LastModified = XmlTagValue(block, "LastModified");
-    ReadNumbers(r, block);
-    ReadLogins(r, block, legacyLogins);
-    r.SetURL(Unescaped(block, "URL"));
-    r.ContentType = XmlTagValue(block, "ContentType");
-    r.NotRead = !XmlTagValue(block, "NotRead").isEmpty();
-    r.ExtraCookies = Unescaped(block, "ExtraCookies");
-    r.PostData = Unescaped(block, "PostData");
-    const QString mirrors = Unescaped(block, "Mirrors");
+    ReadPaths(r, tags);
+    ReadStateAndSizes(r, tags);
+    r.Comment = Unescaped(tags, u"Comment");
+    r.LastModified = tags.Value(u"LastModified");
+    ReadNumbers(r, tags);
+    ReadLogins(r, tags, legacyLogins);
+    r.SetURL(Unescaped(tags, u"URL"));
+    r.ContentType = tags.Value(u"ContentType");
+    r.NotRead = !tags.Value(u"NotRead").isEmpty();
+    r.ExtraCookies = Unescaped(tags, u"ExtraCookies");
+    r.PostData = Unescaped(tags, u"PostData");
+    const QString mirrors = Unescaped(tags, u"Mirrors");
     if (!mirrors.isEmpty()) {
         r.Mirrors = std::make_unique<TMirrors>();
         r.Mirrors->SetText(mirrors, false);
@@ -454,6 +527,8 @@ void TDownloadFileList::Load(const QString& path)
         }
         LoadText(ReadWholeText(readPath));
     }
+    // The clash index is built with the list, so that no target check pays for the whole list.
+    SyncTargetIndex(nullptr);
     if (Options && Options->ISortByDateWhenAppStart)
         mainWindow->SortListViewByDateAdded();
     else

@@ -54,12 +54,13 @@ bool ClearRecycledLeftovers(const TDownloadFileList& list, TDownloadFileData& bi
     if (QFile::exists(target + ".DAT"))
         QFile::remove(target + ".DAT");
     const QString partFile = target + ".KVF";
-    if (QFile::exists(partFile)) {
-        if (QFileInfo(partFile).size() <= 0 || !QFile::remove(partFile))
-            return false;
-        if (QFile::exists(partFile + "r"))
-            QFile::remove(partFile + "r");
-    }
+    if (!QFile::exists(partFile))
+        return true;
+    if (QFileInfo(partFile).size() <= 0 || !QFile::remove(partFile))
+        return false;
+    if (QFile::exists(partFile + "r"))
+        QFile::remove(partFile + "r");
+    // Only a download whose part file went loses its target.
     binned.TargetPath.clear();
     return true;
 }
@@ -108,17 +109,9 @@ int IndexOfLiveRecord(const TDownloadFileList& list, const TDownloadFileData& re
 
 void TTargetIndex::Unlink(const TDownloadFileData* record, const TEntry& entry)
 {
-    auto drop = [record](QHash<QString, QList<TDownloadFileData*>>& map, const QString& key) {
-        auto slot = map.find(key);
-        if (slot == map.end())
-            return;
-        slot->removeAll(record);
-        if (slot->isEmpty())
-            map.erase(slot);
-    };
-    drop(ByName, entry.NameKey);
+    ByName.remove(entry.NameKey, const_cast<TDownloadFileData*>(record));
     if (!entry.TargetKey.isEmpty())
-        drop(ByTarget, entry.TargetKey);
+        ByTarget.remove(entry.TargetKey, const_cast<TDownloadFileData*>(record));
 }
 
 void TTargetIndex::Remove(const TDownloadFileData* record)
@@ -142,9 +135,9 @@ void TTargetIndex::Update(TDownloadFileData& record)
     entry.URLFileName = record.ParsedURL ? record.ParsedURL->FileName : QString();
     entry.TargetPath = record.TargetPath;
     entry.TargetKey = Key(record.TargetPath);
-    ByName[entry.NameKey].append(&record);
+    ByName.insert(entry.NameKey, &record);
     if (!entry.TargetKey.isEmpty())
-        ByTarget[entry.TargetKey].append(&record);
+        ByTarget.insert(entry.TargetKey, &record);
     Entries.insert(&record, entry);
 }
 
@@ -166,6 +159,11 @@ void TTargetIndex::SyncRecord(TDownloadFileData& record)
 
 void TTargetIndex::SyncAll(const TDownloadFileList& list)
 {
+    if (Entries.isEmpty()) {
+        Entries.reserve(list.Count());
+        ByName.reserve(list.Count());
+        ByTarget.reserve(list.Count());
+    }
     int present = 0;
     for (const auto& record : list.Items) {
         if (!record)
@@ -190,9 +188,9 @@ void TTargetIndex::SyncAll(const TDownloadFileList& list)
 
 QList<TDownloadFileData*> TTargetIndex::Candidates(const QString& name, const QString& targetPath) const
 {
-    QList<TDownloadFileData*> result = ByName.value(Key(name));
+    QList<TDownloadFileData*> result = ByName.values(Key(name));
     if (!targetPath.isEmpty())
-        for (TDownloadFileData* record : ByTarget.value(Key(targetPath)))
+        for (TDownloadFileData* record : ByTarget.values(Key(targetPath)))
             if (!result.contains(record))
                 result.append(record);
     return result;

@@ -35,8 +35,9 @@ private:
     void Unlink(const TDownloadFileData* record, const TEntry& entry);
 
     QHash<const TDownloadFileData*, TEntry> Entries;
-    QHash<QString, QList<TDownloadFileData*>> ByName;
-    QHash<QString, QList<TDownloadFileData*>> ByTarget;
+    // Multi-maps, so that the many names and targets used once cost no list each.
+    QMultiHash<QString, TDownloadFileData*> ByName;
+    QMultiHash<QString, TDownloadFileData*> ByTarget;
 };
 
 // The numbered form of a display name: "a.zip" -> "a[n].zip"; a base already ending in "[k]" continues

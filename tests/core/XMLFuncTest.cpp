@@ -48,9 +48,19 @@ TEST(XmlTagValue, FindsTheTextBetweenTheFirstTags)
         {"<a>x", ""},         // no closing tag
         {"<A>x</A>", ""},     // tags match with case
         {"<ab>y</ab><a>z</a>", "z"},
+        {"<<a>x</a>", "x"},            // a stray "<" right before the tag
+        {"<a <a>x</a>", "x"},          // a tag that never closes before the next "<"
+        {"<a>x</a </a>", "x</a "},     // a closing tag broken by a blank
+        {"<a>x<b>y</a></b>", "x<b>y"}, // the first closing tag, whatever lies between
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(XmlTagValue(c.Text, "a"), QString(c.Expected)) << c.Text;
+        // The one-pass index of a record answers the same.
+        const QString text(c.Text);
+        const TXmlTagIndex index(text);
+        EXPECT_EQ(index.Value(u"a"), QString(c.Expected)) << c.Text;
+        EXPECT_EQ(index.HasOpenTag(u"a"), text.contains("<a>")) << c.Text;
+    }
 }
 
 TEST(XmlGetElement, RemovesOneElementPerCallInEveryForm)

@@ -142,6 +142,13 @@ TEST_F(TargetClashesTest, RecycleBinLeftoversAreClearedOrKeepTheTargetInUse)
     EXPECT_FALSE(QFile::exists(target + ".DAT"));
     EXPECT_TRUE(binned.TargetPath.isEmpty());
 
+    // Without a part file there is nothing to clear: the binned download keeps its target.
+    binned.TargetPath = target;
+    TestEnv::WriteFile(target + ".DAT", "zip state");
+    EXPECT_EQ(List->FindTargetUser("old.zip", &asking, target, false), -1);
+    EXPECT_FALSE(QFile::exists(target + ".DAT"));
+    EXPECT_EQ(binned.TargetPath, target);
+
     // An empty part file cannot be told from one in use: the binned download still counts as a user.
     binned.TargetPath = target;
     TestEnv::WriteFile(target + ".KVF", "");
