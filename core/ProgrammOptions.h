@@ -174,7 +174,7 @@ public:
     int VideoQuality = 0;
     // Folders and description files.
     QString DefaultSaveFolder;
-    bool UseSubFolderType = false;
+    int UseSubFolderType = 0; // 0 to 5: how a new download's folder is proposed
     bool UseUpdateDescriptIonFile = false;
     bool UseOEMForDescriptIonFile = false;
     bool UseTXTDescriptionFile = false;
