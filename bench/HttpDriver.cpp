@@ -105,8 +105,7 @@ int main(int argc, char** argv)
     limitSource.List = &list;
     if (arguments.Limit > 0)
         limitSource.Limit = arguments.Limit;
-    TSpeedLimit limiter(&limitSource);
-    SetSpeedLimit(&limiter);
+    list.GetSpeedLimit()->SetSource(&limitSource);
 
     const QString listFile = data + "/list.xml";
     // Loads what an earlier run left in the folder.
@@ -159,7 +158,7 @@ int main(int argc, char** argv)
     std::printf("bytes %lld in %.2f s: %.1f MiB/s\n", static_cast<long long>(fetched), seconds,
                 Bench::MiBPerSecond(fetched, seconds));
     std::printf("peak memory %.1f MiB\n", Bench::PeakMemoryMiB());
-    SetSpeedLimit(nullptr);
+    list.GetSpeedLimit()->SetSource(nullptr);
     SetDownloadFileList(nullptr);
     SetProgrammOptions(nullptr);
     return complete == list.Count() ? 0 : 1;

@@ -34,7 +34,6 @@ int main(int argc, char** argv)
     SetProgrammOptions(&options);
     TBenchSource source;
     TSpeedLimit limiter(&source);
-    SetSpeedLimit(&limiter);
     QTemporaryDir dir;
 
     const qint64 size = qint64(seconds + 10) * 4000000; // far more than the cap lets through
@@ -46,6 +45,7 @@ int main(int argc, char** argv)
     // delivers the whole file within the first second, before the speed window gives any figure.
     server.BytesPerTick = argc > 2 ? QByteArray(argv[2]).toLongLong() : 12500;
     Scripted::TEngine engine(server.Port());
+    engine.UseSpeedLimit(&limiter);
     source.Engine = &engine;
     engine.Sections = 4;
     engine.Open(dir.path() + QStringLiteral("/limited.bin"), size);
@@ -94,6 +94,5 @@ int main(int argc, char** argv)
         steady, from.first, percent(steady));
     std::printf("engine speed figure at the end: %d B/s\n", engine.Speed);
     engine.Pause(false);
-    SetSpeedLimit(nullptr);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "core/URL.h"
 #include "core/XMLFunc.h"
 #include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
 #include "engine/EngineMainWindowServices.h"
 #include "engine/MpegAudioInfo.h"
 #include "engine/SpeedLimit.h"
@@ -114,11 +115,22 @@ private:
     TDownloadFile* E;
 };
 
+TSpeedLimit* TDownloadFile::GetSpeedLimit() const
+{
+    return Limiter;
+}
+
+void TDownloadFile::UseSpeedLimit(TSpeedLimit* limiter)
+{
+    Limiter = limiter;
+}
+
 // ---- creation ----
 
 TDownloadFile::TDownloadFile(TDownloadFileData* record)
     : Record(record), Options(record && record->Options ? record->Options : ProgrammOptions()),
-      Limiter(SpeedLimit()), Link(std::make_unique<TTableLink>(this)), Table(Link.get()),
+      Limiter(record && record->List ? record->List->GetSpeedLimit() : SpeedLimit()),
+      Link(std::make_unique<TTableLink>(this)), Table(Link.get()),
       PartFile(std::make_unique<TPartFile>(&Table, Link.get(), this))
 {
     WatchGrace.fill(1);

@@ -144,7 +144,9 @@ public:
     // ---- accessors ----
     qint64 TotalSize() const { return Table.FileSize; }
     TProgrammOptions* GetOptions() const { return Options; }
-    TSpeedLimit* GetSpeedLimit() const { return Limiter; }
+    TSpeedLimit* GetSpeedLimit() const;
+    // An engine run without a download list (tests, benchmarks) takes this limiter; before any worker exists.
+    void UseSpeedLimit(TSpeedLimit* limiter);
     QString RecordURL() const;
     bool ServesExplorerItem() const { return ExplorerItem != nullptr; }
     bool GetAllFromFolder() const;
@@ -156,7 +158,8 @@ public:
     // ---- fields ----
     TDownloadFileData* Record;
     TProgrammOptions* Options;
-    TSpeedLimit* Limiter;
+    // The limiter of the record's list; it goes with the list, which a retired engine may outlive.
+    QPointer<TSpeedLimit> Limiter;
     int Busy = 0;
     quint8 FState = 0;
     quint8 SubState = ssConnecting;

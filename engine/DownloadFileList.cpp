@@ -17,6 +17,7 @@
 #include "core/URL.h"
 #include "engine/DownloadEngine.h"
 #include "engine/EngineMainWindowServices.h"
+#include "engine/SpeedLimit.h"
 #include "engine/TargetClashes.h"
 
 namespace {
@@ -54,7 +55,8 @@ void SetDownloadFileList(TDownloadFileList* list)
 }
 
 TDownloadFileList::TDownloadFileList(TProgrammOptions* options)
-    : Options(options), TargetIndex(std::make_unique<TTargetIndex>())
+    : Options(options), TargetIndex(std::make_unique<TTargetIndex>()),
+      Limiter(std::make_unique<TSpeedLimit>())
 {
     DefaultNode = FindCategoryNode(1);
 }

@@ -9,6 +9,8 @@
 
 #include "engine/DownloadFileData.h"
 
+class TSpeedLimit;
+
 class TLogList;
 class TMyNode;
 class TProgrammOptions;
@@ -142,6 +144,8 @@ public:
     void CheckCountChanged(int count) const;
     // The speed of every running download, however it was started.
     int GetTotalSpeed() const;
+    // The cap on the total speed of all downloads; the list owns it.
+    TSpeedLimit* GetSpeedLimit() const { return Limiter.get(); }
     qint64 GetRemainingBytes() const;
     int GetTotalProgress() const;
 
@@ -227,6 +231,7 @@ private:
     quint64 TargetIndexGeneration = ~quint64(0);
     void SyncTargetIndex(TDownloadFileData* asking);
     std::vector<std::pair<TDownloadFileData*, QString>> RunningURLs;
+    std::unique_ptr<TSpeedLimit> Limiter;
 };
 
 // The IDs of a selection text ("12 7 30 "), in order; the last ID needs no trailing blank.

@@ -5,8 +5,10 @@
 
 #include <QAbstractSocket>
 
-TSectionWorker::TSectionWorker(TDownloadFile* owner, int slot, int logId)
-    : Owner(owner), Slot(slot), LogId(logId), Limiter(owner ? owner->GetSpeedLimit() : SpeedLimit())
+TSectionWorker::TSectionWorker(TDownloadFile* owner, int slot, int logId, TSpeedLimit* limiter)
+    : Owner(owner), Slot(slot), LogId(logId), Limiter(limiter ? limiter
+                                                      : owner ? owner->GetSpeedLimit()
+                                                              : SpeedLimit())
 {
 }
 

@@ -23,7 +23,8 @@ public:
     // for full-speed reads.
     static constexpr qint64 SocketReadBufferBytes = 256 * 1024;
 
-    TSectionWorker(TDownloadFile* owner, int slot, int logId);
+    // limiter: null takes the owner's, or without an owner the download list's.
+    TSectionWorker(TDownloadFile* owner, int slot, int logId, TSpeedLimit* limiter = nullptr);
     ~TSectionWorker() override;
 
     // 1 HTTP, 0 FTP.

@@ -12,8 +12,6 @@
 
 namespace {
 
-TSpeedLimit* CurrentSpeedLimit = nullptr;
-
 ISpeedLimitSource& DefaultSource()
 {
     static ISpeedLimitSource source;
@@ -36,12 +34,8 @@ qint64 ISpeedLimitSource::TotalSpeed() const
 
 TSpeedLimit* SpeedLimit()
 {
-    return CurrentSpeedLimit;
-}
-
-void SetSpeedLimit(TSpeedLimit* limit)
-{
-    CurrentSpeedLimit = limit;
+    const TDownloadFileList* list = DownloadFileList();
+    return list ? list->GetSpeedLimit() : nullptr;
 }
 
 TSpeedLimit::TSpeedLimit(ISpeedLimitSource* source, QObject* parent)
@@ -59,8 +53,11 @@ TSpeedLimit::~TSpeedLimit()
         if (element.Worker)
             element.Worker->Held = false;
     Queue.clear();
-    if (CurrentSpeedLimit == this)
-        CurrentSpeedLimit = nullptr;
+}
+
+void TSpeedLimit::SetSource(ISpeedLimitSource* source)
+{
+    Source = source ? source : &DefaultSource();
 }
 
 void TSpeedLimit::SetManualClock(bool manual)

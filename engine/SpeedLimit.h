@@ -38,6 +38,8 @@ public:
     // source: null takes the default one; the limiter does not own it.
     explicit TSpeedLimit(ISpeedLimitSource* source = nullptr, QObject* parent = nullptr);
     ~TSpeedLimit() override;
+    // Another source (null: the default one), for tests and benchmarks that drive the list's limiter.
+    void SetSource(ISpeedLimitSource* source);
 
     // True when the worker must stop reading now; it is queued and resumed later.
     bool Throttle(TSectionWorker* worker, int workerKind);
@@ -73,6 +75,5 @@ private:
     void RefreshHeldSpeeds();
 };
 
-// The download list's limiter; null before the list made one.
+// The limiter of the main window's download list; null without a list.
 TSpeedLimit* SpeedLimit();
-void SetSpeedLimit(TSpeedLimit* limit);

@@ -245,8 +245,8 @@ TEST_F(DownloadFTPFileTest, SpeedLimiterHoldsTheWorkersReads)
         qint64 TotalSpeed() const override { return Clock.elapsed() < 1000 ? 100 * 1024 * 1024 : 0; }
     } cap;
     cap.Clock.start();
-    TSpeedLimit limiter(&cap);
-    SetSpeedLimit(&limiter);
+    TSpeedLimit& limiter = *List->GetSpeedLimit();
+    limiter.SetSource(&cap);
     TFtpPeer peer;
     const QByteArray data = Payload(16 * 1024 * 1024);
     ASSERT_TRUE(peer.AddFile("slow.bin", data));
@@ -261,7 +261,7 @@ TEST_F(DownloadFTPFileTest, SpeedLimiterHoldsTheWorkersReads)
         },
         30000);
     const bool stopped = WaitStopped(record, 10000);
-    SetSpeedLimit(nullptr);
+    limiter.SetSource(nullptr);
     ASSERT_TRUE(stopped && record->State == dsComplete) << LogText().toStdString();
     EXPECT_TRUE(held);
     EXPECT_EQ(FileHash(record->TargetPath), QCryptographicHash::hash(data, QCryptographicHash::Sha256));

@@ -367,9 +367,8 @@ TEST_F(DownloadHTTPSectionTest, HeldWorkerReadsOnlyWhenResumed)
     TFixedSpeed speed;
     TSpeedLimit limiter(&speed);
     limiter.SetManualClock(true);
-    SetSpeedLimit(&limiter);
     auto engine = std::make_unique<TTestEngine>();
-    SetSpeedLimit(nullptr);
+    engine->UseSpeedLimit(&limiter);
     Server.Replies = {{"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n", "hello world"}};
     Server.CloseAfterReply = false;
     engine->SetURLAndTarget(TURL(Base() + "/held"), nullptr, Dir.filePath("h.bin"), 0, {}, {}, false);

@@ -22,7 +22,7 @@ public:
 class TCountingWorker : public TSectionWorker {
 public:
     TCountingWorker(TSpeedLimit* limiter, int kind, TDownloadFile* owner = nullptr)
-        : TSectionWorker(owner, 0, 0), Limiter(limiter), Kind(kind)
+        : TSectionWorker(owner, 0, 0, limiter), Limiter(limiter), Kind(kind)
     {
     }
     int WorkerKind() const override { return Kind; }
@@ -43,12 +43,7 @@ public:
 
 class SpeedLimitTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Limiter.SetManualClock(true);
-        SetSpeedLimit(&Limiter); // workers without an engine take the program's limiter
-    }
-    void TearDown() override { SetSpeedLimit(nullptr); }
+    void SetUp() override { Limiter.SetManualClock(true); }
     TFixedSource Source;
     TSpeedLimit Limiter{&Source};
 };
@@ -184,11 +179,11 @@ TEST(SpeedLimitSocketTest, HeldWorkerLeavesDataInTheSocketUntilResumed)
     TFixedSource source;
     TSpeedLimit limiter(&source);
     limiter.SetManualClock(true);
-    SetSpeedLimit(&limiter);
     QTemporaryDir dir;
     const QByteArray payload = Peers::Payload(8 * 1024 * 1024);
     Scripted::TRangeServer server(payload);
     Scripted::TEngine engine(server.Port());
+    engine.UseSpeedLimit(&limiter);
     engine.Sections = 1;
     engine.SectionTimer.setInterval(10);
     engine.Open(dir.path() + QStringLiteral("/held.bin"), payload.size());
@@ -206,7 +201,6 @@ TEST(SpeedLimitSocketTest, HeldWorkerLeavesDataInTheSocketUntilResumed)
     source.Limit = TSpeedLimit::NoLimit;
     ASSERT_TRUE(TestEnv::WaitUntil([&] { return engine.State() == 2 && engine.CanFree(); }, 20000));
     EXPECT_EQ(TestEnv::ReadFile(dir.path() + QStringLiteral("/held.bin.KVF")), payload);
-    SetSpeedLimit(nullptr);
 }
 
 } // namespace
