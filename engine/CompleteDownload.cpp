@@ -10,6 +10,7 @@
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/EngineMainWindowServices.h"
+#include "engine/FTPRemoteFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -315,10 +316,7 @@ QDateTime TDownloadFileData::GetServerFileTime() const
         return {};
     if (Scheme() != "ftp")
         return ParseHTTPFileTime(LastModified);
-    QDateTime time = QLocale::system().toDateTime(LastModified, QLocale::ShortFormat);
-    if (!time.isValid())
-        time = QDateTime::fromString(LastModified, QStringLiteral("MM/dd/yyyy hh:mm:ss"));
-    return time;
+    return ParseFTPDateText(LastModified);
 }
 
 void TDownloadFileData::Complete()

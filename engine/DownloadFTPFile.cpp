@@ -397,13 +397,9 @@ bool TDownloadFTPFile::MarkNotResumable(int worker)
             Record->AssignTargetPath();
             Record->SetResumeMode(1);
         }
-        if (Table.ReceivedBytes() > 0) {
-            // Without resume the data must come from the file's start again.
-            if (QFile::exists(PartFile->PartFilePath))
-                PartFile->SetFileSize(0);
-            Table.ResetSectionTable();
-            UpdateProgress(0);
-        }
+        // Without resume the data must come from the file's start again; the part file's own restart also
+        // moves its data end and trailer back, so the next trailer never claims bytes of the old start.
+        RestartFromZero();
         StopSections(worker);
         return true;
     }
@@ -418,7 +414,7 @@ bool TDownloadFTPFile::CheckRemoteFile(int worker, const QString& text, const QS
     QDateTime date;
     const qint64 size =
         ParseRemoteSizeAndDate(text.section('\n', 0, 0).trimmed(), fileName, date, fromTransfer);
-    const QString dateText = date.isValid() ? date.toString(Qt::ISODate) : QString();
+    const QString dateText = FTPDateText(date);
     const qint64 known = Table.FileSize;
     const bool taken = fromTransfer ? size > 0 && (size != known || !SizeReported) : size > 0 || known == 0;
     if (taken) {
@@ -426,14 +422,19 @@ bool TDownloadFTPFile::CheckRemoteFile(int worker, const QString& text, const QS
         if (Record && size > 0)
             Record->SetSize(size);
     }
-    const bool sameDate =
-        !Settings()->UseCheckLastModified || LastModified.isEmpty() || LastModified == dateText;
-    if (size > 0 && ((known == 0 || known == size) && sameDate)) {
+    const bool mirrors = Record && Record->MirrorsFlag();
+    // A first contact (no size or no readable date known yet) is no change, and a report without a date (a
+    // "SIZE" or "RETR" reply) says nothing about the date.
+    const QDateTime stored = ParseFTPDateText(LastModified);
+    const bool sameDate = !Settings()->UseCheckLastModified || mirrors || known == 0 || !stored.isValid() ||
+                          !date.isValid() || stored == date;
+    const bool sameSize = known == 0 || known == size;
+    if (size > 0 && sameSize && sameDate) {
         if (Record && !Record->PendingFileName.isEmpty()) {
             Pause(false);
             return true;
         }
-        if (!dateText.isEmpty() && known == 0) {
+        if (!mirrors && !dateText.isEmpty()) {
             LastModified = dateText;
             if (Record)
                 Record->LastModified = dateText;
@@ -453,7 +454,10 @@ bool TDownloadFTPFile::CheckRemoteFile(int worker, const QString& text, const QS
             AddLogLine(0, lkError, QStringLiteral("File size too big. Can't download this file"));
             Fail(false);
         }
-    } else if (size > 0 && known > 0 && size != known) {
+    } else if (size > 0) {
+        // Resuming onto a changed file would mix old and new bytes: another mirror, else from zero.
+        if (Record && Record->PendingFileName.isEmpty() && RestartWithNextMirror() != 0)
+            return Table.FileSize > 0;
         StartAsNewFile();
         Table.FileSize = 0;
         LastModified.clear();

@@ -2,6 +2,7 @@
 
 #include "core/ExtFunc.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -138,4 +139,19 @@ qint64 ParseRemoteSizeAndDate(const QString& text, const QString& fileName, QDat
     if (!date.isValid())
         date = DosDate(f, present);
     return size;
+}
+
+QString FTPDateText(const QDateTime& date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yyyy hh:mm:ss")) : QString();
+}
+
+QDateTime ParseFTPDateText(const QString& text)
+{
+    QDateTime date = QDateTime::fromString(text, QStringLiteral("MM/dd/yyyy hh:mm:ss"));
+    if (!date.isValid())
+        date = QDateTime::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        date = QLocale::system().toDateTime(text, QLocale::ShortFormat);
+    return date;
 }

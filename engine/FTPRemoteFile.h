@@ -10,3 +10,10 @@
 // dates without a year (the current time when invalid).
 qint64 ParseRemoteSizeAndDate(const QString& text, const QString& fileName, QDateTime& date,
                               bool fromTransfer, const QDateTime& now = {});
+
+// The form in which an FTP file's server date is stored ("MM/dd/yyyy hh:mm:ss", local time); empty for an
+// invalid date.
+QString FTPDateText(const QDateTime& date);
+// A stored FTP server date: that form, the ISO form that lists of earlier versions hold, or the system's
+// short form; invalid when none fits.
+QDateTime ParseFTPDateText(const QString& text);

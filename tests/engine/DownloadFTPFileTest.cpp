@@ -1,6 +1,7 @@
 #include "engine/DownloadFTPFile.h"
 
 #include "core/LogList.h"
+#include "core/Mirrors.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
 #include "core/URL.h"
@@ -16,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -378,6 +380,77 @@ TEST_F(DownloadFTPFileTest, DeletionPassWaitsTheGraceOfAWorkerWithoutConnectionE
         EXPECT_EQ(passes, connected ? 1 : TDownloadFTPSection::FullGrace + 1) << connected;
         EXPECT_EQ(engine.RunningWorkers, 0);
         Log.clear();
+    }
+}
+
+// What the server says of the file against what the part file was started with: a changed size or date
+// goes to the next mirror, else starts from zero; a first contact or a report without a date is no change;
+// the date is kept in one fixed form, and the ISO form of older lists still compares.
+TEST_F(DownloadFTPFileTest, RemoteFileReportDecidesResumeOrRestart)
+{
+    const QString line = "-rw-r--r--   1 u g  5000 Jan 15  2024 f.bin";
+    const QString fixedDate = "01/15/2024 00:00:00";
+    struct TCase {
+        const char* Name;
+        bool Check;
+        bool Mirror;
+        qint64 Known;
+        QString Stored;
+        QString Report;
+        int Restart;  // -1 none, else the restart's reason
+        QString Kept; // the date kept afterwards
+    } cases[] = {
+        {"check off, other date", false, false, 5000, "02/01/2024 00:00:00", line, -1, fixedDate},
+        {"other date", true, false, 5000, "02/01/2024 00:00:00", line, 1, ""},
+        {"same date in the ISO form", true, false, 5000, "2024-01-15T00:00:00", line, -1, fixedDate},
+        {"same date", true, false, 5000, fixedDate, line, -1, fixedDate},
+        {"first contact", true, false, 0, "02/01/2024 00:00:00", line, -1, fixedDate},
+        {"no date known", true, false, 5000, "", line, -1, fixedDate},
+        {"report without a date", true, false, 5000, "02/01/2024 00:00:00", "213 5000", -1,
+         "02/01/2024 00:00:00"},
+        {"other size", true, false, 4000, fixedDate, line, 1, ""},
+        {"mirror, other date", true, true, 5000, "02/01/2024 00:00:00", line, -1, "02/01/2024 00:00:00"},
+        {"mirror, other size", true, true, 4000, fixedDate, line, 0, fixedDate},
+    };
+    for (const TCase& c : cases) {
+        Options.UseCheckLastModified = c.Check;
+        const QString url = "ftp://127.0.0.1:1/f.bin";
+        TDownloadFileData* record = Add(url, 1);
+        if (c.Mirror) {
+            record->Mirrors = std::make_unique<TMirrors>();
+            record->Mirrors->SetText("ftp://127.0.0.1:2/f.bin", false);
+            record->Mirrors->NextMirror();
+        }
+        TDownloadFTPFile engine(record);
+        engine.SetURLAndTarget(TURL(url), nullptr, Dir.path() + "/down/f.bin", c.Known, c.Stored, {}, false);
+        engine.CheckRemoteFile(0, c.Report, "f.bin", false);
+        EXPECT_EQ(engine.RestartPending ? engine.RestartReason : -1, c.Restart) << c.Name;
+        EXPECT_EQ(engine.LastModified, c.Kept) << c.Name;
+        EXPECT_EQ(LogText().contains("Restart download with mirror"), c.Restart == 0) << c.Name;
+        Log.clear();
+    }
+}
+
+// A server that cannot resume: the part file starts again from its first byte, and its data end and last
+// written table forget the old run, so the next trailer follows the new data (also before any byte came).
+TEST_F(DownloadFTPFileTest, ServerWithoutResumeRestartsThePartFileFromZero)
+{
+    for (const qint64 received : {qint64(0), qint64(30000)}) {
+        const QString url = "ftp://127.0.0.1:1/n.bin";
+        TDownloadFileData* record = Add(url, 1);
+        TDownloadFTPFile engine(record);
+        engine.SetURLAndTarget(TURL(url), nullptr, Dir.path() + "/down/n.bin", 50000, {}, {}, false);
+        ASSERT_TRUE(TestEnv::WriteFile(engine.PartFilePath(), QByteArray(30000, 'o')));
+        engine.PartFile->DataEnd = 30000;
+        engine.Table[0] = {0, received, 50000, 0};
+        engine.PartFile->LastWrittenTable = engine.Table.Entries;
+        engine.Workers[0] = std::make_unique<TDownloadFTPSection>(&engine, 0, 1);
+        EXPECT_TRUE(engine.MarkNotResumable(0));
+        EXPECT_EQ(engine.PartFile->DataEnd, 0) << received;
+        EXPECT_EQ(engine.PartFile->LastWrittenTable[0].Current, 0) << received;
+        EXPECT_EQ(engine.Table.ReceivedBytes(), 0) << received;
+        EXPECT_EQ(QFileInfo(engine.PartFilePath()).size(), 0) << received;
+        EXPECT_EQ(record->ResumeMode, 1);
     }
 }
 
