@@ -9,6 +9,7 @@
 #include "engine/DownloadFTPFile.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
+#include "platform/Startup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 
 int main(int argc, char** argv)
 {
+    PlatformStartup();
     QString data;
     QString url;
     int sections = 10;

@@ -10,6 +10,7 @@
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/SpeedLimit.h"
+#include "platform/Startup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,6 +79,7 @@ qint64 PresentBytes(TDownloadFileList& list)
 
 int main(int argc, char** argv)
 {
+    PlatformStartup();
     TArguments arguments;
     {
         QStringList raw;

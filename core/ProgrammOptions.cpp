@@ -278,6 +278,8 @@ QString FolderPart(const QString& path)
 template <typename... F> struct TOverloaded : F... {
     using F::operator()...;
 };
+// Spelled out for compilers without aggregate deduction (clang 14).
+template <typename... F> TOverloaded(F...) -> TOverloaded<F...>;
 
 // --- Reading --------------------------------------------------------------------------------------
 

@@ -139,7 +139,8 @@ public:
     void LearnPassive() override { State.PassiveLearned = true; }
     void QueueDataSocketFree(int worker) override
     {
-        QTimer::singleShot(0, [this, worker] {
+        // Bound to the fake: a call still queued when the test ends dies with it.
+        QTimer::singleShot(0, &Alive, [this, worker] {
             if (worker < int(Workers.size()))
                 Workers[worker]->FreeDataSockets();
         });
@@ -174,6 +175,7 @@ public:
     bool Failed = false, Paused = false, AcceptBadCertificates = false;
     TExplorerJob* Job = nullptr;
     QTimer Ticker;
+    QObject Alive; // last, so that it goes first
 };
 
 // A control connection server that answers each command line with what Answer returns; Greeting is sent

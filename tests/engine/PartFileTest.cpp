@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -259,13 +258,11 @@ TEST(PartFileTest, WriteRefusedForFileSizeIsDiskFull)
     const QStringList before = ReadWithPython(f.Part.PartFilePath);
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limited = old;
     limited.rlim_cur = 400000;
     setrlimit(RLIMIT_FSIZE, &limited);
     f.Deliver(0, source, 400000);
     setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(f.Engine.Failures, 1);
     EXPECT_TRUE(f.Engine.Log.contains(QStringLiteral("T20012. T20013 %1 (7)").arg(f.Part.PartFilePath)));
     // Resuming from the file gives the table of the last good flush, which the data on disk backs.

@@ -110,7 +110,7 @@ QByteArray FirstRequest(TSOCKSEngine& engine, const QString& host, const QString
 
 TEST(SocksEngineTest, Socks5MessagesAndSteps)
 {
-    const QString host255(255, u'h');
+    const QByteArray host255(255, 'h');
     const struct {
         const char* host;
         QString user;
@@ -159,7 +159,7 @@ TEST(SocksEngineTest, Socks5MessagesAndSteps)
          Bytes({5, 1, 0}),
          "SOCKS5: 5 1",
          {{Bytes({5}), 1, "SOCKS ERROR. Unknown server answer", {}}}},
-        {host255.toLatin1().constData(), "", Bytes({5, 1, 0}), "SOCKS5: 5 1", {}},
+        {host255.constData(), "", Bytes({5, 1, 0}), "SOCKS5: 5 1", {}},
     };
     for (const auto& c : cases) {
         TSOCKSEngine engine;

@@ -5,10 +5,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "platform/Startup.h"
 #include "support/TestEnv.h"
 
 int main(int argc, char** argv)
 {
+    PlatformStartup();
     QTemporaryDir home(QDir::tempPath() + "/kvtest-XXXXXX");
     if (!home.isValid())
         return 2;
