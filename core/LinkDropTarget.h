@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <functional>
+
+class QMimeData;
+class QWidget;
+
+// What one drop delivered.
+struct TDragDropInfo {
+    enum : int { Link = -1, Text = 1, HTML = 2 };
+    QString URL;         // the link, or the dropped text or HTML, trimmed
+    QString Description; // the title that came with a link, or for HTML the plain text of the same drop
+    int Kind = Link;
+};
+
+// A link's drop info from the text of a link format: the first line is the link; a second part that holds
+// no further address or picture becomes the description with its line breaks removed.
+TDragDropInfo LinkInfoFromText(const QString& text);
+// The link a drag offers (the desktop's URL formats: text/x-moz-url, _NETSCAPE_URL, text/uri-list);
+// empty when it offers none.
+QString DraggedLinkText(const QMimeData* data);
+
+// A widget registered as a drop target until the target is revoked or the widget goes.
+class TWidgetDropTarget : public QObject {
+public:
+    ~TWidgetDropTarget() override;
+    void RevokeAndFree();
+
+protected:
+    explicit TWidgetDropTarget(QWidget* window);
+    QWidget* Window = nullptr;
+};
+
+// Makes one widget a drop target for links and, when asked, for HTML and plain text. The owner gets a
+// TDragDropInfo per drop; an optional drag-over callback may change the proposed action (Qt::IgnoreAction
+// refuses). The target ends with its owner's widget or with RevokeAndFree.
+class TLinkDropTarget : public TWidgetDropTarget {
+public:
+    using TDropHandler = std::function<void(const TDragDropInfo&)>;
+    using TDragOverHandler = std::function<void(const QPoint& position, Qt::DropAction& action)>;
+
+    TLinkDropTarget(QWidget* window, TDropHandler onDrop, bool acceptTextAndHTML,
+                    TDragOverHandler onDragOver = {});
+
+    bool AcceptTextAndHTML = false;
+    bool HasURL = false;
+    bool HasText = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Qt::DropAction ProposedAction(const QPoint& position);
+    void Drop(const QMimeData* data);
+
+    TDropHandler OnDrop;
+    TDragOverHandler OnDragOver;
+};
+
+// Makes one widget a drop target for plain text (the description box): the owner gets the text of
+// each drop.
+class TMyDropTarget : public TWidgetDropTarget {
+public:
+    using TDropHandler = std::function<void(const QString& text)>;
+    TMyDropTarget(QWidget* window, TDropHandler onDrop);
+
+    bool Accepting = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TDropHandler OnDrop;
+};
+
+// The widget that receives a widget's drag events (a scroll area's viewport).
+QWidget* DropReceiver(QWidget* widget);
