@@ -1,6 +1,7 @@
 #include "core/MainWindowServices.h"
 
 #include "core/ServiceHost.h"
+#include "platform/PrivateFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,12 +36,14 @@ QString TNoMainWindowServices::ProgramFolder() const
 
 QString TNoMainWindowServices::DataFolder() const
 {
-    return WithSlash(QDir::tempPath());
+    // Never the shared temp folder itself: lists and logins must not land where others can read them.
+    return PrivateTempFolder();
 }
 
 QString TNoMainWindowServices::TempFolder() const
 {
-    return WithSlash(QDir::tempPath());
+    const QString data = DataFolder();
+    return data.isEmpty() ? QString() : OwnPrivateFolder(data + "temp");
 }
 
 IMainWindowServices* MainWindowServices()

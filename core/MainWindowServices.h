@@ -80,7 +80,8 @@ public:
 };
 
 // The do-nothing stand-in: no dialogs (a message box answers its default button at once), no views, no
-// hot keys; the program folder is the executable's folder, data and temp folders the system temp folder.
+// hot keys; the program folder is the executable's folder, the data folder the program's owner-only folder
+// in the system temp folder, and the temp folder its "temp/".
 class TNoMainWindowServices : public IMainWindowServices {
 public:
     bool IsPresent() const override { return false; }

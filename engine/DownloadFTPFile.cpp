@@ -17,13 +17,13 @@
 #include "engine/SectionWorker.h"
 #include "engine/SpeedLimit.h"
 #include "engine/StartDownload.h"
+#include "platform/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <unistd.h>
 
 namespace {
 
@@ -57,14 +57,10 @@ QString Bracket(int slot)
 
 QString IFTPFolderServices::TempFolder()
 {
-    QString folder = MainWindowServices()->TempFolder();
-    if (folder.isEmpty())
-        folder = QDir::tempPath() + "/kelvane-" + QString::number(getuid());
-    if (!folder.endsWith('/'))
-        folder += '/';
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return folder;
+    // An owner-only folder of our own below the temp folder: the temp folder itself may be shared, and its
+    // mode is not ours to change.
+    const QString temp = MainWindowServices()->TempFolder();
+    return temp.isEmpty() ? QString() : OwnPrivateFolder(IncludeBackslash(temp) + "ftp");
 }
 
 IFTPFolderServices* FTPFolderServices()
@@ -574,10 +570,13 @@ QStringList TDownloadFTPFile::FolderURLs(const QString& text, QStringList* lines
         const QString name = line.mid(4);
         if (!IsPlainName(name))
             continue;
-        const TURL entry(base + name);
+        // The name stands as listed: a "%" in it is escaped so that reading the URL decodes it back exactly
+        // once, and "..%2F" stays a name instead of climbing out of the folder.
+        const QString url = EscapeURLForRequest(base + QString(name).replace('%', "%25"));
+        const TURL entry(url);
         if (!entry.Valid)
             continue;
-        urls << EscapeURLForRequest(base + name);
+        urls << url;
         if (lines)
             *lines << line;
     }
@@ -586,7 +585,10 @@ QStringList TDownloadFTPFile::FolderURLs(const QString& text, QStringList* lines
 
 QString TDownloadFTPFile::SaveFolderList(const QStringList& urls) const
 {
-    const QString name = FTPFolderServices()->TempFolder() + "ftpf.txt";
+    const QString folder = FTPFolderServices()->TempFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString name = folder + "ftpf.txt";
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         return {};
@@ -642,9 +644,16 @@ int TDownloadFTPFile::ProcessFolderListing(TDownloadFTPSection& worker, const QS
         } else if (answer == 7) {
             options->UseAutoFullDownloadFTPFolder = dontAsk;
             const QString file = SaveFolderList(urls);
-            FTPFolderServices()->DeleteOwnDownload(Record);
-            if (!file.isEmpty())
+            if (file.isEmpty()) {
+                // The folder download stays, so the listing is not lost with it.
+                AddLogLine(0, lkError, QStringLiteral("Can't write the list of the folder's files"));
+                count = 0;
+                worker.StopTransfer();
+                Fail(false);
+            } else {
+                FTPFolderServices()->DeleteOwnDownload(Record);
                 FTPFolderServices()->ParseUrlList(file, FTPFolderServices()->GetPageFolder(Record));
+            }
         } else {
             count = 0;
             worker.StopTransfer();

@@ -141,8 +141,9 @@ class DownloadFTPFileSections : public DownloadFTPFileTest, public ::testing::Wi
 TEST_P(DownloadFTPFileSections, FileArrivesByteEqual)
 {
     TFtpPeer peer;
-    // Slow enough per connection that the engine adds its further sections while the first one runs.
-    peer.AnonMaxRate = 4 * 1024 * 1024;
+    // Slow enough per connection that the engine adds its further sections (about one a second) while the
+    // first one runs, also on a loaded machine.
+    peer.AnonMaxRate = 2 * 1024 * 1024;
     const QByteArray data = Payload(12 * 1024 * 1024 + 5);
     ASSERT_TRUE(peer.AddFile("pub/file.bin", data));
     ASSERT_TRUE(peer.Start(TFtpPeer::Vsftpd));
@@ -336,6 +337,13 @@ TEST_F(DownloadFTPFileTest, FolderDownloadOffersItsFilesInAnOwnerOnlyList)
     ASSERT_TRUE(peer.AddFile("pub/a.bin", "aaa"));
     ASSERT_TRUE(peer.AddFile("pub/b c.bin", "bbb"));
     ASSERT_TRUE(peer.Start(TFtpPeer::Vsftpd));
+    // The shared temp folder keeps its mode; the list goes into an owner-only folder of the program's own.
+    const QString shared = QDir::tempPath();
+    const QFile::Permissions sharedMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(shared, sharedMode));
+    const QFile::Permissions before = QFile::permissions(shared);
     TDownloadFileData* record = Add(peer.BaseURL() + "/pub/", 1);
     record->StartEngine();
     ASSERT_TRUE(TestEnv::WaitUntil([&] { return !Folders.ListFile.isEmpty(); }, 20000))
@@ -343,9 +351,13 @@ TEST_F(DownloadFTPFileTest, FolderDownloadOffersItsFilesInAnOwnerOnlyList)
     EXPECT_EQ(Folders.Asked, 1);
     EXPECT_EQ(Folders.Deleted, 1);
     EXPECT_TRUE(Folders.ListFile.endsWith("/ftpf.txt"));
+    EXPECT_EQ(QFile::permissions(shared), before);
+    const QString folder = QFileInfo(Folders.ListFile).absolutePath();
+    EXPECT_TRUE(folder.startsWith(shared + "/") && folder != shared) << folder.toStdString();
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFile::permissions(Folders.ListFile) & others, QFile::Permissions());
+    EXPECT_EQ(QFile::permissions(folder) & others, QFile::Permissions());
     const QString list = QString::fromUtf8(TestEnv::ReadFile(Folders.ListFile));
     EXPECT_EQ(list, peer.BaseURL() + "/pub/a.bin\r\n" + peer.BaseURL() + "/pub/b%20c.bin\r\n");
     EXPECT_TRUE(peer.Commands().contains("CWD /pub/"));
@@ -463,8 +475,15 @@ TEST_F(DownloadFTPFileTest, ListingNamesNeverLeaveTheirFolder)
     const QString listing = "-rw-r--r--   1 u g  5 Jan 15 10:30 ok.bin\r\n"
                             "-rw-r--r--   1 u g  5 Jan 15 10:30 ..\r\n"
                             "drwxr-xr-x   1 u g  5 Jan 15 10:30 ../../etc\r\n"
-                            "-rw-r--r--   1 u g  5 Jan 15 10:30 /etc/passwd\r\n";
-    EXPECT_EQ(engine.FolderURLs(listing), QStringList{"ftp://127.0.0.1:21/pub/ok.bin"});
+                            "-rw-r--r--   1 u g  5 Jan 15 10:30 /etc/passwd\r\n"
+                            "-rw-r--r--   1 u g  5 Jan 15 10:30 a%41.bin\r\n"
+                            "-rw-r--r--   1 u g  5 Jan 15 10:30 ..%2Fevil\r\n"
+                            "-rw-r--r--   1 u g  5 Jan 15 10:30 100% done.txt\r\n";
+    // Each name reaches the server exactly as listed, inside the listed folder.
+    QStringList paths;
+    for (const QString& url : engine.FolderURLs(listing))
+        paths << TURL(url).Path;
+    EXPECT_EQ(paths, QStringList({"/pub/ok.bin", "/pub/a%41.bin", "/pub/..%2Fevil", "/pub/100% done.txt"}));
 }
 
 TEST_F(DownloadFTPFileTest, ExplorerJobListsSeveralFoldersOverOneLogin)
