@@ -91,7 +91,7 @@ void TreeLinkDrop(const TDragDropInfo& info, bool insideTree, int nodeID)
     if (!options.isEmpty() && AddMirrorsFromParams(url.URL, options))
         return;
     if (IAddDownloadWindows* windows = AddDownloadWindows())
-        windows->AddDroppedLink(url.URL, options);
+        windows->OpenLink(url.URL, options);
 }
 
 QString ReadPartFileURL(const QString& path)

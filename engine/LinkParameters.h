@@ -18,11 +18,13 @@ public:
     // The open add-download window that shows exactly this URL adds the mirrors (one a line) it does not
     // list yet and answers how many; -1 when no open window shows the URL.
     virtual int AddMirrorsToShownURL(const QString& url, const QString& mirrors) = 0;
-    // Opens an add-download window for a new link (the road every link from outside takes).
+    // Opens an add-download window for a part file's link, with the part file to take over.
     virtual void OpenAddDownloadWindow(const QString& url, const QString& partFilePath, const QString& folder,
                                        const QString& fileName) = 0;
-    // Hands a dropped link and its tagged options to the main window's road for new links.
-    virtual void AddDroppedLink(const QString& url, const QString& options) = 0;
+    // The road of every new link from outside (command line, second start, browser, drop): an add-download
+    // window for the link and the tagged options that came with it, modal when the sender waits. Answers
+    // the window's modal result (1: added), 0 when it was shown without waiting or added silently.
+    virtual int OpenLink(const QString& url, const QString& taggedOptions, bool nonModal = true) = 0;
     // A tray balloon (icon kind 1: information).
     virtual void ShowTrayBalloon(const QString& title, const QString& text, int seconds, int iconKind) = 0;
 };

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 
 using FileInfoTexts::Text;
@@ -67,6 +68,7 @@ TDownloadFileData* TFileInfoForm::EditedDownload() const
 void TFileInfoForm::ApplyAndAdd(bool startNow, bool confirmed)
 {
     TProgrammOptions* options = ProgrammOptions();
+    const QScopedValueRollback<bool> applying(Applying, true);
     StartNow = startNow;
     ApplyConfirmed = confirmed;
     NotApplied = false;

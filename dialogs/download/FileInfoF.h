@@ -36,8 +36,6 @@ public:
     virtual bool IsUnattendedBatch() const { return false; }
     // True once after the program started (the folder history then drops folders that are gone).
     virtual bool TakeFirstUse() { return false; }
-    // Mirrors given as tagged parameters for a link: true when an open window or a download took them.
-    virtual bool AddMirrorsFromParams(const QString& /*url*/, const QString& /*params*/) { return false; }
     // The settings window on a page (7: proxies).
     virtual void ShowOptionsDialog(int /*page*/) {}
     virtual void ShowPortalFileInfo(const QString& /*url*/) {}
@@ -70,6 +68,9 @@ struct TDownloadInfoRequest {
     int SectionsLimit = 0; // 1 to 8; other values: none
     int Priority = 2;      // 0 normal, 1 high, 3 low; 2 leaves the window's choice
     bool Hidden = false;
+    // Tagged options that came with the link (they override the fields above, as those left in the
+    // settings store do).
+    QString TaggedOptions{};
 };
 
 // The add-download and properties window: a new link (typed, pasted, dropped, caught or handed over), the
@@ -86,6 +87,9 @@ public:
     int ShowDownloadInfo(const TDownloadInfoRequest& request);
     // Checks, creates the folder, remembers the choices and adds the download or changes the edited one.
     void ApplyAndAdd(bool startNow, bool confirmed);
+    // True while an apply runs (its questions and the download list's may open event loops): the window
+    // must not be filled again until it returns.
+    bool IsApplying() const { return Applying; }
     void ApplyLanguageTexts();
     void SetDescriptionIfEmpty(const QString& text);
 
@@ -305,4 +309,5 @@ private:
     bool ShownOnce = false;
     bool CommentTyped = false;
     bool ApplyConfirmed = true;
+    bool Applying = false;
 };

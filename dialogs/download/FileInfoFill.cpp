@@ -121,8 +121,8 @@ int TFileInfoForm::ShowDownloadInfo(const TDownloadInfoRequest& given)
     tags.Cookies = request.Cookies;
     tags.Hidden = request.Hidden ? 1 : 0;
     tags.Mirrors = request.Mirrors;
-    const QString tagText = ReadAndDelete("AddingURLOptions");
-    ParseAddDownloadOptions(tagText, tags);
+    ParseAddDownloadOptions(ReadAndDelete("AddingURLOptions"), tags);
+    ParseAddDownloadOptions(request.TaggedOptions, tags);
     request.URL = tags.URL;
     request.Referer = tags.Referer;
     request.Description = tags.Description;

@@ -8,6 +8,7 @@
 #include "dialogs/download/FileInfoTexts.h"
 #include "dialogs/download/ThreadedPing.h"
 #include "engine/DownloadFileData.h"
+#include "engine/LinkParameters.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -192,7 +193,7 @@ void TFileInfoForm::AddMirrorExecute()
         DroppedMirrorURL.clear();
         QString name = candidate, params;
         if (StripDownloadExtension(name, params) && !params.isEmpty() && name == URLComboBox->currentText() &&
-            Host->AddMirrorsFromParams(name, params))
+            ::AddMirrorsFromParams(name, params))
             return;
     } else {
         const QString clip = QGuiApplication::clipboard()->text().trimmed();

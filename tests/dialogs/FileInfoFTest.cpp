@@ -74,6 +74,7 @@ TEST_F(FileInfoFTest, FolderProposalFollowsTheSubFolderRule)
         {1, "http://www.host.test/a/b/file.zip", archives, 22},
         {1, "http://www.host.test/a/b/file.xyz", base, 1},
         {2, "http://host.test/file.bin", base + QDate::currentDate().toString("yyyy_MM_dd") + "/", 1},
+        {3, "http://www.host.test/a/file.bin", base, 1},
         {4, "http://www.host.test/a/b/file.bin", base + "host.test/a/b/", 1},
         // Decoded segments that would climb out of the download folder are dropped.
         {4, "http://host.test/a/%2e%2e/%2E%2E/../b%2F..%2Fc/file.bin", base + "host.test/a/b/c/", 1},

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -85,6 +86,16 @@ protected:
         return widget;
     }
     void Click(const char* name) { Find<QAbstractButton>(name)->click(); }
+    // A real press and release of the left button in the middle of the widget.
+    static void ClickWidget(QWidget* widget)
+    {
+        const QPointF at = QRectF(widget->rect()).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(widget, &event);
+        }
+    }
     QString Text(const char* comboName) const { return Find<QComboBox>(comboName)->currentText(); }
     void SetText(const char* comboName, const QString& text) { Find<QComboBox>(comboName)->setEditText(text); }
 
@@ -105,11 +116,11 @@ protected:
     }
     QString T(int section, int id) const { return Language.GetText(section, id); }
     // Saves a picture of the window for review (not compared).
-    void Screenshot(const QString& name)
+    void Screenshot(const QString& name, QWidget* window = nullptr)
     {
         const QString folder = QString::fromLocal8Bit(qgetenv("KV_BINARY_DIR")) + "/screenshots/";
         QDir().mkpath(folder);
-        Form->grab().save(folder + name + ".png");
+        (window ? window : Form.get())->grab().save(folder + name + ".png");
     }
 
     QTemporaryDir Dir;

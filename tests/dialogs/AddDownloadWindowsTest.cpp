@@ -1,0 +1,172 @@
+#include "FileInfoFixture.h"
+
+#include "core/LinkDropTarget.h"
+#include "dialogs/download/AddDownloadWindows.h"
+#include "engine/DownloadFileData.h"
+#include "engine/LinkParameters.h"
+#include "peers/NginxPeer.h"
+
+#include "core/ExtFunc.h"
+
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+class AddDownloadWindowsTest : public FileInfoFixture {
+protected:
+    void SetUp() override
+    {
+        FileInfoFixture::SetUp();
+        Windows = std::make_unique<TAddDownloadWindows>(&Host);
+        Windows->Balloon = [this](const QString& title, const QString& text, int, int) {
+            Balloons.append(title + ": " + text);
+        };
+    }
+    void TearDown() override
+    {
+        Windows.reset();
+        FileInfoFixture::TearDown();
+    }
+    TFileInfoForm* Shown(const QString& url) const { return Windows->FindAddWindowForUrl(url); }
+
+    std::unique_ptr<TAddDownloadWindows> Windows;
+    QStringList Balloons;
+};
+
+QByteArray FileHash(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(AddDownloadWindowsTest, LinksFromOutsideOpenCascadedWindowsWithTheirTaggedOptions)
+{
+    EXPECT_EQ(AddDownloadWindows(), Windows.get());
+    const QString first = "http://127.0.0.1:9/one.zip";
+    const QString second = "http://127.0.0.1:9/two.zip";
+    Windows->OpenLink(first, "<referer>http://page.test/</referer><description>from the page</description>");
+    Windows->OpenLink(second, {});
+    TFileInfoForm* one = Shown(first);
+    TFileInfoForm* two = Shown(second);
+    ASSERT_TRUE(one && two);
+    EXPECT_NE(one, two);
+    EXPECT_NE(one, Windows->SharedForm());
+    EXPECT_EQ(one->RefererEdit->text(), "http://page.test/");
+    EXPECT_EQ(one->CommentEdit->toPlainText(), "from the page");
+    EXPECT_EQ(two->pos() - one->pos(), QPoint(30, 30));
+
+    // Mirrors that arrive for a shown link join its window; a balloon tells how many.
+    EXPECT_TRUE(AddMirrorsFromParams(first, "<mirror1>http://127.0.0.2:9/one.zip</mirror1>"));
+    EXPECT_EQ(one->MirrorText(), "http://127.0.0.2:9/one.zip");
+    ASSERT_EQ(Balloons.size(), 1);
+    EXPECT_EQ(Balloons[0], T(4, 14310) + ": " + FormatMessageText(T(4, 14311), first, "1"));
+    EXPECT_FALSE(AddMirrorsFromParams(first, "<referer>x</referer>"));
+
+    // A window closed by its apply is taken again for the next link.
+    one->LaterSpeedButton->click();
+    EXPECT_EQ(List->Count(), 1);
+    Windows->OpenLink("http://127.0.0.1:9/three.zip", {});
+    EXPECT_EQ(Shown("http://127.0.0.1:9/three.zip"), one);
+}
+
+TEST_F(AddDownloadWindowsTest, SilentLinksAreAddedStartedOrPausedAsTheirTagsSay)
+{
+    Options.IShowAddDialog = false;
+    Windows->OpenLink("http://127.0.0.1:9/paused.bin", "<start>0</start>");
+    ASSERT_EQ(List->Count(), 1);
+    EXPECT_EQ(List->At(0)->State, dsPaused);
+    EXPECT_EQ(Shown("http://127.0.0.1:9/paused.bin"), nullptr);
+    // Hidden wins over the settings: added without the window even when it is to be shown.
+    Options.IShowAddDialog = true;
+    Windows->OpenLink("http://127.0.0.1:9/hidden.bin", "<hidden>1</hidden><start>0</start>");
+    ASSERT_EQ(List->Count(), 2);
+    EXPECT_EQ(List->At(1)->URL, "http://127.0.0.1:9/hidden.bin");
+    EXPECT_TRUE(Fake.Messages.isEmpty());
+}
+
+TEST_F(AddDownloadWindowsTest, DropsOnTheTreeAndPartFilesReachTheWindow)
+{
+    TDragDropInfo link;
+    link.URL = "http://127.0.0.1:9/dropped.zip";
+    TreeLinkDrop(link, true, 22);
+    TFileInfoForm* form = Shown(link.URL);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->CategoryComboBoxEx->currentData().toInt(), 22);
+    EXPECT_EQ(form->SaveToComboBox->currentText(), Nodes->FindNode(22)->SaveTo);
+    // Text and links outside the tree are not links for it.
+    link.URL = "http://127.0.0.1:9/text.zip";
+    link.Kind = TDragDropInfo::Text;
+    TreeLinkDrop(link, true, 22);
+    link.Kind = TDragDropInfo::Link;
+    TreeLinkDrop(link, false, 22);
+    EXPECT_EQ(Shown(link.URL), nullptr);
+
+    // A part file handed to the program opens a window for the link kept at its end.
+    QDir().mkpath(Root + "parts");
+    const QString part = Root + "parts/movie.avi.KVF";
+    const QString url = "http://127.0.0.1:9/movie.avi";
+    QByteArray bytes(1000, 'x');
+    bytes += "UURRLL" + url.toUtf8();
+    bytes.append(1000 + 256 - bytes.size(), '\0');
+    ASSERT_TRUE(TestEnv::WriteFile(part, bytes));
+    EXPECT_EQ(ReadPartFileURL(part), url);
+    EXPECT_TRUE(ImportPartFile(part));
+    form = Shown(url);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->NameEdit->text(), "movie.avi");
+    EXPECT_EQ(form->SaveToComboBox->currentText(), Root + "parts/");
+    EXPECT_EQ(form->PartialFilePath, part);
+    ASSERT_TRUE(TestEnv::WriteFile(Root + "parts/plain.bin", QByteArray(300, 'y')));
+    EXPECT_TRUE(ReadPartFileURL(Root + "parts/plain.bin").isEmpty());
+    EXPECT_FALSE(ImportPartFile(Root + "parts/plain.bin"));
+}
+
+// The whole road: a link opens the window, the proxy is chosen by its ID, Start downloads the file
+// through tinyproxy from nginx.
+TEST_F(AddDownloadWindowsTest, StartDownloadsFromNginxThroughTheChosenProxy)
+{
+    Peers::TNginx nginx;
+    ASSERT_TRUE(nginx.Start(Root + "nginx"));
+    const QString source = nginx.Root + "/payload.bin";
+    ASSERT_TRUE(Peers::WritePayloadFile(source, 3 << 20));
+    QDir().mkpath(Root + "tp");
+    Peers::TTinyproxy proxy;
+    ASSERT_TRUE(proxy.Start(Root + "tp", nginx.Port));
+    const int proxyID = Proxies->NextID;
+    Proxies->Add(TProxyList::MakeLine(proxyID, "127.0.0.1", proxy.Port, {}, {}, 0, 1, 0));
+    ASSERT_TRUE(Proxies->Save());
+
+    const QString url = nginx.Url("payload.bin");
+    Windows->OpenLink(url, {});
+    TFileInfoForm* form = Shown(url);
+    ASSERT_TRUE(form);
+    ClickWidget(form->AdditionalLabel);
+    ASSERT_TRUE(form->IsLowerPartOpen());
+    form->AdditionalPageControl->setCurrentWidget(form->MoreTabSheet);
+    QComboBox* proxies = form->ProxyServerComboBox;
+    ASSERT_EQ(proxies->count(), 3);
+    proxies->setCurrentIndex(2);
+    EXPECT_EQ(proxies->currentText(), Proxies->GetDisplayText(proxyID));
+    Screenshot("FileInfoForm-proxy", form);
+    form->StartSpeedButton->click();
+    ASSERT_EQ(List->Count(), 1);
+    TDownloadFileData* record = List->At(0);
+    EXPECT_EQ(record->ProxyID, proxyID);
+    const QString target = Options.DefaultSaveFolder + "payload.bin";
+    // Complete once the part file became the target.
+    ASSERT_TRUE(TestEnv::WaitUntil(
+        [&] { return record->State == dsError || (record->State == dsComplete && QFile::exists(target)); },
+        40000));
+    ASSERT_EQ(record->State, dsComplete);
+    EXPECT_EQ(FileHash(target), FileHash(source));
+    EXPECT_TRUE(TestEnv::ReadFile(Root + "tp/tinyproxy.log").contains("GET " + url.toUtf8()));
+}
