@@ -98,7 +98,6 @@ int TFileInfoForm::ShowDownloadInfo(const TDownloadInfoRequest& given)
     GroupMode = false;
     CommentTyped = false;
     FolderChangedByUser = false;
-    StartNow = true;
     SkinDownload = false;
     LastOfBatch = request.LastOfBatch;
     PartialFilePath = request.PartialFilePath;
@@ -150,6 +149,8 @@ int TFileInfoForm::ShowDownloadInfo(const TDownloadInfoRequest& given)
         Filling = false;
         return 0;
     }
+    // A batch keeps the start choice of its first link; every other filling starts from Start.
+    StartNow = true;
     ResetForFilling(request);
     bool categoryFound = false;
     if (TDownloadFileData* download = request.Download)

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -303,4 +305,56 @@ TEST_F(FileInfoFTest, GroupModeKeepsURLNameMirrorsAndAnUnchosenProxy)
     EXPECT_EQ(group.ProxyID, -10);
     EXPECT_EQ(group.URL, GroupPropertiesURL);
     EXPECT_TRUE(Fake.Messages.isEmpty());
+}
+
+TEST_F(FileInfoFTest, DroppedTextJoinsTheDescriptionAndAReaderNeverOverwritesIt)
+{
+    OpenNew("http://127.0.0.1:9/d.bin");
+    QWidget* memo = Find<QPlainTextEdit>("CommentEdit")->viewport();
+    for (const char* text : {"first", "second"}) {
+        QMimeData data;
+        data.setText(text);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(memo, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(memo, &drop);
+    }
+    EXPECT_EQ(Find<QPlainTextEdit>("CommentEdit")->toPlainText(), "first\nsecond");
+    Form->SetDescriptionIfEmpty("from the page");
+    EXPECT_EQ(Find<QPlainTextEdit>("CommentEdit")->toPlainText(), "first\nsecond");
+    Find<QPlainTextEdit>("CommentEdit")->clear();
+    Form->SetDescriptionIfEmpty("from the page");
+    EXPECT_EQ(Find<QPlainTextEdit>("CommentEdit")->toPlainText(), "from the page");
+}
+
+TEST_F(FileInfoFTest, BatchLinksReuseTheFirstChoicesAndFollowTheDerivedFolder)
+{
+    Options.UseSubFolderType = 4;
+    TDownloadInfoRequest first;
+    first.URL = "http://a.test/x/1.bin";
+    first.NonModal = true;
+    first.User = "u";
+    first.Password = "p";
+    Form->ShowDownloadInfo(first);
+    EXPECT_EQ(Text("SaveToComboBox"), Options.DefaultSaveFolder + "a.test/x/");
+    Click("LaterSpeedButton");
+    TDownloadInfoRequest next;
+    next.URL = "http://b.test/y/2.bin";
+    next.ReuseSettings = true;
+    Form->ShowDownloadInfo(next);
+    ASSERT_EQ(List->Count(), 2);
+    EXPECT_EQ(List->At(1)->SaveDir, Options.DefaultSaveFolder + "b.test/y/");
+    EXPECT_EQ(List->At(1)->User, "u");
+    EXPECT_EQ(List->At(1)->State, dsPaused); // the first link's Later holds for the batch
+
+    // A folder the user typed for the first link stays for the next ones.
+    first.URL = "http://a.test/x/3.bin";
+    Form->ShowDownloadInfo(first);
+    SetText("SaveToComboBox", Root + "typed/");
+    Fake.MessageAnswers = {mrYes};
+    Click("LaterSpeedButton");
+    next.URL = "http://b.test/y/4.bin";
+    Form->ShowDownloadInfo(next);
+    ASSERT_EQ(List->Count(), 4);
+    EXPECT_EQ(List->At(3)->SaveDir, Root + "typed/");
 }
