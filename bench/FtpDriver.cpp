@@ -4,6 +4,7 @@
 // has stopped; the exit code is 0 only when it completed.
 
 #include "BenchUtil.h"
+#include "DriverReport.h"
 #include "core/ProgrammOptions.h"
 #include "engine/DownloadEngine.h"
 #include "engine/DownloadFTPFile.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
                 static_cast<long long>(record->Size), seconds, Bench::MiBPerSecond(record->Size, seconds),
                 Bench::PeakMemoryMiB());
     const bool complete = record->State == dsComplete;
+    Bench::PrintStopReason(*record);
     SetDownloadFileList(nullptr);
     SetProgrammOptions(nullptr);
     return complete ? 0 : 1;

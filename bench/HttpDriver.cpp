@@ -5,6 +5,7 @@
 // has stopped.
 
 #include "BenchUtil.h"
+#include "DriverReport.h"
 #include "core/ProgrammOptions.h"
 #include "engine/DownloadEngine.h"
 #include "engine/DownloadFileData.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv)
         const TDownloadFileData* record = list.At(i);
         total += record->State == dsComplete ? record->Size : record->DownloadedSize;
         complete += record->State == dsComplete ? 1 : 0;
+        Bench::PrintStopReason(*record);
     }
     const qint64 fetched = total - presentAtStart;
     std::printf("downloads %d complete %d/%d\n", list.Count(), complete, list.Count());

@@ -12,6 +12,7 @@
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadHTTPFile.h"
+#include "engine/DownloadHTTPSection.h"
 
 #include <QDate>
 #include <QFile>
@@ -128,6 +129,14 @@ std::unique_ptr<IDownloadEngine> CreateEngine(TDownloadFileData& record, bool ne
     return std::make_unique<TDownloadFTPFile>(&record);
 }
 
+// A start that cannot run ends at once with its reason in the log, instead of retrying a link that can
+// never work.
+void RefuseStart(TDownloadFileData& record, const QString& reason)
+{
+    record.AddLogLine(0, 3, reason + QStringLiteral(": ") + StripURLLogin(record.URL));
+    record.SetState(dsError);
+}
+
 bool InAutoUpdateCategory(const TDownloadFileData& record)
 {
     return MyNodeList() && MyNodeList()->IsAutoUpdateNode(record.NodeID);
@@ -167,8 +176,10 @@ void TDownloadFileData::StartEngine()
 {
     Speed = 0;
     TimeLeft = 0;
-    if (!ParsedURL)
+    if (!ParsedURL || !ParsedURL->Valid) {
+        RefuseStart(*this, QStringLiteral("Not a valid link"));
         return;
+    }
     TProxySlot http, ftp;
     ChooseProxies(*this, http, ftp);
     const QString scheme = ParsedURL->Protocol;
@@ -177,8 +188,10 @@ void TDownloadFileData::StartEngine()
         RetireEngine();
     if (!Engine)
         Engine = CreateEngine(*this, needFTP);
-    if (!Engine)
+    if (!Engine) {
+        RefuseStart(*this, QStringLiteral("No download engine for this link"));
         return;
+    }
     RunProxy.reset();
     const TProxySlot* chosen = (scheme == "http" || scheme == "https") ? &http
                                : scheme == "ftp"                       ? &ftp

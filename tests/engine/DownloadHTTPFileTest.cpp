@@ -6,9 +6,11 @@
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
 #include "core/XMLFunc.h"
+#include "engine/DownloadFTPFile.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/StartDownload.h"
+#include "peers/FtpPeers.h"
 #include "peers/NginxPeer.h"
 #include "support/TestEnv.h"
 
@@ -101,9 +103,10 @@ protected:
     }
     static bool HasEngineWork(TDownloadFileData* record)
     {
+        if (record->Engine && record->Engine->IsCompletionPending())
+            return true;
         auto* engine = dynamic_cast<TDownloadHTTPFile*>(record->Engine.get());
-        return engine &&
-               (engine->RunningWorkers > 0 || engine->RestartPending || engine->IsCompletionPending());
+        return engine && (engine->RunningWorkers > 0 || engine->RestartPending);
     }
     // A paused download of a file of `size` bytes whose first bytes (`present`) are in its part file.
     void MakePartial(TDownloadFileData* record, qint64 size, const QByteArray& present)
@@ -310,6 +313,21 @@ TEST_F(DownloadHTTPFileTest, RedirectsAbsoluteAndRelativeAndCookiesStayWithTheir
     EXPECT_TRUE(probe.contains("GET /data/target.bin")) << probe.toStdString();
     // The cookie of 127.0.0.1 never went to localhost.
     EXPECT_FALSE(probe.contains("sid=secret")) << probe.toStdString();
+}
+
+TEST_F(DownloadHTTPFileTest, RedirectToFtpIsFetchedByTheFtpEngine)
+{
+    Peers::TFtpPeer ftp;
+    const QByteArray body(70000, 'f');
+    ASSERT_TRUE(ftp.AddFile("pub/moved.bin", body));
+    ASSERT_TRUE(ftp.Start(Peers::TFtpPeer::Vsftpd));
+    TScriptedServer server;
+    server.Replies = {"HTTP/1.1 302 Found\r\nLocation: " + ftp.BaseURL().toUtf8() +
+                      "/pub/moved.bin\r\nContent-Length: 0\r\n\r\n"};
+    TDownloadFileData* record = Add(server.Url("moved.bin"), 1);
+    ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
+    EXPECT_NE(dynamic_cast<TDownloadFTPFile*>(record->Engine.get()), nullptr);
+    EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), body);
 }
 
 TEST_F(DownloadHTTPFileTest, ContentDispositionNameStaysInTheTargetFolder)

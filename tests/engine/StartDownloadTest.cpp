@@ -1,6 +1,7 @@
 #include "engine/StartDownload.h"
 #include "DownloadListFixture.h"
 
+#include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
 #include "core/XMLFunc.h"
@@ -11,6 +12,7 @@
 #include "engine/DownloadHTTPFile.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -117,6 +119,41 @@ TEST_F(StartDownloadTest, FtpEngineUnlessAPlainHttpProxyFetchesIt)
     viaHttp->StartEngine();
     EXPECT_NE(dynamic_cast<TDownloadFTPFile*>(viaHttp->Engine.get()), nullptr);
     viaHttp->Engine->Pause(false);
+}
+
+// A link no engine can take never starts: it ends in the error state at once, saying why.
+TEST_F(StartDownloadTest, UnusableLinkEndsInErrorAtOnce)
+{
+    struct TNoEngines : IDownloadEngineFactory {
+        std::unique_ptr<IDownloadEngine> CreateEngine(TDownloadFileData&) override { return nullptr; }
+    } noEngines;
+    struct TCase {
+        const char* URL;
+        bool WithEngines;
+        const char* Reason;
+    };
+    const TCase cases[] = {
+        {"notaurl", true, "Not a valid link: notaurl"},
+        {"http://", true, "Not a valid link"},
+        {"http://u:secret@127.0.0.1:9/a.zip", false,
+         "No download engine for this link: http://127.0.0.1:9/a.zip"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.URL);
+        std::optional<TServiceScope> scope;
+        if (!c.WithEngines)
+            scope.emplace(TServiceHost{.EngineFactory = &noEngines});
+        TDownloadFileData* record = Add(c.URL);
+        record->SetURL(c.URL);
+        record->StartEngine();
+        EXPECT_EQ(record->State, dsError);
+        EXPECT_EQ(record->Engine, nullptr);
+        ASSERT_TRUE(record->Log && record->Log->Count() > 0);
+        const TLogItem& last = record->Log->Item(record->Log->Count() - 1);
+        EXPECT_EQ(last.Kind, 3);
+        EXPECT_TRUE(last.Text.startsWith(c.Reason)) << last.Text.toStdString();
+        EXPECT_FALSE(last.Text.contains("secret"));
+    }
 }
 
 TEST_F(StartDownloadTest, LostPartFileStartsWithAFreshTarget)

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the headless drivers print for a download that did not complete: its link and the reason its log
+// gives (the last error line, and the last line when that came after it). Header-only, like BenchUtil.h.
+
+#include "core/LogList.h"
+#include "engine/DownloadFileData.h"
+
+#include <cstdio>
+
+namespace Bench {
+
+inline void PrintStopReason(const TDownloadFileData& record)
+{
+    if (record.State == dsComplete)
+        return;
+    std::fprintf(stderr, "not complete (state %d): %s\n", int(record.State), qPrintable(record.URL));
+    if (!record.Log || record.Log->Count() == 0)
+        return;
+    int lastError = -1;
+    for (int i = record.Log->Count() - 1; i >= 0 && lastError < 0; --i)
+        if (record.Log->Item(i).Kind == 3)
+            lastError = i;
+    const int last = record.Log->Count() - 1;
+    if (lastError >= 0)
+        std::fprintf(stderr, "  %s\n", qPrintable(record.Log->Item(lastError).Text));
+    if (last != lastError)
+        std::fprintf(stderr, "  %s\n", qPrintable(record.Log->Item(last).Text));
+}
+
+} // namespace Bench
