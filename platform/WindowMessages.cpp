@@ -144,12 +144,11 @@ bool ReadInfo(const QString& path, TWindowInfo& info)
     return info.Handle != 0;
 }
 
-QList<TWindowHandle> TopLevelWindows()
+QList<TWindowHandle> AllWindows()
 {
     QList<TWindowHandle> handles;
     for (const TWindowInfo& info : EnumWindows())
-        if (info.Owner == 0)
-            handles << info.Handle;
+        handles << info.Handle;
     return handles;
 }
 
@@ -354,7 +353,7 @@ qint64 SendMessage(TWindowHandle window, quint32 message, qint64 wParam, qint64 
     bool done = false;
     qint64 result = 0;
     if (window == HWND_BROADCAST) {
-        for (TWindowHandle target : TopLevelWindows())
+        for (TWindowHandle target : AllWindows())
             SendMessage(target, message, wParam, lParam, timeoutMs);
         done = true;
     } else if (TMessageWindow* local = TMessageWindow::Find(window)) {
@@ -371,7 +370,7 @@ qint64 SendMessage(TWindowHandle window, quint32 message, qint64 wParam, qint64 
 bool PostMessage(TWindowHandle window, quint32 message, qint64 wParam, qint64 lParam)
 {
     if (window == HWND_BROADCAST) {
-        for (TWindowHandle target : TopLevelWindows())
+        for (TWindowHandle target : AllWindows())
             PostMessage(target, message, wParam, lParam);
         return true;
     }

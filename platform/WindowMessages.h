@@ -9,14 +9,18 @@ class QLocalServer;
 class QLocalSocket;
 
 // Windows that other processes of the user can find and send messages to. A window is a receiver with a
-// handle (a number, published as decimal text), a class name and a text; its handler answers each
-// message with a result. Within the process a sent message calls the handler at once and a posted one
-// goes through the Qt event loop; between processes each window listens on a local socket in the runtime
-// folder (owner-only) and takes connections only from processes of the same user.
+// handle (a number, published as decimal text), a class name, a text and maybe an owner window; all are
+// top-level windows (there are no child windows here). Its handler answers each message with a result. Within
+// the process a sent message calls the handler at once and a posted one goes through the Qt event loop;
+// between processes each window listens on a local socket in the runtime folder (owner-only) and takes
+// connections only from processes of the same user.
 using TWindowHandle = quint64;
 
 // The handle that stands for every top-level window of the user.
 constexpr TWindowHandle HWND_BROADCAST = 0xFFFF;
+
+// System messages the program's windows take.
+constexpr quint32 WM_CLOSE = 0x0010;
 
 // The number of a message name, the same in every process of the user for names that compare equal
 // without regard to case; 0 when the shared table cannot be read or written.
@@ -77,7 +81,7 @@ private:
 // Sends the message and answers the receiver's result, after the handler has run; 0 when the window
 // does not exist, cannot be reached, or does not answer within `timeoutMs` (negative: waits while the
 // receiver lives). `delivered` tells a result 0 from a failure. To HWND_BROADCAST it goes to every
-// top-level window (no owner) and answers 0.
+// window, owned ones too, and answers 0.
 qint64 SendMessage(TWindowHandle window, quint32 message, qint64 wParam, qint64 lParam, int timeoutMs = -1,
                    bool* delivered = nullptr);
 // Queues the message for the window and returns at once; false when it could not be handed over.

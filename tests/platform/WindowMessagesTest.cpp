@@ -144,15 +144,15 @@ TEST(WindowMessagesTest, WindowsAreListedWithClassTextAndOwnerUntilTheyGo)
     EXPECT_FALSE(Listed(appHandle));
 }
 
-TEST(WindowMessagesTest, BroadcastReachesTopLevelWindowsOnly)
+TEST(WindowMessagesTest, BroadcastReachesEveryWindowOwnedOrNot)
 {
     TRecordingWindow first("TKVTest");
-    TRecordingWindow second("TKVTest");
     TRecordingWindow owned("TKVTest", "owned", first.Window.Handle());
     EXPECT_EQ(SendMessage(HWND_BROADCAST, 0xC005, 1, 0), 0);
     EXPECT_EQ(first.Received.size(), 1u);
-    EXPECT_EQ(second.Received.size(), 1u);
-    EXPECT_TRUE(owned.Received.empty());
+    EXPECT_EQ(owned.Received.size(), 1u);
+    EXPECT_TRUE(PostMessage(HWND_BROADCAST, 0xC006, 1, 0));
+    EXPECT_TRUE(TestEnv::WaitUntil([&] { return owned.Received.size() == 2; }, 2000));
 }
 
 TEST(WindowMessagesTest, TheEndpointsAreOwnerOnly)
