@@ -71,9 +71,24 @@ TEST_F(AddDownloadWindowsTest, LinksFromOutsideOpenCascadedWindowsWithTheirTagge
     EXPECT_EQ(Balloons[0], T(4, 14310) + ": " + FormatMessageText(T(4, 14311), first, "1"));
     EXPECT_FALSE(AddMirrorsFromParams(first, "<referer>x</referer>"));
 
+    // A link no window shows: the download named by "did" takes the mirrors, once.
+    TAddDownloadParameters listed;
+    listed.URL = "http://127.0.0.1:9/listed.zip";
+    listed.SaveDir = Options.DefaultSaveFolder;
+    listed.AddPaused = true;
+    List->AddDownload(listed);
+    TDownloadFileData* record = List->At(0);
+    const QString params = QString("<did>%1</did><mirror1>http://127.0.0.5:9/listed.zip</mirror1>").arg(record->ID);
+    EXPECT_TRUE(AddMirrorsFromParams(listed.URL, params));
+    EXPECT_TRUE(AddMirrorsFromParams(listed.URL, params));
+    ASSERT_EQ(Balloons.size(), 3);
+    EXPECT_EQ(Balloons[1], T(4, 14310) + ": " + FormatMessageText(T(4, 14311), record->GetDisplayName(), "1"));
+    EXPECT_EQ(Balloons[2], T(4, 14310) + ": " + FormatMessageText(T(4, 14312), record->GetDisplayName()));
+    EXPECT_FALSE(AddMirrorsFromParams(listed.URL, "<did>999</did><mirror1>http://127.0.0.5:9/x</mirror1>"));
+
     // A window closed by its apply is taken again for the next link.
     one->LaterSpeedButton->click();
-    EXPECT_EQ(List->Count(), 1);
+    EXPECT_EQ(List->Count(), 2);
     Windows->OpenLink("http://127.0.0.1:9/three.zip", {});
     EXPECT_EQ(Shown("http://127.0.0.1:9/three.zip"), one);
 }

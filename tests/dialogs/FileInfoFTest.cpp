@@ -2,6 +2,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/Mirrors.h"
+#include "core/URL.h"
 #include "engine/DownloadFileData.h"
 
 #include <QCheckBox>
@@ -357,4 +358,17 @@ TEST_F(FileInfoFTest, BatchLinksReuseTheFirstChoicesAndFollowTheDerivedFolder)
     Form->ShowDownloadInfo(next);
     ASSERT_EQ(List->Count(), 4);
     EXPECT_EQ(List->At(3)->SaveDir, Root + "typed/");
+}
+
+TEST_F(FileInfoFTest, ShiftSchedulesAndAltRaisesThePriorityOfANewDownload)
+{
+    struct THeldKeys : IKeyboardState {
+        bool IsKeyPressed(int key) override { return key == VK_SHIFT || key == VK_MENU; }
+    } keys;
+    TServiceScope held(TServiceHost{.MainWindow = &Fake, .Keyboard = &keys, .Proxies = Proxies.get()});
+    OpenNew("http://127.0.0.1:9/keys.bin");
+    Click("LaterSpeedButton");
+    ASSERT_EQ(List->Count(), 1);
+    EXPECT_EQ(List->At(0)->Sheduled, 1);
+    EXPECT_EQ(List->At(0)->Priority, 1);
 }
