@@ -1,0 +1,36 @@
+// The program block of kelvane: the application title, the main window that builds every service, the
+// message loop, and an orderly shutdown also on SIGTERM.
+#include <QApplication>
+#include <QDialog>
+#include <QStringList>
+#include <memory>
+
+#include "core/ConnectionTypes.h"
+#include "mainwindow/MainF.h"
+#include "platform/TerminationSignals.h"
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(TMainForm::ApplicationTitle);
+    QApplication::setApplicationDisplayName(TMainForm::ApplicationTitle);
+    QApplication::setApplicationVersion(TMainForm::VersionText);
+    // The window may wait in the tray; only the exit command ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Nobody can answer the first start's question for the connection type without a screen: the
+    // default type stays.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        SetConnectionTypeChooser([](TConnectionTypeForm&) { return int(QDialog::Rejected); });
+
+    TMainFormParameters parameters;
+    parameters.Arguments = QApplication::arguments().mid(1);
+    auto mainForm = std::make_unique<TMainForm>(parameters);
+    QObject::connect(mainForm.get(), &TMainForm::ProgramExit, &application, &QApplication::quit,
+                     Qt::QueuedConnection);
+    InstallTerminationHandler(mainForm.get(), [form = mainForm.get()] { form->ExitActionExecute(); });
+    const int result = application.exec();
+    // Shutdown writes the list, the settings and the window placement.
+    mainForm.reset();
+    return result;
+}

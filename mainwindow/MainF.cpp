@@ -1,0 +1,683 @@
+#include "mainwindow/MainF.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cmath>
+
+#include "core/ExtFunc.h"
+#include "core/HistoryFileList.h"
+#include "core/Language.h"
+#include "core/MyNodes.h"
+#include "core/ProgrammOptions.h"
+#include "core/RefererList.h"
+#include "core/Reg3rk.h"
+#include "core/Scrambler.h"
+#include "core/SitePasswordList.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "engine/PartFile.h"
+#include "engine/SpeedLimit.h"
+#include "mainwindow/DownloadListModel.h"
+#include "mainwindow/MessageF.h"
+#include "mainwindow/PluginManager.h"
+#include "mainwindow/TimeSpeedInd.h"
+#include "platform/Shell.h"
+
+namespace {
+
+constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr int SpeedGraphSamples = 114;
+constexpr int SpeedGraphScale = 5120;
+
+// Creates the folder with its parents; the program's own folders are the user's alone.
+void MakeOwnerFolder(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, OwnerOnly);
+}
+
+void DeleteFilesIn(const QString& folder)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& file : files)
+        QFile::remove(file.absoluteFilePath());
+}
+
+// Moves the file when it lies in `from` and not yet in `to`; answers false only when a move failed.
+bool MoveIfAbsent(const QString& from, const QString& to)
+{
+    if (!QFile::exists(from) || QFile::exists(to))
+        return true;
+    return QFile::rename(from, to) || (QFile::copy(from, to) && QFile::remove(from));
+}
+
+// A stored integer, or `fallback` when the value is missing or not a number.
+int ReadInt(T3RKRegistry& store, const QString& name, int fallback, bool* present = nullptr)
+{
+    bool ok = false;
+    const int value = store.ReadSetting(name).toInt(&ok);
+    if (present)
+        *present = ok;
+    return ok ? value : fallback;
+}
+
+// Days since 30 December 1899 as a local date-time.
+QDateTime FromDayNumber(double days)
+{
+    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    return epoch.addMSecs(qint64(std::llround(days * 86400000.0)));
+}
+
+} // namespace
+
+TMainForm::TMainForm(const TMainFormParameters& parameters) : Parameters(parameters)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+}
+
+QDateTime TMainForm::Now() const
+{
+    return Parameters.Clock ? Parameters.Clock() : QDateTime::currentDateTime();
+}
+
+QString TMainForm::InterfaceText(int section, int id) const
+{
+    return LanguageTexts ? LanguageTexts->GetText(section, id) : QString();
+}
+
+void TMainForm::FormCreate()
+{
+    FolderPaths.Program =
+        IncludeBackslash(Parameters.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                            : Parameters.ProgramFolder);
+    qApp->installEventFilter(this);
+    LastInputMs = QDateTime::currentMSecsSinceEpoch();
+    ExitRequested = false;
+    CreateSettings();
+    ComputeFolders();
+    GlobalLock = std::make_unique<QRecursiveMutex>();
+    SetGlobalFileLock(GlobalLock.get());
+    MoveOlderFiles();
+    ShowingCategoryID = ReadInt(*SettingsStore, QStringLiteral("ShowingCategoryID"), 1);
+
+    // From here on the core and the engine reach the windows through this form.
+    SetMainWindowServices(this);
+    SetEngineMainWindowServices(this);
+    SetCompletionServices(this);
+    SetHTTPEngineServices(this);
+    SetFTPFolderServices(this);
+    RegisterFTPEngine();
+    TMessageForm::SetActionHandler([this](int action) { RunCountdownAction(action); });
+
+    OptionsObject = std::make_unique<TProgrammOptions>();
+    SetProgrammOptions(OptionsObject.get());
+    OptionsObject->LoadOptions();
+    CreateHistoryAndTree();
+    setWindowTitle(PortableMode ? QStringLiteral("%1 Portable %2").arg(ApplicationTitle, VersionText)
+                                : QStringLiteral("%1 %2").arg(ApplicationTitle, VersionText));
+    CreateDownloadList();
+    SpeedIndicator = std::make_unique<TTimeSpeedIndicator>(SpeedGraphSamples, SpeedGraphScale);
+    CreateSiteManager();
+    Referers = std::make_unique<TRefererList>(FolderPaths.Program + "referers.txt");
+    CreateLanguage();
+    BuildWidgets();
+    RebuildCategoryTree();
+    ApplyLanguageTexts();
+    LoadDownloadListFile();
+    PluginManager = std::make_unique<TPluginManager>(ApplicationTitle, VersionText);
+    PluginManager->LoadPlugins(FolderPaths.Program + "Plugins/");
+    RestoreGeometry();
+    ReadStartupValues();
+    ApplyCommandLine();
+    FinishStartUp();
+}
+
+void TMainForm::CreateSettings()
+{
+    SettingsStore = std::make_unique<T3RKRegistry>(ApplicationTitle, IniFileName, PortableMode);
+    PublishHandleInRegistry =
+        !PortableMode || QFileInfo::exists(SettingsStore->ReadSetting(QStringLiteral("ExeFile"), true));
+}
+
+void TMainForm::ComputeFolders()
+{
+    TMainFolders& f = FolderPaths;
+    if (PortableMode) {
+        f.Data = f.Program + "Application Data/";
+    } else {
+        // The user's data folder ($XDG_DATA_HOME), where a desktop keeps a program's own files.
+        const QString appData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        f.Data = appData.isEmpty() ? f.Program : IncludeBackslash(appData) + ApplicationTitle + '/';
+    }
+    f.Temp = f.Data + "temp/";
+    f.Skins = f.Program + "Skins/";
+    f.Preview = f.Temp + "Preview/";
+    // No browser cache folder exists here: the link-list file goes to the temp folder.
+    f.Urls = f.Temp;
+    MakeOwnerFolder(f.Data);
+    MakeOwnerFolder(f.Temp);
+    SettingsStore->WriteSetting(QStringLiteral("TempDir"), f.Temp);
+    MakeOwnerFolder(f.Preview);
+    if (f.Preview.contains(QLatin1String("Preview")))
+        DeleteFilesIn(f.Preview);
+}
+
+// Files that older versions kept in the program folder move into the data folder once.
+void TMainForm::MoveOlderFiles()
+{
+    const TMainFolders& f = FolderPaths;
+    MoveIfAbsent(f.Program + "history.xml", f.Data + "history.xml");
+    MoveIfAbsent(f.Program + "favorites.xml", f.Data + "favorites.xml");
+    if (QFile::exists(f.Data + "nodelist.xml"))
+        return;
+    if (QFile::exists(f.Program + "nodelist.xml") &&
+        !QFile::copy(f.Program + "nodelist.xml", f.Data + "nodelist.xml"))
+        return;
+    for (const char* name : {"plsf.dat", "plsh.dat"})
+        if (!MoveIfAbsent(f.Program + name, f.Data + name))
+            return;
+    static const char* const histories[] = {
+        "FTPExpURLComboBox.hnt",       "FTPProxyServerComboBox.hnt", "GroupURLComboBox.hnt",
+        "HTTPProxyServerComboBox.hnt", "SaveToComboBox.hnt",         "SearchComboBox.hnt",
+        "SearchStringComboBox.hnt",    "SFFilesComboBox.hnt",        "URLComboBox.hnt"};
+    for (const char* name : histories)
+        if (!MoveIfAbsent(f.Program + "temp/" + name, f.Temp + name))
+            return;
+}
+
+void TMainForm::CreateHistoryAndTree()
+{
+    History = std::make_unique<THistoryInterface>(FolderPaths.Data + "history.xml",
+                                                  OptionsObject->MaxNumberRecordsInHistory);
+    SetHistoryInterface(History.get());
+    NodeList = std::make_unique<TMyNodeList>(FolderPaths.Data + "nodelist.xml",
+                                             OptionsObject->DefaultSaveFolder, FolderPaths.Program);
+    SetMyNodeList(NodeList.get());
+}
+
+void TMainForm::CreateDownloadList()
+{
+    List = std::make_unique<TDownloadFileList>(OptionsObject.get());
+    SetDownloadFileList(List.get());
+    SpeedLimiter = std::make_unique<TSpeedLimit>();
+    SetSpeedLimit(SpeedLimiter.get());
+    MakeOwnerFolder(FolderPaths.Data + "lists/");
+    MakeOwnerFolder(FolderPaths.Data + "logs/");
+}
+
+void TMainForm::CreateSiteManager()
+{
+    QString name = SettingsStore->ReadSetting(QStringLiteral("SLFileName"));
+    QString path = name.isEmpty() ? QString() : (name.contains('/') ? name : FolderPaths.Data + name);
+    if (path.isEmpty() || !QFile::exists(path)) {
+        Randomize();
+        name = QString::number(Random(10000000) + 10000) + ".SPL";
+        SettingsStore->WriteSetting(QStringLiteral("SLFileName"), name);
+        Sites = std::make_unique<TSitePasswordList>(FolderPaths.Data + name);
+    } else {
+        Sites = std::make_unique<TSitePasswordList>(path);
+        Sites->LoadFromFile();
+    }
+    SetSitePasswordList(Sites.get());
+}
+
+void TMainForm::CreateLanguage()
+{
+    LanguageTexts = std::make_unique<TLanguage>(FolderPaths.Program);
+    if (OptionsObject->Language.isEmpty())
+        OptionsObject->Language = QStringLiteral("Russian");
+    LanguageTexts->LoadLanguage(OptionsObject->Language);
+    SetLanguage(LanguageTexts.get());
+}
+
+void TMainForm::BuildWidgets()
+{
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("Splitter"));
+    TreeView = new QTreeWidget(splitter);
+    TreeView->setObjectName(QStringLiteral("TreeView"));
+    TreeView->setHeaderHidden(true);
+    ListView = new QTableView(splitter);
+    ListView->setObjectName(QStringLiteral("ListView"));
+    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView->verticalHeader()->hide();
+    ListView->horizontalHeader()->setStretchLastSection(true);
+    ListView->horizontalHeader()->setDefaultSectionSize(110);
+    ListView->verticalHeader()->setDefaultSectionSize(ListView->fontMetrics().height() + 6);
+    ListView->setWordWrap(false);
+    ListModel = new TDownloadListModel(this);
+    ListModel->SetList(List.get());
+    ListView->setModel(ListModel);
+    ListView->setColumnWidth(TDownloadListModel::cFileName, 260);
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->addWidget(StatusLabel, 1);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(500);
+    connect(Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
+
+    if (OptionsObject->ShowTrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIcon = new QSystemTrayIcon(windowIcon(), this);
+        TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+        TrayIcon->setToolTip(ApplicationTitle);
+        connect(TrayIcon, &QSystemTrayIcon::activated, this, [this] {
+            showNormal();
+            activateWindow();
+        });
+        TrayIcon->show();
+    }
+}
+
+void TMainForm::ApplyLanguageTexts()
+{
+    QString states[7];
+    for (int i = 0; i < 7; ++i)
+        states[i] = InterfaceText(lsGeneralMessages, 13021 + i);
+    QString subStates[3];
+    for (int i = 0; i < 3; ++i)
+        subStates[i] = InterfaceText(lsGeneralMessages, 13031 + i);
+    SetStateNames(states, subStates);
+    QStringList captions;
+    for (int key = 0; key < TDownloadListModel::cColumnCount; ++key)
+        captions << InterfaceText(lsMainForm, 12011 + key);
+    ListModel->SetColumnCaptions(captions);
+}
+
+// The tree shows the categories as the list holds them, parents before or after their children.
+void TMainForm::RebuildCategoryTree()
+{
+    TreeView->clear();
+    if (!NodeList)
+        return;
+    QHash<int, QTreeWidgetItem*> items;
+    std::vector<TMyNode*> pending;
+    for (int index = 0; index < NodeList->Count(); ++index)
+        if (TMyNode* node = NodeList->Node(index); node && node->ID < 100000)
+            pending.push_back(node);
+    while (!pending.empty()) {
+        const size_t before = pending.size();
+        std::erase_if(pending, [&](TMyNode* node) {
+            QTreeWidgetItem* parent = items.value(node->ParentID);
+            if (!parent && node->ParentID != 0 && NodeList->FindNode(node->ParentID))
+                return false;
+            auto* item = parent ? new QTreeWidgetItem(parent, {node->Name})
+                                : new QTreeWidgetItem(TreeView, {node->Name});
+            item->setData(0, Qt::UserRole, node->ID);
+            items.insert(node->ID, item);
+            return true;
+        });
+        if (pending.size() == before)
+            break;
+    }
+    TreeView->expandAll();
+    if (QTreeWidgetItem* shown = items.value(ShowingCategoryID, items.value(1)))
+        TreeView->setCurrentItem(shown);
+}
+
+// The list named on the command line, else the last one used, else "lists/default.xml" of the data
+// folder; a default list that an older version kept in the program folder moves there first.
+void TMainForm::LoadDownloadListFile()
+{
+    StartupMark = 100;
+    QString name;
+    for (const QString& argument : Parameters.Arguments) {
+        if (argument.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) && QFileInfo::exists(argument)) {
+            QFile file(argument);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("</DownloadList>"))
+                name = QFileInfo(argument).absoluteFilePath();
+        }
+    }
+    if (!name.isEmpty())
+        SettingsStore->WriteSetting(QStringLiteral("DefaultDownloadList"), name);
+    else
+        name = SettingsStore->ReadSetting(QStringLiteral("DefaultDownloadList"));
+    if (!name.isEmpty() && QFileInfo::exists(name)) {
+        List->SetFileName(name);
+        return;
+    }
+    const QString standard = FolderPaths.Data + "lists/default.xml";
+    if (name.isEmpty() && QFile::exists(FolderPaths.Program + "lists/default.xml")) {
+        SettingsStore->WriteSetting(QStringLiteral("DefaultDownloadList"), standard);
+        MoveIfAbsent(FolderPaths.Program + "lists/default.xml", standard);
+    }
+    List->SetFileName(standard);
+}
+
+void TMainForm::RestoreGeometry()
+{
+    const QRect screen = ScreenRect();
+    bool present = false;
+    const int height = ReadInt(*SettingsStore, "MainFormHeight", RoundHalfEven(screen.height() * 0.75));
+    const int width = ReadInt(*SettingsStore, "MainFormWidth", RoundHalfEven(screen.width() * 0.75));
+    int top = ReadInt(*SettingsStore, "MainFormTop", RoundHalfEven(screen.height() / 2.0 - height / 2.0));
+    int left = ReadInt(*SettingsStore, "MainFormLeft", RoundHalfEven(screen.width() / 2.0 - width / 2.0));
+    if (top < 0 || top > screen.height())
+        top = 0;
+    if (left < 0 || left > screen.width())
+        left = 0;
+    resize(width, height);
+    move(left, top);
+    const int state = ReadInt(*SettingsStore, "MainFormWindowState", 0, &present);
+    if (present && state == 2)
+        setWindowState(Qt::WindowMaximized);
+    const int treeWidth = ReadInt(*SettingsStore, "TreeViewWidth", 135);
+    if (auto* splitter = qobject_cast<QSplitter*>(centralWidget()))
+        splitter->setSizes({treeWidth < 10000 ? treeWidth : 0, std::max(1, width - treeWidth)});
+}
+
+void TMainForm::ReadStartupValues()
+{
+    PendingStartupUpdateCheck = false;
+    if (OptionsObject->UseAutoFU) {
+        bool ok = false;
+        const int last = SettingsStore->ReadSetting(QStringLiteral("LastFUDate")).toInt(&ok);
+        const int today = int(QDate(1899, 12, 30).daysTo(Now().date()));
+        PendingStartupUpdateCheck = !ok || !(today < last + 5 && today < last + OptionsObject->FUInterval);
+    }
+    bool ok = false;
+    const double autoStart =
+        SettingsStore->ReadSetting(QStringLiteral("TimeForAutoStartAllDateTime")).toDouble(&ok);
+    AutoStartAllTime = ok ? FromDayNumber(autoStart) : QDateTime();
+    if (AutoStartAllTime.isValid() && AutoStartAllTime <= Now())
+        AutoStartAllTime = QDateTime();
+    TemporaryStartList = SettingsStore->ReadSetting(QStringLiteral("TemporaryStartStopDownloadingList"));
+    if (!TemporaryStartList.isEmpty())
+        TemporaryQueueList = SettingsStore->ReadSetting(QStringLiteral("TemporaryStartStopQueueList"));
+}
+
+void TMainForm::ApplyCommandLine()
+{
+    if (Argument(0) == QLatin1String("-autorun")) {
+        AutorunStart = true;
+        Timer->setInterval(2);
+        return;
+    }
+    show();
+}
+
+void TMainForm::FinishStartUp()
+{
+    if (!ExitRequested && List) {
+        SettingsStore->WriteSetting(QStringLiteral("ApplicationHandle"), WindowHandleText(),
+                                    PublishHandleInRegistry);
+        ActivityHold = 0;
+        UserActive = false;
+        const QPoint cursor = QCursor::pos();
+        CursorSum = cursor.x() + cursor.y();
+        StartupMark = 0;
+        List->StartNext(true);
+    }
+    FillDownloadListView();
+    CurrentTotalSpeed = 0;
+    if (Parameters.StartTimer)
+        Timer->start();
+    OptionsObject->RegisterHotKeys();
+}
+
+QString TMainForm::WindowHandleText()
+{
+    return QString::number(quint64(winId()));
+}
+
+void TMainForm::FormDestroy()
+{
+    if (Destroyed)
+        return;
+    Destroyed = true;
+    qApp->removeEventFilter(this);
+    if (OptionsObject)
+        OptionsObject->UnregisterHotKeys();
+    Timer->disconnect(this);
+    Timer->stop();
+    List.reset();
+    SetDownloadFileList(nullptr);
+    SetSpeedLimit(nullptr);
+    SpeedLimiter.reset();
+    SetSitePasswordList(nullptr);
+    Sites.reset();
+    Referers.reset();
+    if (OptionsObject)
+        OptionsObject->SaveOptions(true);
+    SetProgrammOptions(nullptr);
+    OptionsObject.reset();
+    TimerMessageForm.reset();
+    SpeedIndicator.reset();
+    StoreGeometry();
+    SetLanguage(nullptr);
+    LanguageTexts.reset();
+    SetHistoryInterface(nullptr);
+    History.reset();
+    if (NodeList && !CategoriesImported)
+        NodeList->SaveToFile();
+    SetMyNodeList(nullptr);
+    NodeList.reset();
+    SetGlobalFileLock(nullptr);
+    GlobalLock.reset();
+    EmptyPreviewFolder();
+    PluginManager.reset();
+    TMessageForm::SetActionHandler(nullptr);
+    SetFTPFolderServices(nullptr);
+    SetHTTPEngineServices(nullptr);
+    SetCompletionServices(nullptr);
+    SetEngineMainWindowServices(nullptr);
+    SetMainWindowServices(nullptr);
+    SettingsStore.reset();
+}
+
+void TMainForm::StoreGeometry()
+{
+    T3RKRegistry& store = *SettingsStore;
+    QList<QPair<QString, QString>> values = {{"ApplicationHandle", "0"},
+                                             {"MainFormWindowState", QString::number(isMaximized()   ? 2
+                                                                                     : isMinimized() ? 1
+                                                                                                     : 0)}};
+    if (!isMaximized() && !isMinimized()) {
+        const QRect frame = geometry();
+        values += {{"MainFormTop", QString::number(frame.top())},
+                   {"MainFormLeft", QString::number(frame.left())},
+                   {"MainFormHeight", QString::number(frame.height())},
+                   {"MainFormWidth", QString::number(frame.width())}};
+    }
+    values += {{"TreeViewWidth", QString::number(TreeView->width())}};
+    if (!IsHistoryShown() && !IsPortalShown())
+        values += {{"ShowingCategoryID", QString::number(ShowingCategoryID)}};
+    // The handle goes where the add-ins look for it; the rest where the settings live.
+    store.WriteSetting(values[0].first, values[0].second, PublishHandleInRegistry);
+    values.removeFirst();
+    store.WriteSettings(values);
+}
+
+void TMainForm::EmptyPreviewFolder()
+{
+    if (FolderPaths.Preview.contains(QLatin1String("Preview")))
+        DeleteFilesIn(FolderPaths.Preview);
+    QFile::remove(FolderPaths.Temp + "indicator.bmp");
+}
+
+void TMainForm::ExitActionExecute()
+{
+    ExitCommand = true;
+    ExitRequested = false;
+    close();
+}
+
+bool TMainForm::TrayUsable() const
+{
+    return TrayIcon && TrayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+// With the option set the close box keeps the program running: hidden in the tray, or minimised where
+// there is no tray to bring the window back from.
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    const bool keepRunning = !ExitCommand && OptionsObject && OptionsObject->UseMinimizeToTrayOnClose;
+    if (keepRunning) {
+        event->ignore();
+        if (TrayUsable())
+            hide();
+        else
+            showMinimized();
+        return;
+    }
+    event->accept();
+    QMainWindow::closeEvent(event);
+    emit ProgramExit();
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    if (OptionsObject && OptionsObject->UseMinimizeToTrayOnClose && TrayUsable())
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        LastInputMs = QDateTime::currentMSecsSinceEpoch();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+int TMainForm::GetIdleMilliseconds() const
+{
+    return int(std::min<qint64>(QDateTime::currentMSecsSinceEpoch() - LastInputMs, INT_MAX));
+}
+
+QRect TMainForm::ScreenRect() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+bool TMainForm::IsConnectionReady() const
+{
+    return ShellHasDefaultRoute();
+}
+
+void TMainForm::FillDownloadListViewNow()
+{
+    ListModel->Refill();
+    StatusLabel->setText(
+        FormatMessageText(InterfaceText(lsMainForm, 12002), QString::number(List ? List->Count() : 0)));
+}
+
+void TMainForm::FillDownloadListView()
+{
+    if (ListModel && !Destroyed)
+        FillDownloadListViewNow();
+}
+
+void TMainForm::UpdateDownloadListItem(int listPosition)
+{
+    if (ListModel && !IsHistoryShown() && !IsPortalShown())
+        ListModel->RowChanged(listPosition);
+}
+
+void TMainForm::SelectDownloadListItem(int listPosition)
+{
+    if (!ListView || listPosition < 0 || ListModel->rowCount() == 0)
+        return;
+    const int row = std::min(listPosition, ListModel->rowCount() - 1);
+    ListView->setFocus();
+    ListView->selectRow(row);
+    ListView->scrollTo(ListModel->index(row, 0));
+}
+
+void TMainForm::ProcessPendingMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+bool TMainForm::RegisterHotKey(int, int, int)
+{
+    return false;
+}
+
+void TMainForm::UnregisterHotKey(int) {}
+
+void TMainForm::QueueSound(int kind)
+{
+    if (OptionsObject && OptionsObject->UseSounds && kind >= 0 && kind < 4)
+        PendingSounds[kind] = true;
+}
+
+void TMainForm::ShowTrayBalloon(const QString& title, const QString& text, int iconKind, int seconds)
+{
+    if (!TrayUsable())
+        return;
+    static const QSystemTrayIcon::MessageIcon icons[] = {QSystemTrayIcon::NoIcon,
+                                                         QSystemTrayIcon::Information,
+                                                         QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
+    TrayIcon->showMessage(title.left(63), text.left(255), icons[std::clamp(iconKind, 0, 3)], seconds * 1000);
+}
+
+void TMainForm::BroadcastPluginEvent(const QString& event, const QString& parameters)
+{
+    if (PluginManager)
+        PluginManager->BroadcastEvent(event, parameters);
+}
+
+void TMainForm::AllDownloadsDone()
+{
+    QueueSound(2);
+    BroadcastPluginEvent(QStringLiteral("kv_downloadall"), QString());
+}
+
+void TMainForm::StartAllAction()
+{
+    for (int index = 0; List && index < List->Count(); ++index) {
+        TDownloadFileData* record = List->At(index);
+        if (record && record->NodeID != kRecycleBinNodeID &&
+            (record->State == dsPaused || record->State == dsError))
+            record->Enqueue();
+    }
+    if (List)
+        List->StartNext(false);
+}
+
+void TMainForm::StopAllAction()
+{
+    for (int index = 0; List && index < List->Count(); ++index) {
+        TDownloadFileData* record = List->At(index);
+        if (record && (record->State == dsDownloading || record->State == dsWaiting))
+            record->Pause();
+    }
+}

@@ -1,0 +1,317 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QRecursiveMutex>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "core/MainWindowServices.h"
+#include "engine/CompleteDownload.h"
+#include "engine/DownloadFTPFile.h"
+#include "engine/DownloadHTTPFile.h"
+#include "engine/EngineMainWindowServices.h"
+
+class QLabel;
+class QSystemTrayIcon;
+class QTableView;
+class QTimer;
+class QTreeWidget;
+class T3RKRegistry;
+class TDownloadFileList;
+class TDownloadListModel;
+class THistoryInterface;
+class TLanguage;
+class TMessageForm;
+class TMyNodeList;
+class TPluginManager;
+class TProgrammOptions;
+class TRefererList;
+class TSitePasswordList;
+class TSpeedLimit;
+class TTimeSpeedIndicator;
+
+// What the program block hands the main window: the folder of the program's own files and the command
+// line; tests also stop the timer from starting so that they drive the ticks, and set the clock.
+struct TMainFormParameters {
+    QString ProgramFolder; // empty: the executable's folder
+    QStringList Arguments; // without the program's own name
+    bool StartTimer = true;
+    std::function<QDateTime()> Clock; // empty: the current time
+};
+
+// The program's folders, each ending in "/".
+struct TMainFolders {
+    QString Program;
+    QString Data;
+    QString Temp;
+    QString Skins;
+    QString Preview;
+    QString Urls;
+};
+
+// The main window: owner of every long-lived service of the program. Its constructor builds them in a
+// fixed order and loads the download list; its destructor takes them down in a fixed order, writing the
+// list, the settings and the window placement. Its timer carries out all periodic work. It is the one
+// implementation of what the core and the engine need of the windows.
+class TMainForm : public QMainWindow,
+                  public IMainWindowServices,
+                  public IEngineMainWindowServices,
+                  public ICompletionServices,
+                  public IHTTPEngineServices,
+                  public IFTPFolderServices {
+    Q_OBJECT
+public:
+    static constexpr const char* ApplicationTitle = "Kelvane";
+    static constexpr const char* VersionText = "5.7.6.1233";
+
+    explicit TMainForm(const TMainFormParameters& parameters = {});
+    ~TMainForm() override;
+
+    // ---- start-up and shutdown ----
+    void FormCreate();
+    void FormDestroy();
+    // Closes the window and so ends the program.
+    void ExitActionExecute();
+
+    // ---- the main timer ----
+    void TimerTimer();
+    QTimer* MainTimer() const { return Timer; }
+    int TimerTag = 0; // T: seconds since start, raised at the start of every tick
+
+    // ---- message dialogs ----
+    int ShowMessageDialog(int icon, const QString& caption, const QString& text, int seconds,
+                          const QString& buttons, const QString& defaultButton, bool nonModal, bool topMost,
+                          QWidget* owner, const QString& yesCaption, const QString& renameCaption);
+    int ShowMessageDialogToVar(int& result, int icon, const QString& caption, const QString& text,
+                               int seconds, const QString& buttons, const QString& defaultButton,
+                               bool nonModal = false, bool topMost = false, QWidget* owner = nullptr,
+                               const QString& yesCaption = {}, const QString& renameCaption = {});
+    int ShowMessageDialogWithDontAsk(int icon, const QString& caption, const QString& text, int seconds,
+                                     const QString& buttons, const QString& defaultButton,
+                                     const QString& checkCaption, bool& option, bool topMost = false,
+                                     bool nonModal = false, const QString& yesCaption = {},
+                                     const QString& renameCaption = {});
+    int ShowNotAFileDialogBox(const QString& text, QString& link, int seconds, const QString& title);
+    void HandleConnectionLoss(const QString& errorText);
+    // The answer of a failure that reached the top: socket errors the engines handle themselves are
+    // dropped; any other marks the crash for the next start.
+    void AppException(const QString& message, bool isSocketError);
+    void CheckFileWithAntivirus(const QString& path);
+
+    // ---- deferred requests, carried out by the next tick ----
+    bool ExitRequested = false;
+    int PowerPrompt = 0;
+    bool HangUpPrompt = false;
+    bool QuitPrompt = false;
+    bool PowerPromptFromScheduler = false;
+    bool RefillListView = false;
+    bool RecountCategories = false;
+    bool RunQueue = false;
+    bool AutorunStart = false;
+    bool SaveOptionsPending = false;
+    bool FreeDropBasket = false;
+    QString ClipboardText;
+    QString PendingDeleteIDs;
+    bool PendingDeleteFiles = false;
+    int ParkedSocketCount = 0;
+
+    // ---- state the timer keeps ----
+    int Timer60Phase = 0;
+    int LastCountTick = 0;
+    int ActiveCount = 0;
+    int CurrentTotalSpeed = 0;
+    bool UserActive = false;
+    QString ActiveProgramName;
+    int ActivityHold = 0;
+    int CursorSum = 0;
+    int OpenMessageDialogs = 0;
+    bool ExportIndicator = false;
+    bool WasOffline = true;
+    bool WasIdleNoDownloads = true;
+    bool WasOfflineForAutoStart = true;
+    QDateTime AutoStartAllTime; // invalid: none pending
+    int SoundTimerTag = 0;
+    int TemporaryStartHold = 0;
+    bool InConnectionLoss = false;
+    bool PendingStartupUpdateCheck = false;
+    bool StartedByProgram = false;
+    int ShowingCategoryID = 1;
+    bool PublishHandleInRegistry = true;
+    QString TemporaryStartList;
+    QString TemporaryQueueList;
+
+    // ---- services, owned; null before their step of start-up and after shutdown ----
+    const TMainFolders& Folders() const { return FolderPaths; }
+    T3RKRegistry* Registry() const { return SettingsStore.get(); }
+    TProgrammOptions* Options() const { return OptionsObject.get(); }
+    TDownloadFileList* DownloadList() const { return List.get(); }
+    TMyNodeList* Nodes() const { return NodeList.get(); }
+    TPluginManager* Plugins() const { return PluginManager.get(); }
+    TTimeSpeedIndicator* SpeedGraph() const { return SpeedIndicator.get(); }
+    TLanguage* Texts() const { return LanguageTexts.get(); }
+    QString InterfaceText(int section, int id) const;
+    QString Argument(int index) const
+    {
+        return index < Parameters.Arguments.size() ? Parameters.Arguments[index] : QString();
+    }
+    QDateTime Now() const;
+    static int IsoWeek(const QDate& date);
+    // The tray exists and the desktop has a tray to show it in.
+    bool TrayUsable() const;
+    // Milliseconds since the user's last key or mouse input in the program's windows.
+    int GetIdleMilliseconds() const;
+
+    // ---- work of later parts of the main window, reached from start-up and the timer ----
+    virtual void FillDownloadListViewNow();
+    virtual void CheckScheduledStart() {}
+    virtual void CheckScheduledStop() {}
+    virtual void CheckCategoryUpdates(int /*trigger*/) {}
+    virtual void SendStatisticsStep() {}
+    virtual void StepLogView(int /*lines*/) {}
+    virtual void ParseUrlListText(const QString& /*text*/) {}
+    virtual bool IsConnectionReady() const;
+    virtual bool NetworkActivityOf(const QString& /*programs*/, QString& /*activeProgram*/) { return false; }
+    void StartAllAction();
+    void StopAllAction();
+
+    // ---- IMainWindowServices ----
+    bool IsPresent() const override { return true; }
+    int ShowMessageDialog(int kind, const QString& title, const QString& text, int seconds,
+                          const QString& buttons, const QString& defaultButton,
+                          const TMessageDialogOptions& options = {}) override;
+    int ShowMessageDialogWithCheckBox(int kind, const QString& title, const QString& text, int seconds,
+                                      const QString& buttons, const QString& defaultButton,
+                                      const QString& checkBoxCaption, bool& checked,
+                                      const TMessageDialogOptions& options = {}) override;
+    void BroadcastSettingsChanged() override {}
+    void SetRunAtLogon(bool) override {}
+    bool IsHistoryShown() const override { return ShowingCategoryID > 99999; }
+    bool IsPortalShown() const override { return ShowingCategoryID >= 70000 && ShowingCategoryID <= 99999; }
+    bool IsUserActive() const override { return UserActive; }
+    QList<TViewColumn> ListViewColumns() const override { return {}; }
+    QList<int> LogViewColumnWidths() const override { return {}; }
+    void RefreshLogTabs() override {}
+    bool RegisterHotKey(int id, int modifiers, int virtualKey) override;
+    void UnregisterHotKey(int id) override;
+    QString ProgramFolder() const override { return FolderPaths.Program; }
+    QString DataFolder() const override { return FolderPaths.Data; }
+    QString TempFolder() const override { return FolderPaths.Temp; }
+
+    // ---- IEngineMainWindowServices ----
+    bool Exists() const override { return true; }
+    bool IsStartingUp() const override { return StartupMark == 100; }
+    QString FirstCommandLineParameter() const override { return Argument(0); }
+    int TimerSeconds() const override { return TimerTag; }
+    void FillDownloadListView() override;
+    void UpdateDownloadListItem(int listPosition) override;
+    void SelectDownloadListItem(int listPosition) override;
+    void RequestListRefresh() override { RefillListView = true; }
+    void RequestQueueRun() override { RunQueue = true; }
+    void RequestFreeClosedSockets() override { ++ParkedSocketCount; }
+    void RunPendingUpdateCheck() override { PendingStartupUpdateCheck = false; }
+    void QueueSound(int kind) override;
+    void ShowTrayBalloon(const QString& title, const QString& text, int iconKind, int seconds) override;
+    void BroadcastPluginEvent(const QString& event, const QString& parameters) override;
+    void AllDownloadsDone() override;
+    void SetTotalSpeedFigure(int bytesPerSecond) override { CurrentTotalSpeed = bytesPerSecond; }
+    void ResetSpeedFigures() override { CurrentTotalSpeed = 0; }
+    int ShowMessageDialog(int kind, const QString& title, const QString& text, int seconds,
+                          const QString& buttons, const QString& defaultButton, const QString& yesCaption,
+                          const QString& renameCaption) override;
+    void ProcessPendingMessages() override;
+    QRect MainWindowRect() const override { return frameGeometry(); }
+    QRect ScreenRect() const override;
+
+    // ---- ICompletionServices ----
+    void RunAntivirusCheck(const QString& path) override { CheckFileWithAntivirus(path); }
+
+    // ---- IHTTPEngineServices ----
+    int ShowNotAFileDialog(const QString& title, QString& link, const QString& text, int seconds) override
+    {
+        return ShowNotAFileDialogBox(text, link, seconds, title);
+    }
+    void ShowMessageDialogWithDontAsk(int kind, const QString& caption, const QString& text,
+                                      const QString& checkText, int seconds) override;
+
+    // ---- IFTPFolderServices ----
+    QString TempFolder() override { return FolderPaths.Temp; }
+
+    // The window's handle as published in ApplicationHandle.
+    virtual QString WindowHandleText();
+    bool SoundPending(int kind) const { return kind >= 0 && kind < 4 && PendingSounds[kind]; }
+
+signals:
+    // The window closed for good: the program ends.
+    void ProgramExit();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Start-up steps, in their order.
+    void ComputeFolders();
+    void MoveOlderFiles();
+    void CreateSettings();
+    void CreateHistoryAndTree();
+    void CreateDownloadList();
+    void CreateSiteManager();
+    void CreateLanguage();
+    void BuildWidgets();
+    void ApplyLanguageTexts();
+    void RebuildCategoryTree();
+    void LoadDownloadListFile();
+    void RestoreGeometry();
+    void ReadStartupValues();
+    void ApplyCommandLine();
+    void FinishStartUp();
+    // Shutdown steps.
+    void StoreGeometry();
+    void EmptyPreviewFolder();
+
+    // Timer steps.
+    void ShowPowerPrompts();
+    void CarryOutRequests();
+    void DetectUserActivity();
+    void RunPeriodicJobs();
+    void RaisePluginTimerEvents();
+    void FirstTick();
+    void RunCategoryTriggers();
+    void AskStartWhenOnline();
+    void AskStartAtTime();
+    void RunCountdownAction(int action);
+    bool ClearOnceOption(bool& once, bool& option);
+
+    TMainFormParameters Parameters;
+    TMainFolders FolderPaths;
+    int StartupMark = 0;
+    bool Destroyed = false;
+    bool ExitCommand = false; // the exit command closes; the close box may only hide
+    bool CategoriesImported = false;
+    qint64 LastInputMs = 0;
+    bool PendingSounds[4] = {false, false, false, false};
+
+    std::unique_ptr<T3RKRegistry> SettingsStore;
+    std::unique_ptr<QRecursiveMutex> GlobalLock;
+    std::unique_ptr<TProgrammOptions> OptionsObject;
+    std::unique_ptr<THistoryInterface> History;
+    std::unique_ptr<TMyNodeList> NodeList;
+    std::unique_ptr<TDownloadFileList> List;
+    std::unique_ptr<TSpeedLimit> SpeedLimiter;
+    std::unique_ptr<TTimeSpeedIndicator> SpeedIndicator;
+    std::unique_ptr<TSitePasswordList> Sites;
+    std::unique_ptr<TRefererList> Referers;
+    std::unique_ptr<TLanguage> LanguageTexts;
+    std::unique_ptr<TPluginManager> PluginManager;
+    std::unique_ptr<TMessageForm> TimerMessageForm;
+
+    QTimer* Timer = nullptr;
+    QSystemTrayIcon* TrayIcon = nullptr;
+    QTreeWidget* TreeView = nullptr;
+    QTableView* ListView = nullptr;
+    TDownloadListModel* ListModel = nullptr;
+    QLabel* StatusLabel = nullptr;
+};

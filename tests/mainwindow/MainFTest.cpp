@@ -1,0 +1,360 @@
+// The real main window on a temporary home: what start-up builds and loads, what the timer does on a
+// driven clock, and what exit writes.
+#include "mainwindow/MainF.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "ModalAnswers.h"
+#include "core/ConnectionTypes.h"
+#include "core/MainWindowServices.h"
+#include "core/MyNodes.h"
+#include "core/ProgrammOptions.h"
+#include "core/Reg3rk.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "engine/DownloadListFakes.h"
+#include "mainwindow/PluginManager.h"
+#include "platform/RecordingShellLauncher.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+QString Setting(const QString& name)
+{
+    T3RKRegistry store("Kelvane");
+    return store.ReadSetting(name);
+}
+
+class TMainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Home.isValid());
+        TestEnv::UseHome(Home.path());
+        SetConnectionTypeChooser([](TConnectionTypeForm&) { return int(QDialog::Rejected); });
+        SetDownloadEngineFactory(&Factory);
+        ClockTime = QDateTime(QDate(2026, 1, 8), QTime(12, 0)); // ISO week 2
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        SetDownloadEngineFactory(nullptr);
+        SetConnectionTypeChooser({});
+    }
+
+    TMainForm& Start(const QStringList& arguments = {})
+    {
+        TMainFormParameters parameters;
+        parameters.ProgramFolder = qEnvironmentVariable("KV_BINARY_DIR");
+        parameters.Arguments = arguments;
+        parameters.StartTimer = false;
+        parameters.Clock = [this] { return ClockTime; };
+        Form = std::make_unique<TMainForm>(parameters);
+        Form->Plugins()->AddListener([this](const QString& event, const QString&) {
+            Events << QString::number(Form->TimerTag) + ":" + event;
+        });
+        return *Form;
+    }
+    void Tick(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Form->TimerTimer();
+    }
+    TDownloadFileData* AddPaused(const QString& url)
+    {
+        TAddDownloadParameters parameters;
+        parameters.URL = url;
+        parameters.SaveDir = Home.path() + "/files/";
+        parameters.AddPaused = true;
+        Form->DownloadList()->AddDownload(parameters);
+        return Form->DownloadList()->FindByURL(url, QString());
+    }
+    QString ListFile() const { return Form->DataFolder() + "lists/default.xml"; }
+
+    QTemporaryDir Home;
+    TFakeEngineFactory Factory;
+    TRecordingShellLauncher Launcher;
+    QDateTime ClockTime;
+    std::unique_ptr<TMainForm> Form;
+    QStringList Events;
+};
+
+TEST_F(TMainFormTest, StartUpBuildsTheFoldersSettingsAndServices)
+{
+    TMainForm& form = Start();
+    const QString data = Home.path() + "/data/Kelvane/";
+    EXPECT_EQ(form.DataFolder(), data);
+    EXPECT_EQ(form.TempFolder(), data + "temp/");
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    for (const QString& folder : {data, data + "temp/", data + "temp/Preview/"})
+        EXPECT_EQ(QFile::permissions(folder) & others, QFile::Permissions()) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo(data + "lists").isDir());
+    EXPECT_TRUE(QFileInfo(data + "logs").isDir());
+    EXPECT_TRUE(QFile::exists(data + "nodelist.xml"));
+    EXPECT_EQ(Setting("TempDir"), data + "temp/");
+    EXPECT_FALSE(Setting("MaxNumberSections").isEmpty()); // the settings object wrote its defaults
+    EXPECT_NE(Setting("ApplicationHandle"), "0");
+    EXPECT_FALSE(Setting("ApplicationHandle").isEmpty());
+    EXPECT_EQ(form.windowTitle(), "Kelvane 5.7.6.1233");
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(MainWindowServices()->IsPresent());
+    EXPECT_EQ(DownloadFileList(), form.DownloadList());
+    EXPECT_EQ(MyNodeList(), form.Nodes());
+    EXPECT_FALSE(form.IsStartingUp());
+}
+
+TEST_F(TMainFormTest, ExitWritesTheListHandleAndPlacementAndTheNextStartLoadsThem)
+{
+    Start();
+    AddPaused("http://127.0.0.1:1/a.bin");
+    AddPaused("http://127.0.0.1:1/b.bin");
+    Form->resize(700, 500);
+    QFile::copy(ListFile(), ListFile() + ".stale"); // nothing about the exit depends on a timer tick
+    Form.reset();
+    EXPECT_EQ(Setting("ApplicationHandle"), "0");
+    EXPECT_EQ(Setting("MainFormWidth"), "700");
+    EXPECT_EQ(Setting("MainFormHeight"), "500");
+    EXPECT_EQ(MainWindowServices()->IsPresent(), false);
+    const QByteArray written = TestEnv::ReadFile(Home.path() + "/data/Kelvane/lists/default.xml");
+    EXPECT_TRUE(written.contains("b.bin"));
+
+    Start();
+    ASSERT_EQ(Form->DownloadList()->Count(), 2);
+    EXPECT_EQ(Form->size(), QSize(700, 500));
+    auto* view = Form->findChild<QTableView*>("ListView");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model()->rowCount(), 2);
+}
+
+TEST_F(TMainFormTest, DownloadRunningAtTheLastExitResumesAfterTheQuestion)
+{
+    Start();
+    AddPaused("http://127.0.0.1:1/running.bin")->State = dsDownloading;
+    Form->DownloadList()->Save();
+    Form.reset();
+
+    QList<TSeenBox> seen;
+    ClickOnNextModal("BitBtn1", &seen); // YES
+    Start();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].Buttons, (QStringList{"Yes", "No"}));
+    EXPECT_TRUE(seen[0].Text.contains("running"));
+    EXPECT_EQ(Factory.Created, 1);
+    EXPECT_EQ(Form->DownloadList()->At(0)->State, dsDownloading);
+}
+
+TEST_F(TMainFormTest, StopAllOnTheCommandLinePausesWhatRanWithoutAsking)
+{
+    Start();
+    AddPaused("http://127.0.0.1:1/running.bin")->State = dsDownloading;
+    Form->DownloadList()->Save();
+    Form.reset();
+
+    Start({"-stopall"});
+    EXPECT_EQ(Factory.Created, 0);
+    EXPECT_EQ(Form->DownloadList()->At(0)->State, dsPaused);
+}
+
+TEST_F(TMainFormTest, AutorunKeepsTheWindowHiddenAndFiresTheFirstTickAtOnce)
+{
+    TMainForm& form = Start({"-autorun"});
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.MainTimer()->interval(), 2);
+    Tick(1);
+    EXPECT_EQ(form.MainTimer()->interval(), 1000);
+    // No tray here: the window becomes reachable instead of staying hidden.
+    EXPECT_TRUE(form.isMinimized());
+}
+
+TEST_F(TMainFormTest, ListIsSavedWithinTwoSecondsOfAChange)
+{
+    Start();
+    Tick(2);
+    AddPaused("http://127.0.0.1:1/late.bin");
+    Tick(1); // T = 3: odd, not yet
+    EXPECT_FALSE(TestEnv::ReadFile(ListFile()).contains("late.bin"));
+    Tick(1); // T = 4
+    EXPECT_TRUE(TestEnv::ReadFile(ListFile()).contains("late.bin"));
+}
+
+TEST_F(TMainFormTest, StoppedEnginesAreFreedWithinFiveSecondsButNotUnderAnOpenQuestion)
+{
+    Start();
+    TDownloadFileData* record = AddPaused("http://127.0.0.1:1/x.bin");
+    record->Enqueue();
+    Form->DownloadList()->StartNext(false);
+    ASSERT_TRUE(record->Engine);
+    record->Pause();
+    ASSERT_EQ(record->State, dsPaused);
+    const int destroyed = TFakeEngine::Destroyed();
+
+    Form->OpenMessageDialogs = 1;
+    Tick(5); // T = 4 passes while a question is open
+    EXPECT_TRUE(record->Engine);
+    Form->OpenMessageDialogs = 0;
+    Tick(4); // T = 9
+    EXPECT_FALSE(record->Engine);
+    EXPECT_EQ(TFakeEngine::Destroyed(), destroyed + 1);
+}
+
+TEST_F(TMainFormTest, BackupsAndReserveTablesComeAtTheirSeconds)
+{
+    Start();
+    for (int i = 0; i < 300; ++i) // a backup of an almost empty list is not worth keeping
+        AddPaused(QString("http://127.0.0.1:1/other%1.bin").arg(i));
+    TDownloadFileData* record = AddPaused("http://127.0.0.1:1/big.bin");
+    record->Enqueue();
+    Form->DownloadList()->StartNext(false);
+    ASSERT_TRUE(record->Engine);
+    record->Size = 20 * 1048576;
+    record->DownloadedSize = 3 * 1048576;
+    auto& engine = static_cast<TFakeEngine&>(*record->Engine);
+    const QString listBackup = Form->DataFolder() + "lists/default.~ml";
+    const QString treeBackup = Form->Nodes()->BackupFileName();
+    QFile::remove(listBackup);
+    QFile::remove(treeBackup);
+
+    Tick(198);
+    EXPECT_FALSE(engine.Calls.contains("Reserve"));
+    Tick(1);
+    EXPECT_EQ(engine.Calls.count("Reserve"), 1);
+    Tick(399); // T = 598
+    EXPECT_FALSE(QFile::exists(listBackup));
+    EXPECT_FALSE(QFile::exists(treeBackup));
+    Tick(1);
+    EXPECT_TRUE(QFile::exists(listBackup));
+    EXPECT_TRUE(QFile::exists(treeBackup));
+    EXPECT_EQ(engine.Calls.count("Reserve"), 3); // 199, 399, 599
+}
+
+TEST_F(TMainFormTest, FirstTickClearsTheCrashMarkAndRecordsTheVersion)
+{
+    {
+        T3RKRegistry store("Kelvane");
+        store.WriteSetting("HadError", "yes");
+    }
+    Start();
+    EXPECT_EQ(Setting("HadError"), "yes"); // the list loader reads it before the first tick
+    Tick(1);
+    EXPECT_EQ(Setting("HadError"), "");
+    EXPECT_EQ(Setting("Version"), "5.7.6.1233");
+    EXPECT_EQ(Setting("ai"), "1");
+    EXPECT_TRUE(Events.contains("1:kv_start"));
+}
+
+TEST_F(TMainFormTest, PluginTimerEventsFollowTheirPhases)
+{
+    Start();
+    Tick(23);
+    QStringList fives, tens;
+    for (const QString& event : Events) {
+        if (event.endsWith(":kv_timer_5"))
+            fives << event.section(':', 0, 0);
+        if (event.endsWith(":kv_timer_10"))
+            tens << event.section(':', 0, 0);
+    }
+    EXPECT_EQ(fives, (QStringList{"3", "8", "13", "18", "23"}));
+    EXPECT_EQ(tens, (QStringList{"3", "13", "23"}));
+}
+
+// After each "kv_timer_60" the next comes (62 - W) mod 60 ticks later, W the ISO week; 0 means 60.
+TEST_F(TMainFormTest, MinuteEventFollowsTheWeekNumber)
+{
+    const struct {
+        QDate Day;
+        int Week;
+        int Interval;
+    } cases[] = {
+        {QDate(2026, 1, 8), 2, 60},
+        {QDate(2026, 1, 1), 1, 1},
+        {QDate(2026, 12, 24), 52, 10},
+        {QDate(2026, 12, 31), 53, 9},
+    };
+    for (const auto& c : cases) {
+        ClockTime = QDateTime(c.Day, QTime(12, 0));
+        ASSERT_EQ(TMainForm::IsoWeek(c.Day), c.Week);
+        Events.clear();
+        Start();
+        Tick(200);
+        QList<int> at;
+        for (const QString& event : Events)
+            if (event.endsWith(":kv_timer_60"))
+                at << event.section(':', 0, 0).toInt();
+        ASSERT_GE(at.size(), 2) << c.Week;
+        EXPECT_EQ(at[0] - 1, c.Interval) << c.Week;
+        for (int i = 1; i < at.size(); ++i)
+            EXPECT_EQ(at[i] - at[i - 1], c.Interval) << c.Week;
+        Form.reset();
+    }
+}
+
+TEST_F(TMainFormTest, DeferredRequestsAreCarriedOutByTheNextTick)
+{
+    Start();
+    TDownloadFileData* record = AddPaused("http://127.0.0.1:1/q.bin");
+    record->State = dsWaiting; // waiting without a queue run of its own
+    Form->DownloadList()->InvalidateCounters();
+    Form->RunQueue = true;
+    Form->Options()->MaxNumberSections = 7;
+    Form->SaveOptionsPending = true;
+    Tick(1);
+    EXPECT_EQ(Factory.Created, 1);
+    EXPECT_FALSE(Form->RunQueue);
+    EXPECT_EQ(Setting("MaxNumberSections"), "7");
+
+    bool ended = false;
+    QObject::connect(Form.get(), &TMainForm::ProgramExit, [&] { ended = true; });
+    Form->ExitRequested = true;
+    Tick(1);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(Form->isVisible());
+}
+
+// Without a tray to come back from, neither the close box nor minimising may hide the window.
+TEST_F(TMainFormTest, WithoutATrayTheWindowIsNeverHiddenForGood)
+{
+    {
+        T3RKRegistry store("Kelvane");
+        store.WriteSetting("UseMinimizeToTrayOnClose", "1");
+    }
+    Start();
+    ASSERT_TRUE(Form->Options()->UseMinimizeToTrayOnClose);
+    ASSERT_FALSE(Form->TrayUsable());
+    bool ended = false;
+    QObject::connect(Form.get(), &TMainForm::ProgramExit, [&] { ended = true; });
+    Form->close();
+    TestEnv::Spin(20);
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_TRUE(Form->isMinimized());
+    Form->showNormal();
+    Form->showMinimized();
+    TestEnv::Spin(20);
+    EXPECT_TRUE(Form->isVisible());
+    Form->ExitActionExecute();
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(TMainFormTest, ScreenshotAfterStartUp)
+{
+    Start();
+    AddPaused("http://127.0.0.1:1/first.iso");
+    AddPaused("http://127.0.0.1:1/second.zip");
+    Form->FillDownloadListView();
+    Form->resize(900, 500);
+    TestEnv::Spin(50);
+    auto* view = Form->findChild<QTableView*>("ListView");
+    ASSERT_NE(view, nullptr);
+    for (int column = 0; column < view->model()->columnCount(); ++column)
+        EXPECT_FALSE(view->model()->headerData(column, Qt::Horizontal).toString().isEmpty()) << column;
+    EXPECT_TRUE(Form->grab().save(ScreenshotPath("MainForm")));
+}
+
+} // namespace
