@@ -6,8 +6,18 @@
 #include <memory>
 
 #include "core/ConnectionTypes.h"
+#include "core/ServiceHost.h"
 #include "mainwindow/MainF.h"
 #include "platform/TerminationSignals.h"
+
+namespace {
+
+class TKeepDefaultConnectionType : public IConnectionTypeChooser {
+public:
+    int Choose(TConnectionTypeForm&) override { return QDialog::Rejected; }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,8 +30,11 @@ int main(int argc, char** argv)
 
     // Nobody can answer the first start's question for the connection type without a screen: the
     // default type stays.
+    TKeepDefaultConnectionType keepDefault;
+    TServiceHost host;
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        SetConnectionTypeChooser([](TConnectionTypeForm&) { return int(QDialog::Rejected); });
+        host.ConnectionTypeChooser = &keepDefault;
+    TServiceScope services(host);
 
     TMainFormParameters parameters;
     parameters.Arguments = QApplication::arguments().mid(1);

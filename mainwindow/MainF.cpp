@@ -29,6 +29,7 @@
 #include "core/RefererList.h"
 #include "core/Reg3rk.h"
 #include "core/Scrambler.h"
+#include "core/ServiceHost.h"
 #include "core/SitePasswordList.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
@@ -124,12 +125,13 @@ void TMainForm::FormCreate()
     ShowingCategoryID = ReadInt(*SettingsStore, QStringLiteral("ShowingCategoryID"), 1);
 
     // From here on the core and the engine reach the windows through this form.
-    SetMainWindowServices(this);
-    SetEngineMainWindowServices(this);
-    SetCompletionServices(this);
-    SetHTTPEngineServices(this);
-    SetFTPFolderServices(this);
-    RegisterFTPEngine();
+    TServiceHost host;
+    host.MainWindow = this;
+    host.EngineMainWindow = this;
+    host.Completion = this;
+    host.HTTPEngine = this;
+    host.FTPFolder = this;
+    Services = std::make_unique<TServiceScope>(host);
     TMessageForm::SetActionHandler([this](int action) { RunCountdownAction(action); });
 
     OptionsObject = std::make_unique<TProgrammOptions>();
@@ -484,11 +486,7 @@ void TMainForm::FormDestroy()
     EmptyPreviewFolder();
     PluginManager.reset();
     TMessageForm::SetActionHandler(nullptr);
-    SetFTPFolderServices(nullptr);
-    SetHTTPEngineServices(nullptr);
-    SetCompletionServices(nullptr);
-    SetEngineMainWindowServices(nullptr);
-    SetMainWindowServices(nullptr);
+    Services.reset();
     SettingsStore.reset();
 }
 

@@ -27,6 +27,7 @@ class TMessageForm;
 class TMyNodeList;
 class TPluginManager;
 class TProgrammOptions;
+class TServiceScope;
 class TRefererList;
 class TSitePasswordList;
 class TSpeedLimit;
@@ -294,6 +295,7 @@ private:
     qint64 LastInputMs = 0;
     bool PendingSounds[4] = {false, false, false, false};
 
+    std::unique_ptr<TServiceScope> Services;
     std::unique_ptr<T3RKRegistry> SettingsStore;
     std::unique_ptr<QRecursiveMutex> GlobalLock;
     std::unique_ptr<TProgrammOptions> OptionsObject;

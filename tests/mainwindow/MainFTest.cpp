@@ -16,6 +16,7 @@
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
+#include "core/ServiceHost.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadListFakes.h"
@@ -31,21 +32,28 @@ QString Setting(const QString& name)
     return store.ReadSetting(name);
 }
 
+class TKeepDefaultType : public IConnectionTypeChooser {
+public:
+    int Choose(TConnectionTypeForm&) override { return QDialog::Rejected; }
+};
+
 class TMainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(Home.isValid());
         TestEnv::UseHome(Home.path());
-        SetConnectionTypeChooser([](TConnectionTypeForm&) { return int(QDialog::Rejected); });
-        SetDownloadEngineFactory(&Factory);
+        TServiceHost host;
+        host.ConnectionTypeChooser = &KeepDefault;
+        host.EngineFactory = &Factory;
+        host.ShellLauncher = &Launcher;
+        Services = std::make_unique<TServiceScope>(host);
         ClockTime = QDateTime(QDate(2026, 1, 8), QTime(12, 0)); // ISO week 2
     }
     void TearDown() override
     {
         Form.reset();
-        SetDownloadEngineFactory(nullptr);
-        SetConnectionTypeChooser({});
+        Services.reset();
     }
 
     TMainForm& Start(const QStringList& arguments = {})
@@ -80,6 +88,8 @@ protected:
     QTemporaryDir Home;
     TFakeEngineFactory Factory;
     TRecordingShellLauncher Launcher;
+    TKeepDefaultType KeepDefault;
+    std::unique_ptr<TServiceScope> Services;
     QDateTime ClockTime;
     std::unique_ptr<TMainForm> Form;
     QStringList Events;
