@@ -34,7 +34,6 @@
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/PartFile.h"
-#include "engine/SpeedLimit.h"
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
@@ -224,8 +223,6 @@ void TMainForm::CreateDownloadList()
 {
     List = std::make_unique<TDownloadFileList>(OptionsObject.get());
     SetDownloadFileList(List.get());
-    SpeedLimiter = std::make_unique<TSpeedLimit>();
-    SetSpeedLimit(SpeedLimiter.get());
     MakeOwnerFolder(FolderPaths.Data + "lists/");
     MakeOwnerFolder(FolderPaths.Data + "logs/");
 }
@@ -461,8 +458,6 @@ void TMainForm::FormDestroy()
     Timer->stop();
     List.reset();
     SetDownloadFileList(nullptr);
-    SetSpeedLimit(nullptr);
-    SpeedLimiter.reset();
     SetSitePasswordList(nullptr);
     Sites.reset();
     Referers.reset();

@@ -30,7 +30,6 @@ class TProgrammOptions;
 class TServiceScope;
 class TRefererList;
 class TSitePasswordList;
-class TSpeedLimit;
 class TTimeSpeedIndicator;
 
 // What the program block hands the main window: the folder of the program's own files and the command
@@ -302,7 +301,6 @@ private:
     std::unique_ptr<THistoryInterface> History;
     std::unique_ptr<TMyNodeList> NodeList;
     std::unique_ptr<TDownloadFileList> List;
-    std::unique_ptr<TSpeedLimit> SpeedLimiter;
     std::unique_ptr<TTimeSpeedIndicator> SpeedIndicator;
     std::unique_ptr<TSitePasswordList> Sites;
     std::unique_ptr<TRefererList> Referers;
