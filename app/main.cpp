@@ -8,6 +8,7 @@
 #include "core/ConnectionTypes.h"
 #include "core/ServiceHost.h"
 #include "mainwindow/MainF.h"
+#include "platform/Startup.h"
 #include "platform/TerminationSignals.h"
 
 namespace {
@@ -21,6 +22,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    PlatformStartup();
     QApplication application(argc, argv);
     QApplication::setApplicationName(TMainForm::ApplicationTitle);
     QApplication::setApplicationDisplayName(TMainForm::ApplicationTitle);
