@@ -1,5 +1,7 @@
 #include "dialogs/download/AddDownloadWindows.h"
 
+#include "core/ProgrammOptions.h"
+#include "core/Reg3rk.h"
 #include "dialogs/download/FileInfoF.h"
 
 #include <QComboBox>
@@ -24,14 +26,14 @@ TFileInfoForm* TAddDownloadWindows::SharedForm()
 
 TFileInfoForm* TAddDownloadWindows::FindAddWindowForUrl(const QString& url) const
 {
-    const auto shows = [&url](const std::unique_ptr<TFileInfoForm>& form) {
+    const auto shows = [&url](const TFileInfoForm* form) {
         return form && form->isVisible() && form->URLComboBox->currentText() == url;
     };
-    if (shows(Shared))
+    if (shows(Shared.get()))
         return Shared.get();
-    for (const auto& form : Browser)
+    for (TFileInfoForm* form : TFileInfoForm::Existing())
         if (shows(form))
-            return form.get();
+            return form;
     return nullptr;
 }
 
@@ -47,38 +49,51 @@ TFileInfoForm* TAddDownloadWindows::FreeBrowserForm(int& slot)
             return form.get();
         }
     }
-    // Every window is open: the link goes to the shared one.
     slot = -1;
     return SharedForm();
 }
 
-int TAddDownloadWindows::OpenLink(const QString& url, const QString& taggedOptions, bool nonModal)
+int TAddDownloadWindows::Open(const TAddDownloadRequest& request, const QString& taggedOptions)
 {
+    if (Road) {
+        TProgrammOptions* options = ProgrammOptions();
+        if (!taggedOptions.isEmpty() && options && options->Registry)
+            options->Registry->WriteSetting("AddingURLOptions", taggedOptions);
+        return Road(request);
+    }
     int slot = 0;
     TFileInfoForm* form = FreeBrowserForm(slot);
-    TDownloadInfoRequest request;
-    request.AllowSilentAdd = !url.isEmpty() || !taggedOptions.isEmpty();
+    TDownloadInfoRequest shown;
+    shown.AllowSilentAdd = request.FromLink || !taggedOptions.isEmpty();
+    shown.URL = request.URL;
+    shown.FileName = request.FileName;
+    shown.SaveFolder = request.SaveFolder;
+    shown.PartialFilePath = request.PartialFile;
+    shown.NonModal = request.NonModal;
+    shown.CascadeOffset = slot < 0 ? 0 : 30 * (slot + 1);
+    shown.TaggedOptions = taggedOptions;
+    return form->ShowDownloadInfo(shown);
+}
+
+int TAddDownloadWindows::OpenLink(const QString& url, const QString& taggedOptions, bool nonModal)
+{
+    TAddDownloadRequest request;
+    request.FromLink = !url.isEmpty();
     request.URL = url;
-    request.TaggedOptions = taggedOptions;
     request.NonModal = nonModal;
-    request.CascadeOffset = slot < 0 ? 0 : 30 * (slot + 1);
-    return form->ShowDownloadInfo(request);
+    return Open(request, taggedOptions);
 }
 
 void TAddDownloadWindows::OpenAddDownloadWindow(const QString& url, const QString& partFilePath,
                                                 const QString& folder, const QString& fileName)
 {
-    int slot = 0;
-    TFileInfoForm* form = FreeBrowserForm(slot);
-    TDownloadInfoRequest request;
-    request.AllowSilentAdd = true;
+    TAddDownloadRequest request;
+    request.FromLink = true;
     request.URL = url;
-    request.PartialFilePath = partFilePath;
+    request.PartialFile = partFilePath;
     request.SaveFolder = folder;
     request.FileName = fileName;
-    request.NonModal = true;
-    request.CascadeOffset = slot < 0 ? 0 : 30 * (slot + 1);
-    form->ShowDownloadInfo(request);
+    Open(request, {});
 }
 
 int TAddDownloadWindows::AddMirrorsToShownURL(const QString& url, const QString& mirrors)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/LinkParameters.h"
+#include "mainwindow/AddDownloadWindow.h"
 
 #include <QString>
 #include <array>
@@ -8,12 +9,13 @@
 #include <memory>
 
 class IFileInfoFormHost;
-class QWidget;
 class TFileInfoForm;
 
-// The main window's add-download windows: the shared one (typed links, properties) and up to 20 more for
-// links that arrive from outside, each shown 30 px further down and right than the one before. Installed
-// as the program's IAddDownloadWindows for its lifetime.
+// The add-download windows as the engine's link handling reaches them: the shared window (typed links,
+// properties), and the windows for links from outside. Those are opened through `Road`, the main
+// window's link intake (which keeps up to 20 and publishes them); without an intake (a run without main
+// window, tests) this object keeps up to 20 of its own, each 30 px further down and right. Installed as
+// the program's IAddDownloadWindows for its lifetime.
 class TAddDownloadWindows : public IAddDownloadWindows {
 public:
     static constexpr int BrowserWindowCount = 20;
@@ -22,7 +24,8 @@ public:
     ~TAddDownloadWindows() override;
 
     TFileInfoForm* SharedForm();
-    // The window that shows exactly this URL: the shared one first, then the others; null when none does.
+    // The visible window that shows exactly this URL: the shared one first, then the others in the order
+    // they were made; null when none does.
     TFileInfoForm* FindAddWindowForUrl(const QString& url) const;
 
     int OpenLink(const QString& url, const QString& taggedOptions, bool nonModal = true) override;
@@ -31,11 +34,16 @@ public:
     int AddMirrorsToShownURL(const QString& url, const QString& mirrors) override;
     void ShowTrayBalloon(const QString& title, const QString& text, int seconds, int iconKind) override;
 
+    // Opens a window for a link from outside (the link intake's OpenAddDownloadWindow); the tagged
+    // options wait in the settings value AddingURLOptions, as the window expects them.
+    std::function<int(const TAddDownloadRequest&)> Road;
     // Shows a tray balloon; set by the main window (no balloon without one).
     std::function<void(const QString& title, const QString& text, int seconds, int iconKind)> Balloon;
 
 private:
-    // A window for a link from outside: the first slot that is free or hidden; its number in `slot`.
+    int Open(const TAddDownloadRequest& request, const QString& taggedOptions);
+    // A window of our own for a link from outside: the first slot that is free or hidden; its number in
+    // `slot`, -1 when all are open and the shared window takes it.
     TFileInfoForm* FreeBrowserForm(int& slot);
 
     IFileInfoFormHost* Host;

@@ -65,10 +65,29 @@ TDownloadFileData* TFileInfoForm::EditedDownload() const
     return DownloadFileList()->FindByID(DownloadID);
 }
 
+void TFileInfoForm::DeleteWhenDone()
+{
+    hide();
+    if (Applying)
+        DeleteAfterApply = true;
+    else
+        delete this;
+}
+
 void TFileInfoForm::ApplyAndAdd(bool startNow, bool confirmed)
 {
+    {
+        const QScopedValueRollback<bool> applying(Applying, true);
+        ApplySteps(startNow, confirmed);
+    }
+    // The owner let the window go while the apply ran; nothing of it is touched after this.
+    if (DeleteAfterApply && !Applying)
+        deleteLater();
+}
+
+void TFileInfoForm::ApplySteps(bool startNow, bool confirmed)
+{
     TProgrammOptions* options = ProgrammOptions();
-    const QScopedValueRollback<bool> applying(Applying, true);
     StartNow = startNow;
     ApplyConfirmed = confirmed;
     NotApplied = false;

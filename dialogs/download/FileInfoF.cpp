@@ -25,6 +25,12 @@ namespace {
 
 class TNoFileInfoFormHost : public IFileInfoFormHost {};
 
+QList<TFileInfoForm*>& ExistingForms()
+{
+    static QList<TFileInfoForm*> forms;
+    return forms;
+}
+
 template <typename W> W* Named(W* widget, const char* name)
 {
     widget->setObjectName(QLatin1String(name));
@@ -57,10 +63,17 @@ TFileInfoForm::TFileInfoForm(QWidget* parent, IFileInfoFormHost* host) : QDialog
         std::make_unique<TMyDropTarget>(CommentEdit, [this](const QString& text) { CommentDropped(text); });
     ApplyLanguageTexts();
     SetLowerPartOpen(false);
+    ExistingForms().append(this);
+}
+
+const QList<TFileInfoForm*>& TFileInfoForm::Existing()
+{
+    return ExistingForms();
 }
 
 TFileInfoForm::~TFileInfoForm()
 {
+    ExistingForms().removeOne(this);
     // The drop targets leave before the widgets they watch.
     MirrorDropTarget.reset();
     CommentDropTarget.reset();

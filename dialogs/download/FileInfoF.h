@@ -81,6 +81,8 @@ class TFileInfoForm : public QDialog {
 public:
     explicit TFileInfoForm(QWidget* parent = nullptr, IFileInfoFormHost* host = nullptr);
     ~TFileInfoForm() override;
+    // Every window that exists, oldest first (whoever opened it).
+    static const QList<TFileInfoForm*>& Existing();
 
     // Fills the window and applies at once or shows it; the modal result when shown modally (1: applied),
     // else 0.
@@ -90,6 +92,8 @@ public:
     // True while an apply runs (its questions and the download list's may open event loops): the window
     // must not be filled again until it returns.
     bool IsApplying() const { return Applying; }
+    // Hides the window and frees it: at once, or when a running apply returns.
+    void DeleteWhenDone();
     void ApplyLanguageTexts();
     void SetDescriptionIfEmpty(const QString& text);
 
@@ -278,6 +282,7 @@ private:
     void AddNewDownload(const QString& folder, int sections, int category, int priority, int proxyID,
                         int ftpSSL, int stodt);
     void TakeOverPartFile(const QString& folder);
+    void ApplySteps(bool startNow, bool confirmed);
     void EndWindow(int result);
     // The edited download looked up again (it may be gone after a question); the group record as it is.
     TDownloadFileData* EditedDownload() const;
@@ -310,4 +315,5 @@ private:
     bool CommentTyped = false;
     bool ApplyConfirmed = true;
     bool Applying = false;
+    bool DeleteAfterApply = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/LinkDropTarget.h"
 #include "dialogs/download/AddDownloadWindows.h"
+#include "dialogs/download/FileInfoAddWindow.h"
 #include "engine/DownloadFileData.h"
 #include "engine/LinkParameters.h"
 #include "peers/NginxPeer.h"
@@ -184,4 +185,61 @@ TEST_F(AddDownloadWindowsTest, StartDownloadsFromNginxThroughTheChosenProxy)
     ASSERT_EQ(record->State, dsComplete);
     EXPECT_EQ(FileHash(target), FileHash(source));
     EXPECT_TRUE(TestEnv::ReadFile(Root + "tp/tinyproxy.log").contains("GET " + url.toUtf8()));
+}
+
+// The main window's link intake opens the windows: the options of a link wait in the settings for the
+// window it makes.
+TEST_F(AddDownloadWindowsTest, TheIntakeRoadOpensWindowsFromItsFactory)
+{
+    const TAddDownloadWindowFactory factory = FileInfoAddWindowFactory(&Host);
+    std::vector<std::unique_ptr<IAddDownloadWindow>> made;
+    Windows->Road = [&](const TAddDownloadRequest& request) {
+        made.push_back(factory(nullptr));
+        return made.back()->ShowDownloadInfo(request);
+    };
+    const QString url = "http://127.0.0.1:9/road.bin";
+    Windows->OpenLink(url, "<description>through the intake</description>");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(made[0]->IsVisible());
+    EXPECT_EQ(made[0]->ShownURL(), url);
+    TFileInfoForm* form = Shown(url);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->CommentEdit->toPlainText(), "through the intake");
+    EXPECT_TRUE(Options.Registry->ReadSetting("AddingURLOptions").isEmpty());
+    made[0]->Close();
+    EXPECT_FALSE(made[0]->IsVisible());
+    EXPECT_EQ(List->Count(), 0);
+}
+
+// The intake lets a hidden window go; one whose apply is still asking a question goes only afterwards.
+TEST_F(AddDownloadWindowsTest, AWindowLetGoDuringItsApplyIsFreedAfterIt)
+{
+    struct TLettingGo : TFakeMainWindow {
+        std::function<void()> During;
+        int ShowMessageDialogWithCheckBox(int kind, const QString& title, const QString& text, int seconds,
+                                          const QString& buttons, const QString& defaultButton,
+                                          const QString& caption, bool& checked,
+                                          const TMessageDialogOptions& options) override
+        {
+            During();
+            return TFakeMainWindow::ShowMessageDialogWithCheckBox(kind, title, text, seconds, buttons,
+                                                                 defaultButton, caption, checked, options);
+        }
+    } asking;
+    asking.Temp = Fake.Temp;
+    asking.MessageAnswers = {mrYes};
+    TServiceScope scope(TServiceHost{.MainWindow = &asking, .Proxies = Proxies.get()});
+    auto window = FileInfoAddWindowFactory(&Host)(nullptr);
+    TAddDownloadRequest request;
+    request.URL = "http://127.0.0.1:9/go.bin";
+    window->ShowDownloadInfo(request);
+    QPointer<TFileInfoForm> form = static_cast<TFileInfoAddWindow*>(window.get())->Form();
+    form->SaveToComboBox->setEditText(Root + "asked/");
+    asking.During = [&] { window.reset(); };
+    form->LaterSpeedButton->click();
+    ASSERT_EQ(List->Count(), 1);
+    EXPECT_EQ(List->At(0)->SaveDir, Root + "asked/");
+    EXPECT_TRUE(form);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(form);
 }
