@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
@@ -84,6 +85,14 @@ int ResultOf(const QPushButton* button)
 QString InterfaceText(int section, int id)
 {
     return Language() ? Language()->GetText(section, id) : QString();
+}
+
+// The link came from outside; anything but a web address could make the desktop's opener run or show a
+// local file.
+bool IsWebAddress(const QString& link)
+{
+    const QString scheme = QUrl(link).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp");
 }
 
 void WriteIgnoringURL(const QString& value)
@@ -417,6 +426,11 @@ int TMessageForm::SecondsLeft() const
 
 void TMessageForm::TimerTimer()
 {
+    // A closed or hidden box never answers or acts later.
+    if (!isVisible()) {
+        Timer->stop();
+        return;
+    }
     if (TimerTag != -1) {
         if (DefaultButton)
             DefaultButton->setText(DefaultCaption + QStringLiteral(" (") + QString::number(TimerTag) + ')');
@@ -464,7 +478,8 @@ void TMessageForm::BitBtn1Click()
     }
     if (LinkMode) {
         WriteIgnoringURL(LinkURL);
-        ShellOpenDocument(LinkURL);
+        if (IsWebAddress(LinkURL))
+            ShellOpenDocument(LinkURL);
         if (BitBtn2->isVisible())
             BitBtn2->setFocus();
         return;

@@ -2,10 +2,13 @@
 // driven clock, and what exit writes.
 #include "mainwindow/MainF.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include "ModalAnswers.h"
 #include "core/ConnectionTypes.h"
 #include "core/MainWindowServices.h"
+#include "core/Language.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
@@ -20,6 +24,7 @@
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadListFakes.h"
+#include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
 #include "platform/RecordingShellLauncher.h"
 #include "support/TestEnv.h"
@@ -30,6 +35,21 @@ QString Setting(const QString& name)
 {
     T3RKRegistry store("Kelvane");
     return store.ReadSetting(name);
+}
+
+// Visible buttons, check boxes and actions without a caption, and hints that are set but blank.
+QStringList EmptyTexts(QWidget* window)
+{
+    QStringList empty;
+    if (window->windowTitle().trimmed().isEmpty())
+        empty << window->objectName() + ": caption";
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->text().trimmed().isEmpty() && button->icon().isNull())
+            empty << button->objectName();
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->isVisible() && !action->isSeparator() && action->text().trimmed().isEmpty())
+            empty << action->objectName();
+    return empty;
 }
 
 class TKeepDefaultType : public IConnectionTypeChooser {
@@ -350,6 +370,44 @@ TEST_F(TMainFormTest, WithoutATrayTheWindowIsNeverHiddenForGood)
     EXPECT_TRUE(Form->isVisible());
     Form->ExitActionExecute();
     EXPECT_TRUE(ended);
+}
+
+// With the shipped language file, no window shows a blank caption or button, and the message box takes
+// its button captions from the file rather than its built-in ones.
+TEST_F(TMainFormTest, WindowsShowNoEmptyTexts)
+{
+    Start();
+    AddPaused("http://127.0.0.1:1/first.iso");
+    EXPECT_EQ(EmptyTexts(Form.get()), QStringList());
+    auto* view = Form->findChild<QTableView*>("ListView");
+    for (int column = 0; column < view->model()->columnCount(); ++column)
+        EXPECT_FALSE(view->model()->headerData(column, Qt::Horizontal).toString().trimmed().isEmpty()) << column;
+    for (int id : {13011, 13012, 13013, 13014, 13089, 13090, 13201, 13202, 13203})
+        EXPECT_FALSE(Form->Texts()->GetText(lsGeneralMessages, id).isEmpty()) << id;
+
+    const char* combinations[] = {"OK", "OK CANCEL", "YES NO", "YES CANCEL", "YES NO CANCEL",
+                                  "REPLACE RENAME CANCEL"};
+    for (const char* buttons : combinations) {
+        TMessageForm box(Form.get());
+        QStringList empty;
+        OnNextModal([&](QWidget* shown) {
+            empty = EmptyTexts(shown);
+            shown->findChild<QPushButton*>("BitBtn3")->isVisible()
+                ? shown->findChild<QPushButton*>("BitBtn3")->click()
+                : shown->findChild<QPushButton*>("BitBtn2")->click();
+        });
+        box.ShowMessage(3, "Question", "Text", 0, buttons, "OK YES REPLACE");
+        EXPECT_EQ(empty, QStringList()) << buttons;
+    }
+    TMessageForm linkBox(Form.get());
+    QStringList linkEmpty;
+    QString url = "http://127.0.0.1:1/page";
+    OnNextModal([&](QWidget* shown) {
+        linkEmpty = EmptyTexts(shown);
+        shown->findChild<QPushButton*>("BitBtn4")->click();
+    });
+    linkBox.AskIgnoredURL(1, "Not a file", "Text", 0, url);
+    EXPECT_EQ(linkEmpty, QStringList());
 }
 
 TEST_F(TMainFormTest, ScreenshotAfterStartUp)
