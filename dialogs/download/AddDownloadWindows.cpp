@@ -102,7 +102,8 @@ int TAddDownloadWindows::AddMirrorsToShownURL(const QString& url, const QString&
     return form ? form->AddMirrorURLs(mirrors) : -1;
 }
 
-void TAddDownloadWindows::ShowTrayBalloon(const QString& title, const QString& text, int seconds, int iconKind)
+void TAddDownloadWindows::ShowTrayBalloon(const QString& title, const QString& text, int seconds,
+                                          int iconKind)
 {
     if (Balloon)
         Balloon(title, text, seconds, iconKind);

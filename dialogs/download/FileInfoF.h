@@ -226,6 +226,8 @@ protected:
 
 private:
     void CreateControls();
+    // The width the window had when it was last closed (AddURLFormWidth; at least the minimum).
+    void RestoreWidth();
     QWidget* CreateTopArea();
     QWidget* CreateButtonRow();
     void CreateGeneralPage();
@@ -299,6 +301,8 @@ private:
     void CopyMirrorExecute();
     void FindMirrorsExecute();
     bool CheckMirrorCandidate(const QString& url, int skipRow);
+    QString SelectedTextOfFocus() const;
+    void CopyToClipboard(const QString& text);
     QString AskForText(const QString& title, const QString& prompt, const QString& text, bool& ok);
 
     int Message(int section, int id, int titleSection, int titleID, int kind, const QString& value1 = {},

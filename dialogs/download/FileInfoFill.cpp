@@ -261,6 +261,8 @@ void TFileInfoForm::ResetForFilling(const TDownloadInfoRequest& request)
          std::initializer_list<QWidget*>{URLComboBox, URLLabel, NameLabel, NameEdit, MirrorsTabSheet})
         w->setEnabled(true);
     UseMaxSectionsCheckBox->setChecked(false);
+    UseSetLastCategoryFolderAsDefaultAction->setChecked(options &&
+                                                        options->UseSetLastCategoryFolderAsDefault);
     FillCategories(1);
     CommentEdit->clear();
     NameEdit->clear();

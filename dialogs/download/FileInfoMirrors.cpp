@@ -290,10 +290,8 @@ void TFileInfoForm::MoveMirror(int step)
 
 void TFileInfoForm::CopyMirrorExecute()
 {
-    if (QTreeWidgetItem* row = MirrorsListView->currentItem()) {
-        Host->IgnoreClipboardText(row->text(ColumnURL));
-        QGuiApplication::clipboard()->setText(row->text(ColumnURL));
-    }
+    if (QTreeWidgetItem* row = MirrorsListView->currentItem())
+        CopyToClipboard(row->text(ColumnURL));
 }
 
 void TFileInfoForm::FindMirrorsExecute()

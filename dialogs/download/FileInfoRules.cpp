@@ -322,6 +322,18 @@ bool TFileInfoForm::IsLowerPartOpen() const
 
 bool TFileInfoForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick && watched == NameEdit) {
+        NameEdit->setText(CleanFileName(TURL(URLComboBox->currentText()).FileName));
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick && watched == CommentEdit->viewport()) {
+        CommentEdit->insertPlainText(QGuiApplication::clipboard()->text());
+        return true;
+    }
+    // A click into an empty login box asks for the login.
+    if (event->type() == QEvent::MouseButtonPress && (watched == UserEdit || watched == PasswordEdit) &&
+        !LoginCheckBox->isChecked() && static_cast<QLineEdit*>(watched)->text().isEmpty())
+        LoginCheckBox->setChecked(true);
     if (watched == AdditionalLabel && event->type() == QEvent::MouseButtonRelease) {
         const bool open = !IsLowerPartOpen();
         SetLowerPartOpen(open);
@@ -345,6 +357,14 @@ void TFileInfoForm::showEvent(QShowEvent* event)
         URLComboBox->setFocus();
     FolderChanged();
     FolderChangedByUser = false;
+}
+
+void TFileInfoForm::RestoreWidth()
+{
+    TProgrammOptions* options = ProgrammOptions();
+    const int stored =
+        options && options->Registry ? options->Registry->ReadSetting("AddURLFormWidth").toInt() : 0;
+    resize(qMax(minimumWidth(), stored), height());
 }
 
 void TFileInfoForm::closeEvent(QCloseEvent* event)
@@ -371,8 +391,12 @@ void TFileInfoForm::keyPressEvent(QKeyEvent* event)
         QString text = URLComboBox->currentText();
         if (!CommentEdit->toPlainText().isEmpty())
             text += ' ' + CommentEdit->toPlainText();
-        Host->IgnoreClipboardText(text);
-        QGuiApplication::clipboard()->setText(text);
+        CopyToClipboard(text);
+        return;
+    }
+    if (event->key() == Qt::Key_C && modifiers == Qt::ControlModifier) {
+        const QString text = SelectedTextOfFocus();
+        CopyToClipboard(text.isEmpty() ? URLComboBox->currentText() : text);
         return;
     }
     if (event->key() == Qt::Key_R && modifiers == Qt::ControlModifier) {
@@ -383,4 +407,24 @@ void TFileInfoForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+// The selection of the focused combo box, edit box or memo; empty without one.
+QString TFileInfoForm::SelectedTextOfFocus() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit())
+        return combo->lineEdit()->selectedText();
+    if (auto* edit = qobject_cast<QLineEdit*>(focus))
+        return edit->echoMode() == QLineEdit::Normal ? edit->selectedText() : QString();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(focus))
+        return memo->textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n');
+    return {};
+}
+
+// The program's own copies are not links the clipboard monitor should catch.
+void TFileInfoForm::CopyToClipboard(const QString& text)
+{
+    Host->IgnoreClipboardText(text);
+    QGuiApplication::clipboard()->setText(text);
 }

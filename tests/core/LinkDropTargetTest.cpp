@@ -48,8 +48,8 @@ TEST(LinkDropTargetTest, LinkFormatsOfTheDesktopAreDecoded)
         // Firefox: UTF-16, the link and its title on two lines.
         {"text/x-moz-url", Utf16("http://a.test/f.zip\nThe file\r\n"), "http://a.test/f.zip", "The file"},
         {"_NETSCAPE_URL", "http://b.test/g.zip", "http://b.test/g.zip", ""},
-        {"text/uri-list", "# comment\r\nhttp://c.test/h.zip\r\nhttp://c.test/i.zip\r\n", "http://c.test/h.zip",
-         ""},
+        {"text/uri-list", "# comment\r\nhttp://c.test/h.zip\r\nhttp://c.test/i.zip\r\n",
+         "http://c.test/h.zip", ""},
         // A second part naming more addresses or a picture is no description.
         {"text/x-moz-url", "http://d.test/\nsee http://e.test/", "http://d.test/", ""},
         {"text/x-moz-url", "http://d.test/\n<img src=x.gif>", "http://d.test/", ""},
@@ -58,7 +58,8 @@ TEST(LinkDropTargetTest, LinkFormatsOfTheDesktopAreDecoded)
         SCOPED_TRACE(c.Format);
         QWidget window;
         TDropRecord record;
-        TLinkDropTarget target(&window, [&](const TDragDropInfo& info) { record.Drops.append(info); }, false);
+        TLinkDropTarget target(
+            &window, [&](const TDragDropInfo& info) { record.Drops.append(info); }, false);
         QMimeData data;
         data.setData(c.Format, c.Bytes);
         DragAndDrop(&window, &data, record);
@@ -74,8 +75,10 @@ TEST(LinkDropTargetTest, TextAndHTMLOnlyWhereAskedFor)
 {
     QWidget linksOnly, basket;
     TDropRecord onlyLinks, all;
-    TLinkDropTarget first(&linksOnly, [&](const TDragDropInfo& info) { onlyLinks.Drops.append(info); }, false);
-    TLinkDropTarget second(&basket, [&](const TDragDropInfo& info) { all.Drops.append(info); }, true);
+    TLinkDropTarget first(
+        &linksOnly, [&](const TDragDropInfo& info) { onlyLinks.Drops.append(info); }, false);
+    TLinkDropTarget second(
+        &basket, [&](const TDragDropInfo& info) { all.Drops.append(info); }, true);
 
     QMimeData text;
     text.setText("  some words ");
@@ -122,7 +125,8 @@ TEST(LinkDropTargetTest, TextDropTargetOfAMemoOutlivesNeitherSide)
 {
     QStringList texts;
     auto memo = std::make_unique<QPlainTextEdit>();
-    auto target = std::make_unique<TMyDropTarget>(memo.get(), [&](const QString& text) { texts.append(text); });
+    auto target =
+        std::make_unique<TMyDropTarget>(memo.get(), [&](const QString& text) { texts.append(text); });
     QMimeData text;
     text.setText("dropped");
     TDropRecord record;

@@ -11,9 +11,9 @@
 
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -79,11 +79,13 @@ TEST_F(AddDownloadWindowsTest, LinksFromOutsideOpenCascadedWindowsWithTheirTagge
     listed.AddPaused = true;
     List->AddDownload(listed);
     TDownloadFileData* record = List->At(0);
-    const QString params = QString("<did>%1</did><mirror1>http://127.0.0.5:9/listed.zip</mirror1>").arg(record->ID);
+    const QString params =
+        QString("<did>%1</did><mirror1>http://127.0.0.5:9/listed.zip</mirror1>").arg(record->ID);
     EXPECT_TRUE(AddMirrorsFromParams(listed.URL, params));
     EXPECT_TRUE(AddMirrorsFromParams(listed.URL, params));
     ASSERT_EQ(Balloons.size(), 3);
-    EXPECT_EQ(Balloons[1], T(4, 14310) + ": " + FormatMessageText(T(4, 14311), record->GetDisplayName(), "1"));
+    EXPECT_EQ(Balloons[1],
+              T(4, 14310) + ": " + FormatMessageText(T(4, 14311), record->GetDisplayName(), "1"));
     EXPECT_EQ(Balloons[2], T(4, 14310) + ": " + FormatMessageText(T(4, 14312), record->GetDisplayName()));
     EXPECT_FALSE(AddMirrorsFromParams(listed.URL, "<did>999</did><mirror1>http://127.0.0.5:9/x</mirror1>"));
 
@@ -223,7 +225,7 @@ TEST_F(AddDownloadWindowsTest, AWindowLetGoDuringItsApplyIsFreedAfterIt)
         {
             During();
             return TFakeMainWindow::ShowMessageDialogWithCheckBox(kind, title, text, seconds, buttons,
-                                                                 defaultButton, caption, checked, options);
+                                                                  defaultButton, caption, checked, options);
         }
     } asking;
     asking.Temp = Fake.Temp;

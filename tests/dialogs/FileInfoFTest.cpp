@@ -7,10 +7,11 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -25,7 +26,8 @@ using FileInfoFTest = FileInfoFixture;
 
 QStringList ReadLines(const QString& path)
 {
-    return QString::fromUtf8(TestEnv::ReadFile(path)).split(QRegularExpression("\r\n|\n"), Qt::SkipEmptyParts);
+    return QString::fromUtf8(TestEnv::ReadFile(path))
+        .split(QRegularExpression("\r\n|\n"), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -103,11 +105,11 @@ TEST_F(FileInfoFTest, FolderProposalFollowsTheSubFolderRule)
 
 TEST_F(FileInfoFTest, TaggedOptionsOverrideTheArgumentsAndAreConsumed)
 {
-    Options.Registry->WriteSetting("AddingURLOptions",
-                                   "<url>http://other.test/x</url><referer>http://ref.test/</referer>"
-                                   "<description>tagged</description><user>tu</user><password>tp</password>"
-                                   "<sectionslimit>3</sectionslimit><priority>1</priority><category>22</category>"
-                                   "<mirror1>http://m1.test/f.zip</mirror1><post>a=b</post>");
+    Options.Registry->WriteSetting(
+        "AddingURLOptions", "<url>http://other.test/x</url><referer>http://ref.test/</referer>"
+                            "<description>tagged</description><user>tu</user><password>tp</password>"
+                            "<sectionslimit>3</sectionslimit><priority>1</priority><category>22</category>"
+                            "<mirror1>http://m1.test/f.zip</mirror1><post>a=b</post>");
     OpenNew("http://given.test/f.zip", {.Referer = "http://arg.test/", .Description = "argument"});
     EXPECT_EQ(Text("URLComboBox"), "http://given.test/f.zip");
     EXPECT_EQ(Find<QLineEdit>("RefererEdit")->text(), "http://ref.test/");
@@ -371,4 +373,23 @@ TEST_F(FileInfoFTest, ShiftSchedulesAndAltRaisesThePriorityOfANewDownload)
     ASSERT_EQ(List->Count(), 1);
     EXPECT_EQ(List->At(0)->Sheduled, 1);
     EXPECT_EQ(List->At(0)->Priority, 1);
+}
+
+TEST_F(FileInfoFTest, CopyKeysPutTheURLOrTheSelectionOnTheClipboardUnseenByTheMonitor)
+{
+    OpenNew("http://127.0.0.1:9/copy.bin", {.Description = "its words"});
+    const auto press = [&](QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(target, &event);
+    };
+    press(Form.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "http://127.0.0.1:9/copy.bin its words");
+    press(Form.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "http://127.0.0.1:9/copy.bin");
+    EXPECT_EQ(Host.Calls, QStringList({"ignore http://127.0.0.1:9/copy.bin its words",
+                                       "ignore http://127.0.0.1:9/copy.bin"}));
+    // Ctrl+Enter is Later for a new download.
+    press(Form.get(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(List->Count(), 1);
+    EXPECT_EQ(List->At(0)->State, dsPaused);
 }

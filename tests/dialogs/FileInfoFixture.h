@@ -63,7 +63,8 @@ protected:
         Fake.Temp = Root + "temp/";
         Fake.Program = Root;
         QDir().mkpath(Fake.Temp);
-        Services = std::make_unique<TServiceScope>(TServiceHost{.MainWindow = &Fake, .Proxies = Proxies.get()});
+        Services =
+            std::make_unique<TServiceScope>(TServiceHost{.MainWindow = &Fake, .Proxies = Proxies.get()});
         QApplication::clipboard()->clear();
         Form = std::make_unique<TFileInfoForm>(nullptr, &Host);
     }
@@ -92,12 +93,16 @@ protected:
         const QPointF at = QRectF(widget->rect()).center();
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
             QApplication::sendEvent(widget, &event);
         }
     }
     QString Text(const char* comboName) const { return Find<QComboBox>(comboName)->currentText(); }
-    void SetText(const char* comboName, const QString& text) { Find<QComboBox>(comboName)->setEditText(text); }
+    void SetText(const char* comboName, const QString& text)
+    {
+        Find<QComboBox>(comboName)->setEditText(text);
+    }
 
     // Opens the window for a new link without blocking.
     void OpenNew(const QString& url, TDownloadInfoRequest request = {})
