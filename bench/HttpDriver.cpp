@@ -1,8 +1,10 @@
 // Runs the real download list and HTTP engine headless on the event loop:
-//   bench_HttpDriver --data DIR [--sections N] [--limit BYTES_PER_SECOND] URL...
+//   bench_HttpDriver --data DIR [--sections N] [--limit BYTES_PER_SECOND] [--trace SECONDS] URL...
 // The list file (DIR/list.xml) and the downloaded and part files (DIR/files/) stay in DIR, so a second run
 // on the same folder resumes what the first left. Prints throughput and peak memory when every download
-// has stopped.
+// has stopped. --trace prints, once a second from the first byte on, the bytes fetched in that second and
+// in all and how far the total is ahead of the limit's allowance for the time passed (in seconds of
+// allowance), and stops after SECONDS with the average and the most it was ever ahead.
 
 #include "BenchUtil.h"
 #include "DriverReport.h"
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -33,7 +36,7 @@ public:
         qint64 total = 0;
         for (int i = 0; List && i < List->Count(); ++i)
             if (List->At(i)->State == dsDownloading)
-                total += List->At(i)->Speed;
+                total += List->At(i)->LimiterSpeed;
         return total;
     }
 };
@@ -42,6 +45,7 @@ struct TArguments {
     QString Data;
     int Sections = 10;
     int Limit = 0;
+    int TraceSeconds = 0;
     QStringList URLs;
 };
 
@@ -55,6 +59,8 @@ bool ParseArguments(const QStringList& args, TArguments& parsed)
             parsed.Sections = args[++i].toInt();
         else if (a == "--limit" && i + 1 < args.size())
             parsed.Limit = args[++i].toInt();
+        else if (a == "--trace" && i + 1 < args.size())
+            parsed.TraceSeconds = args[++i].toInt();
         else
             parsed.URLs << a;
     }
@@ -87,7 +93,9 @@ int main(int argc, char** argv)
         for (int i = 0; i < argc; ++i)
             raw << QString::fromLocal8Bit(argv[i]);
         if (!ParseArguments(raw, arguments)) {
-            std::fprintf(stderr, "usage: %s --data DIR [--sections N] [--limit B/s] URL...\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s --data DIR [--sections N] [--limit B/s] [--trace SECONDS] URL...\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -145,6 +153,38 @@ int main(int argc, char** argv)
         app.quit();
     });
     tick.start();
+    // Seconds are counted from the first byte: connecting and the first request are no part of the limit.
+    QTimer trace;
+    trace.setInterval(50);
+    QElapsedTimer sinceFirstByte;
+    qint64 tracedBytes = 0;
+    int tracedSeconds = 0;
+    double mostAhead = -1e9;
+    QObject::connect(&trace, &QTimer::timeout, [&] {
+        const qint64 fetched = PresentBytes(list) - presentAtStart;
+        if (!sinceFirstByte.isValid() && fetched > 0)
+            sinceFirstByte.start();
+        if (!sinceFirstByte.isValid())
+            return;
+        const double at = sinceFirstByte.elapsed() / 1000.0;
+        const double ahead = arguments.Limit > 0 ? (fetched - arguments.Limit * at) / arguments.Limit : 0;
+        mostAhead = std::max(mostAhead, ahead);
+        if (sinceFirstByte.elapsed() < (tracedSeconds + 1) * 1000)
+            return;
+        std::printf("second %.2f: %lld bytes, %lld in all, %+.2f s of allowance ahead\n", at,
+                    static_cast<long long>(fetched - tracedBytes), static_cast<long long>(fetched), ahead);
+        tracedBytes = fetched;
+        if (++tracedSeconds < arguments.TraceSeconds)
+            return;
+        std::printf("average %.0f B/s", fetched / at);
+        if (arguments.Limit > 0)
+            std::printf(" (%+.1f%% of the limit), most ahead %+.2f s of allowance",
+                        (fetched / at / arguments.Limit - 1) * 100, mostAhead);
+        std::printf("\n");
+        app.quit();
+    });
+    if (arguments.TraceSeconds > 0)
+        trace.start();
     app.exec();
     const double seconds = clock.elapsed() / 1000.0;
     list.Save(listFile);

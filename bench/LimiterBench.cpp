@@ -19,7 +19,7 @@ public:
     int Limit = 1000000;
     const TDownloadFile* Engine = nullptr;
     int CurrentLimit() const override { return Limit; }
-    qint64 TotalSpeed() const override { return Engine ? Engine->Speed : 0; }
+    qint64 TotalSpeed() const override { return Engine ? Engine->LimiterSpeed : 0; }
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 # Shared by the side-by-side benchmark scripts (sourced, not run): a free local port and the timing of one
-# download command. Expects $work, the script's temporary folder.
+# download command, and a local nginx. Expects $work, the script's temporary folder.
 
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
@@ -16,4 +16,25 @@ measure() { # $1: source file, $2: output file, rest: command
   SECONDS_TAKEN=$(echo "$t1 - $t0" | bc -l)
   PEAK_MIB=$(echo "$(tail -1 "$work/mem") / 1024" | bc -l)
   if ! cmp -s "$out" "$source"; then echo "  WARNING: $out differs from the source" >&2; fi
+}
+
+# A local nginx serving $work/www on $port (both set by the caller), stopped by stop_nginx (also at exit).
+nginx_pid=""
+stop_nginx() { if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""; fi; }
+
+start_nginx() { # $1: extra lines of the server block
+  local user_line=""
+  [ "$(id -u)" = 0 ] && user_line="user root;"
+  cat >"$work/nginx.conf" <<EOF
+$user_line
+worker_processes 2; daemon off; error_log $work/error.log; pid $work/nginx.pid;
+events { worker_connections 256; }
+http { access_log off; sendfile on; client_body_temp_path $work/t1; proxy_temp_path $work/t2;
+  fastcgi_temp_path $work/t3; uwsgi_temp_path $work/t4; scgi_temp_path $work/t5;
+  server { listen 127.0.0.1:$port; root $work/www; $1 } }
+EOF
+  nginx -c "$work/nginx.conf" -p "$work" &
+  nginx_pid=$!
+  for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && return 0; sleep 0.1; done
+  echo "nginx did not start" >&2; exit 1
 }

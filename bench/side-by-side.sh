@@ -15,8 +15,6 @@ for tool in "$driver" "$refloop"; do
 done
 
 work="$(mktemp -d /tmp/kv-side-by-side.XXXXXX)"
-nginx_pid=""
-stop_nginx() { if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""; fi; }
 trap 'stop_nginx; rm -rf "$work"' EXIT
 
 mkdir -p "$work/www" "$work/out"
@@ -24,23 +22,6 @@ echo "making a ${size_mib} MiB file ..."
 head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$work/www/big.bin"
 size=$(stat -c %s "$work/www/big.bin")
 port=$(free_port)
-user_line=""
-[ "$(id -u)" = 0 ] && user_line="user root;"
-
-start_nginx() { # $1: extra lines of the server block
-  cat >"$work/nginx.conf" <<EOF
-$user_line
-worker_processes 2; daemon off; error_log $work/error.log; pid $work/nginx.pid;
-events { worker_connections 256; }
-http { access_log off; sendfile on; client_body_temp_path $work/t1; proxy_temp_path $work/t2;
-  fastcgi_temp_path $work/t3; uwsgi_temp_path $work/t4; scgi_temp_path $work/t5;
-  server { listen 127.0.0.1:$port; root $work/www; $1 } }
-EOF
-  nginx -c "$work/nginx.conf" -p "$work" &
-  nginx_pid=$!
-  for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && return 0; sleep 0.1; done
-  echo "nginx did not start" >&2; exit 1
-}
 
 url="http://127.0.0.1:$port/big.bin"
 run_case() { # $1: case name

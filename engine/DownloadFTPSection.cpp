@@ -1061,6 +1061,7 @@ int TDownloadFTPSection::OpenListener()
     Data = std::make_unique<TFTPDataConnection>(
         Engine->Shared().DataTLS, URL.Host,
         ControlTls ? static_cast<QSslSocket*>(ControlSocket)->sslConfiguration() : QSslConfiguration());
+    Data->Limiter = SpeedLimiter();
     for (int attempt = 0; attempt < 4; ++attempt) {
         // Three random ports, then one the system knows to be free: a worker that cannot listen would wait
         // for the hang watch, minutes with the usual setting.
@@ -1104,6 +1105,7 @@ void TDownloadFTPSection::CreateDataSocket(const QString& host, int port)
     Data = std::make_unique<TFTPDataConnection>(
         Engine->Shared().DataTLS, URL.Host,
         ControlTls ? static_cast<QSslSocket*>(ControlSocket)->sslConfiguration() : QSslConfiguration());
+    Data->Limiter = SpeedLimiter();
     TFTPDataConnection* data = Data.get();
     connect(data, &TFTPDataConnection::Connected, this, &TDownloadFTPSection::OnDataConnect);
     connect(data, &TFTPDataConnection::Ready, this, &TDownloadFTPSection::OnDataReady);

@@ -457,8 +457,8 @@ void TDownloadFile::FinishDownload(qint64 finalLength)
 void TDownloadFile::ClearSpeedWindow()
 {
     WindowStart = MidSampleTime = QDateTime();
-    WindowStartBytes = MidSampleBytes = 0;
-    Speed = 0;
+    WindowStartBytes = MidSampleBytes = OpeningReadBytes = 0;
+    Speed = LimiterSpeed = 0;
     TimeLeft = 0;
 }
 
@@ -468,9 +468,16 @@ void TDownloadFile::UpdateSpeed(const QDateTime& now)
         WindowStart = now;
     // Whole days of the elapsed time do not count, as the window never spans one.
     const double age = double(WindowStart.msecsTo(now) % MsPerDay) / 1000.0;
+    const auto perSecond = [](qint64 bytes, double seconds) {
+        return int(
+            std::clamp<qint64>(RoundHalfEven(double(bytes) / seconds), 0, std::numeric_limits<int>::max()));
+    };
+    const qint64 windowBytes = Received - WindowStartBytes;
     if (age > 1)
-        Speed = int(std::clamp<qint64>(RoundHalfEven(double(Received - WindowStartBytes) / age), 0,
-                                       std::numeric_limits<int>::max()));
+        Speed = perSecond(windowBytes, age);
+    // Shown speeds wait for a second of data; the limiter must not, or a fast link passes its whole first
+    // second (or the whole file) before anything is held. It also counts every byte it let through.
+    LimiterSpeed = perSecond(windowBytes + OpeningReadBytes, std::max(age, 1.0));
     const qint64 size = Table.SizeKnown() ? Table.FileSize : 0;
     TimeLeft = size > 0 && Speed > 0 ? double(size - Received) / Speed / 86400.0 : 0;
 }
@@ -494,12 +501,15 @@ void TDownloadFile::SlideWindow(const QDateTime& now, int periodSeconds)
         WindowStartBytes = MidSampleBytes;
     }
     MidSampleTime = QDateTime();
+    OpeningReadBytes = 0;
 }
 
 void TDownloadFile::ReportProgress()
 {
-    if (Record)
-        Record->SetProgress(Speed, TimeLeft, Received, Table.SizeKnown() ? Table.FileSize : 0);
+    if (!Record)
+        return;
+    Record->LimiterSpeed = LimiterSpeed;
+    Record->SetProgress(Speed, TimeLeft, Received, Table.SizeKnown() ? Table.FileSize : 0);
 }
 
 void TDownloadFile::UpdateProgress(qint64 n)
@@ -514,8 +524,10 @@ void TDownloadFile::UpdateProgress(qint64 n)
         Received += n;
     if (sizeKnown && Received > Table.FileSize)
         Received = Table.FileSize - 1;
-    if (Received > 0 && WindowStartBytes == 0)
+    if (Received > 0 && WindowStartBytes == 0) {
         WindowStartBytes = Received; // bytes present at the start are no speed
+        OpeningReadBytes = std::clamp<qint64>(n, 0, Received);
+    }
     UpdateSpeed(now);
     SlideWindow(now, 20);
     TicksSinceProgress = 0;
@@ -527,8 +539,10 @@ void TDownloadFile::StatisticsTick()
     if (Speed > 0 && TicksSinceProgress >= 1) {
         const QDateTime now = Now();
         // A limiter holding workers back makes idle seconds the limiter's, not the server's.
-        if (TicksSinceProgress > 5 && !(Limiter && Limiter->IsActive()))
+        if (TicksSinceProgress > 5 && !(Limiter && Limiter->IsActive())) {
             WindowStartBytes = Received;
+            OpeningReadBytes = 0;
+        }
         UpdateSpeed(now);
         ReportProgress();
         SlideWindow(now, 10);
@@ -538,7 +552,7 @@ void TDownloadFile::StatisticsTick()
 
 void TDownloadFile::RefreshSpeed()
 {
-    if (FState != 3 || Speed <= 0)
+    if (FState != 3 || (Speed <= 0 && LimiterSpeed <= 0))
         return;
     UpdateSpeed(Now());
     ReportProgress();

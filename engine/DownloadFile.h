@@ -178,8 +178,10 @@ public:
     QDateTime MidSampleTime;
     qint64 WindowStartBytes = 0;
     qint64 MidSampleBytes = 0;
+    qint64 OpeningReadBytes = 0; // the read that set WindowStartBytes: no speed, but the limiter's
     int Speed = 0;
-    double TimeLeft = 0; // day fraction
+    int LimiterSpeed = 0; // see TDownloadFileData::LimiterSpeed
+    double TimeLeft = 0;  // day fraction
     int TicksSinceProgress = 0;
 
     QTimer SectionTimer;

@@ -259,6 +259,7 @@ void TDownloadFileData::SetProgress(int speed, double timeLeft, qint64 downloade
 void TDownloadFileData::ResetSpeed()
 {
     Speed = 0;
+    LimiterSpeed = 0;
     TimeLeft = 0;
     SetProgress(0, 0, DownloadedSize, Size);
 }

@@ -104,6 +104,9 @@ public:
     quint8 SubState = 0;
     QString ServerFileName;
     int Speed = 0;
+    // The speed the limiter compares with the cap: counted from the window's first byte, over at least
+    // one second, so that it is not 0 during a fast link's first second as the shown speed is.
+    int LimiterSpeed = 0;
     double TimeLeft = 0; // day fraction
     bool NotRead = false;
     std::unique_ptr<IDownloadEngine> Engine;

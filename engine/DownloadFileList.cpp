@@ -299,15 +299,25 @@ int TDownloadFileList::GetWaitingCount()
     return CachedCount(cWaiting);
 }
 
-int TDownloadFileList::GetTotalSpeed() const
+qint64 TDownloadFileList::SumOverRunning(int TDownloadFileData::*figure) const
 {
     EnsureCounted();
-    int total = 0;
+    qint64 total = 0;
     for (const TDownloadFileData* record : ActiveItems) {
         if (record->State == dsDownloading)
-            total += record->Speed;
+            total += record->*figure;
     }
     return total;
+}
+
+int TDownloadFileList::GetTotalSpeed() const
+{
+    return int(SumOverRunning(&TDownloadFileData::Speed));
+}
+
+qint64 TDownloadFileList::GetLimiterSpeed() const
+{
+    return SumOverRunning(&TDownloadFileData::LimiterSpeed);
 }
 
 qint64 TDownloadFileList::GetRemainingBytes() const

@@ -144,6 +144,8 @@ public:
     void CheckCountChanged(int count) const;
     // The speed of every running download, however it was started.
     int GetTotalSpeed() const;
+    // The sum of the running downloads' LimiterSpeed, the figure the speed limiter holds to its cap.
+    qint64 GetLimiterSpeed() const;
     // The cap on the total speed of all downloads; the list owns it.
     TSpeedLimit* GetSpeedLimit() const { return Limiter.get(); }
     qint64 GetRemainingBytes() const;
@@ -194,6 +196,8 @@ private:
 
     void MarkCountsStale() const;
     void EnsureCounted() const;
+    // The sum of one speed figure over the running downloads.
+    qint64 SumOverRunning(int TDownloadFileData::*figure) const;
     void RecountAll() const;
     int CachedCount(TCounter counter);
     void AddExisting(TDownloadFileData& existing, const TAddDownloadParameters& parameters);

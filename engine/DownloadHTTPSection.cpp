@@ -230,6 +230,7 @@ void TDownloadHTTPSection::Connect()
     ConnectTarget = host + QLatin1Char(':') + QString::number(port);
     Log(2, QStringLiteral("Start connection to ") + ConnectTarget + Tag());
     Owner->SetGrace(SectionIndex);
+    BoundReceiveBuffer(Socket, SpeedLimiter());
     if (Https) {
         auto* ssl = static_cast<QSslSocket*>(Socket);
         LoadClientCertificate();

@@ -1,5 +1,7 @@
 #include "engine/FTPDataConnection.h"
 
+#include "engine/SectionWorker.h"
+
 #include <QSslSocket>
 
 namespace {
@@ -51,6 +53,7 @@ void TFTPDataConnection::Attach(QTcpSocket* socket)
 {
     Stream = socket;
     socket->setReadBufferSize(DataReadBuffer);
+    TSectionWorker::BoundReceiveBuffer(socket, Limiter);
     connect(socket, &QTcpSocket::readyRead, this, &TFTPDataConnection::DataArrived);
     connect(socket, &QTcpSocket::disconnected, this, &TFTPDataConnection::OnStreamDisconnected);
     connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {

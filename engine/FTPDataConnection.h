@@ -6,6 +6,8 @@
 // the listener needs no certificate of its own. The listener listens on the control connection's local
 // address and takes exactly one connection, and only from the control connection's peer.
 
+#include "engine/SpeedLimit.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -55,6 +57,8 @@ public:
     // Detaches the passive socket so that its owner can park it (freed later, never in its own events).
     QTcpSocket* TakeSocket();
 
+    // While it sets a cap, the data socket's buffers are bounded (set before the connection stands).
+    QPointer<TSpeedLimit> Limiter;
     // Asked on certificate problems; true accepts the certificate.
     std::function<bool(QSslSocket* socket, const QList<QSslError>& errors)> OnSslErrors;
 

@@ -4,6 +4,8 @@
 #include "engine/SpeedLimit.h"
 
 #include <QAbstractSocket>
+#include <QHostAddress>
+#include <QSslSocket>
 
 TSectionWorker::TSectionWorker(TDownloadFile* owner, int slot, int logId, TSpeedLimit* limiter)
     : Owner(owner), Slot(slot), LogId(logId), Limiter(limiter ? limiter
@@ -24,12 +26,38 @@ void TSectionWorker::BoundReadBuffer(QAbstractSocket* socket)
         socket->setReadBufferSize(SocketReadBufferBytes);
 }
 
+void TSectionWorker::BoundReceiveBuffer(QAbstractSocket* socket, TSpeedLimit* limiter)
+{
+    const qint64 bytes = limiter && socket ? limiter->ReceiveBufferBytes() : 0;
+    if (bytes <= 0)
+        return;
+    socket->setReadBufferSize(limiter->ReadBufferBytes());
+    const auto setKernelBuffer = [socket, bytes] {
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(bytes));
+    };
+    if (socket->state() != QAbstractSocket::UnconnectedState) {
+        setKernelBuffer();
+        return;
+    }
+    // The option takes effect only on an existing socket: binding a plain socket creates it before the
+    // connection. A TLS socket connects through an inner socket of its own, which exists once connected.
+    if (!qobject_cast<QSslSocket*>(socket) && socket->bind(QHostAddress::Any, 0))
+        setKernelBuffer();
+    else
+        QObject::connect(socket, &QAbstractSocket::connected, socket, setKernelBuffer);
+}
+
 bool TSectionWorker::ThrottleRead()
 {
     if (!Limiter)
         return false;
     Held = Limiter->Throttle(this, WorkerKind());
     return Held;
+}
+
+TSpeedLimit* TSectionWorker::SpeedLimiter() const
+{
+    return Limiter;
 }
 
 void TSectionWorker::LeaveLimiter()

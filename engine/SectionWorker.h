@@ -25,6 +25,11 @@ public:
 
     // limiter: null takes the owner's, or without an owner the download list's.
     TSectionWorker(TDownloadFile* owner, int slot, int logId, TSpeedLimit* limiter = nullptr);
+
+    // While a speed cap is set, bounds the socket's read buffer and the kernel's receive buffer to small
+    // parts of a second's allowance (TSpeedLimit::ReadBufferBytes), so that a held socket soon stops taking
+    // data. Called before connecting: the kernel's buffer then also bounds the window the connection offers.
+    static void BoundReceiveBuffer(QAbstractSocket* socket, TSpeedLimit* limiter);
     ~TSectionWorker() override;
 
     // 1 HTTP, 0 FTP.
@@ -69,6 +74,8 @@ protected:
     // Asks the speed limiter before reading: true when the worker must leave its data unread now (Held
     // is set; ResumeWorker follows).
     bool ThrottleRead();
+    // The limiter this worker asks; null without one.
+    TSpeedLimit* SpeedLimiter() const;
     // Leaves the speed limiter's queue (a held worker that reads on its own, or goes).
     void LeaveLimiter();
     // Hands received body bytes to the engine for entry SectionIndex; status 1 when they came through a

@@ -29,7 +29,7 @@ int ISpeedLimitSource::CurrentLimit() const
 qint64 ISpeedLimitSource::TotalSpeed() const
 {
     const TDownloadFileList* list = DownloadFileList();
-    return list ? list->GetTotalSpeed() : 0;
+    return list ? list->GetLimiterSpeed() : 0;
 }
 
 TSpeedLimit* SpeedLimit()
@@ -102,6 +102,20 @@ bool TSpeedLimit::Throttle(TSectionWorker* worker, int workerKind)
         Queue.push_back(TSLElement{worker, workerKind, TickCount});
     SwitchOn();
     return true;
+}
+
+qint64 TSpeedLimit::ReadBufferBytes()
+{
+    RefreshLimit();
+    if (CurrentLimit <= 0 || CurrentLimit == NoLimit)
+        return 0;
+    return std::clamp<qint64>(CurrentLimit / 16, 4 * 1024, TSectionWorker::SocketReadBufferBytes);
+}
+
+qint64 TSpeedLimit::ReceiveBufferBytes()
+{
+    const qint64 read = ReadBufferBytes();
+    return read > 0 ? std::max<qint64>(2 * read, 8 * 1024) : 0;
 }
 
 bool TSpeedLimit::IsQueued(const TSectionWorker* worker) const

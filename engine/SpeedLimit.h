@@ -9,13 +9,15 @@
 class TSectionWorker;
 
 // Where the limiter takes the current cap and the total speed from. The default answers the settings
-// object's current speed-mode limit (none without settings) and the download list's total speed.
+// object's current speed-mode limit (none without settings) and the sum of the download list's limiter
+// speeds (TDownloadFileData::LimiterSpeed).
 class ISpeedLimitSource {
 public:
     virtual ~ISpeedLimitSource() = default;
     // Bytes per second; 2147483647 means no limit.
     virtual int CurrentLimit() const;
-    // Bytes per second of all running downloads, as their last progress reports gave it.
+    // Bytes per second of all running downloads, as their last progress reports gave it, counted over at
+    // least a second from the first byte (the shown speed stays 0 for that second).
     virtual qint64 TotalSpeed() const;
 };
 
@@ -49,6 +51,12 @@ public:
     // True while the tick runs, that is while workers are queued.
     bool IsActive() const { return Running; }
     bool IsQueued(const TSectionWorker* worker) const;
+    // Socket buffers under the current cap, 0 without one. Qt's read buffer bounds each read, and so how
+    // far a read may pass the cap (1/16 s of allowance); the kernel's bounds what a held socket still
+    // absorbs, yet must hold the data in flight on a slow round trip (about 1/8 s of allowance; the
+    // kernel doubles it for its own bookkeeping).
+    qint64 ReadBufferBytes();
+    qint64 ReceiveBufferBytes();
     int QueueLength() const { return int(Queue.size()); }
 
     // A controlled clock: the 500 ms timer never runs, and the caller drives OnLimitTimer itself (tests).

@@ -174,7 +174,7 @@ void TDownloadFileData::Start()
 
 void TDownloadFileData::StartEngine()
 {
-    Speed = 0;
+    Speed = LimiterSpeed = 0;
     TimeLeft = 0;
     if (!ParsedURL || !ParsedURL->Valid) {
         RefuseStart(*this, QStringLiteral("Not a valid link"));

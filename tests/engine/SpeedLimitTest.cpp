@@ -5,6 +5,7 @@
 #include "tests/engine/PeerProcess.h"
 #include "tests/engine/ScriptedEngine.h"
 
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -132,44 +133,112 @@ class TEngineSource : public ISpeedLimitSource {
 public:
     const TDownloadFile* Engine = nullptr;
     int CurrentLimit() const override { return 100000; }
-    qint64 TotalSpeed() const override { return Engine->Speed; }
+    qint64 TotalSpeed() const override { return Engine->LimiterSpeed; }
+};
+
+// One download whose only worker the limiter holds, on a clock the test moves.
+class SpeedLimitFigureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Engine.Open(Dir.path() + QStringLiteral("/held.bin"), 100000000);
+        Engine.SetState(3);
+        Source.Engine = &Engine;
+        Limiter.SetManualClock(true);
+    }
+    void TearDown() override { Engine.SetState(0); }
+    void Receive(int ms, qint64 bytes)
+    {
+        Engine.FakeNow = Start.addMSecs(ms);
+        Engine.Table[0].Current += bytes;
+        Engine.UpdateProgress(bytes);
+    }
+    void TickAt(int ms)
+    {
+        Engine.FakeNow = Start.addMSecs(ms);
+        Limiter.OnLimitTimer();
+    }
+
+    QTemporaryDir Dir;
+    Scripted::TEngine Engine{0};
+    TEngineSource Source;
+    TSpeedLimit Limiter{&Source};
+    TCountingWorker Worker{&Limiter, wkHTTP, &Engine};
+    const QDateTime Start = QDateTime::currentDateTimeUtc();
 };
 
 // Held workers bring no data, so nothing but the tick itself moves their download's figure: judged as it
 // stood at the last byte, the workers would wait for the statistics tick, a second or two at every hold.
-TEST(SpeedLimitFigureTest, TickJudgesTheHeldDownloadsFigureAsItStandsNow)
+TEST_F(SpeedLimitFigureTest, TickJudgesTheHeldDownloadsFigureAsItStandsNow)
 {
-    QTemporaryDir dir;
-    Scripted::TEngine engine(0);
-    engine.Open(dir.path() + QStringLiteral("/held.bin"), 100000000);
-    engine.SetState(3);
-    TEngineSource source;
-    source.Engine = &engine;
-    TSpeedLimit limiter(&source);
-    limiter.SetManualClock(true);
-    TCountingWorker worker(&limiter, wkHTTP, &engine);
+    Receive(0, 1000);
+    Receive(100, 1000);
+    Receive(2100, 220000); // the first read's bytes are no speed: 221000 in 2 s
+    ASSERT_EQ(Engine.Speed, 110500);
+    EXPECT_TRUE(Limiter.Throttle(&Worker));
 
-    const QDateTime start = QDateTime::currentDateTimeUtc();
-    engine.FakeNow = start;
-    engine.Table[0].Current += 1000;
-    engine.UpdateProgress(1000);
-    engine.FakeNow = start.addMSecs(100);
-    engine.Table[0].Current += 1000;
-    engine.UpdateProgress(1000);
-    engine.FakeNow = start.addMSecs(2100);
-    engine.Table[0].Current += 220000;
-    engine.UpdateProgress(220000); // the first read's bytes are no speed: 221000 in 2 s
-    ASSERT_EQ(engine.Speed, 110500);
-    EXPECT_TRUE(limiter.Throttle(&worker));
+    TickAt(2200); // 222000 / 2.1 s: still above
+    EXPECT_EQ(Worker.Resumes, 0);
+    TickAt(2400); // 222000 / 2.3 s: below
+    EXPECT_EQ(Worker.Resumes, 1);
+    EXPECT_EQ(Engine.Speed, 96087);
+}
 
-    engine.FakeNow = start.addMSecs(2200); // 221000 / 2.1 s: still above
-    limiter.OnLimitTimer();
-    EXPECT_EQ(worker.Resumes, 0);
-    engine.FakeNow = start.addMSecs(2400); // 221000 / 2.3 s: below
-    limiter.OnLimitTimer();
-    EXPECT_EQ(worker.Resumes, 1);
-    EXPECT_EQ(engine.Speed, 96087);
-    engine.SetState(0);
+// A fast link brings far more than the cap before the shown speed exists (it waits for a second of data):
+// the limiter's figure counts from the first byte over at least one second, so the burst is held at once
+// and paid back before the worker reads again.
+TEST_F(SpeedLimitFigureTest, BurstInTheFirstSecondIsHeldUntilPaidBack)
+{
+    Receive(0, 1000); // no speed, but counted by the limiter; the window opens at the next read
+    Receive(100, 150000);
+    EXPECT_EQ(Engine.Speed, 0) << "the shown speed waits for a second of data";
+    EXPECT_EQ(Engine.LimiterSpeed, 151000);
+    EXPECT_TRUE(Limiter.Throttle(&Worker));
+
+    const struct {
+        int Ms;
+        int Resumes;
+    } ticks[] = {{900, 0}, {1400, 0}, {1700, 1}}; // 151000 B over 1 s, 1.3 s (116154 B/s), 1.6 s
+    for (const auto& tick : ticks) {
+        TickAt(tick.Ms);
+        EXPECT_EQ(Worker.Resumes, tick.Resumes) << tick.Ms << " ms";
+    }
+    EXPECT_EQ(Engine.LimiterSpeed, 94375);
+    EXPECT_EQ(Engine.Speed, 93750) << "the shown speed leaves the opening read out";
+}
+
+// While a cap is set, a socket may hold only a fraction of a second's allowance, so that a held worker's
+// sender stops soon; the kernel's buffer is set before the connection, when it still bounds the window.
+TEST(SpeedLimitSocketTest, CapBoundsTheSocketBuffersBeforeConnecting)
+{
+    const struct {
+        int Limit;
+        qint64 Read;
+        qint64 Kernel;
+    } cases[] = {
+        {TSpeedLimit::NoLimit, 0, 0},
+        {300000, 18750, 37500},
+        {20000, 4096, 8192}, // a few packets
+        {50000000, TSectionWorker::SocketReadBufferBytes, 2 * TSectionWorker::SocketReadBufferBytes},
+    };
+    for (const auto& c : cases) {
+        TFixedSource source;
+        source.Limit = c.Limit;
+        TSpeedLimit limiter(&source);
+        EXPECT_EQ(limiter.ReadBufferBytes(), c.Read) << c.Limit;
+        EXPECT_EQ(limiter.ReceiveBufferBytes(), c.Kernel) << c.Limit;
+
+        QTcpSocket socket;
+        TSectionWorker::BoundReceiveBuffer(&socket, &limiter);
+        EXPECT_EQ(socket.readBufferSize(), c.Read) << c.Limit;
+        const qint64 kernel =
+            socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toLongLong();
+        if (c.Kernel > 0) {
+            // Linux reports twice what was asked, for its own bookkeeping.
+            EXPECT_GE(kernel, c.Kernel) << c.Limit;
+            EXPECT_LE(kernel, 2 * c.Kernel) << c.Limit;
+        }
+    }
 }
 
 // What a held worker does to its socket: the data stays in the bounded socket buffer (TCP slows the
