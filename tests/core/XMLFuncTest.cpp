@@ -100,6 +100,7 @@ TEST(XmlGetElement, ReadsTheWantedOrTheFirstAttribute)
         {"<file size=\"3\" name=\"x\">u</file>", "name", "name", "x", "u"},
         {"<file name=plain size=3>u</file>", "name", "name", "plain", "u"},
         {"<file size=\"3\">u</file>", "name", "size", "3", "u"},                // absent: the first one
+        {"<file a=\"1\" b=\"2\">u</file>", "name", "a", "1", "u"},              // ... up to its own quote
         {"<file filename=\"f\" name=\"n\">u</file>", "name", "name", "n", "u"}, // whole names only
         {"<file flag>u</file>", "name", "", "", "u"},                           // no attribute at all
         {"<file name=\"x\"/>", "name", "name", "x", ""},
