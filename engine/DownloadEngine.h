@@ -6,6 +6,7 @@
 
 class TDownloadFileData;
 class TURL;
+struct TExplorerJob;
 struct TProxySettings;
 
 // The record's view of the engine that runs its transfer. The engine base (TDownloadFile) implements it;
@@ -48,6 +49,13 @@ public:
     // The part file the engine writes, once the record has fixed its target (target path plus ".KVF").
     // Engines that open their part file only later may ignore it.
     virtual void SetPartFileName(const QString& /*partFilePath*/) {}
+
+    // The site explorer's job this engine serves (the record owns it); null detaches it.
+    virtual void SetExplorerItem(TExplorerJob* /*item*/) {}
+    virtual TExplorerJob* ExplorerItemServed() const { return nullptr; }
+    // An engine whose one open connection can take the next explorer job (ContinueWithItem).
+    virtual bool IsSingleConnectionBusy() const { return false; }
+    virtual void ContinueWithItem(TExplorerJob* /*item*/) {}
 
     virtual void FreeClosedSockets() {}
     virtual void CancelConnectionWait() {}

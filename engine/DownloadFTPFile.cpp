@@ -683,14 +683,29 @@ void TDownloadFTPFile::RestartWithURL(const QString& url)
 
 void TDownloadFTPFile::ParseListingIntoFolder(const QString& text)
 {
+    TBusyScope busy(this);
     TExplorerJob* job = ExplorerItem;
     if (!job || !job->Folder)
         return;
+    // A listing that arrived counts as progress: the errors before it do not add up across folders.
+    ErrorCounter = 0;
     TFTPListParser parser;
     parser.NameColumn = NameColumn;
+    if (job->OnProgress)
+        parser.Progress = [this, job, total = text.size()](qsizetype remaining) {
+            if (ExplorerItem != job)
+                return;
+            if (const auto onProgress = job->OnProgress)
+                onProgress(remaining, total);
+        };
     const TFTPListing listing = parser.Parse(text);
+    // The progress may have let the explorer run: it may have ended or replaced the job meanwhile.
+    if (ExplorerItem != job || !job->Folder)
+        return;
     NameColumn = listing.NameColumn;
-    TFileFolder* folder = job->Folder;
+    // A node that turned out to be a file was listed through its folder: the listing belongs there.
+    TFileFolder* folder =
+        job->Folder->Kind == fkFile && job->Folder->Parent ? job->Folder->Parent : job->Folder;
     const QString prefix = folder->Path.endsWith('/') ? folder->Path : folder->Path + "/";
     folder->BeginRefresh();
     for (const TFTPListEntry& entry : listing.Entries) {
@@ -701,12 +716,15 @@ void TDownloadFTPFile::ParseListingIntoFolder(const QString& text)
                                                                entry.Name));
     }
     folder->EndRefresh();
-    if (job->OnListed)
-        job->OnListed(folder);
+    // A copy runs: the explorer may hand over its next entry from inside, which replaces the job's callbacks.
+    if (const auto onListed = job->OnListed)
+        onListed(folder);
 }
 
 void TDownloadFTPFile::ExplorerFailed(bool flag)
 {
-    if (ExplorerItem && ExplorerItem->OnFailed)
-        ExplorerItem->OnFailed(ExplorerItem->Folder, flag);
+    if (!ExplorerItem)
+        return;
+    if (const auto onFailed = ExplorerItem->OnFailed)
+        onFailed(ExplorerItem->Folder, flag);
 }

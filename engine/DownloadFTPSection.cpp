@@ -12,6 +12,7 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QStringList>
+#include <utility>
 
 namespace {
 
@@ -146,6 +147,9 @@ void TDownloadFTPSection::Connect()
     DataSeen = false;
     LastListenPort = 0;
     ReplyBuffer.clear();
+    // A new connection lists the job's current folder from its start.
+    ListedFolder = nullptr;
+    RestartListingPending = false;
     Passive = UseProxy ? Proxy->Pasv != 0 : Engine->Settings()->UseFTPPASVMode;
     if (!Passive && Engine->Shared().PassiveLearned)
         Passive = true;
@@ -790,6 +794,8 @@ void TDownloadFTPSection::StartListing(const QString& command)
     ListingCut = false;
     Step = TFTPStep::Listing;
     ListingReplyDone = false;
+    if (TExplorerJob* job = Engine->ExplorerJob())
+        ListedFolder = job->Folder;
     SendCommand(command);
 }
 
@@ -924,9 +930,12 @@ void TDownloadFTPSection::ReplyList(const QString& text)
     if (IsReply(text, 226) || IsReply(text, 250)) {
         if (IsListing()) {
             ListingReplyDone = true;
-        } else if (TExplorerJob* job = Engine->ExplorerJob()) {
-            if (job->Folder && job->Folder->State == flBeingListed)
-                job->Folder->State = flListed;
+        } else if (Engine->ExplorerJob()) {
+            TFileFolder* folder = std::exchange(ListedFolder, nullptr);
+            if (folder && folder->State == flBeingListed)
+                folder->State = flListed;
+            if (std::exchange(RestartListingPending, false))
+                RestartListing();
         } else if (Engine->KnownSize() != 0) {
             if (Engine->IsSizeProbe())
                 Engine->Pause();
@@ -1394,13 +1403,15 @@ void TDownloadFTPSection::OnDataDisconnect()
         ListingCut = false;
         Step = TFTPStep::Control;
         Engine->Shared().ListingDone = true;
-        if (TExplorerJob* job = Engine->ExplorerJob()) {
-            Engine->ParseListingIntoFolder(ListingText);
-            if ((ListingReplyDone || ListingText.isEmpty()) && job->Folder &&
-                job->Folder->State == flBeingListed)
-                job->Folder->State = flListed;
-            ListingText.clear();
+        if (Engine->ExplorerJob()) {
+            const QString text = std::exchange(ListingText, QString());
             EndMark = 0;
+            // The listing's callback may hand over the next entry at once: it runs now when the final
+            // "LIST" reply came first, else after that reply.
+            TFileFolder* folder = ListingReplyDone ? std::exchange(ListedFolder, nullptr) : ListedFolder;
+            if ((ListingReplyDone || text.isEmpty()) && folder && folder->State == flBeingListed)
+                folder->State = flListed;
+            Engine->ParseListingIntoFolder(text);
             return;
         }
         if (!ListingText.isEmpty()) {
@@ -1635,6 +1646,10 @@ void TDownloadFTPSection::Tick()
 
 void TDownloadFTPSection::RestartListing()
 {
+    if (ListedFolder) {
+        RestartListingPending = true;
+        return;
+    }
     ListingText.clear();
     ListingCut = false;
     Step = TFTPStep::Control;

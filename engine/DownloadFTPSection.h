@@ -33,6 +33,7 @@ class TFTPDataConnection;
 class TSOCKSEngine;
 class TProgrammOptions;
 struct TExplorerJob;
+class TFileFolder;
 
 // State of one FTP download that all its workers share (the engine owns it).
 struct TFTPSharedState {
@@ -154,6 +155,10 @@ public:
     bool UseProxy = false;
     bool RestSupported = false;
     bool ListingReplyDone = false;
+    // The explorer folder whose "LIST" still waits for its final reply, and a next folder handed over
+    // meanwhile: it follows that reply, so the reply is never taken for the next folder's commands.
+    TFileFolder* ListedFolder = nullptr;
+    bool RestartListingPending = false;
     int ReconnectCountdown = 0;
     int EndMark = 0;
     TURL URL;

@@ -59,8 +59,10 @@ public:
     // Evaluates the server's answer to a range request of a suffix (ZIP tail) entry.
     virtual void ParseRangeReply(int /*index*/, const QString& /*reply*/) {}
     virtual bool RestartWithMirror(const QString& url) = 0;
-    virtual bool IsSingleConnectionBusy() const { return false; }
-    virtual void ContinueWithItem(TExplorerJob* /*item*/) {}
+    bool IsSingleConnectionBusy() const override { return false; }
+    void ContinueWithItem(TExplorerJob* /*item*/) override {}
+    void SetExplorerItem(TExplorerJob* item) override { ExplorerItem = item; }
+    TExplorerJob* ExplorerItemServed() const override { return ExplorerItem; }
 
     // ---- the record's view (IDownloadEngine) ----
     // Base part of the start; the engines call it first, then add their own and SetState(3).

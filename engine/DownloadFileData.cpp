@@ -17,6 +17,7 @@
 #include "engine/DownloadEngine.h"
 #include "engine/DownloadFileList.h"
 #include "engine/EngineMainWindowServices.h"
+#include "engine/FTPExplorerJob.h"
 
 namespace {
 
@@ -320,10 +321,13 @@ void TDownloadFileData::SetLogin(const QString& user, const QString& password, b
         SetURL(QString());
         SetModifiedInList();
     }
-    if (StartedFromExplorer)
-        StartEngine();
-    else
+    if (!StartedFromExplorer) {
         Enqueue();
+        return;
+    }
+    StartEngine();
+    if (TExplorerJob* job = Engine ? Engine->ExplorerItemServed() : nullptr; job && job->Folder)
+        job->Folder->State = flBeingListed;
 }
 
 void TDownloadFileData::ApplySaveDir(const QString& saveDir)
@@ -708,6 +712,8 @@ void TDownloadFileData::RetireEngine()
 {
     if (!Engine)
         return;
+    // A retired engine may outlive this record and its explorer job.
+    Engine->SetExplorerItem(nullptr);
     Engine->MarkReplaced();
     RetireDownloadEngine(std::move(Engine));
 }

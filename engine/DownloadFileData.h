@@ -7,6 +7,7 @@
 
 class IDownloadCompleteDialog;
 class IDownloadEngine;
+struct TExplorerJob;
 class QDateTime;
 class IDownloadProgressWindow;
 class ILoginDialog;
@@ -109,6 +110,8 @@ public:
     int LimiterSpeed = 0;
     double TimeLeft = 0; // day fraction
     bool NotRead = false;
+    // The site explorer's job of a download started through StartExplorerItem; its engine serves it.
+    std::unique_ptr<TExplorerJob> ExplorerJob;
     std::unique_ptr<IDownloadEngine> Engine;
     QString CertificatFileName;
     QString PrivateKeyFileName;
@@ -191,6 +194,9 @@ public:
     void ChangeURL(const QString& newURL);
     void RestartTimerTimer();
     void StartEngine();
+    // Starts one entry of the FTP site explorer (job.Folder) with the job's callbacks: on the engine's open
+    // connection when it can take another entry, else through StartEngine.
+    void StartExplorerItem(const TExplorerJob& job);
     // The public start of the program's own downloads (update check, news).
     void Start();
     // Completion of a finished transfer: final name, file date, description files, history.

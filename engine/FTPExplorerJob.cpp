@@ -1,9 +1,24 @@
 #include "engine/FTPExplorerJob.h"
 
+#include "core/URL.h"
+
 TFileFolder::TFileFolder(const QString& path, const QDateTime& dateTime, qint64 size, bool isRoot, int kind,
                          const QString& name)
     : Path(path), Name(name), Size(size), DateTime(dateTime), Kind(isRoot ? fkRoot : kind)
 {
+}
+
+QString TFileFolder::GetURL() const
+{
+    if (!Host || Host->Host.isEmpty())
+        return {};
+    QString url = Host->Protocol + "://";
+    if (!Host->User.isEmpty())
+        url += PercentEncode(Host->User) + ":" + PercentEncode(Host->Password) + "@";
+    url += Host->Host;
+    if (Host->Port != 21)
+        url += ":" + QString::number(Host->Port);
+    return url + EscapeURLForRequest(QString(Path).replace('%', "%25"));
 }
 
 TFileFolder* TFileFolder::FindChild(const QString& name) const
@@ -17,6 +32,8 @@ TFileFolder* TFileFolder::FindChild(const QString& name) const
 void TFileFolder::AddOrUpdateChild(std::unique_ptr<TFileFolder> child)
 {
     child->Parent = this;
+    if (!child->Host)
+        child->Host = Host;
     for (auto it = Children.begin(); it != Children.end(); ++it) {
         TFileFolder* existing = it->get();
         if (existing->Name != child->Name)

@@ -10,6 +10,15 @@
 #include <memory>
 #include <vector>
 
+// The site a node belongs to, as the site explorer keeps it.
+struct TExplorerHost {
+    QString Protocol = "ftp";
+    QString Host;
+    int Port = 21;
+    QString User;
+    QString Password;
+};
+
 // Kinds and listing states of a node.
 enum : int { fkFolder = 0, fkFile = 1, fkParent = 2, fkRoot = 3 };
 enum : int { flNotListed = 0, flListed = 1, flBeingListed = 2, flFailed = 3 };
@@ -29,7 +38,12 @@ public:
     bool Seen = false;
     QDateTime ListedAt;
     TFileFolder* Parent = nullptr;
+    const TExplorerHost* Host = nullptr; // owned by the site explorer; a child takes its parent's
     std::vector<std::unique_ptr<TFileFolder>> Children;
+
+    // The node's full URL: protocol, the site's login when it has a user, host, the port unless 21, and
+    // the path, escaped so that reading the URL gives back exactly this path. Empty without a host.
+    QString GetURL() const;
 
     // A child of the same name takes the new size and date (a file that is now a folder becomes one) and
     // moves to the end; a new child is added (".." in front). Either way it is marked seen.
@@ -46,4 +60,7 @@ struct TExplorerJob {
     TFileFolder* Folder = nullptr;
     std::function<void(TFileFolder* folder)> OnListed;
     std::function<void(TFileFolder* folder, bool flag)> OnFailed;
+    // For a long listing, every 100 lines: the characters still to read out of the listing's length. The
+    // explorer shows its progress window here and may let window messages run.
+    std::function<void(qsizetype remaining, qsizetype total)> OnProgress;
 };

@@ -13,6 +13,7 @@
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadHTTPFile.h"
 #include "engine/DownloadHTTPSection.h"
+#include "engine/FTPExplorerJob.h"
 
 #include <QDate>
 #include <QFile>
@@ -215,10 +216,37 @@ void TDownloadFileData::StartEngine()
         target = GetTargetPath();
     }
     Engine->SetURLAndTarget(*ParsedURL, RunProxy.get(), target, Size, LastModified, PostData, AllFromFolder);
+    if (StartedFromExplorer && ExplorerJob)
+        Engine->SetExplorerItem(ExplorerJob.get());
     Engine->Start();
     if (InAutoUpdateCategory(*this))
         LastCheckOnUpdateDate = int(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
     if (Options && Options->IShowProgressWindowOnBegin && !IsInternal && ImgSrcForID < 0 &&
         PendingFileName.isEmpty() && PendingURL.isEmpty() && !SizeProbe.Probe)
         ShowProgressForm(false);
+}
+
+void TDownloadFileData::StartExplorerItem(const TExplorerJob& job)
+{
+    TFileFolder* entry = job.Folder;
+    const QString url = entry ? entry->GetURL() : QString();
+    if (url.isEmpty())
+        return;
+    StartedFromExplorer = true;
+    // The site's login is the hidden download's own, since SetURL puts the record's login into the URL.
+    if (User.isEmpty() && entry->Host && !entry->Host->User.isEmpty()) {
+        User = entry->Host->User;
+        Password = entry->Host->Password;
+        UseLogin = 999999; // a login of the download's own, as SetLogin gives it
+    }
+    SetURL(url);
+    entry->State = flBeingListed;
+    if (!ExplorerJob)
+        ExplorerJob = std::make_unique<TExplorerJob>();
+    *ExplorerJob = job;
+    if (Engine && Engine->IsSingleConnectionBusy() && Engine->ExplorerItemServed() == ExplorerJob.get()) {
+        Engine->ContinueWithItem(ExplorerJob.get());
+        return;
+    }
+    StartEngine();
 }

@@ -21,6 +21,8 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -47,6 +49,13 @@ QByteArray Payload(int size)
         c = char(x >> 16);
     }
     return data;
+}
+
+// A small site for the explorer: two folders, one with a file and a sub-folder.
+bool StartSite(TFtpPeer& peer)
+{
+    return peer.AddFile("one/x.txt", "x") && peer.AddFile("one/sub/y.txt", "y") &&
+           peer.AddFile("two/z.txt", "zz") && peer.Start(TFtpPeer::Vsftpd);
 }
 
 class TRecordingFolderServices : public IFTPFolderServices {
@@ -486,13 +495,102 @@ TEST_F(DownloadFTPFileTest, ListingNamesNeverLeaveTheirFolder)
     EXPECT_EQ(paths, QStringList({"/pub/ok.bin", "/pub/a%41.bin", "/pub/..%2Fevil", "/pub/100% done.txt"}));
 }
 
+// A node that the server showed to be a file is listed through its folder, so the listing fills that
+// folder; a long listing reports its progress, and the errors counted before it are forgotten.
+TEST_F(DownloadFTPFileTest, ExplorerListingOfAFileNodeFillsItsFolder)
+{
+    TDownloadFileData* record = Add("ftp://127.0.0.1:21/one/f0.bin", 1);
+    TDownloadFTPFile engine(record);
+    TExplorerHost host{"ftp", "127.0.0.1", 21, {}, {}};
+    TFileFolder root("/", {}, 0, true, fkFolder, "/");
+    root.Host = &host;
+    root.AddOrUpdateChild(std::make_unique<TFileFolder>("/one", QDateTime(), 0, false, fkFolder, "one"));
+    TFileFolder* one = root.FindChild("one");
+    one->AddOrUpdateChild(
+        std::make_unique<TFileFolder>("/one/f0.bin", QDateTime(), 5, false, fkFile, "f0.bin"));
+    TFileFolder* file = one->FindChild("f0.bin");
+    QString listing;
+    for (int i = 0; i < 1000; ++i)
+        listing += "-rw-r--r--   1 u g  5 Jan 15 10:30 f" + QString::number(i) + ".bin\r\n";
+    ASSERT_GT(listing.size(), 40000);
+
+    TFileFolder* filled = nullptr;
+    QList<qsizetype> remaining;
+    TExplorerJob job;
+    job.Folder = file;
+    job.OnListed = [&](TFileFolder* folder) { filled = folder; };
+    job.OnProgress = [&](qsizetype left, qsizetype total) {
+        EXPECT_EQ(total, listing.size());
+        remaining << left;
+    };
+    engine.ExplorerItem = &job;
+    engine.ErrorCounter = 7;
+    engine.ParseListingIntoFolder(listing);
+    EXPECT_EQ(filled, one);
+    EXPECT_EQ(one->Children.size(), 1000u);
+    EXPECT_TRUE(file->Children.empty());
+    EXPECT_EQ(root.Children.size(), 1u);
+    EXPECT_EQ(one->FindChild("f999.bin")->Path, "/one/f999.bin");
+    EXPECT_EQ(one->FindChild("f999.bin")->GetURL(), "ftp://127.0.0.1/one/f999.bin");
+    EXPECT_EQ(engine.ErrorCounter, 0);
+    ASSERT_GE(remaining.size(), 9);
+    EXPECT_TRUE(std::is_sorted(remaining.rbegin(), remaining.rend()));
+}
+
+// The site explorer starts its entries on its hidden download: the first through the engine's start, each
+// next one from the listing's callback on the same open connection, a file entry's listing lands in its
+// folder, and a new login restarts at once with the entry shown in transfer again.
+TEST_F(DownloadFTPFileTest, SiteExplorerEntriesRunOnTheirDownload)
+{
+    TFtpPeer peer;
+    ASSERT_TRUE(StartSite(peer));
+    TExplorerHost host{"ftp", "127.0.0.1", int(QUrl(peer.BaseURL()).port()), {}, {}};
+    TFileFolder root("/", {}, 0, true, fkFolder, "/");
+    root.Host = &host;
+    TDownloadFileData* record = Add(root.GetURL(), 1);
+    QList<TFileFolder*> listed;
+    TExplorerJob job;
+    job.OnFailed = [&](TFileFolder*, bool) { ADD_FAILURE() << LogText().toStdString(); };
+    const auto start = [&](TFileFolder* entry) {
+        ASSERT_TRUE(entry);
+        job.Folder = entry;
+        record->StartExplorerItem(job);
+        EXPECT_EQ(entry->State, flBeingListed);
+    };
+    // The next entry is the first folder of the root, then that folder's file.
+    job.OnListed = [&](TFileFolder* folder) {
+        listed << folder;
+        if (listed.size() == 1)
+            start(root.FindChild("one"));
+        else if (listed.size() == 2)
+            start(folder->FindChild("x.txt"));
+    };
+    start(&root);
+    EXPECT_TRUE(record->StartedFromExplorer);
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return listed.size() == 3; }, 20000)) << LogText().toStdString();
+    TFileFolder* one = root.FindChild("one");
+    TFileFolder* x = one->FindChild("x.txt");
+    EXPECT_EQ(listed, QList<TFileFolder*>({&root, one, one}));
+    EXPECT_TRUE(root.FindChild("two") && one->Kind == fkFolder && x->Kind == fkFile);
+    EXPECT_TRUE(x->Children.empty());
+    EXPECT_EQ(one->Children.size(), 2u);
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return x->State == flListed; }, 5000));
+    EXPECT_EQ(root.State, flListed);
+    EXPECT_EQ(one->State, flListed);
+    EXPECT_EQ(peer.Commands().count("USER anonymous"), 1) << peer.Commands().join(" | ").toStdString();
+
+    record->SetLogin("anonymous", "", false);
+    EXPECT_EQ(x->State, flBeingListed);
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return listed.size() == 4; }, 15000)) << LogText().toStdString();
+    EXPECT_EQ(peer.Commands().count("USER anonymous"), 2);
+    record->Pause(false);
+    WaitStopped(record, 5000);
+}
+
 TEST_F(DownloadFTPFileTest, ExplorerJobListsSeveralFoldersOverOneLogin)
 {
     TFtpPeer peer;
-    ASSERT_TRUE(peer.AddFile("one/x.txt", "x"));
-    ASSERT_TRUE(peer.AddFile("one/sub/y.txt", "y"));
-    ASSERT_TRUE(peer.AddFile("two/z.txt", "zz"));
-    ASSERT_TRUE(peer.Start(TFtpPeer::Vsftpd));
+    ASSERT_TRUE(StartSite(peer));
     TDownloadFileData* record = Add(peer.BaseURL() + "/one", 1);
     TDownloadFTPFile engine(record);
     engine.SetURLAndTarget(TURL(peer.BaseURL() + "/one"), nullptr, Dir.path() + "/down/explorer", 0, {}, {},
