@@ -106,7 +106,7 @@ void TFileInfoForm::ApplySteps(bool startNow, bool confirmed)
         AskForDefaultFolder(folder);
     // The questions above ran their own event loops: the edited download may be gone.
     if (Download && !EditedDownload())
-        return EndWindow(QDialog::Rejected);
+        return EndWindow(mrCancel);
     RememberHistories(folder, URLComboBox->currentText().trimmed());
     const int sections = UseMaxSectionsCheckBox->isChecked() ? MaxSectionsComboBox->currentIndex() + 1 : 0;
     hide();
@@ -119,7 +119,7 @@ void TFileInfoForm::ApplySteps(bool startNow, bool confirmed)
         ApplyToDownload(folder, sections, category, ChosenPriority(), ChosenProxyID(), ftpSSL, stodt);
     else
         AddNewDownload(folder, sections, category, ChosenPriority(), ChosenProxyID(), ftpSSL, stodt);
-    EndWindow(QDialog::Accepted);
+    EndWindow(mrOk);
 }
 
 bool TFileInfoForm::CheckURL()
@@ -290,10 +290,6 @@ void TFileInfoForm::AddNewDownload(const QString& folder, int sections, int cate
 
 void TFileInfoForm::EndWindow(int result)
 {
-    if (Modal && isModal()) {
-        done(result);
-        return;
-    }
-    setResult(result);
-    close();
+    WindowEnds();
+    done(result);
 }

@@ -218,6 +218,9 @@ public:
     void MirrorDropped(const TDragDropInfo& info);
     void CommentDropped(const QString& text);
 
+    // Esc, closing and Later in the properties: modal result 2.
+    void reject() override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -286,6 +289,8 @@ private:
     void TakeOverPartFile(const QString& folder);
     void ApplySteps(bool startNow, bool confirmed);
     void EndWindow(int result);
+    // Stops the blink and remembers the width, as the window closes.
+    void WindowEnds();
     // The edited download looked up again (it may be gone after a question); the group record as it is.
     TDownloadFileData* EditedDownload() const;
     void ShowIfHidden();

@@ -163,12 +163,8 @@ void TFileInfoForm::UpdateMirrorActions()
 
 QString TFileInfoForm::AskForText(const QString& title, const QString& prompt, const QString& text, bool& ok)
 {
-    const bool wasVisible = isVisible();
-    hide();
-    const QString answer = QInputDialog::getText(nullptr, title, prompt, QLineEdit::Normal, text, &ok);
-    if (wasVisible)
-        show();
-    return answer.trimmed();
+    // The box opens over the window instead of hiding it: hiding a modal window would end its own loop.
+    return QInputDialog::getText(this, title, prompt, QLineEdit::Normal, text, &ok).trimmed();
 }
 
 // An invalid URL or one already listed (or the main URL) is refused with a message.

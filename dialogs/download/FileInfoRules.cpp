@@ -228,9 +228,7 @@ void TFileInfoForm::ChangeDirClicked()
 void TFileInfoForm::AddCategoryClicked()
 {
     const int parent = ChosenCategoryID() == 1 ? 2 : ChosenCategoryID();
-    hide();
     const int id = Host->AddCategory(parent);
-    show();
     FillCategories(id > 0 ? id : parent);
     CategoryChanged(true);
 }
@@ -238,9 +236,7 @@ void TFileInfoForm::AddCategoryClicked()
 void TFileInfoForm::EditCategoryClicked()
 {
     const int chosen = ChosenCategoryID();
-    hide();
     const int id = Host->EditCategory(chosen);
-    show();
     FillCategories(id > 0 ? id : chosen);
     CategoryChanged(true);
 }
@@ -274,7 +270,7 @@ void TFileInfoForm::StartClicked()
 void TFileInfoForm::LaterClicked()
 {
     if (Download) {
-        EndWindow(QDialog::Rejected);
+        EndWindow(mrCancel);
         return;
     }
     ApplyAndAdd(false, true);
@@ -367,11 +363,22 @@ void TFileInfoForm::RestoreWidth()
     resize(qMax(minimumWidth(), stored), height());
 }
 
-void TFileInfoForm::closeEvent(QCloseEvent* event)
+void TFileInfoForm::reject()
+{
+    WindowEnds();
+    done(mrCancel);
+}
+
+void TFileInfoForm::WindowEnds()
 {
     MigTimer->stop();
     if (TProgrammOptions* options = ProgrammOptions())
         options->Registry->WriteSetting("AddURLFormWidth", QString::number(width()));
+}
+
+void TFileInfoForm::closeEvent(QCloseEvent* event)
+{
+    WindowEnds();
     QDialog::closeEvent(event);
 }
 

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -392,4 +394,36 @@ TEST_F(FileInfoFTest, CopyKeysPutTheURLOrTheSelectionOnTheClipboardUnseenByTheMo
     press(Form.get(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(List->Count(), 1);
     EXPECT_EQ(List->At(0)->State, dsPaused);
+}
+
+TEST_F(FileInfoFTest, ModalWindowAnswersOneWhenAppliedAndTwoWhenLaterCancelsProperties)
+{
+    const auto clickWhenShown = [](const char* button) {
+        QTimer::singleShot(0, [button] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->findChild<QPushButton*>(QLatin1String(button))->click();
+        });
+    };
+    // A mirror asked for in an input box does not end the modal window.
+    QTimer::singleShot(0, [] {
+        auto* modal = qobject_cast<TFileInfoForm*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(modal);
+        QTimer::singleShot(0, [] {
+            if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+                box->setTextValue("http://127.0.0.2:9/modal.bin");
+                box->accept();
+            }
+        });
+        modal->AddMirrorAction->trigger();
+        modal->StartSpeedButton->click();
+    });
+    TDownloadInfoRequest request;
+    request.URL = "http://127.0.0.1:9/modal.bin";
+    EXPECT_EQ(Form->ShowDownloadInfo(request), 1);
+    ASSERT_EQ(List->Count(), 1);
+    EXPECT_EQ(List->At(0)->Mirrors ? List->At(0)->Mirrors->GetText().trimmed() : QString(),
+              "http://127.0.0.2:9/modal.bin");
+    clickWhenShown("LaterSpeedButton");
+    EXPECT_EQ(Form->ShowDownloadInfo({.Download = List->At(0)}), 2);
+    EXPECT_FALSE(Form->isVisible());
 }
