@@ -5,9 +5,13 @@
 #include <QStringList>
 #include <memory>
 
+#include "app/FileInfoFormWindow.h"
 #include "core/ConnectionTypes.h"
 #include "core/ServiceHost.h"
+#include "dialogs/download/AddDownloadWindows.h"
+#include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/RunningInstance.h"
 #include "platform/Startup.h"
 #include "platform/TerminationSignals.h"
 
@@ -29,6 +33,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(TMainForm::VersionText);
     // The window may wait in the tray; only the exit command ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A second start hands its command line to the running program and ends.
+    if (CheckRunningInstance(QApplication::arguments().mid(1), QApplication::applicationFilePath()))
+        return 0;
 
     // Nobody can answer the first start's question for the connection type without a screen: the
     // default type stays.
@@ -40,7 +47,9 @@ int main(int argc, char** argv)
 
     TMainFormParameters parameters;
     parameters.Arguments = QApplication::arguments().mid(1);
+    TAddDownloadWindows addWindows;
     auto mainForm = std::make_unique<TMainForm>(parameters);
+    mainForm->LinkIntake()->SetAddDownloadWindowFactory(FileInfoFormWindows(nullptr));
     QObject::connect(mainForm.get(), &TMainForm::ProgramExit, &application, &QApplication::quit,
                      Qt::QueuedConnection);
     InstallTerminationHandler(mainForm.get(), [form = mainForm.get()] { form->ExitActionExecute(); });

@@ -35,9 +35,13 @@
 #include "engine/DownloadFileList.h"
 #include "engine/PartFile.h"
 #include "mainwindow/DownloadListModel.h"
+#include "mainwindow/LinkIntake.h"
+#include "mainwindow/MainFLinkHost.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
+#include "mainwindow/RunningInstance.h"
 #include "mainwindow/TimeSpeedInd.h"
+#include "platform/NamedMutex.h"
 #include "platform/Shell.h"
 
 namespace {
@@ -145,6 +149,9 @@ void TMainForm::FormCreate()
     Referers = std::make_unique<TRefererList>(FolderPaths.Program + "referers.txt");
     CreateLanguage();
     BuildWidgets();
+    // Links and notices from other processes reach this window from here on.
+    LinkHost = std::make_unique<TMainFormLinkHost>(*this);
+    Intake = std::make_unique<TLinkIntake>(*LinkHost, ApplicationTitle);
     RebuildCategoryTree();
     ApplyLanguageTexts();
     LoadDownloadListFile();
@@ -443,7 +450,7 @@ void TMainForm::FinishStartUp()
 
 QString TMainForm::WindowHandleText()
 {
-    return QString::number(quint64(winId()));
+    return QString::number(Intake->Handle());
 }
 
 void TMainForm::FormDestroy()
@@ -451,6 +458,8 @@ void TMainForm::FormDestroy()
     if (Destroyed)
         return;
     Destroyed = true;
+    Intake.reset();
+    LinkHost.reset();
     qApp->removeEventFilter(this);
     if (OptionsObject)
         OptionsObject->UnregisterHotKeys();
@@ -483,6 +492,7 @@ void TMainForm::FormDestroy()
     TMessageForm::SetActionHandler(nullptr);
     Services.reset();
     SettingsStore.reset();
+    InstanceMutex().Close();
 }
 
 void TMainForm::StoreGeometry()

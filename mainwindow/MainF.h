@@ -23,6 +23,8 @@ class TDownloadFileList;
 class TDownloadListModel;
 class THistoryInterface;
 class TLanguage;
+class TLinkIntake;
+class ILinkIntakeHost;
 class TMessageForm;
 class TMyNodeList;
 class TPluginManager;
@@ -151,6 +153,8 @@ public:
     TPluginManager* Plugins() const { return PluginManager.get(); }
     TTimeSpeedIndicator* SpeedGraph() const { return SpeedIndicator.get(); }
     TLanguage* Texts() const { return LanguageTexts.get(); }
+    // Links and notices from other processes; null outside the window's lifetime.
+    TLinkIntake* LinkIntake() const { return Intake.get(); }
     QString InterfaceText(int section, int id) const;
     QString Argument(int index) const
     {
@@ -306,6 +310,8 @@ private:
     std::unique_ptr<TRefererList> Referers;
     std::unique_ptr<TLanguage> LanguageTexts;
     std::unique_ptr<TPluginManager> PluginManager;
+    std::unique_ptr<ILinkIntakeHost> LinkHost;
+    std::unique_ptr<TLinkIntake> Intake;
     std::unique_ptr<TMessageForm> TimerMessageForm;
 
     QTimer* Timer = nullptr;

@@ -1,0 +1,97 @@
+#include "mainwindow/MainFLinkHost.h"
+
+#include "core/Language.h"
+#include "core/ProgrammOptions.h"
+#include "engine/LinkParameters.h"
+#include "mainwindow/MainF.h"
+
+QWidget* TMainFormLinkHost::Window()
+{
+    return &Form;
+}
+
+T3RKRegistry* TMainFormLinkHost::SettingsStore()
+{
+    return Form.Registry();
+}
+
+TProgrammOptions* TMainFormLinkHost::Options()
+{
+    return Form.Options();
+}
+
+bool TMainFormLinkHost::PublishHandleInRegistry() const
+{
+    return Form.PublishHandleInRegistry;
+}
+
+QString TMainFormLinkHost::Argument(int index) const
+{
+    return Form.Argument(index);
+}
+
+bool TMainFormLinkHost::WindowShown() const
+{
+    return Form.isVisible() && !Form.isMinimized();
+}
+
+void TMainFormLinkHost::ShowMinimizeAction()
+{
+    Form.showNormal();
+    Form.raise();
+    Form.activateWindow();
+}
+
+void TMainFormLinkHost::StartAllAction()
+{
+    Form.StartAllAction();
+}
+
+void TMainFormLinkHost::StopAllAction()
+{
+    Form.StopAllAction();
+}
+
+void TMainFormLinkHost::ExitAction()
+{
+    Form.ExitActionExecute();
+}
+
+void TMainFormLinkHost::ReloadSettings()
+{
+    if (TProgrammOptions* options = Form.Options())
+        options->LoadOptions();
+}
+
+void TMainFormLinkHost::BroadcastSettingsChanged()
+{
+    Form.BroadcastSettingsChanged();
+}
+
+void TMainFormLinkHost::MarkUserActive(int holdSeconds)
+{
+    Form.UserActive = true;
+    Form.ActivityHold = holdSeconds;
+}
+
+bool TMainFormLinkHost::ImportPartFile(const QString& path)
+{
+    return ::ImportPartFile(path);
+}
+
+void TMainFormLinkHost::ParseUrlList(const QString& text)
+{
+    Form.ParseUrlListText(text);
+}
+
+// Shown without waiting, so that the sender's message is answered at once.
+void TMainFormLinkHost::ReportUnreadableFile(const QString& path)
+{
+    Form.ShowMessageDialog(mkError, QString(), Form.InterfaceText(lsUserMessages, 14211).replace("%1", path),
+                           60, "OK", "OK", true, false, nullptr, QString(), QString());
+}
+
+void TMainFormLinkHost::RaisePluginEvent(const QString& event, const QString& parameters)
+{
+    Form.BroadcastPluginEvent(event, parameters);
+}

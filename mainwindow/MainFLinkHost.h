@@ -1,0 +1,39 @@
+#pragma once
+
+#include "mainwindow/LinkIntake.h"
+
+class TMainForm;
+
+// The main window as the link intake reaches it. What other windows of their own issues provide (the
+// caught-links window, the FLV player page, the toolbar bands, the tray) is not here yet: those requests
+// end in the intake's log.
+class TMainFormLinkHost : public ILinkIntakeHost {
+public:
+    explicit TMainFormLinkHost(TMainForm& form) : Form(form) {}
+
+    QWidget* Window() override;
+    T3RKRegistry* SettingsStore() override;
+    TProgrammOptions* Options() override;
+    bool PublishHandleInRegistry() const override;
+    QString Argument(int index) const override;
+    bool WindowShown() const override;
+    void ShowMinimizeAction() override;
+    void AddingURLsAction(bool) override {}
+    void StartAllAction() override;
+    void StopAllAction() override;
+    void ExitAction() override;
+    void ReloadSettings() override;
+    void BroadcastSettingsChanged() override;
+    void ReplaySpeedToBand(TWindowHandle) override {}
+    void MarkUserActive(int holdSeconds) override;
+    bool PlayFlvFile(const QString&, const QString&) override { return false; }
+    bool ImportPartFile(const QString& path) override;
+    void ParseUrlList(const QString& text) override;
+    void OpenCommandLineFile(const QString&, const QString&) override {}
+    void ReportUnreadableFile(const QString& path) override;
+    bool TaskbarCreated() override { return false; }
+    void RaisePluginEvent(const QString& event, const QString& parameters) override;
+
+private:
+    TMainForm& Form;
+};
