@@ -2,6 +2,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/Mirrors.h"
+#include "core/SitePasswordList.h"
 #include "core/URL.h"
 #include "engine/DownloadFileData.h"
 
@@ -426,4 +427,45 @@ TEST_F(FileInfoFTest, ModalWindowAnswersOneWhenAppliedAndTwoWhenLaterCancelsProp
     clickWhenShown("LaterSpeedButton");
     EXPECT_EQ(Form->ShowDownloadInfo({.Download = List->At(0)}), 2);
     EXPECT_FALSE(Form->isVisible());
+}
+
+TEST_F(FileInfoFTest, SiteManagerCategoryAndFolderRules)
+{
+    TSitePasswordList sites(Root + "1.SPL");
+    SetSitePasswordList(&sites);
+    sites.AddSite("sites.test", "", "", Root + "site/", 0, 0, 23, 0);
+    sites.AddSite("folder.test", "", "", Root + "only/", 0, 0, 1, 0);
+    OpenNew("");
+    // Typing a link of a managed site takes its category and folder.
+    SetText("URLComboBox", "http://sites.test/a.mp3");
+    EXPECT_EQ(Find<QComboBox>("CategoryComboBoxEx")->currentData().toInt(), 23);
+    EXPECT_EQ(Text("SaveToComboBox"), Root + "site/");
+    SetText("URLComboBox", "http://folder.test/b.bin");
+    EXPECT_EQ(Find<QComboBox>("CategoryComboBoxEx")->currentData().toInt(), 1);
+    EXPECT_EQ(Text("SaveToComboBox"), Root + "only/");
+    SetSitePasswordList(nullptr);
+
+    // The folder button makes the shown folder the default one after asking; category folders follow.
+    Nodes->FindNode(22)->SaveTo = Options.DefaultSaveFolder + "Archives/";
+    SetText("SaveToComboBox", Root + "newbase");
+    Fake.MessageAnswers = {mrYes};
+    Click("SetAsDefaultFolderSpeedButton");
+    ASSERT_EQ(Fake.Messages.size(), 1);
+    EXPECT_EQ(Fake.Messages[0].Text, FormatMessageText(T(4, 14135), Root + "newbase/"));
+    EXPECT_EQ(Options.DefaultSaveFolder, Root + "newbase/");
+    EXPECT_EQ(Nodes->FindNode(22)->SaveTo, Root + "newbase/Archives/");
+
+    // With the last-folder choice on, a folder typed for a category becomes that category's folder.
+    Options.UseSetLastCategoryFolderAsDefault = true;
+    OpenNew("http://127.0.0.1:9/c.zip");
+    auto* categories = Find<QComboBox>("CategoryComboBoxEx");
+    categories->setCurrentIndex(categories->findData(22));
+    categories->activated(categories->currentIndex());
+    EXPECT_EQ(Text("SaveToComboBox"), Root + "newbase/Archives/");
+    SetText("SaveToComboBox", Root + "zips/");
+    Fake.MessageAnswers = {mrYes};
+    Click("LaterSpeedButton");
+    ASSERT_EQ(List->Count(), 1);
+    EXPECT_EQ(List->At(0)->NodeID, 22);
+    EXPECT_EQ(Nodes->FindNode(22)->SaveTo, Root + "zips/");
 }
