@@ -1,0 +1,120 @@
+// The kelvane program itself on the offscreen platform: it loads the list of a temporary home and its queue
+// fetches the waiting download from a local nginx; killed halfway, the next start resumes it; SIGTERM ends
+// it in order.
+#include <QDialog>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "core/ConnectionTypes.h"
+#include "core/ProgrammOptions.h"
+#include "core/Reg3rk.h"
+#include "core/ServiceHost.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "engine/DownloadListFakes.h"
+#include "mainwindow/MainF.h"
+#include "peers/NginxPeer.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class TKeepDefaultType : public IConnectionTypeChooser {
+public:
+    int Choose(TConnectionTypeForm&) override { return QDialog::Rejected; }
+};
+
+QString Setting(const QString& name)
+{
+    T3RKRegistry store("Kelvane");
+    return store.ReadSetting(name);
+}
+
+// Writes the home's list with one waiting download of `url`, the way the program itself writes it.
+void WriteListWithWaitingDownload(const QString& url, const QString& folder)
+{
+    TFakeEngineFactory factory;
+    TKeepDefaultType keepDefault;
+    TServiceHost host;
+    host.EngineFactory = &factory;
+    host.ConnectionTypeChooser = &keepDefault;
+    TServiceScope services(host);
+    TMainFormParameters parameters;
+    parameters.ProgramFolder = qEnvironmentVariable("KV_BINARY_DIR");
+    parameters.StartTimer = false;
+    TMainForm form(parameters);
+    TAddDownloadParameters add;
+    add.URL = url;
+    add.SaveDir = folder;
+    add.AddPaused = true;
+    form.DownloadList()->AddDownload(add);
+    TDownloadFileData* record = form.DownloadList()->FindByURL(url, QString());
+    ASSERT_NE(record, nullptr);
+    record->State = dsWaiting;
+    ASSERT_TRUE(form.DownloadList()->Save());
+    form.Options()->AutoStartAll = true; // no question about the downloads to resume at start
+
+}
+
+TEST(ProgramRun, OffscreenProgramRunsTheQueueResumesAfterAKillAndEndsInOrderOnSigterm)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TestEnv::UseHome(home.path());
+    Peers::TNginx nginx;
+    ASSERT_TRUE(nginx.Start(home.path() + "/nginx", "location / { limit_rate 50k; }"));
+    ASSERT_TRUE(Peers::WritePayloadFile(nginx.Root + "/file.bin", 3 * 1048576));
+    const QString target = home.path() + "/files/file.bin";
+    WriteListWithWaitingDownload(nginx.Url("file.bin"), home.path() + "/files/");
+    ASSERT_EQ(Setting("ApplicationHandle"), "0");
+
+    const QString program = qEnvironmentVariable("KV_BINARY_DIR") + "/kelvane";
+    QProcess killed;
+    killed.setProcessChannelMode(QProcess::ForwardedChannels);
+    killed.start(program, {});
+    ASSERT_TRUE(killed.waitForStarted(10000));
+    // The part file has its full size at once; the kill comes a while after it appeared.
+    ASSERT_TRUE(TestEnv::KillWhenFileGrows(killed, target + ".KVF", 0, 30000, 1500));
+    ASSERT_FALSE(QFile::exists(target));
+    EXPECT_NE(Setting("ApplicationHandle"), "0"); // no orderly end
+    const qsizetype firstRunLog = nginx.AccessLog().size();
+
+    QProcess resumed;
+    resumed.setProcessChannelMode(QProcess::ForwardedChannels);
+    resumed.start(program, {});
+    ASSERT_TRUE(resumed.waitForStarted(10000));
+    const bool arrived =
+        TestEnv::WaitUntil([&] { return QFile(target).size() == 3 * 1048576 && !QFile::exists(target + ".KVF"); },
+                           60000);
+    EXPECT_TRUE(arrived);
+    ::kill(resumed.processId(), SIGTERM);
+    ASSERT_TRUE(resumed.waitForFinished(20000));
+    EXPECT_EQ(resumed.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(resumed.exitCode(), 0);
+    EXPECT_EQ(Setting("ApplicationHandle"), "0");
+    EXPECT_EQ(TestEnv::ReadFile(target), TestEnv::ReadFile(nginx.Root + "/file.bin"));
+    // The second run fetched only the rest.
+    qint64 secondRunBytes = 0;
+    for (const QByteArray& line : nginx.AccessLog().mid(firstRunLog).split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 9)
+            secondRunBytes += fields[9].toLongLong();
+    }
+    EXPECT_GT(secondRunBytes, 0);
+    EXPECT_LT(secondRunBytes, 3 * 1048576 - 50 * 1024);
+
+    // The list the program wrote at its end holds the download as complete.
+    TFakeEngineFactory factory;
+    TServiceHost host;
+    host.EngineFactory = &factory;
+    TServiceScope services(host);
+    TProgrammOptions options;
+    TDownloadFileList reread(&options);
+    reread.SetFileName(home.path() + "/data/Kelvane/lists/default.xml");
+    ASSERT_EQ(reread.Count(), 1);
+    EXPECT_EQ(reread.At(0)->State, dsComplete);
+}
+
+} // namespace
