@@ -185,7 +185,68 @@ const QStringList& MonthAbbreviations()
 bool IsInvalidFileNameChar(QChar c)
 {
     static const QString invalid = QStringLiteral("\\/:*?\"<>|");
-    return c.unicode() < 0x20 || c.unicode() == 0x7F || invalid.contains(c);
+    // C0, DEL and C1 alike: a control character in a name only garbles listings and terminals.
+    return c.category() == QChar::Other_Control || invalid.contains(c);
+}
+
+// A file name may have 255 bytes (UTF-8 on disk). A name keeps room for the longest file made beside it
+// (".KVFr") and for a clash number of up to five digits; a clash number already in the name is kept and not
+// counted, so that a name once fitted and numbered passes through unchanged.
+constexpr qsizetype MaxFileNameBytes = 255;
+constexpr qsizetype PartSuffixBytes = 5;
+constexpr qsizetype ClashNumberBytes = 7;
+constexpr qsizetype FittedNameBytes = MaxFileNameBytes - PartSuffixBytes - ClashNumberBytes;
+// A longer "extension" is no extension but the tail of a long name.
+constexpr qsizetype MaxExtensionBytes = 32;
+
+qsizetype Utf8Size(QStringView text)
+{
+    return text.toUtf8().size();
+}
+
+// The longest start of `text` of at most `bytes` UTF-8 bytes that splits no character.
+QString Utf8Prefix(const QString& text, qsizetype bytes)
+{
+    qsizetype used = 0, end = 0;
+    while (end < text.size()) {
+        const qsizetype width = text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+        const qsizetype size = Utf8Size(QStringView(text).mid(end, width));
+        if (used + size > bytes)
+            break;
+        used += size;
+        end += width;
+    }
+    return text.left(end);
+}
+
+// The "[n]" that a clash numbering put at the end of `stem` (n of at most nine digits), or "".
+QString ClashNumberOf(const QString& stem)
+{
+    const qsizetype open = stem.lastIndexOf(QLatin1Char('['));
+    const qsizetype digits = stem.size() - open - 2;
+    if (open < 0 || !stem.endsWith(QLatin1Char(']')) || digits < 1 || digits > 9)
+        return {};
+    for (qsizetype i = open + 1; i < stem.size() - 1; ++i)
+        if (stem[i] < QLatin1Char('0') || stem[i] > QLatin1Char('9'))
+            return {};
+    return stem.mid(open);
+}
+
+QString FitFileNameLength(const QString& name)
+{
+    if (Utf8Size(name) <= FittedNameBytes)
+        return name;
+    qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || Utf8Size(QStringView(name).mid(dot)) > MaxExtensionBytes)
+        dot = name.size();
+    const QString extension = name.mid(dot);
+    QString stem = name.left(dot);
+    const QString number = ClashNumberOf(stem);
+    stem.chop(number.size());
+    const qsizetype room =
+        std::min(FittedNameBytes - Utf8Size(extension),
+                 MaxFileNameBytes - PartSuffixBytes - Utf8Size(extension) - Utf8Size(number));
+    return Utf8Prefix(stem, room) + number + extension;
 }
 
 constexpr int DefaultProxyPort = 3128;
@@ -506,7 +567,7 @@ QString CleanFileName(const QString& name)
     // A name that names nothing or a folder itself would put the file outside where it belongs.
     if (result.isEmpty() || result == QLatin1String(".") || result == QLatin1String(".."))
         return QStringLiteral("_");
-    return result;
+    return FitFileNameLength(result);
 }
 
 bool ListFiles(QStringList& list, const QString& folder, const QString& mask)

@@ -60,7 +60,8 @@ QString IncludeBackslash(const QString& path);
 QString MakeUniqueFileName(const QString& fileName);
 // Removes "\", "/", ":", "*", "?", '"', "<", ">", "|" and control characters from the name part (after the
 // last "/"); the folder part is kept. A name that ends up "", "." or ".." becomes "_"; a path without a
-// name part ("" or a folder ending in "/") is answered unchanged.
+// name part ("" or a folder ending in "/") is answered unchanged. A name too long for the file system (in
+// UTF-8 bytes, with room for the part file's suffix and a clash number) is shortened keeping its extension.
 QString RemoveInvalidFileNameChars(const QString& path);
 // The same for a bare name from outside (a title, a server's name): the whole text is the name, so a "/"
 // in it can never lead out of the folder it is put into. "" stays "" so that callers can still test it.

@@ -71,7 +71,7 @@ QString SanitiseServerFileName(const QString& name)
 {
     QString plain;
     for (const QChar c : name)
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
+        if (c.category() != QChar::Other_Control)
             plain += c;
     plain = plain.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1).trimmed();
     if (plain == "." || plain == "..")
@@ -857,10 +857,10 @@ TReplyVerdict TDownloadHTTPFile::FollowRedirect(const TURL& newURL, int code)
         RestartSections(KeepData);
         QString target = Record->TargetPath;
         if (target.isEmpty()) {
-            QString name = newURL.FileName;
-            if (IsUtf8CyrillicText(name.toLatin1()))
-                name = QString::fromUtf8(name.toLatin1());
-            target = Record->GetTargetPath(SanitiseServerFileName(PercentDecode(name)));
+            // The URL's file name is decoded already (as UTF-8 where it is); decoding it again would turn
+            // a literal "%41" into "A".
+            const QString name = SanitiseServerFileName(newURL.FileName);
+            target = Record->GetTargetPath(name.isEmpty() ? QStringLiteral("noname.htm") : name);
         }
         SwitchURL(newURL, target);
         Record->RefreshFileName();

@@ -162,6 +162,7 @@ bool TPartFile::OpenHandle()
     if (Handle >= 0)
         return true;
     Handle = ::open(QFile::encodeName(PartFilePath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    OpenError = Handle >= 0 ? 0 : errno;
     return Handle >= 0;
 }
 
@@ -196,7 +197,12 @@ void TPartFile::ReportDiskFull()
 
 void TPartFile::ReportFailure(int textId)
 {
-    Engine->AddLogLine(0, 3, Engine->Text(TextSection, 20010) + QStringLiteral(". ") + Message(textId));
+    // The system's reason tells a user what to mend (a name too long, no permission, a read-only disk).
+    const QString reason =
+        OpenError ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(OpenError)) + QLatin1Char(')')
+                  : QString();
+    Engine->AddLogLine(0, 3,
+                       Engine->Text(TextSection, 20010) + QStringLiteral(". ") + Message(textId) + reason);
     Engine->Fail(false);
     Engine->ShowMessageDialog(0, Engine->Text(TextSection, 20010), Message(textId), 30);
 }

@@ -117,6 +117,7 @@ private:
     TSectionTable* Table;
     IPartFileEngine* Engine;
     int Handle = -1;
+    int OpenError = 0;         // errno of the last open that failed, 0 after one that succeeded
     qint64 TrailerOffset = -1; // where the trailer on disk starts; -1 while none was written or read
     QPointer<TFileThread> FileThread;
     bool InReceive = false;

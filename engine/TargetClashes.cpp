@@ -268,11 +268,12 @@ QString TDownloadFileData::MakeUniqueFileName(TDownloadFileData& record)
     try {
         int number = 1;
         QString base, extension;
-        QString candidate = NumberedFileName(record.GetDisplayName(), number, base, extension);
+        // The numbered name becomes a file as it stands, so it is cleaned and fitted here.
+        QString candidate = CleanFileName(NumberedFileName(record.GetDisplayName(), number, base, extension));
         if (!record.List)
             return candidate;
         while (record.List->FindTargetUser(candidate, &record, record.SaveDir + candidate, true) >= 0)
-            candidate = base + "[" + QString::number(++number) + "]" + extension;
+            candidate = CleanFileName(base + "[" + QString::number(++number) + "]" + extension);
         return candidate;
     } catch (...) {
         return {};

@@ -86,6 +86,7 @@ TEST(RemoveInvalidFileNameChars, NamesFromOutsideStayInTheirFolder)
     const Case cases[] = {
         {"/dl/a:b*c?d\"e<f>g|h\\i", "/dl/abcdefghi"},
         {"/dl/tab\there\x01", "/dl/tabhere"},
+        {"/dl/c1\xc2\x86\xc2\x9f\x7f.bin", "/dl/c1.bin"},
         {"/dl/..", "/dl/_"},
         {"/dl/.", "/dl/_"},
         {"/dl/???", "/dl/_"},
@@ -98,6 +99,48 @@ TEST(RemoveInvalidFileNameChars, NamesFromOutsideStayInTheirFolder)
     EXPECT_EQ(CleanFileName("AC/DC live.flv"), "ACDC live.flv");
     EXPECT_EQ(CleanFileName("../../etc/passwd"), "....etcpasswd");
     EXPECT_EQ(CleanFileName(".."), "_");
+}
+
+// Long names are cut in whole characters to 243 UTF-8 bytes, leaving room for ".KVFr" and "[n]" within the
+// file system's 255, and keep their extension; a name already fitted and numbered stays as it is.
+TEST(CleanFileName, LongNamesFitTheFileSystemKeepingTheirExtension)
+{
+    const QString cyrillic = QString::fromUtf8("\xd0\xb6");      // 2 bytes
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x98\x80"); // 4 bytes, a surrogate pair
+    struct Case {
+        QString Name;
+        QString Extension;
+    };
+    const Case cases[] = {
+        {QString(262, 'a') + ".pdf", ".pdf"},
+        {cyrillic.repeated(200) + ".zip", ".zip"},
+        {"x" + emoji.repeated(100) + ".tar.gz", ".gz"},
+        {QString(300, 'n'), ""},
+        {"a." + QString(300, 'e'), ""}, // no extension, only the tail of a long name
+        {QString(250, 'c') + "[3].rar", "[3].rar"},
+    };
+    for (const Case& c : cases) {
+        const QString fitted = CleanFileName(c.Name);
+        SCOPED_TRACE(fitted.toStdString());
+        const QByteArray bytes = fitted.toUtf8();
+        EXPECT_LE(bytes.size(), 243 + (c.Extension.startsWith('[') ? 3 : 0));
+        EXPECT_GT(bytes.size(), 235);
+        EXPECT_EQ(QString::fromUtf8(bytes), fitted) << "no character is split";
+        EXPECT_TRUE(fitted.endsWith(c.Extension));
+        EXPECT_TRUE(c.Name.startsWith(fitted.left(fitted.size() - c.Extension.size())));
+        EXPECT_EQ(CleanFileName(fitted), fitted);
+        if (c.Extension.startsWith('['))
+            continue;
+        // A clash number on a fitted name still leaves room for the part file and is kept.
+        const qsizetype dot = c.Extension.isEmpty() ? fitted.size() : fitted.lastIndexOf('.');
+        const QString numbered = fitted.left(dot) + "[12345]" + fitted.mid(dot);
+        EXPECT_LE((numbered + ".KVFr").toUtf8().size(), 255);
+        EXPECT_EQ(CleanFileName(numbered), numbered);
+    }
+    const QString fits = QString(243 - 4, 'f') + ".bin";
+    EXPECT_EQ(CleanFileName(fits), fits);
+    EXPECT_EQ(RemoveInvalidFileNameChars("/dl/" + QString(300, 'p') + ".iso"),
+              "/dl/" + QString(239, 'p') + ".iso");
 }
 
 TEST(IncludeBackslash, TrimsReducesAndAppends)

@@ -330,6 +330,36 @@ TEST_F(DownloadHTTPFileTest, RedirectToFtpIsFetchedByTheFtpEngine)
     EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), body);
 }
 
+// The name a redirect gives is decoded once, read as UTF-8 where its bytes are UTF-8, and loses control
+// characters; a name that is empty then is "noname.htm".
+TEST_F(DownloadHTTPFileTest, NamesFromRedirectsAreDecodedOnceAndClean)
+{
+    struct TCase {
+        QByteArray Location;
+        QString Name;
+    };
+    const TCase cases[] = {
+        {"/file/%20", "noname.htm"},
+        {"/dl/\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.bin",
+         QString::fromUtf8("\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.bin")},
+        {"/dl/\xc2\x86raw\xc2\x9f.bin", "raw.bin"},
+        {"/dl/a%C2%86b.bin", "ab.bin"},
+        {"/dl/caf%C3%A9.bin", QString::fromUtf8("caf\xc3\xa9.bin")},
+        {"/dl/100%2541.bin", "100%41.bin"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Location.toStdString());
+        Log.clear();
+        TScriptedServer server;
+        server.Replies = {"HTTP/1.1 302 Found\r\nLocation: " + c.Location + "\r\nContent-Length: 0\r\n\r\n",
+                          "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"};
+        TDownloadFileData* record = Add(server.Url("start"), 1, QString::number(&c - cases));
+        ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
+        EXPECT_EQ(QFileInfo(record->TargetPath).fileName(), c.Name);
+        EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), "hello");
+    }
+}
+
 TEST_F(DownloadHTTPFileTest, ContentDispositionNameStaysInTheTargetFolder)
 {
     Peers::TNginx nginx;
@@ -342,6 +372,19 @@ TEST_F(DownloadHTTPFileTest, ContentDispositionNameStaysInTheTargetFolder)
     ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
     EXPECT_EQ(record->TargetPath, Dir.path() + "/down/report.pdf");
     EXPECT_EQ(FileHash(record->TargetPath), FileHash(source));
+}
+
+// A server's name longer than the file system takes is shortened before the part file is made.
+TEST_F(DownloadHTTPFileTest, LongDispositionNameIsShortenedKeepingItsExtension)
+{
+    const QString longName = QString(258, 'L') + ".pdf";
+    TScriptedServer server;
+    server.Replies = {"HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=\"" + longName.toUtf8() +
+                      "\"\r\nContent-Length: 5\r\n\r\nhello"};
+    TDownloadFileData* record = Add(server.Url("get"), 1);
+    ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
+    EXPECT_EQ(record->TargetPath, Dir.path() + "/down/" + QString(239, 'L') + ".pdf");
+    EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), "hello");
 }
 
 TEST_F(DownloadHTTPFileTest, LoginRefusedAndAccepted)

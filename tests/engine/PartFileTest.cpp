@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -309,7 +311,11 @@ TEST(PartFileTest, BuffersForAFileThatCannotBeOpenedAreCapped)
         f.Part.ReceiveSectionData(0, block, 0, false);
     EXPECT_EQ(f.Engine.Failures, 1);
     EXPECT_LE(f.Table.BufferedBytes(), PartFileBufferCap);
-    EXPECT_TRUE(f.Engine.Log.contains(QStringLiteral("T20010. T20014 %1 (7)").arg(f.Part.PartFilePath)));
+    // The system's reason follows the text.
+    EXPECT_TRUE(
+        f.Engine.Log.contains(QStringLiteral("T20010. T20014 %1 (7) (%2)")
+                                  .arg(f.Part.PartFilePath, QString::fromLocal8Bit(strerror(EISDIR)))))
+        << f.Engine.Log.join('\n').toStdString();
     EXPECT_EQ(f.Table[0].Current, 0);
 }
 

@@ -50,6 +50,12 @@ TEST_F(TargetClashesTest, UniqueNames)
         TDownloadFileData& asking = AddFile(row.Name, dsWaiting);
         EXPECT_EQ(TDownloadFileData::MakeUniqueFileName(asking), row.Expected);
     }
+    // A name too long for the file system gets its number within the length that fits.
+    List->Items.clear();
+    const QString longName = QString(300, 'n') + ".zip";
+    Using(longName);
+    EXPECT_EQ(TDownloadFileData::MakeUniqueFileName(AddFile(longName, dsWaiting)),
+              QString(239, 'n') + "[1].zip");
 }
 
 TEST_F(TargetClashesTest, WhoUsesATarget)
