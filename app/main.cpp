@@ -5,10 +5,10 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/FileInfoFormWindow.h"
 #include "core/ConnectionTypes.h"
 #include "core/ServiceHost.h"
 #include "dialogs/download/AddDownloadWindows.h"
+#include "dialogs/download/FileInfoAddWindow.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/RunningInstance.h"
@@ -49,7 +49,12 @@ int main(int argc, char** argv)
     parameters.Arguments = QApplication::arguments().mid(1);
     TAddDownloadWindows addWindows;
     auto mainForm = std::make_unique<TMainForm>(parameters);
-    mainForm->LinkIntake()->SetAddDownloadWindowFactory(FileInfoFormWindows(nullptr));
+    TLinkIntake* intake = mainForm->LinkIntake();
+    intake->SetAddDownloadWindowFactory(FileInfoAddWindowFactory(nullptr));
+    // Drops on the tree, part files and mirrors reach the intake's windows.
+    addWindows.Road = [intake](const TAddDownloadRequest& request) {
+        return intake->OpenAddDownloadWindow(request);
+    };
     QObject::connect(mainForm.get(), &TMainForm::ProgramExit, &application, &QApplication::quit,
                      Qt::QueuedConnection);
     InstallTerminationHandler(mainForm.get(), [form = mainForm.get()] { form->ExitActionExecute(); });

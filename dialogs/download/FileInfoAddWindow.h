@@ -1,11 +1,9 @@
 #pragma once
 
+#include "dialogs/download/FileInfoF.h"
 #include "mainwindow/AddDownloadWindow.h"
 
 #include <QPointer>
-
-class IFileInfoFormHost;
-class TFileInfoForm;
 
 // An add-download window as the main window's link intake opens it for one link from outside.
 class TFileInfoAddWindow : public IAddDownloadWindow {
