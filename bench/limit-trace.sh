@@ -28,7 +28,7 @@ for server in "" "limit_rate 4m;"; do
       echo "== nginx ${server:-plain}, limit $limit B/s, $sections section(s), $run_seconds s =="
       rm -rf "$work/data"
       "$driver" --data "$work/data" --sections "$sections" --limit "$limit" --trace "$run_seconds" \
-        "http://127.0.0.1:$port/big.bin" | grep -E '^(second|average)' || true
+        "http://127.0.0.1:$port/big.bin" 2>>"$work/driver.log" | grep -E '^(second|average)' || true
     done
   done
   stop_nginx

@@ -57,7 +57,7 @@ public:
     // Detaches the passive socket so that its owner can park it (freed later, never in its own events).
     QTcpSocket* TakeSocket();
 
-    // While it sets a cap, the data socket's buffers are bounded (set before the connection stands).
+    // While it sets a cap, the data socket's buffers are bounded.
     QPointer<TSpeedLimit> Limiter;
     // Asked on certificate problems; true accepts the certificate.
     std::function<bool(QSslSocket* socket, const QList<QSslError>& errors)> OnSslErrors;

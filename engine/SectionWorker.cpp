@@ -4,8 +4,6 @@
 #include "engine/SpeedLimit.h"
 
 #include <QAbstractSocket>
-#include <QHostAddress>
-#include <QSslSocket>
 
 TSectionWorker::TSectionWorker(TDownloadFile* owner, int slot, int logId, TSpeedLimit* limiter)
     : Owner(owner), Slot(slot), LogId(logId), Limiter(limiter ? limiter
@@ -35,16 +33,14 @@ void TSectionWorker::BoundReceiveBuffer(QAbstractSocket* socket, TSpeedLimit* li
     const auto setKernelBuffer = [socket, bytes] {
         socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(bytes));
     };
-    if (socket->state() != QAbstractSocket::UnconnectedState) {
+    if (socket->state() == QAbstractSocket::ConnectedState) {
         setKernelBuffer();
         return;
     }
-    // The option takes effect only on an existing socket: binding a plain socket creates it before the
-    // connection. A TLS socket connects through an inner socket of its own, which exists once connected.
-    if (!qobject_cast<QSslSocket*>(socket) && socket->bind(QHostAddress::Any, 0))
-        setKernelBuffer();
-    else
-        QObject::connect(socket, &QAbstractSocket::connected, socket, setKernelBuffer);
+    // Qt makes the system's socket only while connecting, and drops options set before. Binding first
+    // would make it early but dual-stack, so that peers show as "::ffff:" addresses. Set once connected,
+    // the bound still shrinks the window the connection offers before the worker can be held.
+    QObject::connect(socket, &QAbstractSocket::connected, socket, setKernelBuffer, Qt::SingleShotConnection);
 }
 
 bool TSectionWorker::ThrottleRead()

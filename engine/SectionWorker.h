@@ -28,7 +28,7 @@ public:
 
     // While a speed cap is set, bounds the socket's read buffer and the kernel's receive buffer to small
     // parts of a second's allowance (TSpeedLimit::ReadBufferBytes), so that a held socket soon stops taking
-    // data. Called before connecting: the kernel's buffer then also bounds the window the connection offers.
+    // data. Called before connecting (the kernel's buffer follows once connected) or on a connected socket.
     static void BoundReceiveBuffer(QAbstractSocket* socket, TSpeedLimit* limiter);
     ~TSectionWorker() override;
 

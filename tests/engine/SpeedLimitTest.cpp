@@ -5,6 +5,7 @@
 #include "tests/engine/PeerProcess.h"
 #include "tests/engine/ScriptedEngine.h"
 
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -208,9 +209,11 @@ TEST_F(SpeedLimitFigureTest, BurstInTheFirstSecondIsHeldUntilPaidBack)
 }
 
 // While a cap is set, a socket may hold only a fraction of a second's allowance, so that a held worker's
-// sender stops soon; the kernel's buffer is set before the connection, when it still bounds the window.
-TEST(SpeedLimitSocketTest, CapBoundsTheSocketBuffersBeforeConnecting)
+// sender stops soon: Qt's read buffer at once, the kernel's as soon as the connection stands.
+TEST(SpeedLimitSocketTest, CapBoundsTheSocketBuffers)
 {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     const struct {
         int Limit;
         qint64 Read;
@@ -231,13 +234,20 @@ TEST(SpeedLimitSocketTest, CapBoundsTheSocketBuffersBeforeConnecting)
         QTcpSocket socket;
         TSectionWorker::BoundReceiveBuffer(&socket, &limiter);
         EXPECT_EQ(socket.readBufferSize(), c.Read) << c.Limit;
+        socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        ASSERT_TRUE(
+            TestEnv::WaitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
+        EXPECT_EQ(socket.peerAddress(), QHostAddress(QHostAddress::LocalHost)) << "an IPv4 socket stays one";
         const qint64 kernel =
             socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toLongLong();
         if (c.Kernel > 0) {
             // Linux reports twice what was asked, for its own bookkeeping.
             EXPECT_GE(kernel, c.Kernel) << c.Limit;
             EXPECT_LE(kernel, 2 * c.Kernel) << c.Limit;
+        } else {
+            EXPECT_GT(kernel, 2 * 300000 / 8) << "without a cap the system's own size stays";
         }
+        delete server.nextPendingConnection();
     }
 }
 
