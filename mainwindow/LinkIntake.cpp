@@ -143,6 +143,7 @@ void TLinkIntake::HandleNotice(qint64 code, qint64 lParam)
     case ntSettingsChanged:
         if (lParam == 0) {
             Host.ReloadSettings();
+            SetClipboardMonitoring(options && options->URLClipboardMonitoring);
             Host.BroadcastSettingsChanged();
         }
         break;

@@ -48,6 +48,12 @@ public:
     // The taskbar came back: the tray icon is shown again. False when it was just re-shown.
     virtual bool TaskbarCreated() = 0;
     virtual void RaisePluginEvent(const QString& event, const QString& parameters) = 0;
+    // Clipboard text for the link-list parser of the next timer tick.
+    virtual void SetClipboardText(const QString& text) = 0;
+    // The shared add-download window is visible and its URL box holds exactly this text.
+    virtual bool SharedAddWindowShows(const QString& text) = 0;
+    // An open site-explorer window of the link's host takes the link.
+    virtual bool ReuseSiteExplorerForUrl(const QString& url) = 0;
 };
 
 // The receiving side of links and notices from other processes and from the main window itself: the
@@ -57,7 +63,6 @@ class TLinkIntake : public QObject {
     Q_OBJECT
 public:
     static constexpr int MaxAddWindows = 20;
-
     explicit TLinkIntake(ILinkIntakeHost& host, const QString& windowText, QObject* parent = nullptr);
     ~TLinkIntake() override;
 
@@ -77,6 +82,14 @@ public:
     }
     // Frees every add-download window (shutdown).
     void FreeAddWindows();
+
+    // A change of the clipboard, which holds this text: a link the catch decision wants is handed over
+    // as if from outside, any other text goes to the link-list parser.
+    void ClipboardChanged(const QString& text);
+    // Follows the clipboard while on.
+    void SetClipboardMonitoring(bool on);
+    // The last link taken from or put on the clipboard; the clipboard handler ignores it.
+    QString LastClipboardURL;
 
     // The window takes links and show requests; cleared when the exit notice arrives.
     bool AcceptsMessages = true;
@@ -105,6 +118,7 @@ private:
     std::unique_ptr<TMessageWindow> Window;
     TAddDownloadWindowFactory WindowFactory;
     std::array<TAddWindowSlot, MaxAddWindows> AddWindows;
+    QMetaObject::Connection ClipboardWatch;
 };
 
 // The tagged option text as the add-download window may take it: a "filename" element holding a path

@@ -34,6 +34,7 @@
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/PartFile.h"
+#include "mainwindow/CommandLineHandOver.h"
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainFLinkHost.h"
@@ -152,6 +153,9 @@ void TMainForm::FormCreate()
     // Links and notices from other processes reach this window from here on.
     LinkHost = std::make_unique<TMainFormLinkHost>(*this);
     Intake = std::make_unique<TLinkIntake>(*LinkHost, ApplicationTitle);
+    Intake->SetClipboardMonitoring(OptionsObject->URLClipboardMonitoring);
+    // The smallest size the user can drag the window to.
+    setMinimumSize(470, 200);
     RebuildCategoryTree();
     ApplyLanguageTexts();
     LoadDownloadListFile();
@@ -426,6 +430,11 @@ void TMainForm::ApplyCommandLine()
         Timer->setInterval(2);
         return;
     }
+    if (HasSettingsPairs(Parameters.Arguments))
+        ApplyCommandLineSettings(Parameters.Arguments, [this] {
+            OptionsObject->LoadOptions();
+            Intake->SetClipboardMonitoring(OptionsObject->URLClipboardMonitoring);
+        });
     show();
 }
 

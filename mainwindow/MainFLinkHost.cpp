@@ -95,3 +95,8 @@ void TMainFormLinkHost::RaisePluginEvent(const QString& event, const QString& pa
 {
     Form.BroadcastPluginEvent(event, parameters);
 }
+
+void TMainFormLinkHost::SetClipboardText(const QString& text)
+{
+    Form.ClipboardText = text;
+}

@@ -5,8 +5,8 @@
 class TMainForm;
 
 // The main window as the link intake reaches it. What other windows of their own issues provide (the
-// caught-links window, the FLV player page, the toolbar bands, the tray) is not here yet: those requests
-// end in the intake's log.
+// caught-links window, the FLV player page, the toolbar bands, the tray, the site explorer, the shared
+// add-download window) is not here yet: those requests end in the intake's log.
 class TMainFormLinkHost : public ILinkIntakeHost {
 public:
     explicit TMainFormLinkHost(TMainForm& form) : Form(form) {}
@@ -33,6 +33,9 @@ public:
     void ReportUnreadableFile(const QString& path) override;
     bool TaskbarCreated() override { return false; }
     void RaisePluginEvent(const QString& event, const QString& parameters) override;
+    void SetClipboardText(const QString& text) override;
+    bool SharedAddWindowShows(const QString&) override { return false; }
+    bool ReuseSiteExplorerForUrl(const QString&) override { return false; }
 
 private:
     TMainForm& Form;

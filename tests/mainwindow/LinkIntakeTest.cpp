@@ -1,5 +1,7 @@
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -77,12 +79,17 @@ struct TFakeHost : ILinkIntakeHost {
     void ReportUnreadableFile(const QString& path) override { Log << "unreadable " + path; }
     bool TaskbarCreated() override { return true; }
     void RaisePluginEvent(const QString& event, const QString&) override { Log << event; }
+    void SetClipboardText(const QString& text) override { Log << "clipboard " + text; }
+    bool SharedAddWindowShows(const QString& text) override { return text == SharedShows; }
+    bool ReuseSiteExplorerForUrl(const QString& url) override { return url == ExplorerTakes; }
 
     T3RKRegistry Store{"Kelvane"};
     TProgrammOptions Settings;
     QStringList Arguments;
     bool Shown = true;
     QStringList Log;
+    QString SharedShows = "-";
+    QString ExplorerTakes = "-";
 };
 
 class LinkIntakeTest : public ::testing::Test {
@@ -298,4 +305,60 @@ TEST_F(LinkIntakeTest, AfterTheExitNoticeLinksAndShowRequestsAreNoLongerTaken)
     SendMessage(Intake.Handle(), Intake.AddUrlsMessage, 0, 0);
     EXPECT_TRUE(Shown.empty());
     EXPECT_EQ(Host.Log, QStringList({"exit", "links from main"})) << "the links list is still taken";
+}
+
+TEST_F(LinkIntakeTest, ACopiedLinkTheCatchDecisionWantsOpensAWindowAndOtherTextGoesToTheParser)
+{
+    Host.Settings.DownloadExtensions = "zip exe";
+    Host.Settings.OpenCanceledURLsInBrowser = true; // a link from the clipboard never waits for its window
+    struct TCase {
+        QString Copied;
+        QString Opened;     // the link of the window that opened, empty: none
+        QString ParserText; // what went to the link-list parser, empty: nothing
+        QString LastURL;
+    };
+    const QList<TCase> cases = {
+        {" http://127.0.0.1/a.zip \n", "http://127.0.0.1/a.zip", "", "http://127.0.0.1/a.zip"},
+        {"http://127.0.0.1/a.zip", "", "", "http://127.0.0.1/a.zip"}, // the last link is ignored
+        {"http://127.0.0.1/b.exe.download", "http://127.0.0.1/b.exe", "", "http://127.0.0.1/b.exe"},
+        {"http://127.0.0.1/go?download=kv", "http://127.0.0.1/go?download=kv", "",
+         "http://127.0.0.1/go?download=kv"},
+        {"127.0.0.1/c.zip", "", "3127.0.0.1/c.zip", "127.0.0.1/c.zip"}, // no scheme: no link
+        {"http://127.0.0.1/page.htm", "", "3http://127.0.0.1/page.htm", "http://127.0.0.1/page.htm"},
+        {"two words", "", "3two words", "http://127.0.0.1/page.htm"},
+        {"   ", "", "", "http://127.0.0.1/page.htm"},
+        {"http://127.0.0.1/shared.zip", "", "", "http://127.0.0.1/page.htm"}, // the shared window shows it
+        {"http://127.0.0.1/explorer.zip", "", "", "http://127.0.0.1/explorer.zip"}, // the explorer took it
+    };
+    Host.SharedShows = "http://127.0.0.1/shared.zip";
+    Host.ExplorerTakes = "http://127.0.0.1/explorer.zip";
+    for (const TCase& c : cases) {
+        Shown.clear();
+        Host.Log.clear();
+        Intake.ClipboardChanged(c.Copied);
+        const std::string name = c.Copied.toStdString();
+        ASSERT_EQ(Shown.size(), c.Opened.isEmpty() ? 0u : 1u) << name;
+        if (!c.Opened.isEmpty()) {
+            EXPECT_EQ(Shown[0].Request.URL, c.Opened) << name;
+            EXPECT_TRUE(Shown[0].Request.NonModal) << name;
+        }
+        EXPECT_EQ(Host.Log, c.ParserText.isEmpty() ? QStringList() : QStringList{"clipboard " + c.ParserText})
+            << name;
+        EXPECT_EQ(Intake.LastClipboardURL, c.LastURL) << name;
+        EXPECT_FALSE(Intake.FromClipboard) << name;
+    }
+}
+
+TEST_F(LinkIntakeTest, TheClipboardIsFollowedOnlyWhileMonitoringIsOn)
+{
+    Host.Settings.DownloadExtensions = "zip";
+    Intake.SetClipboardMonitoring(true);
+    QGuiApplication::clipboard()->setText("http://127.0.0.1/watched.zip");
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return !Shown.empty(); }, 5000));
+    EXPECT_EQ(Shown[0].Request.URL, "http://127.0.0.1/watched.zip");
+
+    Intake.SetClipboardMonitoring(false);
+    QGuiApplication::clipboard()->setText("http://127.0.0.1/unwatched.zip");
+    TestEnv::Spin(200);
+    EXPECT_EQ(Shown.size(), 1u);
 }

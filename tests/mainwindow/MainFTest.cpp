@@ -27,6 +27,7 @@
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
 #include "platform/RecordingShellLauncher.h"
+#include "platform/WindowMessages.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -138,6 +139,19 @@ TEST_F(TMainFormTest, StartUpBuildsTheFoldersSettingsAndServices)
     EXPECT_EQ(DownloadFileList(), form.DownloadList());
     EXPECT_EQ(MyNodeList(), form.Nodes());
     EXPECT_FALSE(form.IsStartingUp());
+}
+
+TEST_F(TMainFormTest, ItsMessageWindowIsPublishedAndTheCommandLineSettingsPairsApply)
+{
+    TMainForm& form = Start({"p=SpeedMode", "v=2", "p=URLClipboardMonitoring", "v=1"});
+    EXPECT_EQ(form.Options()->SpeedMode, 2);
+    EXPECT_TRUE(form.Options()->URLClipboardMonitoring);
+    EXPECT_EQ(Setting("SpeedMode"), "2");
+    const TWindowHandle handle = Setting("ApplicationHandle").toULongLong();
+    ASSERT_NE(TMessageWindow::Find(handle), nullptr)
+        << "ApplicationHandle names the main window's message window";
+    EXPECT_EQ(TMessageWindow::Find(handle)->ClassName(), "TMainForm");
+    EXPECT_EQ(form.minimumSize(), QSize(470, 200));
 }
 
 TEST_F(TMainFormTest, ExitWritesTheListHandleAndPlacementAndTheNextStartLoadsThem)
