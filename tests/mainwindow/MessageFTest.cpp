@@ -79,7 +79,7 @@ TEST_F(TMessageFormTest, EachButtonCombinationShowsItsButtonsAndAnswers)
         OnNextModal([&](QWidget* box) {
             shown = ShownNames(box);
             width = box->findChild<QPushButton*>("BitBtn1")->width();
-            focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            focused = box->focusWidget() ? box->focusWidget()->objectName() : QString();
             box->findChild<QPushButton*>(c.Click)->click();
         });
         EXPECT_EQ(form.ShowMessage(3, "Title", "Text", 0, c.Buttons, c.Default), c.Result) << label.toStdString();
