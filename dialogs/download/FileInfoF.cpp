@@ -61,8 +61,9 @@ TFileInfoForm::TFileInfoForm(QWidget* parent, IFileInfoFormHost* host) : QDialog
         MirrorsListView, [this](const TDragDropInfo& info) { MirrorDropped(info); }, false);
     CommentDropTarget =
         std::make_unique<TMyDropTarget>(CommentEdit, [this](const QString& text) { CommentDropped(text); });
-    for (QObject* watched :
-         std::initializer_list<QObject*>{NameEdit, CommentEdit->viewport(), UserEdit, PasswordEdit})
+    for (QObject* watched : std::initializer_list<QObject*>{
+             NameEdit, CommentEdit, CommentEdit->viewport(), UserEdit, PasswordEdit, RefererEdit,
+             URLComboBox->lineEdit(), SaveToComboBox->lineEdit()})
         watched->installEventFilter(this);
     ApplyLanguageTexts();
     SetLowerPartOpen(false);

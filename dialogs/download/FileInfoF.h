@@ -306,7 +306,8 @@ private:
     void CopyMirrorExecute();
     void FindMirrorsExecute();
     bool CheckMirrorCandidate(const QString& url, int skipRow);
-    QString SelectedTextOfFocus() const;
+    void CopyKeyPressed(QWidget* source, bool withDescription);
+    QString SelectedTextOf(QWidget* widget) const;
     void CopyToClipboard(const QString& text);
     QString AskForText(const QString& title, const QString& prompt, const QString& text, bool& ok);
 

@@ -318,6 +318,16 @@ bool TFileInfoForm::IsLowerPartOpen() const
 
 bool TFileInfoForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // The edit boxes would take Ctrl+C themselves, and without telling the clipboard monitor.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto modifiers = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if (key->key() == Qt::Key_C &&
+            (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
+            CopyKeyPressed(qobject_cast<QWidget*>(watched), modifiers & Qt::ShiftModifier);
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick && watched == NameEdit) {
         NameEdit->setText(CleanFileName(TURL(URLComboBox->currentText()).FileName));
         return true;
@@ -394,16 +404,9 @@ void TFileInfoForm::keyPressEvent(QKeyEvent* event)
         StartClicked();
         return;
     }
-    if (event->key() == Qt::Key_C && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        QString text = URLComboBox->currentText();
-        if (!CommentEdit->toPlainText().isEmpty())
-            text += ' ' + CommentEdit->toPlainText();
-        CopyToClipboard(text);
-        return;
-    }
-    if (event->key() == Qt::Key_C && modifiers == Qt::ControlModifier) {
-        const QString text = SelectedTextOfFocus();
-        CopyToClipboard(text.isEmpty() ? URLComboBox->currentText() : text);
+    if (event->key() == Qt::Key_C &&
+        (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        CopyKeyPressed(QApplication::focusWidget(), modifiers & Qt::ShiftModifier);
         return;
     }
     if (event->key() == Qt::Key_R && modifiers == Qt::ControlModifier) {
@@ -416,15 +419,30 @@ void TFileInfoForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-// The selection of the focused combo box, edit box or memo; empty without one.
-QString TFileInfoForm::SelectedTextOfFocus() const
+// Ctrl+Shift+C: the URL and the description; Ctrl+C: the selection of the box the key was typed in, else
+// the URL.
+void TFileInfoForm::CopyKeyPressed(QWidget* source, bool withDescription)
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit())
-        return combo->lineEdit()->selectedText();
-    if (auto* edit = qobject_cast<QLineEdit*>(focus))
+    QString text = URLComboBox->currentText();
+    if (withDescription) {
+        if (!CommentEdit->toPlainText().isEmpty())
+            text += ' ' + CommentEdit->toPlainText();
+    } else if (const QString selected = SelectedTextOf(source); !selected.isEmpty()) {
+        text = selected;
+    }
+    CopyToClipboard(text);
+}
+
+// The selection of a combo box, edit box (not a password) or memo; empty without one.
+QString TFileInfoForm::SelectedTextOf(QWidget* widget) const
+{
+    if (widget && widget->parentWidget() && qobject_cast<QPlainTextEdit*>(widget->parentWidget()))
+        widget = widget->parentWidget();
+    if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
+        widget = combo->lineEdit();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
         return edit->echoMode() == QLineEdit::Normal ? edit->selectedText() : QString();
-    if (auto* memo = qobject_cast<QPlainTextEdit*>(focus))
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget))
         return memo->textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n');
     return {};
 }

@@ -389,8 +389,13 @@ TEST_F(FileInfoFTest, CopyKeysPutTheURLOrTheSelectionOnTheClipboardUnseenByTheMo
     EXPECT_EQ(QApplication::clipboard()->text(), "http://127.0.0.1:9/copy.bin its words");
     press(Form.get(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "http://127.0.0.1:9/copy.bin");
+    // Typed into a box with a selection, the box's selection is copied, and the monitor is told too.
+    QLineEdit* urlBox = Find<QComboBox>("URLComboBox")->lineEdit();
+    urlBox->setSelection(7, 9);
+    press(urlBox, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "127.0.0.1");
     EXPECT_EQ(Host.Calls, QStringList({"ignore http://127.0.0.1:9/copy.bin its words",
-                                       "ignore http://127.0.0.1:9/copy.bin"}));
+                                       "ignore http://127.0.0.1:9/copy.bin", "ignore 127.0.0.1"}));
     // Ctrl+Enter is Later for a new download.
     press(Form.get(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(List->Count(), 1);
