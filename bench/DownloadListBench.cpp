@@ -26,7 +26,7 @@ public:
     quint8 State() const override { return dsDownloading; }
     bool IsBusy() const override { return false; }
     bool CanFree() const override { return false; }
-    void MarkReplaced() override {}
+    void Detach() override {}
     QString CurrentURL() const override { return {}; }
     bool IsCompletionPending() const override { return false; }
     void SetURLAndTarget(const TURL&, TProxySettings*, const QString&, qint64, const QString&, const QString&,

@@ -120,10 +120,14 @@ bool ResolveExistingFile(TDownloadFileData& record, QString& final)
         return true;
     }
     const QString text = FormatMessageText(Text(DownloadMessages, 20110), final);
+    const TRecordWatch watch(record);
     // A RENAME cancelled in its save dialog asks again; a question that keeps failing ends as REPLACE.
     for (int round = 0; round < 100; ++round) {
         const int answer = EngineMainWindowServices()->ShowMessageDialog(
             3, Text(GeneralMessages, 13054), text, 50, "REPLACE RENAME CANCEL", "REPLACE");
+        // The download removed meanwhile keeps its files as they are.
+        if (!watch.Get())
+            return false;
         if (answer == 2) {
             QFile::remove(record.TargetPath + ".KVF");
             RecordInHistory(record, 0);
@@ -137,6 +141,8 @@ bool ResolveExistingFile(TDownloadFileData& record, QString& final)
         const QString filter = ext.isEmpty() ? QStringLiteral("All files (*.*)|*.*")
                                              : QStringLiteral("*.%1|*.%1|All files (*.*)|*.*").arg(ext);
         const QString chosen = CompletionServices()->AskSaveFileName(MakeUniqueFileName(final), filter, ext);
+        if (!watch.Get())
+            return false;
         if (chosen.isEmpty())
             continue;
         final = chosen;
@@ -333,9 +339,15 @@ void TDownloadFileData::Complete()
         EngineMainWindowServices()->QueueSound(1);
     QString final = RemoveInvalidFileNameChars(GetTargetPath());
     QFile::remove(TargetPath + ".KVFr");
+    // The questions below may see this download removed or its list destroyed before they return.
+    const TRecordWatch watch(*this);
     final = AskPageExtension(*this, final);
+    if (!watch.Get())
+        return;
     if (QFile::exists(final) && !IsInternal && ImgSrcForID < 1) {
         showDialog = ResolveExistingFile(*this, final);
+        if (!watch.Get())
+            return;
         RefreshRow();
     } else if (QFile::exists(final) && ImgSrcForID > 0) {
         QFile::remove(final);
@@ -352,6 +364,8 @@ void TDownloadFileData::Complete()
             EngineMainWindowServices()->ShowMessageDialog(
                 1, Text(DownloadMessages, 20111),
                 FormatMessageText(Text(DownloadMessages, 20112), TargetPath + ".KVF", final), 30, "OK", "OK");
+            if (!watch.Get())
+                return;
         }
         RecordInHistory(*this, Size);
         if (options.IUseUnreadReadMark && ImgSrcForID < 1) {

@@ -30,8 +30,10 @@ public:
     virtual bool IsBusy() const = 0;
     // True when the engine may be freed: idle, stopped, no worker, timer or parked socket left.
     virtual bool CanFree() const = 0;
-    // Marks the engine as replaced so that its destruction reports no stop to the record.
-    virtual void MarkReplaced() = 0;
+    // The record leaves the list or replaces this engine: the engine forgets the record at once, stops its
+    // timers and workers, flushes its part file once and closes it. It never reports to a record, changes
+    // state or writes the part file again; it only waits to be freed (RetireDownloadEngine).
+    virtual void Detach() = 0;
 
     // The URL the engine is using (it may be a mirror).
     virtual QString CurrentURL() const = 0;
@@ -74,7 +76,7 @@ public:
 IDownloadEngineFactory* DownloadEngineFactory();
 
 // Frees an engine as soon as none of its own methods is running (a modal question opened inside one lets
-// timers run meanwhile). The engine must already be detached from its record.
+// timers run meanwhile). The engine must already be detached from its record (Detach).
 void RetireDownloadEngine(std::unique_ptr<IDownloadEngine> engine);
 // Frees the retired engines that are idle now; the list calls it from its periodic engine sweep.
 void FreeRetiredEngines();

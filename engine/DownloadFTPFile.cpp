@@ -10,6 +10,7 @@
 #include "core/SitePasswordList.h"
 #include "core/URL.h"
 #include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
 #include "engine/EngineMainWindowServices.h"
 #include "engine/FTPExplorerJob.h"
 #include "engine/FTPListParser.h"
@@ -332,6 +333,8 @@ void TDownloadFTPFile::ContinueWithItem(TExplorerJob* item)
 
 void TDownloadFTPFile::Start()
 {
+    if (Detached)
+        return;
     TBusyScope busy(this);
     FTP.ListingDone = false;
     // The record's type may have changed since the URL was taken; the workers may lower their copy.
@@ -475,7 +478,10 @@ int TDownloadFTPFile::AskSameFile(int textId, const QString& value1, qint64 size
     const QString caption = Text(lsGeneralMessages, 13054) + " " + StripLogin(RecordURL());
     const QString text =
         FormatMessageText(Text(DownloadMessages, textId), value1, QString::number(size), {}, value4);
-    return EngineMainWindowServices()->ShowMessageDialog(3, caption, text, 60, "YES NO", "NO");
+    const TWaitWatch watch(this);
+    const int answer = EngineMainWindowServices()->ShowMessageDialog(3, caption, text, 60, "YES NO", "NO");
+    // -1: the download was removed, retired or moved on meanwhile; the answer no longer applies.
+    return watch.Holds() ? answer : -1;
 }
 
 bool TDownloadFTPFile::AlreadyDownloaded(qint64 size)
@@ -487,13 +493,13 @@ bool TDownloadFTPFile::AlreadyDownloaded(qint64 size)
     if (!partExists && !target.isEmpty() && QFileInfo(target).isFile() && QFileInfo(target).size() == size) {
         Record->CheckSameFile = false;
         AddLogLine(0, lkInfo, QStringLiteral("File with same name and size already downloaded"));
-        Record->EnableQueue(false);
+        const TQueueHold hold(Record->List);
         Pause(false);
-        if (AskSameFile(20119, target, size) == 6)
+        const int answer = AskSameFile(20119, target, size);
+        if (answer == 6)
             RestartSections(1);
-        else
+        else if (answer != -1)
             Record->PendingFileName = target; // the file already there is the result
-        Record->EnableQueue(true);
         return true;
     }
     if (partExists || Record->ImgSrcForID >= 1 || !Settings()->UseSearchFileInHistory || !HistoryInterface())
@@ -504,17 +510,17 @@ bool TDownloadFTPFile::AlreadyDownloaded(qint64 size)
     Record->CheckSameFile = false;
     AddLogLine(0, lkInfo,
                QStringLiteral("File with same name and size already downloaded (Found in History)"));
-    Record->EnableQueue(false);
+    const TQueueHold hold(Record->List);
     Pause(false);
     const QString name = CleanFileName(URL ? URL->FileName : QString());
-    if (AskSameFile(20120, name, size, found) == 6) {
+    const int answer = AskSameFile(20120, name, size, found);
+    if (answer == 6) {
         RestartSections(1);
-    } else {
+    } else if (answer != -1) {
         Record->TargetPath = found;
         Record->SaveDir = IncludeBackslash(QFileInfo(found).path());
         Record->PendingFileName = found;
     }
-    Record->EnableQueue(true);
     return true;
 }
 
@@ -637,8 +643,12 @@ int TDownloadFTPFile::ProcessFolderListing(TDownloadFTPSection& worker, const QS
         DownloadAll(urls, false);
     } else {
         bool dontAsk = false;
+        const TWaitWatch watch(this);
         const int answer = FTPFolderServices()->AskFolderDownload(StripLogin(worker.URL.URL), dontAsk);
-        if (answer == 6) {
+        if (!watch.Holds()) {
+            // The worker belongs to an engine that was retired or moved on meanwhile.
+            count = 0;
+        } else if (answer == 6) {
             options->UseAutoFullDownloadFTPFolder = dontAsk;
             DownloadAll(urls, true);
         } else if (answer == 7) {

@@ -9,6 +9,7 @@
 #include "engine/DownloadFile.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -134,6 +135,10 @@ public:
 
 private:
     bool HasSlotWorker(int slot) const override { return Workers[slot] != nullptr; }
+    bool HasBusyWorker() const override
+    {
+        return std::any_of(Workers.begin(), Workers.end(), [](const auto& w) { return w && !w->IsIdle(); });
+    }
     void StartWorker() override;
     void ReapMarkedWorkers() override;
     void FreeWorker(int slot);

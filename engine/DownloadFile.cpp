@@ -146,13 +146,20 @@ TDownloadFile::TDownloadFile(TDownloadFileData* record)
     StatTimer.setInterval(500);
     // An interval of 0 would fire without pause; such a watch never checks anyway.
     AntiFreezeTimer.setInterval(std::max(antiFreeze, 1) * 100);
+    // A retired engine's timers may still be started by a worker that stops late; they never work for it.
     connect(&SectionTimer, &QTimer::timeout, this, [this] {
         TBusyScope busy(this);
-        OnSectionTimer();
+        if (Detached)
+            SectionTimer.stop();
+        else
+            OnSectionTimer();
     });
     connect(&StatTimer, &QTimer::timeout, this, [this] {
         TBusyScope busy(this);
-        OnStatTimer();
+        if (Detached)
+            StatTimer.stop();
+        else
+            OnStatTimer();
     });
     connect(&AntiFreezeTimer, &QTimer::timeout, this, &TDownloadFile::AntiFreezeTick);
     if (Record)
@@ -170,8 +177,57 @@ TDownloadFile::~TDownloadFile()
     PartFile.reset();
 }
 
+void TDownloadFile::Detach()
+{
+    if (Detached)
+        return;
+    TBusyScope busy(this);
+    Detached = true;
+    // The record may be in its destructor: nothing below reaches it.
+    Record = nullptr;
+    StopTimers();
+    SectionTimer.stop();
+    SectionTimerTag = 0;
+    RestartPending = CompletionPending = CertificateQuestionPending = NewSectionWanted = false;
+    // Closed before the workers stop, so that no late byte lands in a file another engine may open next.
+    PartFile->Close();
+    StopSections(-1);
+}
+
+TDownloadFile::TWaitWatch::TWaitWatch(TDownloadFile* engine)
+    : Busy(engine), Engine(engine), State(engine->FState)
+{
+    if (engine->Record) {
+        ID = engine->Record->ID;
+        List = engine->Record->List;
+    }
+}
+
+bool TDownloadFile::TWaitWatch::Holds() const
+{
+    const quint8 now = Engine->FState;
+    const bool sameCourse =
+        now == State || (State == dsPausing && now == dsPaused) || (State == dsErroring && now == dsError);
+    return sameCourse && Serves();
+}
+
+bool TDownloadFile::TWaitWatch::Serves() const
+{
+    // A record that is destroyed or leaves its list detaches its engine first; the look-up by ID also
+    // catches a record that is no longer where it was.
+    if (Engine->Detached)
+        return false;
+    const TDownloadFileData* record = Engine->Record;
+    if (!record)
+        return true;
+    return record->List == List && (!List || List->FindByID(ID) == record) &&
+           record->Engine.get() == static_cast<IDownloadEngine*>(Engine);
+}
+
 void TDownloadFile::Start()
 {
+    if (Detached)
+        return;
     TBusyScope busy(this);
     ErrorCounter = 0;
     CompletionPending = false;
@@ -368,6 +424,8 @@ void TDownloadFile::EnterComplete()
 
 void TDownloadFile::SetState(quint8 s)
 {
+    if (Detached)
+        return;
     TBusyScope busy(this);
     const quint8 c = FState;
     const bool pendingName = Record && !Record->PendingFileName.isEmpty();
@@ -397,7 +455,7 @@ void TDownloadFile::SetState(quint8 s)
 
 bool TDownloadFile::CanFree() const
 {
-    return Busy == 0 && RunningWorkers == 0 && FState != dsPausing && FState != dsDownloading &&
+    return !IsBusy() && RunningWorkers == 0 && FState != dsPausing && FState != dsDownloading &&
            FState != dsErroring && !SectionTimer.isActive() && !StatTimer.isActive() &&
            !AntiFreezeTimer.isActive() && !SocketsParked;
 }
@@ -632,7 +690,7 @@ void TDownloadFile::UpdateWatch()
 void TDownloadFile::AntiFreezeTick()
 {
     TBusyScope busy(this);
-    if (!AntiFreezeTimer.isActive())
+    if (!AntiFreezeTimer.isActive() || Detached)
         return;
     AntiFreezeTag += int(RoundHalfEven(AntiFreezeTimer.interval() / 1000.0));
     RaiseAntiFreezeLimit();
@@ -886,10 +944,12 @@ void TDownloadFile::PrepareCertificateQuestion(const QString& problemFlags)
 void TDownloadFile::AskCertificateQuestion()
 {
     CertificateQuestionPending = false;
+    const TWaitWatch watch(this);
     const int answer = EngineMainWindowServices()->ShowMessageDialog(
         mkQuestion, Text(lsGeneralMessages, 13052) + QLatin1Char(' ') + CurrentURL(), CertificateQuestion, 60,
         QStringLiteral("YES NO"), QStringLiteral("NO"));
-    if (answer != mrYes)
+    // A download removed, replaced, paused or started again meanwhile is not restarted by the answer.
+    if (answer != mrYes || !watch.Holds())
         return;
     CertificateAccepted = true;
     AcceptCertificate(URL ? URL->Host : QString(), CertificateFingerprint);
@@ -954,7 +1014,7 @@ void TDownloadFile::ArmSectionTimer()
 
 void TDownloadFile::RequestSections()
 {
-    if (RunningWorkers >= AllowedSectionsNow() || FState != dsDownloading)
+    if (RunningWorkers >= AllowedSectionsNow() || FState != dsDownloading || Detached)
         return;
     NewSectionWanted = true;
     ArmSectionTimer();

@@ -15,6 +15,7 @@
 
 class QAbstractSocket;
 class TDownloadFileData;
+class TDownloadFileList;
 class TProgrammOptions;
 class TSpeedLimit;
 class TURL;
@@ -69,9 +70,12 @@ public:
     void Start() override;
     void SetState(quint8 newState) override;
     quint8 State() const override { return FState; }
-    bool IsBusy() const override { return Busy > 0; }
+    // A worker inside one of its handlers keeps the engine busy too: a question opened there may retire the
+    // engine, which must not be freed before the handler returns.
+    bool IsBusy() const override { return Busy > 0 || HasBusyWorker(); }
     bool CanFree() const override;
-    void MarkReplaced() override { Replaced = true; }
+    void Detach() override;
+    bool IsDetached() const { return Detached; }
     QString CurrentURL() const override;
     bool IsCompletionPending() const override { return CompletionPending; }
     void SetURLAndTarget(const TURL& url, TProxySettings* proxy, const QString& targetPath, qint64 size,
@@ -216,7 +220,8 @@ public:
     bool WaitingForDialUp = false;
     // The transfer finished; the record's completion (rename, checks) still waits for the section timer.
     bool CompletionPending = false;
-    bool Replaced = false;
+    // Retired: no record, no timers, no workers, the part file closed (Detach).
+    bool Detached = false;
     bool MediaProbe = true;
     bool CertificateAccepted = false;
     bool CertificateQuestionPending = false;
@@ -250,6 +255,28 @@ public:
         TDownloadFile* Engine;
     };
 
+    // Taken before a question to the user or a nested event loop, during which anything may happen: the
+    // record removed, the engine replaced, the list destroyed, the download paused or stopped, the engine's
+    // own socket events. It keeps the engine alive meanwhile; Holds() answers afterwards whether the engine
+    // still serves its record, which is still in its list under its ID, in the state it was left in. When
+    // it does not, the caller goes on without touching the record.
+    class TWaitWatch {
+    public:
+        explicit TWaitWatch(TDownloadFile* engine);
+        // The engine still serves its record, whatever its state.
+        bool Serves() const;
+        // It serves it in the state left, or in the one a stop under way ends in (pausing to paused,
+        // erroring to error).
+        bool Holds() const;
+
+    private:
+        TBusyScope Busy;
+        TDownloadFile* Engine;
+        quint8 State;
+        int ID = 0;
+        const TDownloadFileList* List = nullptr;
+    };
+
 protected:
     // The record completes the download (rename, checks); the HTTP engine hands the work to its own timer.
     virtual bool ResolvePageLink() { return false; }
@@ -259,6 +286,7 @@ protected:
 
     // A worker occupies the slot (0 .. 9).
     virtual bool HasSlotWorker(int /*slot*/) const { return false; }
+    virtual bool HasBusyWorker() const { return false; }
     // Section-timer steps of the engines: at most one new worker for a picked entry while NewSectionWanted
     // is set, and the deletion pass over the marked slots.
     virtual void StartWorker() {}

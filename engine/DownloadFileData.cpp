@@ -714,8 +714,27 @@ void TDownloadFileData::RetireEngine()
         return;
     // A retired engine may outlive this record and its explorer job.
     Engine->SetExplorerItem(nullptr);
-    Engine->MarkReplaced();
+    Engine->Detach();
     RetireDownloadEngine(std::move(Engine));
+}
+
+TRecordWatch::TRecordWatch(const TDownloadFileData& record)
+    : Life(record.LifeToken), Record(const_cast<TDownloadFileData*>(&record)), List(record.List),
+      ID(record.ID), State(record.State)
+{
+}
+
+TDownloadFileData* TRecordWatch::Get() const
+{
+    if (Life.expired() || Record->List != List || (List && List->FindByID(ID) != Record))
+        return nullptr;
+    return Record;
+}
+
+bool TRecordWatch::Holds() const
+{
+    const TDownloadFileData* record = Get();
+    return record && record->State == State;
 }
 
 void TDownloadFileData::ChangeURL(const QString& newURL)
@@ -744,9 +763,6 @@ void TDownloadFileData::ChangeURL(const QString& newURL)
 
 void TDownloadFileData::EnableQueue(bool open)
 {
-    if (!List)
-        return;
-    List->QueueGate = open ? qMin(List->QueueGate + 1, 1) : List->QueueGate - 1;
-    if (List->QueueGate == 1)
-        List->StartNext(false);
+    if (List)
+        List->EnableQueue(open);
 }

@@ -132,6 +132,8 @@ public:
     bool AllFromFolder = false;
     bool MarkNewOnData = false;
     int stodt = 0;
+    // Ends with the record; a TRecordWatch sees through it whether the record still exists.
+    const std::shared_ptr<const int> LifeToken = std::make_shared<const int>(0);
 
     // Reading.
     QString GetDisplayName();
@@ -212,7 +214,7 @@ public:
     void MarkRead(int event);
     void MarkUnread();
     void EnableQueue(bool open);
-    // Hands the engine to the list, which frees it once none of its methods is running any more.
+    // Detaches the engine and hands it to the list, which frees it once none of its methods is running.
     void RetireEngine();
 
     // Target-file clashes.
@@ -228,6 +230,23 @@ private:
     void ApplyMirrorText(const QString& text, bool emptyFrees);
     void ApplyURLChange(const QString& url);
     void ApplyCategory(int categoryID);
+};
+
+// Taken by a record's own code before a question to the user or a nested event loop, during which the
+// record may be removed or its list destroyed: Get() answers the record afterwards while it still exists
+// and is still in its list under its ID (null otherwise), Holds() also while its state is the one left.
+class TRecordWatch {
+public:
+    explicit TRecordWatch(const TDownloadFileData& record);
+    TDownloadFileData* Get() const;
+    bool Holds() const;
+
+private:
+    std::weak_ptr<const int> Life;
+    TDownloadFileData* Record;
+    const TDownloadFileList* List;
+    int ID;
+    quint8 State;
 };
 
 // Texts of states and sub-states (filled by the main window when the language changes).

@@ -87,6 +87,35 @@ TDownloadFileData* TDownloadFileList::At(int index) const
 
 std::unique_ptr<TDownloadFileData> TDownloadFileList::TakeAt(int index)
 {
+    std::unique_ptr<TDownloadFileData> record = Unlink(index);
+    if (record) {
+        record->RetireEngine();
+        record->List = nullptr;
+    }
+    return record;
+}
+
+void TDownloadFileList::EnableQueue(bool open)
+{
+    QueueGate = open ? qMin(QueueGate + 1, 1) : QueueGate - 1;
+    if (QueueGate == 1)
+        StartNext(false);
+}
+
+TQueueHold::TQueueHold(TDownloadFileList* list) : Life(list ? list->LifeToken : nullptr), List(list)
+{
+    if (List)
+        List->EnableQueue(false);
+}
+
+TQueueHold::~TQueueHold()
+{
+    if (List && !Life.expired())
+        List->EnableQueue(true);
+}
+
+std::unique_ptr<TDownloadFileData> TDownloadFileList::Unlink(int index)
+{
     if (index < 0 || index >= Count())
         return nullptr;
     std::unique_ptr<TDownloadFileData> record = std::move(Items[index]);
@@ -161,6 +190,7 @@ bool TDownloadFileList::InsertAt(std::unique_ptr<TDownloadFileData> record, int 
     if (!record || index < 0 || index >= Count())
         return false;
     const int position = std::min(before ? index : index + 1, Count());
+    record->List = this;
     TargetIndex->Update(*record);
     Items.insert(Items.begin() + position, std::move(record));
     if (refresh) {
@@ -175,7 +205,7 @@ bool TDownloadFileList::MoveByID(int id, int targetID, bool refresh, bool before
     const int index = IndexOfID(id);
     if (index < 0 || Count() < 2)
         return false;
-    std::unique_ptr<TDownloadFileData> record = TakeAt(index);
+    std::unique_ptr<TDownloadFileData> record = Unlink(index);
     int target = IndexOfID(targetID);
     if (target < 0)
         target = 0;

@@ -103,8 +103,11 @@ public:
 
     int Count() const { return int(Items.size()); }
     TDownloadFileData* At(int index) const;
-    // Takes the record out of the list (nullptr for a bad index); the counts and caches forget it at once.
+    // Takes the record out of the list (nullptr for a bad index); the counts and caches forget it at once,
+    // its engine is retired and it no longer names the list.
     std::unique_ptr<TDownloadFileData> TakeAt(int index);
+    // Closes (false) or opens (true) the queue gate; the queue runs when the last closer opened it again.
+    void EnableQueue(bool open);
 
     // Adding (empty URLs are refused).
     void AddDownload(const TAddDownloadParameters& parameters);
@@ -236,6 +239,26 @@ private:
     void SyncTargetIndex(TDownloadFileData* asking);
     std::vector<std::pair<TDownloadFileData*, QString>> RunningURLs;
     std::unique_ptr<TSpeedLimit> Limiter;
+    // Takes the record out of Items, engine and all (moves within the list).
+    std::unique_ptr<TDownloadFileData> Unlink(int index);
+
+public:
+    // Ends with the list (TQueueHold).
+    const std::shared_ptr<const int> LifeToken = std::make_shared<const int>(0);
+};
+
+// Keeps the queue of a list closed while a question about one of its downloads is open. It opens again when
+// the hold ends, also when that download left the list meanwhile; once the list is gone it does nothing.
+class TQueueHold {
+public:
+    explicit TQueueHold(TDownloadFileList* list);
+    ~TQueueHold();
+    TQueueHold(const TQueueHold&) = delete;
+    TQueueHold& operator=(const TQueueHold&) = delete;
+
+private:
+    std::weak_ptr<const int> Life;
+    TDownloadFileList* List;
 };
 
 // The IDs of a selection text ("12 7 30 "), in order; the last ID needs no trailing blank.

@@ -9,6 +9,7 @@
 #include "core/URL.h"
 #include "core/XMLFunc.h"
 #include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
 #include "engine/EngineMainWindowServices.h"
 #include "engine/ExtFuncIE.h"
 
@@ -28,6 +29,9 @@ constexpr int OtherForms = 8;
 // Restart reasons of RestartSections: 0 keeps the part file, 1 starts it from zero.
 constexpr int KeepData = 0;
 constexpr int FromZero = 1;
+
+// The answer of a question after which the engine no longer serves its record in the state it asked in.
+constexpr int NoAnswer = -1;
 
 // A redirect chain longer than this without an accepted reply is a loop.
 constexpr int MaxRedirects = 20;
@@ -167,6 +171,8 @@ void TDownloadHTTPFile::TakeCookies()
 
 void TDownloadHTTPFile::Start()
 {
+    if (Detached)
+        return;
     TBusyScope busy(this);
     WholeFileSeen = false;
     ForceHTTP10 = false;
@@ -417,6 +423,14 @@ TReplyVerdict TDownloadHTTPFile::AnalyseReply(int workerIndex, const THTTPReplyH
     TDownloadHTTPSection* worker = Worker(workerIndex);
     if (!worker || !Record || !URL)
         return TReplyVerdict::Stopped;
+    const TReplyVerdict verdict = AnalyseStatus(worker, reply, position);
+    // Retired by whatever happened while a question was open: the worker stops.
+    return Detached ? TReplyVerdict::Stopped : verdict;
+}
+
+TReplyVerdict TDownloadHTTPFile::AnalyseStatus(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply,
+                                               qint64 position)
+{
     Table.ReplyAccepted = false;
     LineBreak = reply.LineBreak();
     const int status = reply.Status();
@@ -482,10 +496,9 @@ TReplyVerdict TDownloadHTTPFile::WholeFileReply(TDownloadHTTPSection* worker, co
         if (RestartWithNextMirror() == 0) {
             if (!Record->PendingFileName.isEmpty())
                 Record->ServerFileName.clear();
-            Record->EnableQueue(false);
+            const TQueueHold hold(Record->List);
             Fail(false);
             AskRestartFromZero(20121);
-            Record->EnableQueue(true);
         }
         return TReplyVerdict::Handled;
     }
@@ -530,24 +543,26 @@ bool TDownloadHTTPFile::ContentTypeChanged(TDownloadHTTPSection* worker, const Q
     const bool pending = !Record->PendingFileName.isEmpty();
     if (pending)
         Record->ServerFileName.clear();
-    Record->EnableQueue(false);
+    const TQueueHold hold(Record->List);
     Fail(false);
     if (pending) {
         AskRestartFromZero(20118);
-    } else {
-        QString link = URL->URL;
-        const int answer = HTTPEngineServices()->ShowNotAFileDialog(
-            MessageTitle(13052), link,
-            FormatMessageText(Text(DownloadMessages, 20131), Record->GetDisplayName()), 500);
-        if (answer == 6) {
-            StartAsNewFile();
-            Record->ContentType.clear();
-            RestartFromZeroNow();
-        } else if (answer == 1) {
-            Record->ChangeURL(link);
-        }
+        return true;
     }
-    Record->EnableQueue(true);
+    QString link = URL->URL;
+    const TWaitWatch watch(this);
+    const int answer = HTTPEngineServices()->ShowNotAFileDialog(
+        MessageTitle(13052), link, FormatMessageText(Text(DownloadMessages, 20131), Record->GetDisplayName()),
+        500);
+    if (!watch.Holds())
+        return true;
+    if (answer == 6) {
+        StartAsNewFile();
+        Record->ContentType.clear();
+        RestartFromZeroNow();
+    } else if (answer == 1) {
+        Record->ChangeURL(link);
+    }
     return true;
 }
 
@@ -565,8 +580,10 @@ void TDownloadHTTPFile::AskRestartFromZero(int textId, const QString& value2, co
 int TDownloadHTTPFile::Ask(int kind, int captionId, const QString& text, const QString& buttons,
                            const QString& defaultButton)
 {
-    return EngineMainWindowServices()->ShowMessageDialog(kind, MessageTitle(captionId), text, 60, buttons,
-                                                         defaultButton);
+    const TWaitWatch watch(this);
+    const int answer = EngineMainWindowServices()->ShowMessageDialog(kind, MessageTitle(captionId), text, 60,
+                                                                     buttons, defaultButton);
+    return watch.Holds() ? answer : NoAnswer;
 }
 
 QString TDownloadHTTPFile::MessageTitle(int id) const
@@ -643,8 +660,8 @@ TReplyVerdict TDownloadHTTPFile::ChangedFile(qint64 size, qint64 known, bool siz
         result = TReplyVerdict::Handled;
         if (RestartWithNextMirror() == 0) {
             AddLogLine(0, 2, QStringLiteral("Pause download."));
-            Record->EnableQueue(false);
-            bool restart = true;
+            const TQueueHold hold(Record->List);
+            int answer = 6;
             if (Received > 0) {
                 Pause(false);
                 const bool asPage =
@@ -652,15 +669,16 @@ TReplyVerdict TDownloadHTTPFile::ChangedFile(qint64 size, qint64 known, bool siz
                 const QString text =
                     FormatMessageText(Text(DownloadMessages, 20117), Record->GetDisplayName(),
                                       QString::number(known), {}, QString::number(size));
-                restart = Ask(0, 13052, text, QStringLiteral("YES NO"), asPage ? "NO" : "YES") == 6;
+                answer = Ask(0, 13052, text, QStringLiteral("YES NO"), asPage ? "NO" : "YES");
             }
-            if (restart) {
+            if (answer == NoAnswer)
+                return TReplyVerdict::Handled;
+            if (answer == 6) {
                 Table.FileSize = 0;
                 LastModified.clear();
                 Record->LastModified.clear();
                 RestartFromZeroNow();
             }
-            Record->EnableQueue(true);
         }
     } else {
         Record->SetSize(size);
@@ -727,14 +745,14 @@ bool TDownloadHTTPFile::DuplicateFound(bool firstReply)
     if (existing.exists() && existing.size() == size && !partExists) {
         Record->CheckSameFile = false;
         AddLogLine(0, 2, QStringLiteral("File with same name and size already downloaded"));
-        Record->EnableQueue(false);
+        const TQueueHold hold(Record->List);
         Pause(false);
         const QString text = FormatMessageText(Text(DownloadMessages, 20119), target, QString::number(size));
-        if (mayAsk && Ask(3, 13054, text, QStringLiteral("YES NO"), QStringLiteral("NO")) == 6)
+        const int answer = mayAsk ? Ask(3, 13054, text, QStringLiteral("YES NO"), QStringLiteral("NO")) : 7;
+        if (answer == 6)
             RestartFromZeroNow();
-        else
+        else if (answer != NoAnswer)
             Record->PendingFileName = target;
-        Record->EnableQueue(true);
         return true;
     }
     if (!Options || !Options->UseSearchFileInHistory || partExists || !mayAsk || !HistoryInterface())
@@ -744,18 +762,18 @@ bool TDownloadHTTPFile::DuplicateFound(bool firstReply)
         return false;
     Record->CheckSameFile = false;
     AddLogLine(0, 2, QStringLiteral("File with same name and size already downloaded (Found in History)"));
-    Record->EnableQueue(false);
+    const TQueueHold hold(Record->List);
     Pause(false);
     const QString text = FormatMessageText(Text(DownloadMessages, 20120), Record->GetDisplayName(),
                                            QString::number(size), {}, found);
-    if (Ask(3, 13054, text, QStringLiteral("YES NO"), QStringLiteral("NO")) == 6) {
+    const int answer = Ask(3, 13054, text, QStringLiteral("YES NO"), QStringLiteral("NO"));
+    if (answer == 6) {
         RestartFromZeroNow();
-    } else {
+    } else if (answer != NoAnswer) {
         Record->TargetPath = found;
         Record->SaveDir = QFileInfo(found).path() + QLatin1Char('/');
         Record->PendingFileName = found;
     }
-    Record->EnableQueue(true);
     return true;
 }
 
@@ -776,8 +794,11 @@ bool TDownloadHTTPFile::CheckTargetClash()
     if (Table.ReceivedBytes() > 0)
         return true;
     const QString before = Record->TargetPath;
+    const TWaitWatch watch(this);
     if (Record->ResolveTargetClash(false, false)) {
-        Record->TargetPath.clear();
+        // The clash question may have removed the download or retired this engine.
+        if (watch.Serves())
+            Record->TargetPath.clear();
         return false;
     }
     if (Record->TargetPath != before && !Record->TargetPath.isEmpty())
@@ -915,8 +936,10 @@ TReplyVerdict TDownloadHTTPFile::Authentication(TDownloadHTTPSection* worker, co
         handshake.Finish();
         LogError(worker, QStringLiteral("Authorization failed"));
         if (!IgnoreErrors(result)) {
+            const TWaitWatch watch(this);
             HTTPEngineServices()->ShowLoginDialog(*Record);
-            Fail(false);
+            if (watch.Holds())
+                Fail(false);
         }
     }
     return result;

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -87,12 +88,17 @@ public:
 private:
     // Section timer steps.
     bool HasSlotWorker(int slot) const override { return Workers[slot] != nullptr; }
+    bool HasBusyWorker() const override
+    {
+        return std::any_of(Workers.begin(), Workers.end(), [](const auto& w) { return w && !w->IsIdle(); });
+    }
     void StartWorker() override;
     void ReapMarkedWorkers() override;
     void FreeWorker(int slot);
     void TakeCookies();
 
     // Reply analysis steps.
+    TReplyVerdict AnalyseStatus(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply, qint64 position);
     TReplyVerdict PartialReply(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply, qint64 position);
     TReplyVerdict WholeFileReply(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply,
                                  qint64 position);

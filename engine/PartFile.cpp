@@ -157,8 +157,21 @@ void TPartFile::CloseHandle()
     Handle = -1;
 }
 
+void TPartFile::Close()
+{
+    if (Closed)
+        return;
+    QMutexLocker lock(GlobalFileLock());
+    if (FlushDepth == 0 && QFileInfo::exists(PartFilePath))
+        Flush();
+    Closed = true;
+    CloseHandle();
+}
+
 bool TPartFile::OpenHandle()
 {
+    if (Closed)
+        return false;
     if (Handle >= 0)
         return true;
     Handle = ::open(QFile::encodeName(PartFilePath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -341,7 +354,7 @@ void TPartFile::WriteReserveTable()
 {
     const bool anyEnd = std::any_of(LastWrittenTable.begin(), LastWrittenTable.begin() + 6,
                                     [](const TSectionEntry& e) { return e.End > 0; });
-    if (Table->FileSize <= 10485760 || Table->ReceivedBytes() <= 2097152 || !anyEnd)
+    if (Closed || Table->FileSize <= 10485760 || Table->ReceivedBytes() <= 2097152 || !anyEnd)
         return;
     QSaveFile reserve(ReservePath());
     if (reserve.open(QIODevice::WriteOnly)) {
@@ -372,6 +385,8 @@ void TPartFile::SetSizeKnown(qint64 size)
 
 void TPartFile::OpenPartFile()
 {
+    if (Closed)
+        return;
     OpenPending = false;
     if (QFileInfo::exists(PartFilePath))
         return;
@@ -400,7 +415,7 @@ void TPartFile::OnFileThreadDone()
 
 bool TPartFile::WaitForPreallocation()
 {
-    for (int attempt = 0; attempt < PreallocAttempts; ++attempt) {
+    for (int attempt = 0; attempt < PreallocAttempts && !Closed; ++attempt) {
         if (!PreallocRunning && OpenHandle())
             return true;
         if (attempt + 1 == PreallocAttempts)
@@ -429,6 +444,8 @@ bool TPartFile::OpenForFlush(bool urgent)
 
 void TPartFile::RestartFromZero(bool keepFile)
 {
+    if (Closed)
+        return;
     QMutexLocker lock(GlobalFileLock());
     if (!keepFile && QFileInfo::exists(PartFilePath) && SetFileSize(0)) {
         TrailerOffset = -1;
@@ -581,8 +598,16 @@ bool TPartFile::FinishLength(qint64 finalLength, int& error)
 bool TPartFile::FlushAndWriteTrailer(bool force, int index, const QByteArray& data, qint64 finalLength)
 {
     QMutexLocker lock(GlobalFileLock());
-    if ((DiskFull || DiskLow) && finalLength < 0)
+    if (Closed || ((DiskFull || DiskLow) && finalLength < 0))
         return false;
+    ++FlushDepth;
+    const bool finished = FlushStep(force, index, data, finalLength);
+    --FlushDepth;
+    return finished;
+}
+
+bool TPartFile::FlushStep(bool force, int index, const QByteArray& data, qint64 finalLength)
+{
     bool finished = false;
     if (index >= 0 && !data.isEmpty()) {
         TFTSBuffer& buffer = Table->Buffers[index];
@@ -600,6 +625,9 @@ bool TPartFile::FlushAndWriteTrailer(bool force, int index, const QByteArray& da
     if (!urgent && (buffered <= FlushThreshold || PreallocRunning))
         return finished;
     const bool opened = (urgent || !OpenFailed || OpenHandle()) && CheckFreeSpace() && OpenForFlush(urgent);
+    // Closed while the pre-allocation wait ran: the buffers are the retired engine's and stay unwritten.
+    if (Closed)
+        return finished;
     if (DiskFull) {
         DropBuffers();
         ReportDiskFull();

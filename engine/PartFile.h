@@ -106,6 +106,10 @@ public:
     bool SetFileSize(qint64 length);
     qint64 PartFileLength();
     void CloseHandle();
+    // For good, when the engine is retired: what is buffered is flushed once (unless a flush is waiting in a
+    // nested event loop, which then gives up) and the file is never opened or written again.
+    void Close();
+    bool IsClosed() const { return Closed; }
 
     // The connection-type factors of the flush threshold, by ConnectionType 0 to 10.
     static double ThresholdFactor(int connectionType);
@@ -121,9 +125,12 @@ private:
     qint64 TrailerOffset = -1; // where the trailer on disk starts; -1 while none was written or read
     QPointer<TFileThread> FileThread;
     bool InReceive = false;
+    bool Closed = false;
+    int FlushDepth = 0;
 
     bool OpenHandle();
     bool OpenForFlush(bool urgent);
+    bool FlushStep(bool force, int index, const QByteArray& data, qint64 finalLength);
     bool WaitForPreallocation();
     void ReadTableAt(qint64 length, qint64 urlBlock);
     bool ValidateTable() const;

@@ -308,15 +308,18 @@ void TDownloadFileData::HandleTargetClash(bool queueAfter)
         return;
     try {
         const QString text = FormatMessageText(InterfaceText(4, 14210), GetTargetPath());
+        // Anything may happen while a window is open, down to this record or its list going: each step
+        // after one looks the record up again.
+        const TRecordWatch watch(*this);
         if (mainWindow->ShowMessageDialog(0, InterfaceText(3, 13052), text, 60, "YES CANCEL", "CANCEL") != 6)
             return;
-        const int id = ID;
-        TDownloadFileList* list = List;
-        if (mainWindow->ShowPropertiesDialog(*this, MakeUniqueFileName(*this)) != 1)
+        TDownloadFileData* record = watch.Get();
+        if (!record || mainWindow->ShowPropertiesDialog(*record, MakeUniqueFileName(*record)) != 1)
+            return;
+        if (!watch.Get())
             return;
         mainWindow->ProcessPendingMessages();
-        // Pending messages may have changed the list: look the record up again.
-        TDownloadFileData* again = list->FindByID(id);
+        TDownloadFileData* again = watch.Get();
         if (again && queueAfter)
             again->Enqueue();
     } catch (...) {

@@ -257,7 +257,7 @@ TEST_F(DownloadFileDataTest, BusyEngineIsFreedOnlyOnceIdle)
     record.RestartTimerTimer();
     EXPECT_EQ(TFakeEngine::Destroyed(), destroyedBefore);
     EXPECT_EQ(RetiredEngineCount(), 1);
-    EXPECT_TRUE(engine.Calls.contains("Replaced"));
+    EXPECT_TRUE(engine.Calls.contains("Detached"));
     EXPECT_NE(record.Engine.get(), &engine); // a fresh engine runs the download
     List->FreeIdleEngines();
     EXPECT_EQ(TFakeEngine::Destroyed(), destroyedBefore);

@@ -44,7 +44,7 @@ public:
     quint8 State() const override { return EngineState; }
     bool IsBusy() const override { return Busy; }
     bool CanFree() const override { return !Busy && EngineState != dsDownloading; }
-    void MarkReplaced() override { Calls << "Replaced"; }
+    void Detach() override { Calls << "Detached"; }
     QString CurrentURL() const override { return Record.URL; }
     bool IsCompletionPending() const override { return CompletionPending; }
     void SetURLAndTarget(const TURL&, TProxySettings*, const QString& target, qint64, const QString&,
