@@ -238,7 +238,6 @@ public:
     int Sections = 4;
     TWorkerFactory MakeWorker;
     std::array<std::unique_ptr<TSectionWorker>, MaxWorkers> Workers;
-    bool NewSectionWanted = false;
     std::vector<QString> MirrorRestarts;
     std::vector<std::pair<int, QString>> Log;
     int LogIds = 0;
@@ -295,35 +294,13 @@ public:
     }
     int FailCount = 0;
 
+    // The engine base's section timer; without a download list the next pass stands in for the main
+    // window's request to free the parked sockets.
     void OnSectionTimer() override
     {
-        if (++SectionTimerTag < 2)
-            return;
-        SectionTimer.stop();
-        SectionTimerTag = 0;
-        FreeParkedSockets(false);
-        StartWorker();
-        ReapWorkers();
+        TDownloadFile::OnSectionTimer();
         if (SocketsParked)
-            SectionTimer.start(); // the sockets of the workers just freed
-        if (RestartPending) {
-            if (RunningWorkers == 0) {
-                RestartPending = false;
-                Start();
-            } else {
-                SectionTimer.start();
-            }
-        }
-        if (RunningWorkers > 0 && (FState == 1 || FState == 5)) {
-            DeletePending = true;
-            SectionTimer.start();
-        } else if (RunningWorkers > 0 && FState == 2) {
-            for (int slot = 0; slot < MaxWorkers; ++slot)
-                if (Workers[slot]) {
-                    MarkSectionForDelete(slot);
-                    break;
-                }
-        }
+            ArmSectionTimer();
     }
     void DeleteSection(int index) override
     {
@@ -340,13 +317,6 @@ public:
             MarkSectionForDelete(slot);
         }
         LeaveIfNoWorkers();
-    }
-    void RequestSections() override
-    {
-        if (RunningWorkers >= GetMaxSections() || FState != 3)
-            return;
-        NewSectionWanted = true;
-        SectionTimer.start();
     }
     void SectionDone(int index, bool restart) override
     {
@@ -399,7 +369,13 @@ public:
     }
 
 private:
-    void StartWorker()
+    // The steps of the engine base's section timer, the way the HTTP engine fills them in.
+    bool HasSlotWorker(int slot) const override { return Workers[slot] != nullptr; }
+    bool HasBusyWorker() const override
+    {
+        return std::any_of(Workers.begin(), Workers.end(), [](const auto& w) { return w && !w->IsIdle(); });
+    }
+    void StartWorker() override
     {
         if (!NewSectionWanted || RunningWorkers >= GetMaxSections() || FState == 1 || FState == 5)
             return;
@@ -424,10 +400,8 @@ private:
         DeleteMarks[slot] = false;
         AddLogLine(0, 2, QStringLiteral("Section deleted [%1]").arg(slot + 1));
     }
-    void ReapWorkers()
+    void ReapMarkedWorkers() override
     {
-        if (!DeletePending)
-            return;
         DeletePending = false;
         for (int slot = 0; slot < MaxWorkers; ++slot) {
             if (!DeleteMarks[slot])
