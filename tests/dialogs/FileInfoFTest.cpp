@@ -275,6 +275,7 @@ TEST_F(FileInfoFTest, PropertiesChangeTheDownloadAndLaterChangesNothing)
     EXPECT_EQ(Form->windowTitle(), T(8, 30301) + " - " + record->GetDisplayName());
     EXPECT_EQ(Find<QPushButton>("StartSpeedButton")->text(), T(3, 13011));
     EXPECT_FALSE(Find<QComboBox>("PriorityComboBox")->isEnabled()); // complete, not scheduled
+    Screenshot("FileInfoForm-properties");
     EXPECT_EQ(Form->MirrorText(), "http://127.0.0.2:9/props.bin");
     Find<QPlainTextEdit>("CommentEdit")->setPlainText("changed");
     Click("LaterSpeedButton");
@@ -304,6 +305,7 @@ TEST_F(FileInfoFTest, GroupModeKeepsURLNameMirrorsAndAnUnchosenProxy)
     EXPECT_FALSE(Find<QWidget>("MirrorsTabSheet")->isEnabled());
     EXPECT_TRUE(Find<QComboBox>("SaveToComboBox")->isEnabled());
     EXPECT_EQ(Find<QComboBox>("ProxyServerComboBox")->currentIndex(), -1);
+    Screenshot("FileInfoForm-group");
     SetText("SaveToComboBox", "");
     Find<QPlainTextEdit>("CommentEdit")->setPlainText("for all");
     Click("StartSpeedButton");
