@@ -78,8 +78,10 @@ int main(int argc, char** argv)
     tick.start();
     app.exec();
     const double seconds = clock.elapsed() / 1000.0;
+    // Only what came over the network in this run, not what a resume found on disk.
+    const qint64 fetched = record->FetchedBytes;
     std::printf("state %d bytes %lld in %.2f s: %.1f MiB/s, peak memory %.1f MiB\n", int(record->State),
-                static_cast<long long>(record->Size), seconds, Bench::MiBPerSecond(record->Size, seconds),
+                static_cast<long long>(fetched), seconds, Bench::MiBPerSecond(fetched, seconds),
                 Bench::PeakMemoryMiB());
     const bool complete = record->State == dsComplete;
     Bench::PrintStopReason(*record);

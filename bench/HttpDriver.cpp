@@ -74,11 +74,13 @@ bool Stopped(const TDownloadFileData& record)
     return (record.State == dsComplete || record.State == dsError || record.State == dsPaused) && engineIdle;
 }
 
-qint64 PresentBytes(TDownloadFileList& list)
+// Only what came over the network in this run: a resume, also one whose list was lost, and a file found
+// already complete on disk add nothing.
+qint64 FetchedBytes(TDownloadFileList& list)
 {
     qint64 total = 0;
     for (int i = 0; i < list.Count(); ++i)
-        total += list.At(i)->DownloadedSize;
+        total += list.At(i)->FetchedBytes;
     return total;
 }
 
@@ -131,7 +133,6 @@ int main(int argc, char** argv)
         parameters.AddPaused = true;
         list.AddDownload(parameters);
     }
-    const qint64 presentAtStart = PresentBytes(list);
     for (int i = 0; i < list.Count(); ++i) {
         TDownloadFileData* record = list.At(i);
         record->MaxSections = arguments.Sections;
@@ -161,7 +162,7 @@ int main(int argc, char** argv)
     int tracedSeconds = 0;
     double mostAhead = -1e9;
     QObject::connect(&trace, &QTimer::timeout, [&] {
-        const qint64 fetched = PresentBytes(list) - presentAtStart;
+        const qint64 fetched = FetchedBytes(list);
         if (!sinceFirstByte.isValid() && fetched > 0)
             sinceFirstByte.start();
         if (!sinceFirstByte.isValid())
@@ -189,15 +190,13 @@ int main(int argc, char** argv)
     const double seconds = clock.elapsed() / 1000.0;
     list.Save(listFile);
 
-    qint64 total = 0;
     int complete = 0;
     for (int i = 0; i < list.Count(); ++i) {
         const TDownloadFileData* record = list.At(i);
-        total += record->State == dsComplete ? record->Size : record->DownloadedSize;
         complete += record->State == dsComplete ? 1 : 0;
         Bench::PrintStopReason(*record);
     }
-    const qint64 fetched = total - presentAtStart;
+    const qint64 fetched = FetchedBytes(list);
     std::printf("downloads %d complete %d/%d\n", list.Count(), complete, list.Count());
     std::printf("bytes %lld in %.2f s: %.1f MiB/s\n", static_cast<long long>(fetched), seconds,
                 Bench::MiBPerSecond(fetched, seconds));

@@ -414,8 +414,7 @@ void TDownloadFile::EnterComplete()
 {
     FState = dsComplete;
     if (Record && !Record->PendingFileName.isEmpty()) {
-        Record->TargetPath = Record->PendingFileName;
-        Record->PendingFileName.clear();
+        Record->TakePendingFile();
         Record->CloseProgressForm();
     }
     StopTimers();
@@ -730,6 +729,8 @@ bool TDownloadFile::ReceiveSectionData(int index, const QByteArray& data, int st
     TBusyScope busy(this);
     if (index < 0 || index >= SectionTableEntries)
         return false;
+    if (Record)
+        Record->FetchedBytes += data.size();
     return PartFile->ReceiveSectionData(index, data, status, force);
 }
 

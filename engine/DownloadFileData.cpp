@@ -668,12 +668,21 @@ void TDownloadFileData::Pause(bool backToQueue)
         return;
     }
     if (!PendingFileName.isEmpty()) {
-        TargetPath = PendingFileName;
-        PendingFileName.clear();
+        TakePendingFile();
         SetState(dsComplete);
     } else {
         SetState(dsPaused);
     }
+}
+
+void TDownloadFileData::TakePendingFile()
+{
+    TargetPath = PendingFileName;
+    PendingFileName.clear();
+    const QFileInfo file(TargetPath);
+    if (file.isFile())
+        SetProgress(0, 0, file.size(), file.size());
+    SetModifiedInList();
 }
 
 void TDownloadFileData::StartOrPause()

@@ -117,6 +117,9 @@ public:
     QString PrivateKeyFileName;
     int WorkerCounter = 0;
     QString PendingFileName;
+    // Body bytes the engines took from the network for this download in this process (never stored): what
+    // was on disk before is no part of it.
+    qint64 FetchedBytes = 0;
     std::unique_ptr<TLogList> Log;
     bool CheckSameFile = true;
     bool ErrorCounted = false;
@@ -191,6 +194,9 @@ public:
     void Enqueue();
     void StartNow();
     void Pause(bool backToQueue = false);
+    // The file already there under PendingFileName is the result: it becomes the target, and the record's
+    // figures become that file's.
+    void TakePendingFile();
     void StartOrPause();
     void ChangeURLDelayed(const QString& newURL);
     void ChangeURL(const QString& newURL);

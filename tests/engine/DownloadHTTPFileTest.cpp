@@ -122,6 +122,7 @@ protected:
         EXPECT_FALSE(writer.ReceiveSectionData(0, present, 0, true));
         writer.PartFile->Flush();
         writer.PartFile->CloseHandle();
+        record->FetchedBytes = 0; // fetched by an earlier run
     }
     QString Payload(const QString& root, const QString& name, qint64 size)
     {
@@ -649,6 +650,41 @@ TEST_F(DownloadHTTPFileTest, ResumedDownloadTakesARangeFromZeroAsTheWholeFile)
     ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
     EXPECT_TRUE(server.Requests.first().contains("Range: bytes=3000-"));
     EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), body);
+}
+
+// The record's figures count only bytes fetched in this run and end as those of the file on disk: after a
+// resume whose list was lost (the part file is found again), and after a kill between the rename of a
+// finished file and the list save (the file already there is the result).
+TEST_F(DownloadHTTPFileTest, FiguresCountOnlyWhatWasFetchedAndAgreeWithTheFile)
+{
+    const QByteArray body = Peers::Payload(5000);
+    TScriptedServer server;
+    server.Replies = {
+        "HTTP/1.1 206 Partial\r\nContent-Range: bytes 3000-4999/5000\r\nContent-Length: 2000\r\n\r\n" +
+        body.mid(3000)};
+    TDownloadFileData* lost = Add(server.Url("lost.bin"), 1, "lost");
+    MakePartial(lost, 5000, body.left(3000));
+    lost->TargetPath.clear();
+    lost->Size = 0;
+    lost->DownloadedSize = 0;
+    ASSERT_TRUE(Run(lost)) << Log.join('\n').toStdString();
+    EXPECT_EQ(TestEnv::ReadFile(lost->TargetPath), body);
+    EXPECT_EQ(lost->FetchedBytes, 2000);
+    EXPECT_EQ(lost->DownloadedSize, 5000);
+
+    server.Replies = {"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + body};
+    TDownloadFileData* renamed = Add(server.Url("done.bin"), 1, "done");
+    renamed->TargetPath = renamed->GetTargetPath();
+    ASSERT_TRUE(TestEnv::WriteFile(renamed->TargetPath, body));
+    renamed->Size = 5000;
+    renamed->DownloadedSize = 1000; // as the last list save before the kill had it
+    ASSERT_TRUE(Run(renamed)) << Log.join('\n').toStdString();
+    EXPECT_TRUE(Logged("File with same name and size already downloaded"));
+    EXPECT_EQ(TestEnv::ReadFile(renamed->TargetPath), body);
+    EXPECT_EQ(renamed->FetchedBytes, 0);
+    EXPECT_EQ(renamed->Size, 5000);
+    EXPECT_EQ(renamed->DownloadedSize, 5000);
+    EXPECT_FALSE(QFile::exists(renamed->TargetPath + ".KVF"));
 }
 
 // A 200 that breaks off from a server without ranges: every later attempt gets the whole file again and is
