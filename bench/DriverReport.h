@@ -3,12 +3,26 @@
 // What the headless drivers print for a download that did not complete: its link and the reason its log
 // gives (the last error line, and the last line when that came after it). Header-only, like BenchUtil.h.
 
+#include "core/Language.h"
 #include "core/LogList.h"
 #include "engine/DownloadFileData.h"
 
+#include <QCoreApplication>
 #include <cstdio>
+#include <memory>
 
 namespace Bench {
+
+// The language file the build made (one folder above the drivers), so that log lines read as texts
+// rather than text numbers. Call with a QCoreApplication running; keep the answer alive while the
+// engines run.
+inline std::unique_ptr<TLanguage> UseBuiltLanguage()
+{
+    auto language = std::make_unique<TLanguage>(QCoreApplication::applicationDirPath() + "/..");
+    language->LoadLanguage(QString());
+    SetLanguage(language.get());
+    return language;
+}
 
 inline void PrintStopReason(const TDownloadFileData& record)
 {

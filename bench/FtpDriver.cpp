@@ -42,6 +42,7 @@ int main(int argc, char** argv)
     }
     data = Bench::PrepareDataFolder(data);
     QCoreApplication app(argc, argv);
+    const std::unique_ptr<TLanguage> language = Bench::UseBuiltLanguage();
 
     TProgrammOptions options;
     options.SetDefaults(false);
@@ -87,5 +88,6 @@ int main(int argc, char** argv)
     Bench::PrintStopReason(*record);
     SetDownloadFileList(nullptr);
     SetProgrammOptions(nullptr);
+    SetLanguage(nullptr);
     return complete ? 0 : 1;
 }

@@ -103,6 +103,7 @@ int main(int argc, char** argv)
     }
     const QString data = Bench::PrepareDataFolder(arguments.Data);
     QCoreApplication app(argc, argv);
+    const std::unique_ptr<TLanguage> language = Bench::UseBuiltLanguage();
 
     TProgrammOptions options;
     options.SetDefaults(false);
@@ -204,5 +205,6 @@ int main(int argc, char** argv)
     list.GetSpeedLimit()->SetSource(nullptr);
     SetDownloadFileList(nullptr);
     SetProgrammOptions(nullptr);
+    SetLanguage(nullptr);
     return complete == list.Count() ? 0 : 1;
 }
