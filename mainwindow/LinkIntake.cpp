@@ -172,6 +172,17 @@ void TLinkIntake::HandleNotice(qint64 code, qint64 lParam)
     }
 }
 
+void TLinkIntake::HotKeyMessage(int id)
+{
+    // 1 show or minimise, 2 temporary start/stop, 3 to 7 the five speed modes.
+    if (id == 1)
+        Host.ShowMinimizeAction();
+    else if (id == 2)
+        Host.TemporaryStartStopAction();
+    else if (id >= 3 && id <= 7)
+        Host.SpeedModeAction(id - 3);
+}
+
 bool TLinkIntake::TakeAddingUrl()
 {
     T3RKRegistry* store = Host.SettingsStore();

@@ -25,7 +25,12 @@ public:
     virtual QString Argument(int index) const = 0;
 
     virtual bool WindowShown() const = 0;
+    // Shows the window when it is not shown, else minimises it (to the tray where there is one).
     virtual void ShowMinimizeAction() = 0;
+    // The temporary start/stop of the running downloads, started by its hot key.
+    virtual void TemporaryStartStopAction() = 0;
+    // The speed-mode actions: 0 unlimited, 1 average, 2 slow, 3 automatic, 4 manual.
+    virtual void SpeedModeAction(int mode) = 0;
     // The caught-links window on "urls.xml" of the link-exchange folder; with or without the main window
     // as sender.
     virtual void AddingURLsAction(bool withSender) = 0;
@@ -82,6 +87,9 @@ public:
     }
     // Frees every add-download window (shutdown).
     void FreeAddWindows();
+
+    // A global hot key of the program was pressed (ids as the settings register them).
+    void HotKeyMessage(int id);
 
     // A change of the clipboard, which holds this text: a link the catch decision wants is handed over
     // as if from outside, any other text goes to the link-list parser.

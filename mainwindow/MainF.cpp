@@ -42,6 +42,7 @@
 #include "mainwindow/PluginManager.h"
 #include "mainwindow/RunningInstance.h"
 #include "mainwindow/TimeSpeedInd.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/NamedMutex.h"
 #include "platform/Shell.h"
 
@@ -638,12 +639,23 @@ void TMainForm::ProcessPendingMessages()
     QCoreApplication::processEvents();
 }
 
-bool TMainForm::RegisterHotKey(int, int, int)
+bool TMainForm::RegisterHotKey(int id, int modifiers, int virtualKey)
 {
-    return false;
+    if (!HotKeys) {
+        HotKeys = std::make_unique<TGlobalHotKeys>();
+        connect(HotKeys.get(), &TGlobalHotKeys::HotKeyPressed, this, [this](int pressed) {
+            if (Intake)
+                Intake->HotKeyMessage(pressed);
+        });
+    }
+    return HotKeys->Register(id, modifiers, virtualKey);
 }
 
-void TMainForm::UnregisterHotKey(int) {}
+void TMainForm::UnregisterHotKey(int id)
+{
+    if (HotKeys)
+        HotKeys->Unregister(id);
+}
 
 void TMainForm::QueueSound(int kind)
 {

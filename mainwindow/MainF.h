@@ -23,6 +23,7 @@ class TDownloadFileList;
 class TDownloadListModel;
 class THistoryInterface;
 class TLanguage;
+class TGlobalHotKeys;
 class TLinkIntake;
 class ILinkIntakeHost;
 class TMessageForm;
@@ -312,6 +313,7 @@ private:
     std::unique_ptr<TPluginManager> PluginManager;
     std::unique_ptr<ILinkIntakeHost> LinkHost;
     std::unique_ptr<TLinkIntake> Intake;
+    std::unique_ptr<TGlobalHotKeys> HotKeys;
     std::unique_ptr<TMessageForm> TimerMessageForm;
 
     QTimer* Timer = nullptr;

@@ -37,9 +37,28 @@ bool TMainFormLinkHost::WindowShown() const
 
 void TMainFormLinkHost::ShowMinimizeAction()
 {
-    Form.showNormal();
-    Form.raise();
-    Form.activateWindow();
+    if (!WindowShown()) {
+        Form.showNormal();
+        Form.raise();
+        Form.activateWindow();
+    } else if (Form.TrayUsable()) {
+        Form.hide();
+    } else {
+        Form.showMinimized();
+    }
+}
+
+// Downloads that start meanwhile open no progress window; the start/stop itself comes with the
+// download actions.
+void TMainFormLinkHost::TemporaryStartStopAction()
+{
+    Form.TemporaryStartHold = 1;
+}
+
+void TMainFormLinkHost::SpeedModeAction(int mode)
+{
+    if (TProgrammOptions* options = Form.Options())
+        options->SpeedMode = mode;
 }
 
 void TMainFormLinkHost::StartAllAction()

@@ -18,6 +18,8 @@ public:
     QString Argument(int index) const override;
     bool WindowShown() const override;
     void ShowMinimizeAction() override;
+    void TemporaryStartStopAction() override;
+    void SpeedModeAction(int mode) override;
     void AddingURLsAction(bool) override {}
     void StartAllAction() override;
     void StopAllAction() override;

@@ -53,6 +53,8 @@ struct TFakeHost : ILinkIntakeHost {
     QString Argument(int index) const override { return Arguments.value(index); }
     bool WindowShown() const override { return Shown; }
     void ShowMinimizeAction() override { Log << "show"; }
+    void TemporaryStartStopAction() override { Log << "temporary start/stop"; }
+    void SpeedModeAction(int mode) override { Log << "speed mode " + QString::number(mode); }
     void AddingURLsAction(bool withSender) override { Log << (withSender ? "links from main" : "links"); }
     void StartAllAction() override { Log << "start all"; }
     void StopAllAction() override { Log << "stop all"; }
@@ -361,4 +363,12 @@ TEST_F(LinkIntakeTest, TheClipboardIsFollowedOnlyWhileMonitoringIsOn)
     QGuiApplication::clipboard()->setText("http://127.0.0.1/unwatched.zip");
     TestEnv::Spin(200);
     EXPECT_EQ(Shown.size(), 1u);
+}
+
+TEST_F(LinkIntakeTest, EachHotKeyRunsItsAction)
+{
+    for (int id = 0; id <= 8; ++id)
+        Intake.HotKeyMessage(id);
+    EXPECT_EQ(Host.Log, QStringList({"show", "temporary start/stop", "speed mode 0", "speed mode 1",
+                                     "speed mode 2", "speed mode 3", "speed mode 4"}));
 }
