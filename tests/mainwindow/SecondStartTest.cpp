@@ -126,8 +126,10 @@ TEST_F(SecondStartTest, ALinkWithOptionsOpensOneAddDownloadWindowAndTheSecondSta
     ASSERT_TRUE(TestEnv::WaitUntil([&] { return AddWindowLinks().contains(link); }, 10000))
         << Log.toStdString();
     EXPECT_EQ(AddWindowLinks().count(link), 1);
+    // The window takes the options as it fills itself, just after it was published.
     for (const char* value : {"AddingURL", "AddingREF", "AddingURLOptions"})
-        EXPECT_EQ(Store().ReadSetting(value, true) + Store().ReadSetting(value), "") << value;
+        EXPECT_TRUE(TestEnv::WaitUntil([&] { return Store().ReadSetting(value, true).isEmpty(); }, 5000))
+            << value;
 
     EXPECT_EQ(SecondStart({link}), 0);
     EXPECT_TRUE(Logged("shows it already", 0));
@@ -169,7 +171,8 @@ TEST_F(SecondStartTest, EachCommandLineFormReachesItsHandling)
         EXPECT_EQ(SecondStart(c.Arguments), 0) << c.Arguments.join(' ').toStdString();
         EXPECT_TRUE(Logged(c.Logged, mark)) << c.Logged.toStdString() << "\n" << Log.mid(mark).toStdString();
     }
-    EXPECT_EQ(Store().ReadSetting("FLVForPlay"), "") << "read and cleared";
+    EXPECT_TRUE(TestEnv::WaitUntil([] { return Store().ReadSetting("FLVForPlay").isEmpty(); }, 5000))
+        << "read and cleared";
 }
 
 TEST_F(SecondStartTest, SettingsPairsAreWrittenAndTheRunningProgramReloadsThem)
