@@ -2,6 +2,7 @@
 // Prints milliseconds per step; run as bench_DownloadListBench.
 
 #include "BenchUtil.h"
+#include "RunningEngine.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -15,28 +16,6 @@
 #include "engine/EngineMainWindowServices.h"
 
 namespace {
-
-// A running engine that never stops by itself: it keeps the limit reached so the queue pass stays idle.
-class TRunningEngine : public IDownloadEngine {
-public:
-    void Start() override {}
-    void Pause(bool) override {}
-    void Fail(bool) override {}
-    void SetState(quint8) override {}
-    quint8 State() const override { return dsDownloading; }
-    bool IsBusy() const override { return false; }
-    bool CanFree() const override { return false; }
-    void Detach() override {}
-    QString CurrentURL() const override { return {}; }
-    bool IsCompletionPending() const override { return false; }
-    void SetURLAndTarget(const TURL&, TProxySettings*, const QString&, qint64, const QString&, const QString&,
-                         bool) override
-    {
-    }
-    void RestartSections(int) override {}
-    void FlushBuffers() override {}
-    void SettingsChanged() override {}
-};
 
 class TStartingUp : public IEngineMainWindowServices {
 public:
@@ -63,7 +42,7 @@ void Fill(TDownloadFileList& list, TProgrammOptions& options, int count)
     }
     for (int n = 0; n < 3; ++n) {
         list.Items[n]->State = dsDownloading;
-        list.Items[n]->Engine = std::make_unique<TRunningEngine>();
+        list.Items[n]->Engine = std::make_unique<Bench::TRunningEngine>();
     }
     list.InvalidateCounters();
 }

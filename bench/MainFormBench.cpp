@@ -1,0 +1,135 @@
+// The main window with a list of 10 000 downloads, 10 of them running: start-up (every service, the list
+// loaded, the question to resume answered, the queue resumed) up to the end of the first timer tick, then single timer ticks. Runs on the
+// offscreen platform in a temporary home; run as bench_MainFormBench.
+
+#include "BenchUtil.h"
+#include "RunningEngine.h"
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "core/ConnectionTypes.h"
+#include "core/ProgrammOptions.h"
+#include "core/ServiceHost.h"
+#include "engine/DownloadEngine.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "mainwindow/MainF.h"
+
+namespace {
+
+constexpr int Downloads = 10000;
+constexpr int Running = 10;
+constexpr int Ticks = 300;
+
+class TKeepDefaultType : public IConnectionTypeChooser {
+public:
+    int Choose(TConnectionTypeForm&) override { return QDialog::Rejected; }
+};
+
+class TRunningFactory : public IDownloadEngineFactory {
+public:
+    std::unique_ptr<IDownloadEngine> CreateEngine(TDownloadFileData&) override
+    {
+        return std::make_unique<Bench::TRunningEngine>();
+    }
+};
+
+// The list as the program left it: mostly finished and paused downloads, ten that were running.
+void WriteList(const QString& file)
+{
+    TProgrammOptions options;
+    options.LoadOptions();
+    options.MaxNumberSimultaneouslyDownloads = Running;
+    options.SaveOptions();
+    TDownloadFileList list(&options);
+    list.FileName = file;
+    static const quint8 states[] = {dsPaused, dsComplete, dsComplete, dsError, dsPaused};
+    for (int n = 0; n < Downloads; ++n) {
+        auto r = std::make_unique<TDownloadFileData>(n, TLogCallback(), false, &options, &list);
+        r->ID = list.NextID++;
+        r->SetURL(QString("http://mirror%1.example.test/pub/v%2/package-%2.tar.gz").arg(n % 97).arg(n));
+        r->SaveDir = QDir::homePath() + "/files/";
+        r->TargetPath = r->SaveDir + r->GetDisplayName();
+        r->Size = 10000000 + n;
+        r->DownloadedSize = n % 3 ? r->Size : n;
+        r->State = n < Running ? quint8(dsDownloading) : states[n % 5];
+        list.Items.push_back(std::move(r));
+    }
+    list.Save();
+    list.FileName.clear();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        qputenv(name, (home.path() + "/" + name).toLocal8Bit());
+    qputenv("HOME", home.path().toLocal8Bit());
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME/Kelvane/lists", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        QDir().mkpath(home.path() + "/" + folder);
+    QFile::setPermissions(home.path() + "/XDG_RUNTIME_DIR", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    WriteList(home.path() + "/XDG_DATA_HOME/Kelvane/lists/default.xml");
+
+    TRunningFactory factory;
+    TKeepDefaultType keepDefault;
+    TServiceScope services({.ConnectionTypeChooser = &keepDefault, .EngineFactory = &factory});
+    TMainFormParameters parameters;
+    parameters.ProgramFolder = QCoreApplication::applicationDirPath() + "/..";
+    parameters.StartTimer = false;
+
+    // The question whether to resume the ten is answered YES as soon as it shows.
+    QTimer answer;
+    answer.setInterval(1);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            if (auto* yes = box->findChild<QPushButton*>("BitBtn1"))
+                yes->click();
+    });
+    answer.start();
+    QElapsedTimer timer;
+    timer.start();
+    TMainForm form(parameters);
+    form.TimerTimer();
+    const double startMs = Bench::ElapsedMs(timer);
+    answer.stop();
+    int active = 0;
+    for (int n = 0; n < form.DownloadList()->Count(); ++n)
+        active += form.DownloadList()->At(n)->Engine != nullptr;
+
+    std::vector<double> ticks;
+    int slowest = 0;
+    for (int n = 0; n < Ticks; ++n) {
+        timer.restart();
+        form.TimerTimer();
+        ticks.push_back(Bench::ElapsedMs(timer));
+        if (ticks.back() > ticks[slowest])
+            slowest = n;
+    }
+    const int slowestSecond = slowest + 2; // the first tick was second 1
+    std::sort(ticks.begin(), ticks.end());
+    double sum = 0;
+    for (double t : ticks)
+        sum += t;
+    std::printf("%d downloads (%d running): start-up to the end of the first tick %.1f ms\n",
+                form.DownloadList()->Count(), active, startMs);
+    std::printf("timer tick over %d ticks: median %.3f ms, mean %.3f ms, 99th %.3f ms, max %.3f ms (second %d)\n",
+                Ticks, ticks[ticks.size() / 2], sum / ticks.size(), ticks[ticks.size() * 99 / 100], ticks.back(),
+                slowestSecond);
+    std::printf("peak memory %.1f MiB\n", Bench::PeakMemoryMiB());
+    return 0;
+}

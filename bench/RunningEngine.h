@@ -1,0 +1,32 @@
+#pragma once
+
+// A running engine that never stops by itself, for benchmarks that need busy downloads without traffic:
+// it keeps the queue's limit reached and every tick sees its download running. Header-only.
+
+#include "engine/DownloadEngine.h"
+#include "engine/DownloadFileData.h"
+
+namespace Bench {
+
+class TRunningEngine : public IDownloadEngine {
+public:
+    void Start() override {}
+    void Pause(bool) override {}
+    void Fail(bool) override {}
+    void SetState(quint8) override {}
+    quint8 State() const override { return dsDownloading; }
+    bool IsBusy() const override { return false; }
+    bool CanFree() const override { return false; }
+    void Detach() override {}
+    QString CurrentURL() const override { return {}; }
+    bool IsCompletionPending() const override { return false; }
+    void SetURLAndTarget(const TURL&, TProxySettings*, const QString&, qint64, const QString&, const QString&,
+                         bool) override
+    {
+    }
+    void RestartSections(int) override {}
+    void FlushBuffers() override {}
+    void SettingsChanged() override {}
+};
+
+} // namespace Bench
