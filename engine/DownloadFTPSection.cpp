@@ -184,7 +184,9 @@ void TDownloadFTPSection::Connect()
     auto* ssl = qobject_cast<QSslSocket*>(ControlSocket);
     // Implicit TLS speaks TLS from the first byte; explicit TLS stays plain until "AUTH" is accepted.
     const bool implicitTls = ssl && Engine->Shared().FTPSSLType == 3;
-    ControlTls = implicitTls;
+    // Through a proxy the first bytes belong to the proxy: TLS follows once the tunnel stands.
+    ControlTls = implicitTls && !UseProxy;
+    TlsAfterTunnel = implicitTls && UseProxy;
     if (ssl) {
         ssl->setPeerVerifyName(URL.Host);
         UseClientCertificate(ssl);
@@ -306,6 +308,10 @@ void TDownloadFTPSection::ReadControlSocks()
 {
     if (StepSocks(*ControlSocks, ControlSocket, [this] { ControlSocket->abort(); }) != 1)
         return;
+    if (TlsAfterTunnel) {
+        StartTunnelTls();
+        return;
+    }
     OnControlConnect();
     if (ControlSocket->bytesAvailable() > 0)
         OnControlRead();
@@ -460,6 +466,30 @@ void TDownloadFTPSection::Fake(const QString& verb, int code, const QString& las
     ProcessReply(QString::number(code) + " " + InternalReply);
 }
 
+void TDownloadFTPSection::StartTunnelTls()
+{
+    TlsAfterTunnel = false;
+    ControlTls = true;
+    Log(lkInfo, "Tunnel open, starting TLS" + Tag());
+    // Its end (the encrypted signal) counts as the connection; the greeting then comes through TLS.
+    static_cast<QSslSocket*>(ControlSocket)->startClientEncryption();
+}
+
+bool TDownloadFTPSection::TakeTunnelReply(const QString& text)
+{
+    if (!text.startsWith("HTTP/"))
+        return true;
+    const int status = text.section(' ', 1, 1).toInt();
+    if (status < 200 || status > 299) {
+        Log(lkError, "The proxy refused the tunnel: " + text + Tag());
+        Drop();
+        return false;
+    }
+    if (TlsAfterTunnel)
+        StartTunnelTls();
+    return true;
+}
+
 void TDownloadFTPSection::SendConnectRequest(QTcpSocket* socket, const QString& host, const QString& port,
                                              bool viaCommand)
 {
@@ -565,6 +595,8 @@ void TDownloadFTPSection::ReplyGreeting(const QString& text)
                            EscapeURLForRequest(QString::number(URL.Port)), true);
         return;
     }
+    if (LastVerb == "CONNECT" && !TakeTunnelReply(text))
+        return;
     const QString user = URL.User.isEmpty() ? QStringLiteral("anonymous") : URL.User;
     if (ftpProxy && LastVerb.isEmpty() && IsReply(text, 220) && Step != TFTPStep::ProxyLogin) {
         if (!Proxy->User.isEmpty()) {

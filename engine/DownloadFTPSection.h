@@ -246,6 +246,9 @@ private:
     QString FullPath() const { return URL.Path; }
     QString TransferName() const;
     void SendConnectRequest(QTcpSocket* socket, const QString& host, const QString& port, bool viaCommand);
+    void StartTunnelTls();
+    // The proxy's answer to the control connection's "CONNECT": false when it refused (logged, dropped).
+    bool TakeTunnelReply(const QString& text);
     bool UnsafeURL() const;
     void SendUser();
 
@@ -303,5 +306,7 @@ private:
     QByteArray ReplyBuffer;
     bool ControlClosing = false;
     bool ControlTls = false; // the control connection is encrypted or about to be
+    // Implicit TLS through a proxy: the handshake starts once the tunnel to the server is open.
+    bool TlsAfterTunnel = false;
     static const std::map<QString, TReplyRow>& ReplyTable();
 };

@@ -4,6 +4,7 @@
 #include "PeerProcess.h"
 #include "engine/FTPDataConnection.h"
 #include "peers/FtpPeers.h"
+#include "peers/NginxPeer.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -556,6 +557,56 @@ TEST(FTPCertificateTest, UntrustedServerCertificateGoesToTheEnginesQuestion)
 } // namespace
 
 namespace {
+
+// Implicit TLS through a SOCKS5 or an HTTP tunnel: the proxy step comes first, TLS then runs inside the
+// tunnel, and the file arrives whole over TLS data connections that go through the proxy too.
+TEST(FTPImplicitTlsProxyTest, FileArrivesThroughSocksAndHttpTunnels)
+{
+    TFtpPeer peer;
+    const QByteArray payload = Peers::Payload(256 * 1024 + 3);
+    ASSERT_TRUE(peer.AddFile("pub/t.bin", payload));
+    ASSERT_TRUE(peer.Start(TFtpPeer::Vsftpd, TFtpPeer::ImplicitTls)) << peer.Output().toStdString();
+    Peers::TrustTestAuthority(peer.Folder() + "/ca.pem");
+    QTemporaryDir dir;
+    Peers::TMicrosocks socks;
+    ASSERT_TRUE(socks.Start("kvuser", "kvpass"));
+    Peers::TTinyproxy http;
+    ASSERT_TRUE(http.Start(dir.path(), 0, "kvuser", "kvpass"));
+    const struct {
+        const char* Name;
+        unsigned char Type;
+        quint16 Port;
+    } cases[] = {{"SOCKS5", ptSocks5, socks.Port}, {"HTTP CONNECT", ptHTTPConnect, http.Port}};
+    for (const auto& c : cases) {
+        TFakeEngine engine;
+        engine.State.FTPSSLType = 3;
+        engine.Opts.UseFTPPASVMode = true;
+        engine.TickEverySecond();
+        TProxySettings proxy;
+        proxy.SetValues("127.0.0.1", c.Port, "kvuser", "kvpass", 0, c.Type, 0, 1);
+        engine.PlanSections(1, 0);
+        engine.AddWorker(0, peer.BaseURL() + "/pub/t.bin", &proxy)->Connect();
+        ASSERT_TRUE(engine.RunUntilDone()) << c.Name << "\n" << engine.LogText().toStdString();
+        EXPECT_FALSE(engine.Failed) << c.Name;
+        EXPECT_TRUE(engine.File == payload) << c.Name << "\n" << engine.LogText().toStdString();
+        EXPECT_TRUE(engine.LogText().contains("Tunnel open, starting TLS")) << c.Name;
+    }
+    EXPECT_TRUE(TestEnv::ReadFile(dir.path() + "/tinyproxy.log").contains("CONNECT"));
+}
+
+// A proxy that refuses the tunnel ends the connection at once with its answer in the log.
+TEST_F(FTPReplyMachineTest, RefusedTunnelIsLoggedAndDropped)
+{
+    Server.Greeting = {"HTTP/1.0 407 Proxy Authentication Required\r\n\r\n"};
+    TProxySettings proxy;
+    proxy.SetValues("127.0.0.1", Server.Port(), {}, {}, 0, ptHTTPConnect, 0, 1);
+    Engine.State.FTPSSLType = 3;
+    Engine.PlanSections(1, 0);
+    Engine.AddWorker(0, "ftp://files.example/f.bin", &proxy)->Connect();
+    ASSERT_TRUE(TestEnv::WaitUntil(
+        [&] { return Engine.LogText().contains("The proxy refused the tunnel: HTTP/1.0 407"); }, 5000))
+        << Engine.LogText().toStdString();
+}
 
 TEST_F(FTPReplyMachineTest, FtpProxyLogsInWithUserAtHost)
 {

@@ -75,7 +75,8 @@ public:
     }
 };
 
-// tinyproxy; with a user it asks for Basic proxy authorization.
+// tinyproxy; with a user it asks for Basic proxy authorization. A connect port of 0 lets "CONNECT" reach
+// every port (FTP data connections use many).
 class TTinyproxy : public TPortServer {
 public:
     bool Start(const QString& dir, quint16 connectPort, const QByteArray& user = {},
@@ -84,8 +85,9 @@ public:
         PickPort();
         QByteArray conf = "Port " + QByteArray::number(Port) + "\nListen 127.0.0.1\nLogFile \"" +
                           dir.toUtf8() + "/tinyproxy.log\"\nPidFile \"" + dir.toUtf8() +
-                          "/tinyproxy.pid\"\nAllow 127.0.0.1\nConnectPort 443\nConnectPort " +
-                          QByteArray::number(connectPort) + "\nLogLevel Info\n";
+                          "/tinyproxy.pid\"\nAllow 127.0.0.1\nLogLevel Info\n";
+        if (connectPort != 0)
+            conf += "ConnectPort 443\nConnectPort " + QByteArray::number(connectPort) + "\n";
         if (geteuid() == 0)
             conf += "User root\nGroup root\n";
         if (!user.isEmpty())
