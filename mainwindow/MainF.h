@@ -25,6 +25,7 @@ class THistoryInterface;
 class TLanguage;
 class TGlobalHotKeys;
 class TLinkIntake;
+class TNamedMutex;
 class ILinkIntakeHost;
 class TMessageForm;
 class TMyNodeList;
@@ -314,6 +315,7 @@ private:
     std::unique_ptr<ILinkIntakeHost> LinkHost;
     std::unique_ptr<TLinkIntake> Intake;
     std::unique_ptr<TGlobalHotKeys> HotKeys;
+    std::unique_ptr<TNamedMutex> AddNewUrlMutex;
     std::unique_ptr<TMessageForm> TimerMessageForm;
 
     QTimer* Timer = nullptr;

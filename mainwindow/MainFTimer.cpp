@@ -15,6 +15,7 @@
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
 #include "mainwindow/TimeSpeedInd.h"
+#include "platform/NamedMutex.h"
 #include "platform/Shell.h"
 
 namespace {
@@ -264,6 +265,9 @@ void TMainForm::FirstTick()
         }
         KVDLast = PortableRoot;
     }
+    // While it exists the browser add-ins know that the program takes links; it goes with the window.
+    AddNewUrlMutex = std::make_unique<TNamedMutex>();
+    AddNewUrlMutex->Create(QStringLiteral("KelvaneAddNewUrl"), true);
     Timer60Phase = ((1 - IsoWeek(Now().date()) + 62) % 60 + 60) % 60;
     SettingsStore->WriteSetting(QStringLiteral("HadError"), QString());
     if (!PortableMode) {

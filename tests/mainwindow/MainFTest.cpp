@@ -26,6 +26,7 @@
 #include "engine/DownloadListFakes.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
+#include "platform/NamedMutex.h"
 #include "platform/RecordingShellLauncher.h"
 #include "platform/WindowMessages.h"
 #include "support/TestEnv.h"
@@ -291,6 +292,7 @@ TEST_F(TMainFormTest, FirstTickClearsTheCrashMarkAndRecordsTheVersion)
     EXPECT_EQ(Setting("Version"), "5.7.6.1233");
     EXPECT_EQ(Setting("ai"), "1");
     EXPECT_TRUE(Events.contains("1:kv_start"));
+    EXPECT_TRUE(TNamedMutex::Exists("KelvaneAddNewUrl")) << "the browser add-ins may send links now";
 }
 
 TEST_F(TMainFormTest, PluginTimerEventsFollowTheirPhases)
