@@ -103,6 +103,11 @@ public:
     // dropped; any other marks the crash for the next start.
     void AppException(const QString& message, bool isSocketError);
     void CheckFileWithAntivirus(const QString& path);
+    // Evaluates the version file the update check left in the temp folder and deletes it: offers a newer
+    // version for download, or says there is none (only when the user asked).
+    void ProcessUpdateCheckResult(bool interactive, bool startupCheck);
+    static bool IsNewerVersion(const QString& offered, const QString& own);
+    QString UpdateURL;
 
     // ---- deferred requests, carried out by the next tick ----
     bool ExitRequested = false;
@@ -277,6 +282,7 @@ private:
     // Shutdown steps.
     void StoreGeometry();
     void EmptyPreviewFolder();
+    void CountUpdateCheck();
 
     // Timer steps.
     void ShowPowerPrompts();

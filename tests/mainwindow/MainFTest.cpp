@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -424,6 +425,113 @@ TEST_F(TMainFormTest, WindowsShowNoEmptyTexts)
     });
     linkBox.AskIgnoredURL(1, "Not a file", "Text", 0, url);
     EXPECT_EQ(linkEmpty, QStringList());
+}
+
+TEST_F(TMainFormTest, AntivirusGetsTheFileAsOneArgumentInPlaceOfThePlaceholder)
+{
+    Start();
+    TProgrammOptions& options = *Form->Options();
+    options.AntivirusFileName = "/bin/true";
+    options.UseAntiVirusForFollowingExtentions = true;
+    options.AntiVirusForFollowingExtentions = "EXE COM DLL";
+    const QString folder = Home.path() + "/files/";
+    QDir().mkpath(folder);
+    const QString setup = folder + "my setup;rm -rf ~.exe";
+    const QString archive = folder + "archive.zip";
+    TestEnv::WriteFile(setup, "x");
+    TestEnv::WriteFile(archive, "x");
+    const struct {
+        QString Parameters;
+        QString File;
+        QStringList Expected; // empty: not started
+    } cases[] = {
+        {"--scan \"[fIlEnAmE]\" --log=scan.txt", setup, {"/bin/true", "--scan", setup, "--log=scan.txt"}},
+        {"--file=[FileName] -q", setup, {"/bin/true", "--file=" + setup, "-q"}},
+        {"", setup, {"/bin/true", setup}},
+        {"--all", setup, {"/bin/true", setup}}, // no placeholder: the file alone
+        {"--scan [FileName]", archive, {}},     // not among the extensions
+        {"--scan [FileName]", folder + "missing.exe", {}},
+    };
+    for (const auto& c : cases) {
+        Launcher.Started.clear();
+        options.AntivirusFileNameParameters = c.Parameters;
+        Form->CheckFileWithAntivirus(c.File);
+        if (c.Expected.isEmpty())
+            EXPECT_TRUE(Launcher.Started.isEmpty()) << c.Parameters.toStdString();
+        else
+            EXPECT_EQ(Launcher.Started, QList<QStringList>{c.Expected}) << c.Parameters.toStdString();
+    }
+}
+
+TEST_F(TMainFormTest, SocketErrorsTheEnginesHandleAreDroppedAndOthersReportTheLoss)
+{
+    Start();
+    TDownloadFileData* record = AddPaused("http://127.0.0.1:1/lost.bin");
+    record->Enqueue();
+    Form->DownloadList()->StartNext(false);
+    ASSERT_EQ(record->State, dsDownloading);
+    Form->AppException("Socket Error # 10022", true);
+    EXPECT_EQ(record->State, dsDownloading);
+
+    QList<TSeenBox> seen;
+    ClickOnNextModal("BitBtn2", &seen);
+    Form->AppException("Socket Error # 10055", true);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].Title, "Connection lost");
+    EXPECT_EQ(seen[0].Text, Form->Texts()->GetText(lsUserMessages, 14090));
+    EXPECT_EQ(record->State, dsPaused);
+}
+
+TEST_F(TMainFormTest, OfferedVersionsCompareByTheirFirstSecondAndFourthNumbers)
+{
+    const struct {
+        const char* Offered;
+        bool Newer;
+    } cases[] = {
+        {"5.7.6.1233", false}, {"5.7.9.1233", false}, {"5.7.6.1234", true}, {"5.8.0.0", true},
+        {"6.0.0.0", true},     {"5.7.6.1232", false}, {"4.9.9.9999", false}, {" 5.7.6.1300 ", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TMainForm::IsNewerVersion(c.Offered, "5.7.6.1233"), c.Newer) << c.Offered;
+}
+
+TEST_F(TMainFormTest, VersionFileOffersANewerVersionAndSaysWhenThereIsNone)
+{
+    Start();
+    const QString versionFile = Form->TempFolder() + "version.txt";
+    // The older form: 3-character lines are dropped and "110" joins a line with the next one.
+    TestEnv::WriteFile(versionFile, "200\r\n5.7.6.1300\r\nhttp://127.0.0.1:1/setup.bin\r\nFaster\r\n110\r\n"
+                                    " lists.\r\n<5C42F775-11D7-4C16-ABFE-70711922D519>banner"
+                                    "</5C42F775-11D7-4C16-ABFE-70711922D519>\r\n");
+    QList<TSeenBox> seen;
+    ClickOnNextModal("BitBtn3", &seen); // NO
+    Form->ProcessUpdateCheckResult(true, false);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].Text.contains("KV 5.7.6.1300")) << seen[0].Text.toStdString();
+    EXPECT_TRUE(seen[0].Text.contains("Faster lists.")) << seen[0].Text.toStdString();
+    EXPECT_FALSE(seen[0].Text.contains("banner"));
+    EXPECT_EQ(Form->UpdateURL, "http://127.0.0.1:1/setup.bin");
+    EXPECT_EQ(Setting("DSB"), "banner");
+    EXPECT_FALSE(QFile::exists(versionFile));
+    EXPECT_FALSE(Setting("LastFUDate").isEmpty());
+
+    // Nothing newer: silent at start-up, a message for a check the user asked for.
+    TestEnv::WriteFile(versionFile, "5.7.9.1233\r\nhttp://127.0.0.1:1/setup.bin\r\n");
+    Form->ProcessUpdateCheckResult(true, true);
+    TestEnv::WriteFile(versionFile, "5.7.9.1233\r\nhttp://127.0.0.1:1/setup.bin\r\n");
+    seen.clear();
+    ClickOnNextModal("BitBtn2", &seen);
+    Form->ProcessUpdateCheckResult(true, false);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].Text, "You have the newest version.");
+
+    // No readable file: a failure message for a manual check only.
+    seen.clear();
+    ClickOnNextModal("BitBtn2", &seen);
+    Form->ProcessUpdateCheckResult(true, false);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].Title, "Update check");
+    EXPECT_EQ(Setting("inmb"), "1"); // counted once per run
 }
 
 TEST_F(TMainFormTest, ScreenshotAfterStartUp)
