@@ -475,6 +475,9 @@ void TMainForm::FormDestroy()
         OptionsObject->UnregisterHotKeys();
     Timer->disconnect(this);
     Timer->stop();
+    // The view lets go of the records before they go.
+    if (ListModel)
+        ListModel->SetList(nullptr);
     List.reset();
     SetDownloadFileList(nullptr);
     SetSitePasswordList(nullptr);
