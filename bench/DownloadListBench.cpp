@@ -38,11 +38,11 @@ void Fill(TDownloadFileList& list, TProgrammOptions& options, int count)
         r->Comment = "Release notes and checksums";
         r->Date = 45000 + n / 1000.0;
         r->FTPSSLType = 1;
-        list.Items.push_back(std::move(r));
+        list.Append(std::move(r));
     }
     for (int n = 0; n < 3; ++n) {
-        list.Items[n]->State = dsDownloading;
-        list.Items[n]->Engine = std::make_unique<Bench::TRunningEngine>();
+        list.At(n)->State = dsDownloading;
+        list.At(n)->Engine = std::make_unique<Bench::TRunningEngine>();
     }
     list.InvalidateCounters();
 }
@@ -81,9 +81,9 @@ void Run(int count, const QString& folder)
             list.FindTargetUser(QString("absent-%1.zip").arg(n), nullptr,
                                 QString("/home/user/Downloads/Software/absent-%1.zip").arg(n), false) >= 0;
     const double perCheck = Bench::ElapsedMs(timer) / checks;
-    TDownloadFileData& asking = *list.Items.back();
+    TDownloadFileData& asking = *list.At(list.Count() - 1);
     for (int n = 1; n <= 20; ++n) {
-        TDownloadFileData& other = *list.Items[size_t(n) * 7];
+        TDownloadFileData& other = *list.At(size_t(n) * 7);
         other.SaveAs = QString("package-taken.tar[%1].gz").arg(n);
         list.TargetChanged(other);
     }

@@ -62,7 +62,7 @@ void WriteList(const QString& file)
         r->Size = 10000000 + n;
         r->DownloadedSize = n % 3 ? r->Size : n;
         r->State = n < Running ? quint8(dsDownloading) : states[n % 5];
-        list.Items.push_back(std::move(r));
+        list.Append(std::move(r));
     }
     list.Save();
     list.FileName.clear();

@@ -128,8 +128,8 @@ void TDownloadFile::UseSpeedLimit(TSpeedLimit* limiter)
 // ---- creation ----
 
 TDownloadFile::TDownloadFile(TDownloadFileData* record)
-    : Record(record), Options(record && record->Options ? record->Options : ProgrammOptions()),
-      Limiter(record && record->List ? record->List->GetSpeedLimit() : SpeedLimit()),
+    : Record(record), Limiter(record && record->List ? record->List->GetSpeedLimit() : SpeedLimit()),
+      Options(record && record->Options ? record->Options : ProgrammOptions()),
       Link(std::make_unique<TTableLink>(this)), Table(Link.get()),
       PartFile(std::make_unique<TPartFile>(&Table, Link.get(), this))
 {

@@ -162,11 +162,18 @@ public:
     TDownloadFileData* GetRecord() const { return Record; }
 
     // ---- fields ----
+protected:
+    // Changed only by the engine itself: the record is cleared when the engine is retired, the busy
+    // counter only by TBusyScope.
     TDownloadFileData* Record;
-    TProgrammOptions* Options;
     // The limiter of the record's list; it goes with the list, which a retired engine may outlive.
     QPointer<TSpeedLimit> Limiter;
     int Busy = 0;
+    // Retired: no record, no timers, no workers, the part file closed (Detach).
+    bool Detached = false;
+
+public:
+    TProgrammOptions* Options;
     quint8 FState = 0;
     quint8 SubState = ssConnecting;
     std::unique_ptr<TURL> URL;
@@ -220,8 +227,6 @@ public:
     bool WaitingForDialUp = false;
     // The transfer finished; the record's completion (rename, checks) still waits for the section timer.
     bool CompletionPending = false;
-    // Retired: no record, no timers, no workers, the part file closed (Detach).
-    bool Detached = false;
     bool MediaProbe = true;
     bool CertificateAccepted = false;
     bool CertificateQuestionPending = false;

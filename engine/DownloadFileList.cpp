@@ -75,8 +75,7 @@ TDownloadFileList::~TDownloadFileList()
     }
     Save();
     // Each record leaves the list before it is destroyed: its engine may still ask for the totals.
-    while (Count() > 0)
-        TakeAt(Count() - 1);
+    Clear();
     FreeRetiredEngines();
 }
 
@@ -93,6 +92,22 @@ std::unique_ptr<TDownloadFileData> TDownloadFileList::TakeAt(int index)
         record->List = nullptr;
     }
     return record;
+}
+
+void TDownloadFileList::Append(std::unique_ptr<TDownloadFileData> record)
+{
+    if (!record)
+        return;
+    record->List = this;
+    TargetIndex->Update(*record);
+    Items.push_back(std::move(record));
+    InvalidateCounters();
+}
+
+void TDownloadFileList::Clear()
+{
+    while (Count() > 0)
+        TakeAt(Count() - 1);
 }
 
 void TDownloadFileList::EnableQueue(bool open)

@@ -83,11 +83,6 @@ public:
     mutable int LastCount = -1;
     int LastFoundIndex = 0;
     int DuplicateAnswer = 0;
-    std::vector<std::unique_ptr<TDownloadFileData>> Items;
-    // Downloads in state 3 with an engine, outside the recycle bin: a cache rebuilt from Items whenever the
-    // counts are stale, so it never holds a record the list no longer owns. Records leave Items only
-    // through TakeAt or Load, which mark it stale.
-    mutable std::vector<TDownloadFileData*> ActiveItems;
     QString FileName = "default.xml";
     QString BackupFileName;
     int SortKey = 0;
@@ -103,6 +98,13 @@ public:
 
     int Count() const { return int(Items.size()); }
     TDownloadFileData* At(int index) const;
+    // The records in list order. Records enter through AddDownload, Append and InsertAt and leave only
+    // through TakeAt (or Load), so that the caches and the records' engines always follow.
+    const std::vector<std::unique_ptr<TDownloadFileData>>& Records() const { return Items; }
+    // Appends a record made outside (no queue run, no questions); it names this list from now on.
+    void Append(std::unique_ptr<TDownloadFileData> record);
+    // Takes every record out and frees it.
+    void Clear();
     // Takes the record out of the list (nullptr for a bad index); the counts and caches forget it at once,
     // its engine is retired and it no longer names the list.
     std::unique_ptr<TDownloadFileData> TakeAt(int index);
@@ -190,6 +192,12 @@ public:
     void EnforceSimultaneousLimit();
 
 private:
+    std::vector<std::unique_ptr<TDownloadFileData>> Items;
+    // Downloads in state 3 with an engine, outside the recycle bin: a cache rebuilt from Items whenever the
+    // counts are stale, so it never holds a record the list no longer owns. Records leave Items only
+    // through TakeAt or Load, which mark it stale.
+    mutable std::vector<TDownloadFileData*> ActiveItems;
+
     enum TCounter { cActive, cInProgress, cInProgressSteady, cComplete, cPaused, cWaiting, cCounterCount };
     struct TCachedCount {
         bool Stale = true;

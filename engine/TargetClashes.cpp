@@ -35,7 +35,7 @@ bool SameText(const QString& a, const QString& b)
 // Another live download that has started the same part file keeps a recycle-bin download's leftovers.
 bool PartFileInUse(const TDownloadFileList& list, const TDownloadFileData& binned)
 {
-    for (const auto& other : list.Items) {
+    for (const auto& other : list.Records()) {
         if (other && other.get() != &binned && other->NodeID != kRecycleBinNodeID &&
             other->State != dsComplete && other->DownloadedSize > 0 &&
             SameText(other->TargetPath, binned.TargetPath))
@@ -94,9 +94,9 @@ TCandidateResult CheckCandidate(const TDownloadFileList& list, TDownloadFileData
 // may name a record that has been freed since.
 int FindRecordIndex(const TDownloadFileList& list, const TDownloadFileData* record)
 {
-    const auto found = std::find_if(list.Items.begin(), list.Items.end(),
+    const auto found = std::find_if(list.Records().begin(), list.Records().end(),
                                     [record](const auto& item) { return item.get() == record; });
-    return found == list.Items.end() ? -1 : int(found - list.Items.begin());
+    return found == list.Records().end() ? -1 : int(found - list.Records().begin());
 }
 
 // The same for a record known to be alive: the position it was shown at is tried first.
@@ -165,7 +165,7 @@ void TTargetIndex::SyncAll(const TDownloadFileList& list)
         ByTarget.reserve(list.Count());
     }
     int present = 0;
-    for (const auto& record : list.Items) {
+    for (const auto& record : list.Records()) {
         if (!record)
             continue;
         SyncRecord(*record);
@@ -174,7 +174,7 @@ void TTargetIndex::SyncAll(const TDownloadFileList& list)
     if (Entries.size() == present)
         return;
     QSet<const TDownloadFileData*> inList;
-    for (const auto& record : list.Items)
+    for (const auto& record : list.Records())
         inList.insert(record.get());
     for (auto entry = Entries.begin(); entry != Entries.end();) {
         if (inList.contains(entry.key())) {

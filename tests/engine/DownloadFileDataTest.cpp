@@ -29,7 +29,7 @@ TEST_F(DownloadFileDataTest, StateChangesFanOut)
     };
     for (const TTransition& t : table) {
         SCOPED_TRACE(QString("%1 -> %2").arg(t.From).arg(t.To).toStdString());
-        List->Items.clear();
+        List->Clear();
         MainWindow = TRecordingMainWindow();
         Options.MaxNumberSimultaneouslyDownloads = 1;
         TDownloadFileData& record = Add("http://a.test/one.zip", t.From);
@@ -296,7 +296,7 @@ TEST_F(DownloadFileDataTest, MarkAsNewDatesAndMovesToWhereNewDownloadsAppear)
 {
     for (const bool toTop : {false, true}) {
         SCOPED_TRACE(toTop ? "new at the top" : "new at the end");
-        List->Items.clear();
+        List->Clear();
         Options.IAddItemToBegin = toTop;
         Add("http://a.test/1");
         TDownloadFileData& record = Add("http://a.test/2");
@@ -307,7 +307,7 @@ TEST_F(DownloadFileDataTest, MarkAsNewDatesAndMovesToWhereNewDownloadsAppear)
         record.MarkAsNew();
         EXPECT_FALSE(record.MarkNewOnData);
         EXPECT_NEAR(record.Date, DateTimeToDays(QDateTime::currentDateTime()), 1.0 / 1440);
-        EXPECT_EQ(List->Items[toTop ? 0 : 2].get(), &record);
+        EXPECT_EQ(List->At(toTop ? 0 : 2), &record);
         EXPECT_TRUE(List->Modified);
     }
 }

@@ -21,7 +21,7 @@ protected:
     QString Order() const
     {
         QString text;
-        for (const auto& record : List->Items)
+        for (const auto& record : List->Records())
             text += QString::number(record->ID) + ' ';
         return text.trimmed();
     }
@@ -57,7 +57,7 @@ TEST_F(DownloadFileListTest, UnnamedLinkGetsNonameHtm)
 {
     List->AddDownload(Link("http://a.test/"));
     ASSERT_EQ(List->Count(), 1);
-    EXPECT_EQ(List->Items[0]->GetDisplayName(), "noname.htm");
+    EXPECT_EQ(List->At(0)->GetDisplayName(), "noname.htm");
 }
 
 TEST_F(DownloadFileListTest, KnownPausedLinkIsQueuedInsteadOfAdded)
@@ -67,7 +67,7 @@ TEST_F(DownloadFileListTest, KnownPausedLinkIsQueuedInsteadOfAdded)
     again.AddPaused = false;
     List->AddDownload(again);
     ASSERT_EQ(List->Count(), 1);
-    EXPECT_EQ(List->Items[0]->State, dsDownloading);
+    EXPECT_EQ(List->At(0)->State, dsDownloading);
 }
 
 TEST_F(DownloadFileListTest, CompleteLinkAddedThriceInABatchAsksOnce)
@@ -145,7 +145,7 @@ TEST_F(DownloadFileListTest, SortKeysAndDirections)
         EXPECT_EQ(Order(), row.Expected) << "column " << row.Column;
     }
     for (int index = 0; index < List->Count(); ++index)
-        EXPECT_EQ(List->Items[index]->ListPosition, index);
+        EXPECT_EQ(List->At(index)->ListPosition, index);
     EXPECT_TRUE(List->Modified);
 }
 
@@ -163,7 +163,7 @@ TEST_F(DownloadFileListTest, CountsSkipTheRecycleBinAndFollowStateChanges)
     EXPECT_EQ(List->GetActiveCount(), 1);
     EXPECT_EQ(List->GetInProgressCount(false), 3);
     EXPECT_EQ(List->GetInProgressCount(true), 2);
-    List->Items[0]->SetState(dsWaiting);
+    List->At(0)->SetState(dsWaiting);
     EXPECT_EQ(List->GetPausedCount(), 0);
     Add("http://a.test/7", dsPaused); // a new record marks the counts stale by itself
     EXPECT_EQ(List->GetPausedCount(), 1);
@@ -212,7 +212,7 @@ TEST_F(DownloadFileListTest, MoveDownloadsKeepsOrReversesTheSelection)
         {false, false, "1 2 5 4 3"}, // each after 2
     };
     for (const auto& row : table) {
-        List->Items.clear();
+        List->Clear();
         List->NextID = 1;
         for (int n = 0; n < 5; ++n)
             Add(QString("http://a.test/%1").arg(n));
@@ -221,7 +221,7 @@ TEST_F(DownloadFileListTest, MoveDownloadsKeepsOrReversesTheSelection)
         EXPECT_TRUE(List->MoveDownloads("4 5 ", 2, row.FirstBefore, row.Before));
         EXPECT_EQ(Order(), row.Expected) << row.FirstBefore << row.Before;
         for (int index = 0; index < List->Count(); ++index)
-            EXPECT_EQ(List->Items[index]->ListPosition, index);
+            EXPECT_EQ(List->At(index)->ListPosition, index);
         EXPECT_TRUE(List->Modified);
         EXPECT_EQ(MainWindow.Fills, fillsBefore + 1);
     }
@@ -266,7 +266,7 @@ TEST_F(DownloadFileListTest, SnapshotsForTheMainWindow)
     EXPECT_EQ(stopped.Count, 2);
     EXPECT_EQ(stopped.Slots[0].Name, "run0.zip");
 
-    List->Items.clear();
+    List->Clear();
     stopped = {};
     EXPECT_FALSE(List->FillPausedErrorQueueInfo(stopped));
     EXPECT_EQ(stopped.Count, 0);
@@ -307,10 +307,8 @@ TEST_F(DownloadFileListTest, TotalSpeedNeverReadsARemovedRecord)
     ASSERT_EQ(List->GetActiveCount(), 3);
     ASSERT_EQ(List->GetTotalSpeed(), 7);
 
-    // Taken out behind the list's back, without a recount: the record is kept alive here, so a stale
-    // cache would still add its speed.
-    std::unique_ptr<TDownloadFileData> outside = std::move(List->Items[0]);
-    List->Items.erase(List->Items.begin());
+    // Taken out and kept alive here: a stale cache would still add its speed.
+    std::unique_ptr<TDownloadFileData> outside = List->TakeAt(0);
     EXPECT_EQ(List->GetTotalSpeed(), 6);
 
     // Taken out through the list while the number of records stays the same.
@@ -339,7 +337,7 @@ TEST_F(DownloadFileListTest, HiddenLogsAreReleasedFromTheTopAndWhenOld)
     };
     for (const auto& row : table) {
         SCOPED_TRACE(QString("visible %1, %2 logs").arg(row.TabVisible).arg(row.Logs).toStdString());
-        List->Items.clear();
+        List->Clear();
         MainWindow.LogTabVisible = row.TabVisible;
         for (int n = 0; n < row.Logs; ++n) {
             TDownloadFileData& r = Add(QString("http://a.test/%1").arg(n));
@@ -353,7 +351,7 @@ TEST_F(DownloadFileListTest, HiddenLogsAreReleasedFromTheTopAndWhenOld)
         List->ReleaseHiddenLogs(shown.Log.get());
         QString released;
         for (int n = 0; n < row.Logs; ++n)
-            released += List->Items[n]->Log->Count() == 0 ? '-' : 'k';
+            released += List->At(n)->Log->Count() == 0 ? '-' : 'k';
         EXPECT_EQ(released.count('-'), row.Released) << released.toStdString();
         // The top of the list loses its logs first; an old log goes whatever its place.
         const int fromTop = row.Released - (row.OldAt >= 0 ? 1 : 0);
@@ -387,7 +385,7 @@ TEST_F(DownloadFileListTest, WalksReachEveryEngineAndWindow)
     auto parked = std::make_unique<TFakeEngine>(paused);
     TFakeEngine& pausedEngine = *parked;
     paused.Engine = std::move(parked);
-    List->Items[0]->ProgressForm = std::make_unique<TRecordingProgressWindow>(&MainWindow.Windows);
+    List->At(0)->ProgressForm = std::make_unique<TRecordingProgressWindow>(&MainWindow.Windows);
     auto hidden = std::make_unique<TRecordingProgressWindow>(&MainWindow.Windows);
     hidden->Visible = false;
     paused.ProgressForm = std::move(hidden);
@@ -403,7 +401,7 @@ TEST_F(DownloadFileListTest, WalksReachEveryEngineAndWindow)
     TSitePasswordList sites(folder.filePath("1.SPL"));
     sites.AddSite("site.test", "", "", "", 4, 0, 1, 0);
     List->ApplySiteSettings(&sites);
-    EXPECT_EQ(List->Items[0]->SiteMaxSections, 4);
+    EXPECT_EQ(List->At(0)->SiteMaxSections, 4);
     EXPECT_TRUE(running.Calls.contains("Settings"));
     EXPECT_FALSE(other.Calls.contains("Settings"));
     EXPECT_FALSE(pausedEngine.Calls.contains("Settings"));
@@ -425,7 +423,7 @@ TEST_F(DownloadFileListTest, IdleEnginesOfTheListAndTheUpdateWindowAreFreed)
     MainWindow.UpdateDownload = &update;
     List->FreeIdleEngines();
     EXPECT_FALSE(done.Engine);
-    EXPECT_EQ(List->Items[1]->Engine.get(), &busy);
+    EXPECT_EQ(List->At(1)->Engine.get(), &busy);
     EXPECT_FALSE(update.Engine);
     MainWindow.UpdateDownload = nullptr;
 }

@@ -232,7 +232,7 @@ struct TDownloadListFixture {
     }
     ~TDownloadListFixture()
     {
-        List->Items.clear();
+        List->Clear();
         List.reset();
     }
 
@@ -246,9 +246,9 @@ struct TDownloadListFixture {
         record->State = state;
         record->Priority = priority;
         record->ResumeMode = 2;
-        List->Items.push_back(std::move(record));
+        List->Append(std::move(record));
         List->InvalidateCounters();
-        return *List->Items.back();
+        return *List->At(List->Count() - 1);
     }
     // Makes a record "running": an engine in state 3.
     TFakeEngine& Running(TDownloadFileData& record)
@@ -264,7 +264,7 @@ struct TDownloadListFixture {
     QString States() const
     {
         QString text;
-        for (const auto& record : List->Items)
+        for (const auto& record : List->Records())
             text += QString::number(record->State);
         return text;
     }

@@ -32,7 +32,7 @@ protected:
     }
     TDownloadFileList& Reload()
     {
-        List->Items.clear();
+        List->Clear();
         List->Load(Path);
         return *List;
     }
@@ -86,10 +86,10 @@ TEST_F(DownloadListFileTest, WritesTheGoldenBytes)
     TDownloadFileList& loaded = Reload();
     ASSERT_EQ(loaded.Count(), 2);
     EXPECT_EQ(loaded.NextID, 6);
-    EXPECT_EQ(loaded.Items[0]->Comment, "Tom & Jerry <1>");
-    EXPECT_EQ(loaded.Items[0]->ServerFileName, "file one.zip");
-    EXPECT_EQ(loaded.Items[1]->Mirrors->GetText(), "http://m1/x.iso\r\nhttp://m2/x.iso");
-    EXPECT_EQ(loaded.Items[1]->ImgSrcForID, -1);
+    EXPECT_EQ(loaded.At(0)->Comment, "Tom & Jerry <1>");
+    EXPECT_EQ(loaded.At(0)->ServerFileName, "file one.zip");
+    EXPECT_EQ(loaded.At(1)->Mirrors->GetText(), "http://m1/x.iso\r\nhttp://m2/x.iso");
+    EXPECT_EQ(loaded.At(1)->ImgSrcForID, -1);
     EXPECT_TRUE(List->Save());
     EXPECT_EQ(TestEnv::ReadFile(Path),
               TestEnv::ReadFile(TestEnv::FixturePath("downloadlistfile/golden.xml")));
@@ -117,10 +117,10 @@ TEST_F(DownloadListFileTest, StoredStatesAreMappedAndSpecialStatesWritten)
     TDownloadFileList& loaded = Reload();
     ASSERT_EQ(loaded.Count(), 9);
     for (int n = 0; n < 7; ++n)
-        EXPECT_EQ(loaded.Items[n]->State, table[n].Loaded) << int(table[n].Stored);
-    EXPECT_EQ(loaded.Items[7]->State, dsComplete);
-    EXPECT_EQ(loaded.Items[7]->TargetPath, "/d/old.zip");
-    EXPECT_EQ(loaded.Items[8]->State, dsPaused);
+        EXPECT_EQ(loaded.At(n)->State, table[n].Loaded) << int(table[n].Stored);
+    EXPECT_EQ(loaded.At(7)->State, dsComplete);
+    EXPECT_EQ(loaded.At(7)->TargetPath, "/d/old.zip");
+    EXPECT_EQ(loaded.At(8)->State, dsPaused);
 }
 
 TEST_F(DownloadListFileTest, LoginsRoundTripScrambled)
@@ -134,9 +134,9 @@ TEST_F(DownloadListFileTest, LoginsRoundTripScrambled)
     EXPECT_FALSE(Written().contains("s3cret"));
     TDownloadFileList& loaded = Reload();
     ASSERT_EQ(loaded.Count(), 1);
-    EXPECT_EQ(loaded.Items[0]->User, "bob");
-    EXPECT_EQ(loaded.Items[0]->Password, "s3cret");
-    EXPECT_TRUE(loaded.Items[0]->ParsedURL->UseLogin);
+    EXPECT_EQ(loaded.At(0)->User, "bob");
+    EXPECT_EQ(loaded.At(0)->Password, "s3cret");
+    EXPECT_TRUE(loaded.At(0)->ParsedURL->UseLogin);
 }
 
 TEST_F(DownloadListFileTest, NoTextCanInjectARecord)
@@ -151,9 +151,9 @@ TEST_F(DownloadListFileTest, NoTextCanInjectARecord)
     EXPECT_TRUE(Written().contains("<SaveDir>/Tom & Jerry/</SaveDir>")); // raw as always
     TDownloadFileList& loaded = Reload();
     ASSERT_EQ(loaded.Count(), 2);
-    EXPECT_EQ(loaded.Items[0]->SaveDir, hostileFolder);
-    EXPECT_EQ(loaded.Items[1]->SaveDir, "/Tom & Jerry/");
-    EXPECT_FALSE(loaded.Items[0]->ContentType.contains('<'));
+    EXPECT_EQ(loaded.At(0)->SaveDir, hostileFolder);
+    EXPECT_EQ(loaded.At(1)->SaveDir, "/Tom & Jerry/");
+    EXPECT_FALSE(loaded.At(0)->ContentType.contains('<'));
 }
 
 TEST_F(DownloadListFileTest, UnwritableRecordIsSkippedNotFatal)
@@ -165,7 +165,7 @@ TEST_F(DownloadListFileTest, UnwritableRecordIsSkippedNotFatal)
     ASSERT_TRUE(List->Save());
     TDownloadFileList& loaded = Reload();
     ASSERT_EQ(loaded.Count(), 2);
-    EXPECT_EQ(loaded.Items[1]->ID, 4);
+    EXPECT_EQ(loaded.At(1)->ID, 4);
 }
 
 TEST_F(DownloadListFileTest, NextIDStaysAboveEveryLoadedID)
@@ -200,7 +200,7 @@ TEST_F(DownloadListFileTest, RecycleBinIsDroppedButALiveTargetKeepsItsPartFile)
     ASSERT_TRUE(List->Save());
     TDownloadFileList& loaded = Reload();
     ASSERT_EQ(loaded.Count(), 1);
-    EXPECT_EQ(loaded.Items[0]->URL, "http://a.test/new");
+    EXPECT_EQ(loaded.At(0)->URL, "http://a.test/new");
     EXPECT_TRUE(QFile::exists(shared + ".KVF"));
     EXPECT_FALSE(QFile::exists(alone + ".KVF"));
     EXPECT_FALSE(QFile::exists(alone + ".KVFr"));
@@ -319,7 +319,7 @@ TEST_F(DownloadListFileTest, TenThousandRecordsLoadAndSave)
     ASSERT_TRUE(List->Save());
     TDownloadFileList& loaded = Reload();
     ASSERT_EQ(loaded.Count(), 10000);
-    EXPECT_EQ(loaded.Items[9999]->Size, 1009999);
+    EXPECT_EQ(loaded.At(9999)->Size, 1009999);
     EXPECT_EQ(loaded.NextID, 10001);
 }
 

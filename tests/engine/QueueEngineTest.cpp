@@ -54,7 +54,7 @@ TEST_F(QueueEngineTest, Scenarios)
     };
     for (const TQueueCase& c : table) {
         SCOPED_TRACE(c.Name);
-        List->Items.clear();
+        List->Clear();
         Options.MaxNumberSimultaneouslyDownloads = c.Limit;
         Build(c.Records);
         if (c.Enforce)
@@ -75,11 +75,11 @@ TEST_F(QueueEngineTest, PerSiteLimits)
     Build("R0:busy.test W0:busy.test W0 W0:busy.test");
     List->StartNext(false);
     EXPECT_EQ(States(), "3636");
-    EXPECT_TRUE(List->SiteLimitReached(List->Items[1].get()));
-    EXPECT_FALSE(List->SiteLimitReached(List->Items[0].get())); // it does not count itself
+    EXPECT_TRUE(List->SiteLimitReached(List->At(1)));
+    EXPECT_FALSE(List->SiteLimitReached(List->At(0))); // it does not count itself
 
     // A high-priority download at its site's limit: one normal goes back, the next high one starts.
-    List->Items.clear();
+    List->Clear();
     Build("R0:busy.test R0 R0 W1:busy.test W1");
     List->StartNext(false);
     EXPECT_EQ(States(), "33663");
@@ -96,9 +96,9 @@ TEST_F(QueueEngineTest, SiteMasks)
 TEST_F(QueueEngineTest, ClashHoldsADownloadBackAndAsks)
 {
     Build("R0 W0");
-    List->Items[0]->TargetPath = "/d/same.zip";
-    List->Items[0]->DownloadedSize = 10;
-    List->Items[1]->SaveAs = "same.zip";
+    List->At(0)->TargetPath = "/d/same.zip";
+    List->At(0)->DownloadedSize = 10;
+    List->At(1)->SaveAs = "same.zip";
     List->StartNext(false);
     EXPECT_EQ(States(), "30");
     ASSERT_EQ(MainWindow.Dialogs.size(), 1);
@@ -123,7 +123,7 @@ TEST_F(QueueEngineTest, StartUpPass)
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.Name);
-        List->Items.clear();
+        List->Clear();
         Options.MaxNumberSimultaneouslyDownloads = 2;
         Options.AutoStartAll = row.AutoStartAll;
         MainWindow.CommandLine = row.CommandLine;
@@ -131,8 +131,8 @@ TEST_F(QueueEngineTest, StartUpPass)
         MainWindow.Dialogs.clear();
         MainWindow.Answers = {row.Answer};
         Build("P0 P0 W0");
-        List->Items[0]->State = dsDownloading; // as loaded: downloading, no engine yet
-        List->Items[1]->State = dsDownloading;
+        List->At(0)->State = dsDownloading; // as loaded: downloading, no engine yet
+        List->At(1)->State = dsDownloading;
         List->StartNext(true);
         EXPECT_EQ(States(), row.Expected);
         EXPECT_EQ(MainWindow.Dialogs.size(), row.Dialogs);
@@ -143,7 +143,7 @@ TEST_F(QueueEngineTest, StartUpPassPausesWhatIsBeyondTheLimit)
 {
     Options.MaxNumberSimultaneouslyDownloads = 1;
     Build("P0 P0");
-    for (auto& record : List->Items)
+    for (auto& record : List->Records())
         record->State = dsDownloading;
     List->StartNext(true);
     EXPECT_EQ(States(), "30");
@@ -154,17 +154,17 @@ TEST_F(QueueEngineTest, SizeProbesGoBeyondTheLimitUpToTen)
 {
     Options.MaxNumberSimultaneouslyDownloads = 1;
     Build("R0 P0 W0");
-    List->Items[1]->SizeProbe.Probe = true;
-    List->Items[1]->SizeProbe.StartAsProbe = true;
+    List->At(1)->SizeProbe.Probe = true;
+    List->At(1)->SizeProbe.StartAsProbe = true;
     List->StartNext(false);
     EXPECT_EQ(States(), "336");
-    EXPECT_EQ(List->Items[1]->SizeProbe.ReportedState, dsPaused);
+    EXPECT_EQ(List->At(1)->SizeProbe.ReportedState, dsPaused);
 
-    List->Items.clear();
+    List->Clear();
     Build("R0 R0 R0 R0 R0 R0 R0 R0 R0 R0 P0");
-    List->Items[10]->SizeProbe = {true, 0, true};
+    List->At(10)->SizeProbe = {true, 0, true};
     List->StartNext(false);
-    EXPECT_EQ(List->Items[10]->State, dsPaused);
+    EXPECT_EQ(List->At(10)->State, dsPaused);
     EXPECT_TRUE(List->ProbePending);
 }
 
@@ -173,7 +173,7 @@ TEST_F(QueueEngineTest, FailedDownloadsAreRetriedWhenIgnoringErrors)
     Options.MaxNumberSimultaneouslyDownloads = 2;
     Options.UseErrorIgnoring = true;
     Build("E0 E0");
-    List->Items[0]->ErrorCounted = true;
+    List->At(0)->ErrorCounted = true;
     List->StartNext(false);
     EXPECT_EQ(States(), "34");
 }
@@ -184,7 +184,7 @@ TEST_F(QueueEngineTest, AllDoneOnceWhenTheLastDownloadStops)
     List->StartNext(false);
     EXPECT_TRUE(List->AnyStarted);
     EXPECT_EQ(MainWindow.AllDone, 0);
-    List->Items[0]->Engine->SetState(dsComplete);
+    List->At(0)->Engine->SetState(dsComplete);
     EXPECT_EQ(MainWindow.AllDone, 1);
     EXPECT_FALSE(List->AnyStarted);
     List->StartNext(false);
@@ -198,10 +198,10 @@ TEST_F(QueueEngineTest, SuspendedQueueAndClosedGateStartNothing)
     List->StartNext(false);
     EXPECT_EQ(States(), "6");
     List->QueueSuspended = false;
-    TDownloadFileData& record = *List->Items[0];
+    TDownloadFileData& record = *List->At(0);
     record.EnableQueue(false);
     Build("R0");
-    List->Items[1]->Engine->Pause(false); // a stop with the gate closed runs no queue
+    List->At(1)->Engine->Pause(false); // a stop with the gate closed runs no queue
     EXPECT_EQ(States(), "60");
     record.EnableQueue(true);
     EXPECT_EQ(List->QueueGate, 1);
@@ -214,9 +214,9 @@ TEST_F(QueueEngineTest, StoppingADownloadStartsTheNextWaiting)
 {
     Options.MaxNumberSimultaneouslyDownloads = 1;
     Build("R0 W0 W0");
-    List->Items[0]->Pause();
+    List->At(0)->Pause();
     EXPECT_EQ(States(), "036");
-    List->Items[1]->Engine->Fail(true);
+    List->At(1)->Engine->Fail(true);
     EXPECT_EQ(States(), "043");
 }
 

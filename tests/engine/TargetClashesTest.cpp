@@ -44,14 +44,14 @@ TEST_F(TargetClashesTest, UniqueNames)
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.Name);
-        List->Items.clear();
+        List->Clear();
         for (const char* taken : row.Taken)
             Using(taken);
         TDownloadFileData& asking = AddFile(row.Name, dsWaiting);
         EXPECT_EQ(TDownloadFileData::MakeUniqueFileName(asking), row.Expected);
     }
     // A name too long for the file system gets its number within the length that fits.
-    List->Items.clear();
+    List->Clear();
     const QString longName = QString(300, 'n') + ".zip";
     Using(longName);
     EXPECT_EQ(TDownloadFileData::MakeUniqueFileName(AddFile(longName, dsWaiting)),
@@ -79,7 +79,7 @@ TEST_F(TargetClashesTest, WhoUsesATarget)
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.Name);
-        List->Items.clear();
+        List->Clear();
         TDownloadFileData& other = AddFile("x.zip", row.State, row.Scheme);
         other.DownloadedSize = row.Downloaded;
         if (row.HasTarget)
@@ -122,14 +122,14 @@ TEST_F(TargetClashesTest, AddingAClashingLinkRenamesOrHoldsIt)
     p.AddPaused = true;
     List->AddDownload(p);
     ASSERT_EQ(List->Count(), 2);
-    EXPECT_EQ(List->Items[1]->State, dsPaused);
-    EXPECT_TRUE(List->Items[1]->SaveAs.isEmpty());
+    EXPECT_EQ(List->At(1)->State, dsPaused);
+    EXPECT_TRUE(List->At(1)->SaveAs.isEmpty());
 
     Options.UseAutoRenameFile = true;
     p.URL = "http://third.test/file.bin";
     List->AddDownload(p);
     ASSERT_EQ(List->Count(), 3);
-    EXPECT_EQ(List->Items[2]->SaveAs, "file[1].bin");
+    EXPECT_EQ(List->At(2)->SaveAs, "file[1].bin");
 }
 
 TEST_F(TargetClashesTest, RecycleBinLeftoversAreClearedOrKeepTheTargetInUse)
@@ -215,7 +215,7 @@ TEST_F(TargetClashesTest, TheTargetIndexFollowsEveryChange)
     EXPECT_EQ(List->FindTargetUser("told.bin", nullptr, {}, true), -1);
 
     // The records replaced behind the list's back, as loading another list does.
-    List->Items.clear();
+    List->Clear();
     for (const char* name : {"a.bin", "b.bin"})
         Using(name);
     EXPECT_EQ(user("b.bin"), 1);
