@@ -1,6 +1,7 @@
 // Runs the real download list and FTP engine headless on the event loop:
 //   bench_FtpDriver --data DIR [--sections N] [--active] URL
-// The downloaded and part files stay in DIR/files/. Prints throughput and peak memory when the download
+// The downloaded and part files stay in DIR/files/ and the list in DIR/list.xml, so that a second run on
+// the same folder resumes what the first one left. Prints throughput and peak memory when the download
 // has stopped; the exit code is 0 only when it completed.
 
 #include "BenchUtil.h"
@@ -54,21 +55,34 @@ int main(int argc, char** argv)
     SetProgrammOptions(&options);
     TDownloadFileList list(&options);
     SetDownloadFileList(&list);
-
-    TAddDownloadParameters parameters;
-    parameters.URL = url;
-    parameters.SaveDir = data + "/files/";
-    parameters.MaxSections = sections;
-    parameters.AddPaused = true;
-    list.AddDownload(parameters);
-    TDownloadFileData* record = list.At(list.Count() - 1);
-    record->StartEngine();
+    const QString listFile = data + "/list.xml";
+    // Loads what an earlier run left in the folder, so that a second run resumes it.
+    if (!list.SetFileName(listFile)) {
+        std::fprintf(stderr, "%s\n", qPrintable(list.ListInUseText()));
+        return 1;
+    }
+    TDownloadFileData* record = list.FindByURL(url, QString());
+    if (!record) {
+        TAddDownloadParameters parameters;
+        parameters.URL = url;
+        parameters.SaveDir = data + "/files/";
+        parameters.MaxSections = sections;
+        parameters.AddPaused = true;
+        list.AddDownload(parameters);
+        record = list.At(list.Count() - 1);
+    }
+    record->MaxSections = sections;
+    if (record->State != dsComplete)
+        record->StartEngine();
 
     QElapsedTimer clock;
     clock.start();
     QTimer tick;
     tick.setInterval(100);
+    int ticks = 0;
     QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (++ticks % 20 == 0)
+            list.Save(listFile);
         const bool stopped =
             record->State == dsComplete || record->State == dsError || record->State == dsPaused;
         // A complete download still renames its part file on the engine's next section tick.
@@ -79,6 +93,7 @@ int main(int argc, char** argv)
     tick.start();
     app.exec();
     const double seconds = clock.elapsed() / 1000.0;
+    list.Save(listFile);
     // Only what came over the network in this run, not what a resume found on disk.
     const qint64 fetched = record->FetchedBytes;
     std::printf("state %d bytes %lld in %.2f s: %.1f MiB/s, peak memory %.1f MiB\n", int(record->State),

@@ -123,7 +123,10 @@ int main(int argc, char** argv)
 
     const QString listFile = data + "/list.xml";
     // Loads what an earlier run left in the folder.
-    list.SetFileName(listFile);
+    if (!list.SetFileName(listFile)) {
+        std::fprintf(stderr, "%s\n", qPrintable(list.ListInUseText()));
+        return 1;
+    }
     for (const QString& url : arguments.URLs) {
         if (list.FindByURL(url, QString()))
             continue;

@@ -38,3 +38,33 @@ EOF
   for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && return 0; sleep 0.1; done
   echo "nginx did not start" >&2; exit 1
 }
+
+# A local anonymous vsftpd (passive) serving $1 on $port, stopped by stop_vsftpd (also at exit); $2 holds
+# further lines of its configuration. Uses $work/empty as its secure folder.
+vsftpd_pid=""
+stop_vsftpd() { if [ -n "$vsftpd_pid" ]; then kill "$vsftpd_pid" 2>/dev/null || true; wait "$vsftpd_pid" 2>/dev/null || true; vsftpd_pid=""; fi; }
+
+start_vsftpd() { # $1: root folder, $2: extra configuration lines
+  mkdir -p "$work/empty"
+  cat >"$work/vsftpd.conf" <<CONF
+listen=YES
+listen_address=127.0.0.1
+listen_port=$port
+anonymous_enable=YES
+anon_root=$1
+no_anon_password=YES
+local_enable=NO
+write_enable=NO
+pasv_min_port=41000
+pasv_max_port=41100
+secure_chroot_dir=$work/empty
+background=NO
+max_per_ip=0
+max_clients=0
+${2:-}
+CONF
+  vsftpd "$work/vsftpd.conf" &
+  vsftpd_pid=$!
+  for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0; sleep 0.1; done
+  echo "vsftpd did not start" >&2; exit 1
+}

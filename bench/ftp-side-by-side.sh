@@ -12,8 +12,6 @@ driver="$build/bench/bench_FtpDriver"
 [ -x "$driver" ] || { echo "missing $driver (build first)" >&2; exit 1; }
 
 work="$(mktemp -d /tmp/kv-ftp-side-by-side.XXXXXX)"
-vsftpd_pid=""
-stop_vsftpd() { if [ -n "$vsftpd_pid" ]; then kill "$vsftpd_pid" 2>/dev/null || true; wait "$vsftpd_pid" 2>/dev/null || true; fi; }
 trap 'stop_vsftpd; rm -rf "$work"' EXIT
 
 mkdir -p "$work/ftproot" "$work/empty" "$work/out"
@@ -23,25 +21,7 @@ head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$work/ftproot/big.bin"
 chmod 644 "$work/ftproot/big.bin"
 size=$(stat -c %s "$work/ftproot/big.bin")
 port=$(free_port)
-cat >"$work/vsftpd.conf" <<CONF
-listen=YES
-listen_address=127.0.0.1
-listen_port=$port
-anonymous_enable=YES
-anon_root=$work/ftproot
-no_anon_password=YES
-local_enable=NO
-write_enable=NO
-pasv_min_port=41000
-pasv_max_port=41100
-secure_chroot_dir=$work/empty
-background=NO
-max_per_ip=0
-max_clients=0
-CONF
-vsftpd "$work/vsftpd.conf" &
-vsftpd_pid=$!
-for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+start_vsftpd "$work/ftproot"
 
 url="ftp://127.0.0.1:$port/big.bin"
 

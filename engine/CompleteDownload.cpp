@@ -104,6 +104,21 @@ void RecordInHistory(TDownloadFileData& record, qint64 size)
     CompletionServices()->AddToShownHistory(record.TargetPath, record.URL, record.Comment, size, record.Date);
 }
 
+// The part file that is to take the final name is present (the engine's own name counts too).
+bool PartFilePresent(const TDownloadFileData& record)
+{
+    const TDownloadFile* engine = EngineOf(record);
+    return QFile::exists(record.TargetPath + ".KVF") || (engine && QFile::exists(engine->PartFilePath()));
+}
+
+// An existing file gives way only to a part file that is there to replace it: without one (another
+// process took it, or it was deleted) a replacing answer would lose the only copy.
+void RemoveReplacedFile(const TDownloadFileData& record, const QString& final)
+{
+    if (PartFilePresent(record))
+        QFile::remove(final);
+}
+
 // The clash with an existing file at `final`: false when the user cancelled (the new data is dropped).
 bool ResolveExistingFile(TDownloadFileData& record, QString& final)
 {
@@ -116,7 +131,7 @@ bool ResolveExistingFile(TDownloadFileData& record, QString& final)
         return true;
     }
     if (InAutoUpdateCategory(record)) {
-        QFile::remove(final);
+        RemoveReplacedFile(record, final);
         return true;
     }
     const QString text = FormatMessageText(Text(DownloadMessages, 20110), final);
@@ -130,6 +145,7 @@ bool ResolveExistingFile(TDownloadFileData& record, QString& final)
             return false;
         if (answer == 2) {
             QFile::remove(record.TargetPath + ".KVF");
+            QFile::remove(record.TargetPath + ".KVFr");
             RecordInHistory(record, 0);
             if (options.IUseUnreadReadMark)
                 record.NotRead = true;
@@ -149,7 +165,7 @@ bool ResolveExistingFile(TDownloadFileData& record, QString& final)
         record.SaveAs = QFileInfo(final).fileName();
         break;
     }
-    QFile::remove(final);
+    RemoveReplacedFile(record, final);
     return true;
 }
 
@@ -192,6 +208,21 @@ bool MoveToFinal(TDownloadFileData& record, QString& final)
     final = record.TargetPath;
     record.AddLogLine(0, 2, QStringLiteral("Downloaded file renamed to: ") + final);
     return true;
+}
+
+// Neither the finished data nor a file under the final name exists: nothing was downloaded that the
+// list could point at, so the download is not complete.
+void FailWithoutData(TDownloadFileData& record, const QString& final)
+{
+    record.AddLogLine(0, 3,
+                      QStringLiteral("Can't move file to: %1. The part file %2 no longer exists")
+                          .arg(final, record.TargetPath + ".KVF"));
+    // The engine has finished: its own states lead no way back from complete.
+    if (TDownloadFile* engine = EngineOf(record))
+        engine->FState = dsError;
+    record.SetState(dsError);
+    if (record.List)
+        record.List->SetModified();
 }
 
 void FinishMovedFile(TDownloadFileData& record, const QString& final)
@@ -247,6 +278,7 @@ void FollowUp(TDownloadFileData& record, bool moved, bool showDialog)
 void CompleteResolvedPage(TDownloadFileData& record)
 {
     QFile::remove(record.TargetPath + ".KVF");
+    QFile::remove(record.TargetPath + ".KVFr");
     if (record.Referer.isEmpty())
         record.Referer = record.URL;
     record.SetURL(record.ResolvedURL);
@@ -337,8 +369,14 @@ void TDownloadFileData::Complete()
         CompletionServices()->RememberLastCompleted(ID);
     if (!IsInternal)
         EngineMainWindowServices()->QueueSound(1);
+    const TDownloadFile* engine = EngineOf(*this);
+    // A download whose table was finished when it started never learnt its target from a reply: its data
+    // lies in the engine's part file.
+    if (TargetPath.isEmpty() && engine)
+        TargetPath = engine->PartFilePath().chopped(4);
     QString final = RemoveInvalidFileNameChars(GetTargetPath());
-    QFile::remove(TargetPath + ".KVFr");
+    // The reserve copy holds the finished table until the data has its final name (see the move below).
+    const QString reserve = engine ? engine->PartFile->ReservePath() : TargetPath + ".KVFr";
     // The questions below may see this download removed or its list destroyed before they return.
     const TRecordWatch watch(*this);
     final = AskPageExtension(*this, final);
@@ -350,7 +388,7 @@ void TDownloadFileData::Complete()
             return;
         RefreshRow();
     } else if (QFile::exists(final) && ImgSrcForID > 0) {
-        QFile::remove(final);
+        RemoveReplacedFile(*this, final);
     }
     if (!InAutoUpdateCategory(*this))
         Priority = 0;
@@ -358,7 +396,11 @@ void TDownloadFileData::Complete()
     if (!QFile::exists(final)) {
         moved = MoveToFinal(*this, final);
         if (moved) {
+            QFile::remove(reserve);
             FinishMovedFile(*this, final);
+        } else if (!QFile::exists(final) && !QFile::exists(TargetPath + ".KVF")) {
+            FailWithoutData(*this, final);
+            return;
         } else {
             showDialog = false;
             EngineMainWindowServices()->ShowMessageDialog(

@@ -155,11 +155,16 @@ TDownloadFile::TDownloadFile(TDownloadFileData* record)
             OnSectionTimer();
     });
     connect(&StatTimer, &QTimer::timeout, this, [this] {
+        // A tick inside another step (a question's nested event loop) finds that step's state half done.
+        const bool nested = Busy > 0;
         TBusyScope busy(this);
-        if (Detached)
+        if (Detached) {
             StatTimer.stop();
-        else
-            OnStatTimer();
+            return;
+        }
+        OnStatTimer();
+        if (!nested)
+            WatchIdleDownload();
     });
     connect(&AntiFreezeTimer, &QTimer::timeout, this, &TDownloadFile::AntiFreezeTick);
     if (Record)
@@ -605,6 +610,25 @@ void TDownloadFile::StatisticsTick()
         SlideWindow(now, 10);
     }
     ++TicksSinceProgress;
+}
+
+// A downloading engine with no worker and no section-timer pass armed would wait for ever (a table that
+// yields no section, a start that fell through): once that has lasted two seconds it counts an error and
+// asks for a section again, and the error limit ends the download at worst.
+void TDownloadFile::WatchIdleDownload()
+{
+    const bool idle = FState == dsDownloading && RunningWorkers == 0 && !SectionTimer.isActive() &&
+                      !RestartPending && !CompletionPending && !WaitingForDialUp && !PartFile->PreallocRunning;
+    IdleTicks = idle ? IdleTicks + 1 : 0;
+    if (IdleTicks < IdleTicksBeforeRetry)
+        return;
+    IdleTicks = 0;
+    ++ErrorCounter;
+    AddLogLine(0, 2, QStringLiteral("No section is running: a new one is asked for"));
+    if (EnforceErrorLimit(0))
+        return;
+    NewSectionWanted = true;
+    ArmSectionTimer();
 }
 
 void TDownloadFile::RefreshSpeed()

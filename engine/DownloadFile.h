@@ -94,6 +94,7 @@ public:
     void UpdateProgress(qint64 n);
     // Once a second from OnStatTimer: lets the speed fall when nothing arrives, slides the window.
     void StatisticsTick();
+    void WatchIdleDownload();
     // The window's speed figure as it stands now, reported to the record. The speed limiter asks for it
     // before it judges held workers: without data the figure is otherwise recomputed only by the
     // statistics tick, one to two seconds after the last byte, and a figure frozen above the cap would keep
@@ -216,6 +217,8 @@ public:
     int LastAllowedSections = 0;
     bool SectionCountChangeRequested = false;
     bool NewSectionWanted = false;
+    int IdleTicks = 0; // stat ticks in a row that found the engine downloading with nothing running
+    static constexpr int IdleTicksBeforeRetry = 4;
     bool QueueAfterStop = false;
 
     int ErrorCounter = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/DownloadFileData.h"
+#include "platform/ProcessFileLock.h"
 
 class TSpeedLimit;
 
@@ -85,6 +86,8 @@ public:
     int DuplicateAnswer = 0;
     QString FileName = "default.xml";
     QString BackupFileName;
+    TProcessFileLock ListLock;
+    bool Refused = false;
     int SortKey = 0;
     bool QueueSuspended = false;
     bool AnyStarted = false;
@@ -180,7 +183,13 @@ public:
     void GetSites(QStringList& sites) const;
 
     // The list file.
-    void SetFileName(const QString& path);
+    // Takes the list file for this process and loads it. False, with the list left empty and never saved,
+    // when another process holds it: two processes on one list would download into the same part files
+    // and overwrite each other's list. The lock goes with this object or the process.
+    bool SetFileName(const QString& path);
+    // Why SetFileName refused the list: which list and which process holds it.
+    QString ListInUseText() const;
+    bool ListRefused() const { return Refused; }
     void Load(const QString& path);
     bool Save(const QString& name = {});
     void SetModified();
@@ -221,7 +230,9 @@ private:
     int StateCheckIndex(int id) const;
     void ApplySortKey(int key);
     static QString ReadWholeText(const QString& path);
-    void LoadText(const QString& fileText);
+    // Answers how many records the text held that could be read.
+    int LoadText(const QString& fileText);
+    void KeepDamagedFileAside(const QString& path, const QString& reason);
     void DropRecycledPartFiles(const QStringList& targets);
     void ReleaseLogLines(TDownloadFileData& record, const TLogList* shownLog);
     template <typename Action> void ForEachRecord(Action action);

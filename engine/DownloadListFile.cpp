@@ -17,6 +17,7 @@
 #include "core/Scrambler.h"
 #include "core/URL.h"
 #include "core/XMLFunc.h"
+#include "engine/DownloadEngine.h"
 #include "engine/DownloadFileList.h"
 #include "engine/EngineMainWindowServices.h"
 #include "engine/PartFile.h"
@@ -84,6 +85,10 @@ quint8 StoredState(const TDownloadFileData& record)
         return dsComplete;
     if (record.SizeProbe.Probe && record.State == dsDownloading)
         return record.SizeProbe.ReportedState;
+    // Until completion has moved it the data lies in the part file: a process that ends before then
+    // resumes the download from its finished table instead of listing it complete without its file.
+    if (record.State == dsComplete && record.Engine && record.Engine->IsCompletionPending())
+        return dsDownloading;
     return record.State;
 }
 
@@ -447,12 +452,30 @@ bool ReadDownloadFileBlock(TDownloadFileData& r, const QString& block, bool lega
 
 // ---- the list's file operations ----
 
-void TDownloadFileList::SetFileName(const QString& path)
+bool TDownloadFileList::SetFileName(const QString& path)
 {
     FileName = ListFilePath(path);
     BackupFileName = BackupNameFor(FileName);
     EngineMainWindowServices()->ResetSpeedFigures();
+    QDir().mkpath(QFileInfo(FileName).absolutePath());
+    const TProcessFileLock::TResult lock = ListLock.TryLock(FileName);
+    Refused = lock == TProcessFileLock::Held;
+    if (Refused) {
+        qWarning("%s", qPrintable(ListInUseText()));
+        return false;
+    }
+    if (lock == TProcessFileLock::Failed)
+        qWarning("The download list %s cannot be locked for this process", qPrintable(FileName));
     Load(FileName);
+    return true;
+}
+
+QString TDownloadFileList::ListInUseText() const
+{
+    const qint64 holder = TProcessFileLock::HolderProcessID(FileName);
+    return QStringLiteral("The download list %1 is in use by another running copy of the program%2")
+        .arg(QDir::toNativeSeparators(FileName),
+             holder > 0 ? QStringLiteral(" (process %1)").arg(holder) : QString());
 }
 
 void TDownloadFileList::SetModified()
@@ -471,6 +494,9 @@ bool TDownloadFileList::Save(const QString& name)
 {
     if (SaveBusy)
         return true;
+    // The list file belongs to the process that holds it.
+    if (Refused)
+        return false;
     if (!name.isEmpty() && name != "reserve") {
         FileName = ListFilePath(name);
         BackupFileName = BackupNameFor(FileName);
@@ -525,7 +551,14 @@ void TDownloadFileList::Load(const QString& path)
             readPath = ChooseFileToRead(path, BackupFileName, Options);
         } catch (...) {
         }
-        LoadText(ReadWholeText(readPath));
+        const QString text = ReadWholeText(readPath);
+        const int read = LoadText(text);
+        if (!text.contains(QLatin1String("<DownloadList")))
+            KeepDamagedFileAside(readPath, QStringLiteral("it holds no download list"));
+        else if (read == 0 && text.contains(QLatin1String("<DownloadFile>")))
+            KeepDamagedFileAside(readPath, QStringLiteral("none of its downloads can be read"));
+        else if (!text.contains(QLatin1String("</DownloadList>")))
+            KeepDamagedFileAside(readPath, QStringLiteral("it is cut off"));
     }
     // The clash index is built with the list, so that no target check pays for the whole list.
     SyncTargetIndex(nullptr);
@@ -547,11 +580,29 @@ QString TDownloadFileList::ReadWholeText(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-void TDownloadFileList::LoadText(const QString& fileText)
+// A list file that cannot be read as a whole is copied aside before the next save replaces it, so that
+// nothing of it is lost; the user is told where the copy lies.
+void TDownloadFileList::KeepDamagedFileAside(const QString& path, const QString& reason)
+{
+    const QString aside =
+        path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz");
+    const bool kept = QFile::copy(path, aside);
+    const QString text =
+        kept ? QStringLiteral("The download list %1 is damaged (%2). It was kept as %3; the downloads that "
+                              "could be read were loaded.")
+                   .arg(QDir::toNativeSeparators(path), reason, QDir::toNativeSeparators(aside))
+             : QStringLiteral("The download list %1 is damaged (%2) and could not be kept aside.")
+                   .arg(QDir::toNativeSeparators(path), reason);
+    qWarning("%s", qPrintable(text));
+    // A notice that waits for nobody: the list is still being loaded.
+    EngineMainWindowServices()->ShowTrayBalloon(InterfaceText(3, 13052), text, 2, 30);
+}
+
+int TDownloadFileList::LoadText(const QString& fileText)
 {
     const int rootStart = fileText.indexOf("<DownloadList");
     if (rootStart < 0)
-        return;
+        return 0;
     const int bodyStart = rootStart + int(QStringLiteral("<DownloadList").size());
     int bodyEnd = fileText.indexOf("</DownloadList>", bodyStart);
     if (bodyEnd < 0)
@@ -564,6 +615,7 @@ void TDownloadFileList::LoadText(const QString& fileText)
     QStringList binnedTargets;
     TXmlReader reader(body);
     QString block;
+    int read = 0;
     while (reader.NextBlock("DownloadFile", block)) {
         auto record = std::make_unique<TDownloadFileData>(Count(), TLogCallback(), false, Options, this);
         try {
@@ -572,6 +624,7 @@ void TDownloadFileList::LoadText(const QString& fileText)
         } catch (...) {
             continue;
         }
+        ++read;
         highestID = std::max(highestID, record->ID);
         if (record->NodeID == kRecycleBinNodeID) {
             if (!record->TargetPath.isEmpty())
@@ -585,6 +638,7 @@ void TDownloadFileList::LoadText(const QString& fileText)
     // IDs stay unique even when the NextID attribute was damaged or lagged behind.
     NextID = std::max(NextID, highestID + 1);
     DropRecycledPartFiles(binnedTargets);
+    return read;
 }
 
 // Deletes the part files of recycle-bin downloads dropped at load, except where a kept download still

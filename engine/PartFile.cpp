@@ -234,24 +234,61 @@ bool TPartFile::HasUrlBlock(qint64 length)
     return tail.size() > 6 && tail.startsWith("UURRLL");
 }
 
-void TPartFile::ReadTableAt(qint64 length, qint64 urlBlock)
+namespace {
+// The table of a finished download as the final flush writes it: one entry holding every byte.
+bool Finished(const TSectionEntries& entries)
+{
+    return entries[0].Start == 0 && entries[0].Current == entries[0].End && entries[0].End > 0 &&
+           std::all_of(entries.begin() + 1, entries.end(), [](const TSectionEntry& e) { return e.End == 0; });
+}
+
+// A table of the older form carries no magic number, so the last bytes of plain data may pass for one;
+// it is taken only when it makes sense as a whole: flags 0 or 1, every entry ordered, no two received
+// ranges overlapping (split ranges share only their end with their parent) and nothing received behind
+// the data end the form implies.
+bool ConsistentOldTable(const TSectionEntries& entries, qint64 dataEnd)
+{
+    std::vector<std::pair<qint64, qint64>> received;
+    for (const TSectionEntry& e : entries) {
+        if ((e.Status != 0 && e.Status != 1) || e.Start < 0 || e.Start > e.Current || e.Current > e.End ||
+            e.Current > dataEnd)
+            return false;
+        if (e.Current > e.Start)
+            received.emplace_back(e.Start, e.Current);
+    }
+    std::sort(received.begin(), received.end());
+    for (size_t i = 1; i < received.size(); ++i)
+        if (received[i].first < received[i - 1].second)
+            return false;
+    return true;
+}
+} // namespace
+
+bool TPartFile::ReadTableAt(qint64 length, qint64 urlBlock)
 {
     const qint64 magicAt = length - urlBlock - TrailerFixedBytes;
     if (magicAt >= 0) {
         const QByteArray magic = ReadAt(Handle, magicAt, 4);
+        TSectionEntries entries{};
         if (magic.size() == 4 && qFromLittleEndian<qint32>(magic.constData()) == PartFileMagic &&
-            TSectionTable::FromBytes(ReadAt(Handle, magicAt + 4, SectionTableBytes), Table->Entries)) {
+            TSectionTable::FromBytes(ReadAt(Handle, magicAt + 4, SectionTableBytes), entries)) {
+            // A table claiming bytes behind its own trailer would take the trailer for data.
+            if (std::any_of(entries.begin(), entries.end(),
+                            [magicAt](const TSectionEntry& e) { return e.Current > magicAt; }))
+                return false;
+            Table->Entries = entries;
             TrailerOffset = DataEnd = magicAt;
-            return;
+            return true;
         }
     }
     // The older form: 11 entries of four 32-bit values and no magic number.
     const qint64 oldAt = length - urlBlock - PartFileOldTableBytes;
     const QByteArray old = oldAt >= 0 ? ReadAt(Handle, oldAt, PartFileOldTableBytes) : QByteArray();
     if (old.size() != PartFileOldTableBytes)
-        return;
+        return false;
     const uchar* in = reinterpret_cast<const uchar*>(old.constData());
-    for (TSectionEntry& e : Table->Entries) {
+    TSectionEntries entries{};
+    for (TSectionEntry& e : entries) {
         for (qint64* field : {&e.Start, &e.Current, &e.End, &e.Status}) {
             *field = qFromLittleEndian<qint32>(in);
             in += 4;
@@ -260,8 +297,12 @@ void TPartFile::ReadTableAt(qint64 length, qint64 urlBlock)
             std::end(OldFormUnknownEnds))
             e.End = UnknownEnd;
     }
+    if (!ConsistentOldTable(entries, oldAt))
+        return false;
+    Table->Entries = entries;
     // The next flush writes the new form at the same offset.
     TrailerOffset = DataEnd = oldAt;
+    return true;
 }
 
 bool TPartFile::ValidateTable() const
@@ -279,8 +320,21 @@ bool TPartFile::ValidateTable() const
 
 void TPartFile::FallBackToReserve()
 {
-    if (!ReadReserveTable())
-        Table->ResetSectionTable();
+    if (ReadReserveTable())
+        return;
+    Table->ResetSectionTable();
+    if (Table->SizeKnown())
+        Table->SetSizeKnown(Table->FileSize);
+    // Without a table nothing of the file can be trusted: it starts again from the first byte, and the
+    // next trailer goes behind the new data instead of where the unusable one was.
+    if (PartFileLength() > 0) {
+        if (SetFileSize(0))
+            TrailerOffset = -1;
+        Engine->AddLogLine(0, 2,
+                           QStringLiteral("Part file has no usable section table: the download starts again "
+                                          "from the first byte"));
+    }
+    DataEnd = 0;
 }
 
 bool TPartFile::ReadTrailer()
@@ -290,14 +344,17 @@ bool TPartFile::ReadTrailer()
         return false;
     QMutexLocker lock(GlobalFileLock());
     TrailerOffset = -1;
+    bool read = false;
+    qint64 length = 0;
     if (OpenHandle()) {
-        const qint64 length = PartFileLength();
+        length = PartFileLength();
         if (length > PartFileOldTableBytes)
-            ReadTableAt(length, HasUrlBlock(length) ? PartFileUrlBlockBytes : 0);
+            read = ReadTableAt(length, HasUrlBlock(length) ? PartFileUrlBlockBytes : 0);
     }
-    const bool read = TrailerOffset >= 0;
     Table->ClearUnstartedSplits();
-    if (!ValidateTable())
+    // Data without a usable trailer (a damaged one, or one cut off by the final flush of a process that
+    // ended before the move) is described by the reserve copy when there is one.
+    if ((length > 0 && !read) || !ValidateTable())
         FallBackToReserve();
     Engine->UpdateProgress(0);
     if (Table->ReceivedBytes() - Engine->ZipOffset() < 0) {
@@ -331,14 +388,20 @@ bool TPartFile::ReadReserveTable()
         return false;
     bool usable = false;
     TSectionEntries entries{};
-    if (Table->SizeKnown() && reserve.open(QIODevice::ReadOnly) &&
-        TSectionTable::FromBytes(reserve.read(SectionTableBytes), entries)) {
+    if (reserve.open(QIODevice::ReadOnly) && TSectionTable::FromBytes(reserve.read(SectionTableBytes), entries)) {
         qint64 needed = 0;
-        for (const TSectionEntry& e : entries)
+        bool sound = false;
+        for (const TSectionEntry& e : entries) {
             needed = std::max(needed, e.Current);
-        if (UseReserveDiskSpace || PreallocatedBySize)
+            sound = sound || e.End > 0;
+        }
+        // The copy of a finished download also serves when the list never learnt the size.
+        for (const TSectionEntry& e : entries)
+            sound = sound && e.Start >= 0 && e.Start <= e.Current && e.Current <= e.End &&
+                    (!Table->SizeKnown() || e.End <= Table->FileSize || e.End == UnknownEnd);
+        if (Table->SizeKnown() && (UseReserveDiskSpace || PreallocatedBySize))
             needed = Table->FileSize;
-        usable = PartFileLength() >= needed;
+        usable = sound && PartFileLength() >= needed;
         if (usable) {
             Table->Entries = entries;
             // The next trailer must land behind every byte the table claims.
@@ -346,7 +409,10 @@ bool TPartFile::ReadReserveTable()
         }
     }
     reserve.close();
-    reserve.remove();
+    // The copy of a finished download stays until the data has its final name: a process that ends again
+    // before the move still finds it.
+    if (!usable || !Finished(entries))
+        reserve.remove();
     return usable;
 }
 
@@ -359,6 +425,17 @@ void TPartFile::WriteReserveTable()
     QSaveFile reserve(ReservePath());
     if (reserve.open(QIODevice::WriteOnly)) {
         reserve.write(TSectionTable::ToBytes(LastWrittenTable));
+        reserve.commit();
+    }
+}
+
+void TPartFile::WriteFinishedReserve(qint64 length)
+{
+    TSectionEntries finished{};
+    finished[0] = {0, length, length, 0};
+    QSaveFile reserve(ReservePath());
+    if (reserve.open(QIODevice::WriteOnly)) {
+        reserve.write(TSectionTable::ToBytes(finished));
         reserve.commit();
     }
 }
@@ -646,7 +723,13 @@ bool TPartFile::FlushStep(bool force, int index, const QByteArray& data, qint64 
     }
     Engine->ZipEndRecordCheck(index);
     int error = 0;
-    if (!WriteBuffers(error) || !WriteTrailer(Table->Entries, error) || !FinishLength(finalLength, error)) {
+    bool written = WriteBuffers(error) && WriteTrailer(Table->Entries, error);
+    // The cut below removes the trailer while the file still has its part-file name until the record
+    // moves it: a process that ends in between finds the finished table in the reserve copy.
+    if (written && finalLength > 0)
+        WriteFinishedReserve(finalLength);
+    written = written && FinishLength(finalLength, error);
+    if (!written) {
         DropBuffers();
         if (IsDiskFullError(error)) {
             DiskFull = true;

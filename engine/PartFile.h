@@ -93,6 +93,9 @@ public:
     bool ReadTrailer();
     bool ReadReserveTable();
     void WriteReserveTable();
+    // The reserve copy of a finished download of `length` bytes, written whatever the size (the final
+    // flush cuts the trailer off before the file is moved).
+    void WriteFinishedReserve(qint64 length);
     void OpenPartFile();
     bool ReceiveSectionData(int index, const QByteArray& data, int status, bool force);
     bool FlushAndWriteTrailer(bool force, int index, const QByteArray& data, qint64 finalLength);
@@ -132,7 +135,8 @@ private:
     bool OpenForFlush(bool urgent);
     bool FlushStep(bool force, int index, const QByteArray& data, qint64 finalLength);
     bool WaitForPreallocation();
-    void ReadTableAt(qint64 length, qint64 urlBlock);
+    // True when a table was found there and taken.
+    bool ReadTableAt(qint64 length, qint64 urlBlock);
     bool ValidateTable() const;
     void FallBackToReserve();
     bool HasUrlBlock(qint64 length);

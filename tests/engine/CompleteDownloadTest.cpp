@@ -139,6 +139,29 @@ TEST_F(CompleteDownloadTest, ClashWithExistingFile)
     EXPECT_FALSE(QFile::exists(Dir.path() + "/c.zip.KVF"));
 }
 
+// The part file went away before completion (another process on the same folder took it): the file at the
+// target name stays, and without it either the download is not complete.
+TEST_F(CompleteDownloadTest, WithoutItsPartFileNothingIsReplacedAndNothingCompletes)
+{
+    TDownloadFileData* other = Finished("d.zip", "mine");
+    QFile::remove(other->TargetPath + ".KVF");
+    TestEnv::WriteFile(Dir.path() + "/d.zip", "theirs");
+    other->Complete(); // the countdown's default is REPLACE
+    EXPECT_EQ(TestEnv::ReadFile(Dir.path() + "/d.zip"), "theirs");
+
+    TDownloadFileData* gone = Finished("e.zip", "mine");
+    QFile::remove(gone->TargetPath + ".KVF");
+    MainWindow.Dialogs.clear();
+    gone->Complete();
+    EXPECT_EQ(gone->State, dsError);
+    EXPECT_FALSE(QFile::exists(Dir.path() + "/e.zip"));
+    EXPECT_TRUE(std::any_of(Log.begin(), Log.end(), [](const QString& line) {
+        return line.contains("e.zip.KVF no longer exists");
+    })) << Log.join('\n').toStdString();
+    EXPECT_TRUE(MainWindow.Dialogs.isEmpty());
+    EXPECT_TRUE(History->FindDownloadedFile(gone->URL, 4).isEmpty());
+}
+
 TEST_F(CompleteDownloadTest, ServerDateAndDescriptionFiles)
 {
     Options.UseFileDateTimeFromServer = true;

@@ -259,6 +259,31 @@ TEST_F(DownloadFileTest, ErrorLimitStopsTheDownloadUnlessOthersReceive)
     ASSERT_TRUE(TestEnv::WaitUntil([&] { return engine->State() == 4; }, 5000));
 }
 
+// An engine left downloading with no worker and no section pass armed counts an error and asks for a
+// section again: the download goes on, and where no section can ever start the error limit ends it.
+TEST_F(DownloadFileTest, DownloadingWithNothingRunningIsWokenUp)
+{
+    const QByteArray source = Peers::Payload(200000);
+    TRangeServer server(source);
+    auto engine = MakeEngine(server, source.size(), 1);
+    engine->Start();
+    engine->SectionTimer.stop(); // the start falls through: nothing will ever run by itself
+    ASSERT_TRUE(RunToEnd(*engine, 10000));
+    EXPECT_EQ(PartFileBytes(), source);
+    EXPECT_TRUE(engine->HasLine(QStringLiteral("No section is running: a new one is asked for")));
+
+    Options.MaxNumberRestartAttempt = 3;
+    Target = Dir.path() + QStringLiteral("/stuck.bin");
+    auto stuck = MakeEngine(server, source.size(), 0); // no section may start
+    stuck->Start();
+    for (int tick = 0; tick < 100 && stuck->State() == 3; ++tick) {
+        stuck->WatchIdleDownload();
+        TestEnv::Spin(5);
+    }
+    EXPECT_EQ(stuck->FailCount, 1);
+    EXPECT_TRUE(stuck->HasLine(QStringLiteral("Maximum number of errors (3) for one download reached")));
+}
+
 TEST_F(DownloadFileTest, RepeatedWorkerErrorsLowerTheSectionCap)
 {
     TRangeServer server(Peers::Payload(1000));

@@ -1,10 +1,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRecursiveMutex>
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <thread>
@@ -250,6 +252,93 @@ TEST_F(DownloadListFileTest, BackupIsOfferedForADamagedListAndAfterACrash)
         EXPECT_EQ(MainWindow.Dialogs.size(), row.Asked ? 1 : 0);
         EXPECT_EQ(QFile::exists(List->BackupFileName), row.BackupKept);
     }
+}
+
+// A list file that cannot be read as a whole is copied aside, with a notice, before the next save
+// replaces it; a whole list, also an empty one, is not.
+TEST_F(DownloadListFileTest, DamagedListIsKeptAsideBeforeItIsReplaced)
+{
+    AddMany(3);
+    ASSERT_TRUE(List->Save());
+    const QByteArray whole = TestEnv::ReadFile(Path);
+    QByteArray binary(4096, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char(i * 7);
+    QByteArray unreadable = whole;
+    unreadable.replace("<ID>", "<ID>-"); // no record has a usable ID
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool damaged;
+    } cases[] = {
+        {"cut", whole.left(whole.size() * 2 / 3), true},
+        {"empty", QByteArray(), true},
+        {"binary", binary, true},
+        {"one long line", QByteArray(8 << 20, 'x'), true},
+        {"no record readable", unreadable, true},
+        {"whole", whole, false},
+        {"whole and empty", "<?xml version=\"1.0\"?>\r\n<DownloadList Version=\"5\" NextID=\"1\">\r\n"
+                            "</DownloadList>\r\n", false},
+    };
+    for (const auto& c : cases) {
+        for (const QString& old : QDir(Folder.filePath("lists")).entryList({"default.xml.damaged-*"}))
+            QFile::remove(Folder.filePath("lists/" + old));
+        QFile::remove(List->BackupFileName);
+        ASSERT_TRUE(TestEnv::WriteFile(Path, c.bytes));
+        MainWindow.Balloons.clear();
+        Reload();
+        List->SetModified();
+        List->Save();
+        const QStringList aside = QDir(Folder.filePath("lists")).entryList({"default.xml.damaged-*"});
+        ASSERT_EQ(aside.size(), c.damaged ? 1 : 0) << c.name;
+        EXPECT_EQ(MainWindow.Balloons.size(), c.damaged ? 1 : 0) << c.name;
+        if (c.damaged) {
+            EXPECT_EQ(TestEnv::ReadFile(Folder.filePath("lists/" + aside[0])), c.bytes) << c.name;
+            EXPECT_TRUE(MainWindow.Balloons[0].contains(aside[0])) << c.name;
+        }
+    }
+}
+
+// The child of the next test: takes the list file given to it and holds it until it is killed.
+TEST_F(DownloadListFileTest, ChildHoldsTheListUntilKilled)
+{
+    const QString listFile = qEnvironmentVariable("KV_CHILD_LIST");
+    if (listFile.isEmpty())
+        GTEST_SKIP() << "runs only as the child of SecondProcessOnOneListIsRefused";
+    ASSERT_TRUE(List->SetFileName(listFile));
+    std::printf("holding\n");
+    std::fflush(stdout);
+    for (;;)
+        TestEnv::Spin(1000);
+}
+
+// One list file, one process: a second one is refused with the holder named and never writes the file;
+// the lock goes with the process that held it.
+TEST_F(DownloadListFileTest, SecondProcessOnOneListIsRefused)
+{
+    AddMany(2);
+    ASSERT_TRUE(List->Save());
+    const QByteArray saved = TestEnv::ReadFile(Path);
+    QProcess child;
+    ASSERT_TRUE(TestEnv::StartSelf(child, "DownloadListFileTest.ChildHoldsTheListUntilKilled",
+                                   {{"KV_CHILD_LIST", Path}}, QProcess::SeparateChannels));
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return child.readAllStandardOutput().contains("holding"); }, 20000));
+
+    TDownloadFileList second(&Options);
+    EXPECT_FALSE(second.SetFileName(Path));
+    EXPECT_TRUE(second.ListRefused());
+    EXPECT_EQ(second.Count(), 0);
+    EXPECT_TRUE(second.ListInUseText().contains(QString::number(child.processId())))
+        << second.ListInUseText().toStdString();
+    second.SetModified();
+    EXPECT_FALSE(second.Save());
+    EXPECT_EQ(TestEnv::ReadFile(Path), saved);
+
+    child.kill();
+    child.waitForFinished(10000);
+    TDownloadFileList third(&Options);
+    EXPECT_TRUE(third.SetFileName(Path));
+    EXPECT_EQ(third.Count(), 2);
 }
 
 TEST_F(DownloadListFileTest, LoadAfterASaveKilledHalfWayReadsAWholeList)

@@ -384,3 +384,83 @@ TEST(PartFileTest, ResumeAfterKillAtRandomPointsEndsByteEqual)
     part.FlushAndWriteTrailer(true, -1, QByteArray(), size);
     EXPECT_EQ(TestEnv::ReadFile(target + ".KVF"), source);
 }
+
+// The final flush cuts the trailer off; until the file has its final name a process that ends finds the
+// finished table in the reserve copy, also when its record never learnt the size, and again after a
+// second end before the move.
+TEST(PartFileTest, FinishedFileWithoutItsTrailerIsReadAsFinished)
+{
+    const QByteArray source = Source(300000, 6);
+    TFixture f(source.size());
+    f.Deliver(0, source, source.size());
+    f.Table.CheckComplete(-1);
+    f.Part.FlushAndWriteTrailer(true, -1, QByteArray(), source.size());
+    f.Part.CloseHandle();
+    ASSERT_EQ(TestEnv::ReadFile(f.Part.PartFilePath), source);
+    for (const qint64 knownSize : {qint64(source.size()), qint64(0), qint64(source.size())}) {
+        TFakeEngine engine;
+        TSectionTable table(&engine);
+        TPartFile again(&table, &engine);
+        again.SetPath(f.Dir.filePath(QStringLiteral("target.bin")));
+        if (knownSize > 0)
+            again.SetSizeKnown(knownSize);
+        again.ReadTrailer();
+        again.CloseHandle();
+        EXPECT_EQ(table[0], (TSectionEntry{0, source.size(), source.size(), 0})) << knownSize;
+        EXPECT_EQ(table.ReceivedBytes(), source.size());
+        EXPECT_EQ(TestEnv::ReadFile(f.Part.PartFilePath), source);
+    }
+}
+
+// Without a trailer the older form's 176 bytes are the file's own data; they pass for a table only when
+// the table makes sense as a whole, otherwise the file starts again from its first byte.
+TEST(PartFileTest, DataIsNeverTakenForAnOlderTable)
+{
+    auto oldTable = [](std::initializer_list<TSectionEntry> entries) {
+        QByteArray bytes;
+        TSectionEntries all{};
+        std::copy(entries.begin(), entries.end(), all.begin());
+        for (const TSectionEntry& e : all)
+            for (qint64 v : {e.Start, e.Current, e.End, e.Status}) {
+                char le[4];
+                qToLittleEndian(qint32(v), le);
+                bytes.append(le, 4);
+            }
+        return bytes;
+    };
+    QByteArray digits;
+    while (digits.size() < 100000)
+        digits += "808464949,3618615,12,";
+    const struct {
+        const char* name;
+        QByteArray tail;
+        bool taken;
+    } cases[] = {
+        {"text of digits and commas", digits, false},
+        {"a flag of 2", oldTable({{0, 100, 50000, 2}}), false},
+        {"received past the end", oldTable({{0, 900, 500, 0}}), false},
+        {"overlapping received ranges", oldTable({{0, 3000, 5000, 0}, {2000, 2500, 5000, 0}}), false},
+        {"received behind the data", oldTable({{0, 90000, 99000, 0}}), false},
+        {"a split sharing its parent's end", oldTable({{0, 1000, 4000, 0}, {2000, 3000, 4000, 0}}), true},
+    };
+    for (const qint64 size : {qint64(1) << 30, qint64(0)})
+        for (const auto& c : cases) {
+            QTemporaryDir dir;
+            const QString target = dir.filePath(QStringLiteral("data.bin"));
+            ASSERT_TRUE(TestEnv::WriteFile(target + ".KVF", QByteArray(5000, 'd') + c.tail));
+            TFakeEngine engine;
+            TSectionTable table(&engine);
+            TPartFile part(&table, &engine);
+            part.SetPath(target);
+            if (size > 0)
+                part.SetSizeKnown(size);
+            EXPECT_EQ(part.ReadTrailer(), c.taken) << c.name << ' ' << size;
+            part.CloseHandle();
+            if (c.taken)
+                continue;
+            EXPECT_EQ(table.ReceivedBytes(), 0) << c.name;
+            EXPECT_EQ(part.DataEnd, 0) << c.name;
+            EXPECT_EQ(QFileInfo(target + ".KVF").size(), 0) << c.name;
+            EXPECT_EQ(engine.Log.size(), 1) << c.name;
+        }
+}
