@@ -37,6 +37,7 @@
 #include "mainwindow/CommandLineHandOver.h"
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/LinkIntake.h"
+#include "mainwindow/LogPanel.h"
 #include "mainwindow/MainFLinkHost.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
@@ -271,7 +272,10 @@ void TMainForm::BuildWidgets()
     TreeView = new QTreeWidget(splitter);
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setHeaderHidden(true);
-    ListView = new QTableView(splitter);
+    auto* logSplitter = new QSplitter(Qt::Vertical, splitter);
+    logSplitter->setObjectName(QStringLiteral("LogSplitter"));
+    logSplitter->setHandleWidth(4);
+    ListView = new QTableView(logSplitter);
     ListView->setObjectName(QStringLiteral("ListView"));
     ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -284,6 +288,16 @@ void TMainForm::BuildWidgets()
     ListModel->SetList(List.get());
     ListView->setModel(ListModel);
     ListView->setColumnWidth(TDownloadListModel::cFileName, 260);
+    LogPanel = new TLogPanel([this](int section, int id) { return InterfaceText(section, id); }, logSplitter);
+    LogPanel->SetList(List.get());
+    logSplitter->setStretchFactor(0, 3);
+    logSplitter->setStretchFactor(1, 1);
+    // Focusing a row shows its download's log at once.
+    connect(ListView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                TDownloadFileData* record = current.isValid() ? ListModel->RecordAt(current.row()) : nullptr;
+                LogPanel->ShowLog(record ? record->ID : 0, -1);
+            });
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
     StatusLabel = new QLabel(this);
@@ -475,7 +489,11 @@ void TMainForm::FormDestroy()
         OptionsObject->UnregisterHotKeys();
     Timer->disconnect(this);
     Timer->stop();
-    // The view lets go of the records before they go.
+    // The views let go of the records before they go.
+    if (LogPanel) {
+        LogPanel->ShowLog(0);
+        LogPanel->SetList(nullptr);
+    }
     if (ListModel)
         ListModel->SetList(nullptr);
     List.reset();
@@ -707,4 +725,16 @@ void TMainForm::StopAllAction()
         if (record && (record->State == dsDownloading || record->State == dsWaiting))
             record->Pause();
     }
+}
+
+void TMainForm::StepLogView(int lines)
+{
+    if (LogPanel)
+        LogPanel->LoadOlderLogLines(lines);
+}
+
+void TMainForm::RefreshLogTabs()
+{
+    if (LogPanel)
+        LogPanel->RefreshLogTabs();
 }

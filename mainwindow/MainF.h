@@ -23,6 +23,7 @@ class TDownloadFileList;
 class TDownloadListModel;
 class THistoryInterface;
 class TLanguage;
+class TLogPanel;
 class TGlobalHotKeys;
 class TLinkIntake;
 class TNamedMutex;
@@ -160,6 +161,7 @@ public:
     TPluginManager* Plugins() const { return PluginManager.get(); }
     TTimeSpeedIndicator* SpeedGraph() const { return SpeedIndicator.get(); }
     TLanguage* Texts() const { return LanguageTexts.get(); }
+    TLogPanel* Log() const { return LogPanel; }
     // Links and notices from other processes; null outside the window's lifetime.
     TLinkIntake* LinkIntake() const { return Intake.get(); }
     QString InterfaceText(int section, int id) const;
@@ -180,7 +182,7 @@ public:
     virtual void CheckScheduledStop() {}
     virtual void CheckCategoryUpdates(int /*trigger*/) {}
     virtual void SendStatisticsStep() {}
-    virtual void StepLogView(int /*lines*/) {}
+    virtual void StepLogView(int lines);
     virtual void ParseUrlListText(const QString& /*text*/) {}
     virtual bool IsConnectionReady() const;
     virtual bool NetworkActivityOf(const QString& /*programs*/, QString& /*activeProgram*/) { return false; }
@@ -203,7 +205,7 @@ public:
     bool IsUserActive() const override { return UserActive; }
     QList<TViewColumn> ListViewColumns() const override { return {}; }
     QList<int> LogViewColumnWidths() const override { return {}; }
-    void RefreshLogTabs() override {}
+    void RefreshLogTabs() override;
     bool RegisterHotKey(int id, int modifiers, int virtualKey) override;
     void UnregisterHotKey(int id) override;
     QString ProgramFolder() const override { return FolderPaths.Program; }
@@ -329,5 +331,6 @@ private:
     QTreeWidget* TreeView = nullptr;
     QTableView* ListView = nullptr;
     TDownloadListModel* ListModel = nullptr;
+    TLogPanel* LogPanel = nullptr;
     QLabel* StatusLabel = nullptr;
 };

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "core/ConnectionTypes.h"
 #include "core/MainWindowServices.h"
 #include "core/Language.h"
+#include "core/LogList.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
@@ -25,6 +28,7 @@
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadListFakes.h"
+#include "mainwindow/LogPanel.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
 #include "platform/NamedMutex.h"
@@ -532,6 +536,30 @@ TEST_F(TMainFormTest, VersionFileOffersANewerVersionAndSaysWhenThereIsNone)
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].Title, "Update check");
     EXPECT_EQ(Setting("inmb"), "1"); // counted once per run
+}
+
+TEST_F(TMainFormTest, FocusingARowShowsItsDownloadsLog)
+{
+    Start();
+    AddPaused("http://127.0.0.1:1/first.iso");
+    TDownloadFileData* second = AddPaused("http://127.0.0.1:1/second.zip");
+    second->Log->Add(0, 2, "resolving 127.0.0.1");
+    Form->FillDownloadListViewNow();
+    auto* view = Form->findChild<QTableView*>("ListView");
+    int row = -1;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        if (view->model()->index(r, 0).data().toString() == "second.zip")
+            row = r;
+    ASSERT_GE(row, 0);
+    view->setCurrentIndex(view->model()->index(row, 0));
+    EXPECT_EQ(Form->Log()->ShownID(), second->ID);
+    auto* log = Form->findChild<QTreeWidget*>("LogListView");
+    ASSERT_NE(log, nullptr);
+    ASSERT_GE(log->topLevelItemCount(), 1);
+    EXPECT_EQ(log->topLevelItem(log->topLevelItemCount() - 1)->text(2), "resolving 127.0.0.1");
+    for (int column = 0; column < 3; ++column)
+        EXPECT_FALSE(log->headerItem()->text(column).isEmpty()) << column;
+    EXPECT_EQ(Form->findChild<QTabBar*>("LogTabBar")->tabText(0), "All sections");
 }
 
 TEST_F(TMainFormTest, ScreenshotAfterStartUp)

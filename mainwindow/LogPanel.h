@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QTabBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDownloadFileList;
+class TLogList;
+struct TLogItem;
+
+// The log of the selected download below the download list: tab 0 shows every line, tab n only the
+// lines of the download's n-th registered section worker. The view is filled lazily: the newest 31 lines
+// at once, older ones on the following timer ticks, new lines one by one as they are written. The log is
+// held by its download's ID and looked up again on every use, so a deleted download is never touched.
+class TLogPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int InitialLines = 31;
+
+    // `text` gives interface texts by section and id.
+    TLogPanel(std::function<QString(int, int)> text, QWidget* parent = nullptr);
+    ~TLogPanel() override;
+
+    void SetList(TDownloadFileList* list) { List = list; }
+    // Shows the log of the download `id` (0: none). tab -1 keeps the current tab when it is the same log.
+    void ShowLog(int id, int tab = -1);
+    int ShownID() const { return ShownDownloadID; }
+    // The tab count follows the log's workers; a tab whose worker went away falls back to all lines.
+    void RefreshLogTabs();
+    // Inserts up to `count` + 1 older lines above the shown ones (the main timer's step).
+    void LoadOlderLogLines(int count);
+    // The selected rows as text: a numbered row as "N time text", its continuation rows indented under
+    // the text.
+    QStringList SelectedText() const;
+    void CopySelection() const;
+
+    QTabBar* Tabs() const { return TabBar; }
+    QTreeWidget* View() const { return LogView; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TLogList* ShownLog() const;
+    void ReleaseLog(int id);
+    void UpdateLogTabs(int workers);
+    void AddLine(const TLogList& log, const TLogItem& item);
+    bool Passes(const TLogItem& item) const;
+    QList<QTreeWidgetItem*> RowsOf(const TLogItem& item) const;
+
+    std::function<QString(int, int)> Text;
+    TDownloadFileList* List = nullptr;
+    QTabBar* TabBar = nullptr;
+    QTreeWidget* LogView = nullptr;
+    int ShownDownloadID = 0;
+    int PreviousDownloadID = 0;
+    int Filter = 0;
+    bool OlderLinesPending = false;
+    bool Switching = false;
+};
