@@ -24,6 +24,7 @@ void OverlayAll(TServiceHost& current, const TServiceHost& host)
     Overlay(current.FTPFolder, host.FTPFolder);
     Overlay(current.Keyboard, host.Keyboard);
     Overlay(current.DownloadDialogs, host.DownloadDialogs);
+    Overlay(current.DownloadWindows, host.DownloadWindows);
     Overlay(current.ManagementDialogs, host.ManagementDialogs);
     Overlay(current.Proxies, host.Proxies);
     Overlay(current.ConnectionTypeChooser, host.ConnectionTypeChooser);

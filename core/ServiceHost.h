@@ -22,6 +22,7 @@
 //     IKeyboardState             core/URL.h                        keys held while a link is caught
 //   Download dialogs
 //     IDownloadDialogServices    core/DownloadDialogServices.h
+//     IDownloadWindows           engine/DownloadWindows.h          progress, completion, login, certificate
 //   Settings and management dialogs
 //     IManagementDialogServices  core/ManagementDialogServices.h   the options dialog's site list
 //     IProxyList                 engine/StartDownload.h            the proxy list by ID
@@ -40,6 +41,7 @@ class IHTTPEngineServices;
 class IFTPFolderServices;
 class IKeyboardState;
 class IDownloadDialogServices;
+class IDownloadWindows;
 class IManagementDialogServices;
 class IProxyList;
 class IConnectionTypeChooser;
@@ -58,6 +60,7 @@ struct TServiceHost {
     IKeyboardState* Keyboard = nullptr;
     // Download dialogs.
     IDownloadDialogServices* DownloadDialogs = nullptr;
+    IDownloadWindows* DownloadWindows = nullptr;
     // Settings and management dialogs.
     IManagementDialogServices* ManagementDialogs = nullptr;
     IProxyList* Proxies = nullptr;

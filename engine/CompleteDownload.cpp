@@ -269,8 +269,8 @@ void FollowUp(TDownloadFileData& record, bool moved, bool showDialog)
     if (options.BaloonTrayDownloadComplete && moved)
         services->ShowCompletionPopup(record);
     if (showDialog && options.ShowDownloadCompleteDialog && !services->IsRunningScheduledStart())
-        services->ShowCompleteDialog(record.GetDisplayName(), record.TargetPath, record.Size,
-                                     record.GetCurrentURL());
+        record.ShowCompleteDialog(record.GetDisplayName(), record.TargetPath, record.Size,
+                                  record.GetCurrentURL());
     if (options.IAutomaticallyDeleteDownloaded && !InAutoUpdateCategory(record))
         services->RecycleDownload(record.ID);
 }

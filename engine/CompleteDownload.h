@@ -31,10 +31,6 @@ public:
     virtual void RunAntivirusCheck(const QString& /*path*/) {}
     virtual void ShowCompletionPopup(TDownloadFileData& /*record*/) {}
     virtual bool IsRunningScheduledStart() const { return false; }
-    virtual void ShowCompleteDialog(const QString& /*name*/, const QString& /*path*/, qint64 /*size*/,
-                                    const QString& /*url*/)
-    {
-    }
     // Moves the download into the recycle bin of the list; its file stays.
     virtual void RecycleDownload(int /*downloadID*/) {}
     // The program's own downloads: the update check's answer and the news.

@@ -57,6 +57,11 @@ QString HostWithPort(const TURL& url)
 }
 } // namespace
 
+void IHTTPEngineServices::ShowLoginDialog(TDownloadFileData& record)
+{
+    record.ShowLoginDialog(QString());
+}
+
 IHTTPEngineServices* HTTPEngineServices()
 {
     static IHTTPEngineServices none;

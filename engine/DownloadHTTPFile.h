@@ -34,8 +34,8 @@ public:
                                               int /*seconds*/)
     {
     }
-    // The download's login dialog after a refused login.
-    virtual void ShowLoginDialog(TDownloadFileData& /*record*/) {}
+    // The download's login dialog after a refused login (by default the record's own).
+    virtual void ShowLoginDialog(TDownloadFileData& record);
 };
 
 // Never null: the installed services (core/ServiceHost.h), or the do-nothing default.

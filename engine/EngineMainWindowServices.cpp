@@ -2,6 +2,7 @@
 
 #include "core/MainWindowServices.h"
 #include "core/ServiceHost.h"
+#include "engine/DownloadWindows.h"
 
 int IEngineMainWindowServices::DefaultAnswer(const QString& button)
 {
@@ -25,6 +26,22 @@ int IEngineMainWindowServices::ShowMessageDialog(int kind, const QString& title,
     options.RenameCaption = renameCaption;
     return MainWindowServices()->ShowMessageDialog(kind, title, text, seconds, buttons, defaultButton,
                                                    options);
+}
+
+std::unique_ptr<IDownloadProgressWindow>
+IEngineMainWindowServices::CreateProgressWindow(TDownloadFileData& record)
+{
+    return DownloadWindows() ? DownloadWindows()->CreateProgressWindow(record) : nullptr;
+}
+
+std::unique_ptr<IDownloadCompleteDialog> IEngineMainWindowServices::CreateCompleteDialog()
+{
+    return DownloadWindows() ? DownloadWindows()->CreateCompleteDialog() : nullptr;
+}
+
+std::unique_ptr<ILoginDialog> IEngineMainWindowServices::CreateLoginDialog(bool ownedByExplorer)
+{
+    return DownloadWindows() ? DownloadWindows()->CreateLoginDialog(ownedByExplorer) : nullptr;
 }
 
 QPoint PlaceProgressWindow(const QSize& size, const std::optional<QRect>& front, const QRect& mainWindow,

@@ -119,13 +119,11 @@ public:
         return 2;
     }
     virtual void ProcessPendingMessages() {}
-    virtual std::unique_ptr<IDownloadProgressWindow> CreateProgressWindow(TDownloadFileData& /*record*/)
-    {
-        return nullptr;
-    }
-    virtual std::unique_ptr<IDownloadCompleteDialog> CreateCompleteDialog() { return nullptr; }
+    // By default the download dialogs' windows (engine/DownloadWindows.h), null without them.
+    virtual std::unique_ptr<IDownloadProgressWindow> CreateProgressWindow(TDownloadFileData& record);
+    virtual std::unique_ptr<IDownloadCompleteDialog> CreateCompleteDialog();
     // A download of the site explorer (ownedByExplorer) gets a dialog owned by the explorer window.
-    virtual std::unique_ptr<ILoginDialog> CreateLoginDialog(bool /*ownedByExplorer*/) { return nullptr; }
+    virtual std::unique_ptr<ILoginDialog> CreateLoginDialog(bool ownedByExplorer);
 
     // Window placement: the progress window in front (none: nullopt), the main window, the screen.
     virtual std::optional<QRect> FrontProgressWindowRect() const { return std::nullopt; }

@@ -1,0 +1,201 @@
+#include "dialogs/download/DownloadCompleteDialogForm.h"
+
+#include "core/ExtFunc.h"
+#include "core/FileTypeIcons.h"
+#include "core/ProgrammOptions.h"
+#include "dialogs/download/DownloadWindowTexts.h"
+#include "engine/DownloadFileData.h"
+#include "platform/Shell.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+using DownloadWindowTexts::Text;
+
+namespace {
+
+constexpr int kWidth = 387;
+constexpr int kHeight = 136;
+constexpr int kIconSize = 32;
+
+// Caption and hint of the open button by the kind of file: programs run, media play, the rest opens.
+std::pair<int, int> OpenActionTexts(const QString& fileName)
+{
+    static const QStringList programs{"exe", "com", "bat", "msi", "sh", "run", "appimage"};
+    static const QStringList media{"mp3",  "wav", "ogg", "flac", "wma", "avi", "mpg",
+                                   "mpeg", "mp4", "mkv", "wmv",  "mov", "webm"};
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    if (programs.contains(extension))
+        return {30018, 30019};
+    if (media.contains(extension))
+        return {30020, 0};
+    return {30014, 30015};
+}
+
+} // namespace
+
+TDownloadCompleteDialogForm::TDownloadCompleteDialogForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("DownloadCompleteDialogForm");
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kWidth, kHeight);
+    FileLabel = new QLabel(this);
+    FileLabel->setObjectName("FileLabel");
+    QFont bold = FileLabel->font();
+    bold.setBold(true);
+    FileLabel->setFont(bold);
+    SizeLabel = new QLabel(this);
+    SizeLabel->setObjectName("SizeLabel");
+    DontShowCheckBox = new QCheckBox(this);
+    DontShowCheckBox->setObjectName("DontShowCheckBox");
+    DontShowCheckBox->setGeometry(8, 112, kWidth - 16, 18);
+    IconImage = new QLabel(this);
+    IconImage->setObjectName("IconImage");
+    IconImage->resize(kIconSize, kIconSize);
+    OpenSpeedButton = new QPushButton(this);
+    OpenSpeedButton->setObjectName("OpenSpeedButton");
+    OpenSpeedButton->setDefault(true);
+    OpenFolderSpeedButton = new QPushButton(this);
+    OpenFolderSpeedButton->setObjectName("OpenFolderSpeedButton");
+    CancelSpeedButton = new QPushButton(this);
+    CancelSpeedButton->setObjectName("CancelSpeedButton");
+    int x = 8;
+    for (QPushButton* button : {OpenSpeedButton, OpenFolderSpeedButton, CancelSpeedButton}) {
+        button->setGeometry(x, 76, 120, 30);
+        button->installEventFilter(this);
+        x += 126;
+    }
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName("Bevel1");
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setGeometry(8, 70, kWidth - 16, 2);
+    CaptionLabel = new QLabel(this);
+    CaptionLabel->setObjectName("CaptionLabel");
+    CaptionLabel->setAlignment(Qt::AlignCenter);
+    CaptionLabel->setGeometry(8, 8, kWidth - 16, 20);
+    connect(OpenSpeedButton, &QPushButton::clicked, this, &TDownloadCompleteDialogForm::OpenSpeedButtonClick);
+    connect(OpenFolderSpeedButton, &QPushButton::clicked, this,
+            &TDownloadCompleteDialogForm::OpenFolderSpeedButtonClick);
+    connect(CancelSpeedButton, &QPushButton::clicked, this, [this] {
+        SwitchOffWhenTicked();
+        close();
+    });
+    ApplyLanguageTexts();
+}
+
+void TDownloadCompleteDialogForm::ApplyLanguageTexts()
+{
+    CaptionLabel->setText(Text(lsOtherForms, 30001));
+    DontShowCheckBox->setText(Text(lsOtherForms, 30013));
+    const auto [caption, hint] = OpenActionTexts(FileName);
+    OpenSpeedButton->setText(Text(lsOtherForms, caption));
+    OpenSpeedButton->setToolTip(hint ? Text(lsOtherForms, hint) : QString());
+    OpenFolderSpeedButton->setText(Text(lsOtherForms, 30016));
+    OpenFolderSpeedButton->setToolTip(Text(lsOtherForms, 30017));
+    CancelSpeedButton->setText(Text(lsGeneralMessages, 13014));
+    TitleSuffix = Text(lsOtherForms, 30000);
+    if (!FileName.isEmpty())
+        setWindowTitle(FileName + " - " + TitleSuffix);
+}
+
+void TDownloadCompleteDialogForm::ShowForDownload(TDownloadFileData& record, const QString& fileName,
+                                                  qint64 size, const QString& path, const QString& url)
+{
+    Download = &record;
+    FileName = fileName;
+    FilePath = path;
+    URL = url;
+    Size = size;
+    ApplyLanguageTexts();
+    DontShowCheckBox->setChecked(false);
+    FileLabel->setText(QFileInfo(fileName).completeBaseName());
+    SizeLabel->setText("(" + DownloadWindowTexts::FormatSize(size, 2, 1) + ")");
+    PlaceNameAndSize();
+
+    const QString hint = Text(lsOtherForms, 30010) + " " + path + "\r\n" + Text(lsOtherForms, 30011) + " " +
+                         url + "\r\n" + Text(lsOtherForms, 30012) + " " + FormatWithThousands(size) + " " +
+                         Text(lsGeneralMessages, 13072);
+    for (QLabel* label : {IconImage, FileLabel, SizeLabel})
+        label->setToolTip(hint);
+    QPixmap large;
+    if (!GetFileTypeIcons(path, &large, nullptr) || large.isNull())
+        large = QApplication::windowIcon().pixmap(kIconSize, kIconSize);
+    if (large.isNull())
+        large = style()->standardIcon(QStyle::SP_FileIcon).pixmap(kIconSize, kIconSize);
+    IconImage->setPixmap(large.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+    show();
+    raise();
+    activateWindow();
+}
+
+void TDownloadCompleteDialogForm::PlaceNameAndSize()
+{
+    FileLabel->adjustSize();
+    SizeLabel->adjustSize();
+    int needed = FileLabel->width() + SizeLabel->width() + 48;
+    const int room = kWidth - 16;
+    int iconLeft;
+    if (needed > room) {
+        needed = room;
+        iconLeft = qRound((kWidth - needed) / 2.0);
+        const int left = iconLeft + kIconSize + 8;
+        FileLabel->setGeometry(left, 36, kWidth - left - 8, FileLabel->height());
+        SizeLabel->move(left, 36 + FileLabel->height() + 1);
+    } else {
+        iconLeft = qRound((kWidth - needed) / 2.0);
+        const int left = iconLeft + kIconSize + 8;
+        FileLabel->move(left, 41);
+        SizeLabel->move(left + FileLabel->width() + 8, 41);
+    }
+    IconImage->move(iconLeft, 34);
+}
+
+bool TDownloadCompleteDialogForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The focused button shows a bold caption.
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        if (auto* button = qobject_cast<QPushButton*>(watched)) {
+            QFont font = button->font();
+            font.setBold(event->type() == QEvent::FocusIn);
+            button->setFont(font);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TDownloadCompleteDialogForm::SwitchOffWhenTicked()
+{
+    TProgrammOptions* options = ProgrammOptions();
+    if (!DontShowCheckBox->isChecked() || !options)
+        return;
+    options->ShowDownloadCompleteDialog = false;
+    options->SaveOptions();
+}
+
+void TDownloadCompleteDialogForm::OpenSpeedButtonClick()
+{
+    // Whoever switches this dialog off still hears of completed downloads: in the tray.
+    if (DontShowCheckBox->isChecked() && ProgrammOptions())
+        ProgrammOptions()->BaloonTrayDownloadComplete = true;
+    SwitchOffWhenTicked();
+    if (Download)
+        Download->MarkRead(1);
+    close();
+    ShellOpenDocument(FilePath);
+}
+
+void TDownloadCompleteDialogForm::OpenFolderSpeedButtonClick()
+{
+    SwitchOffWhenTicked();
+    if (Download)
+        Download->MarkRead(1);
+    close();
+    ShellOpenDocument(QFileInfo(FilePath).absolutePath());
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/EngineMainWindowServices.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+// Announces a finished file and offers to open it or its folder. Not modal; refilled for every completion
+// of its download.
+class TDownloadCompleteDialogForm : public QDialog, public IDownloadCompleteDialog {
+    Q_OBJECT
+public:
+    explicit TDownloadCompleteDialogForm(QWidget* parent = nullptr);
+
+    void ShowForDownload(TDownloadFileData& record, const QString& fileName, qint64 size, const QString& path,
+                         const QString& url) override;
+    void ApplyLanguageTexts() override;
+
+    QLabel* FileLabel;
+    QLabel* SizeLabel;
+    QCheckBox* DontShowCheckBox;
+    QLabel* IconImage;
+    QPushButton* OpenSpeedButton;
+    QPushButton* OpenFolderSpeedButton;
+    QPushButton* CancelSpeedButton;
+    QFrame* Bevel1;
+    QLabel* CaptionLabel;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void PlaceNameAndSize();
+    void SwitchOffWhenTicked();
+    void OpenSpeedButtonClick();
+    void OpenFolderSpeedButtonClick();
+
+    TDownloadFileData* Download = nullptr;
+    QString FileName;
+    QString FilePath;
+    QString URL;
+    qint64 Size = 0;
+    QString TitleSuffix;
+};

@@ -1,0 +1,476 @@
+#include "dialogs/download/DownloadProgressForm.h"
+
+#include "core/ExtFunc.h"
+#include "core/LogList.h"
+#include "core/ProgrammOptions.h"
+#include "dialogs/download/DownloadWindowTexts.h"
+#include "engine/DownloadFile.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+
+using DownloadWindowTexts::FormatDuration;
+using DownloadWindowTexts::FormatSize;
+using DownloadWindowTexts::Text;
+
+namespace {
+
+constexpr int kWidth = 468;
+constexpr int kBannerHeight = 60;
+constexpr int kFormHeight = 279 - kBannerHeight;
+constexpr int kTagStart = 5;
+constexpr int kTagPause = 6;
+constexpr qint64 kSmallDownload = 50000;
+
+bool SizeKnown(qint64 size)
+{
+    return size != 0 && size != UnknownEnd;
+}
+
+// Sizes in the labels: megabytes with 2 decimals, kilobytes with 1, or exact bytes when the user wants
+// byte sizes.
+QString LabelSize(qint64 bytes)
+{
+    const TProgrammOptions* options = ProgrammOptions();
+    if (options && options->IUseByteSizes)
+        return FormatWithThousands(bytes);
+    return FormatSize(bytes, 2, 1);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    return label;
+}
+
+} // namespace
+
+// Raised while an update or a button handler runs: the record frees the window only when it is idle.
+class TDownloadProgressForm::TUpdateScope {
+public:
+    explicit TUpdateScope(TDownloadProgressForm* form) : Form(form) { ++Form->UpdateDepth; }
+    ~TUpdateScope()
+    {
+        if (Form)
+            --Form->UpdateDepth;
+    }
+
+private:
+    QPointer<TDownloadProgressForm> Form;
+};
+
+TSectionBar::TSectionBar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("SIPaintBox");
+}
+
+void TSectionBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (!SizeKnown(Size))
+        return;
+    const int inner = width() - 2;
+    const QColor done = palette().color(QPalette::Highlight);
+    for (int i = 0; i < 10; ++i) {
+        const TSectionEntry& entry = Sections[i];
+        if (entry.End <= 0 || entry.End == UnknownEnd)
+            continue;
+        const int from = int(double(entry.Start) / Size * inner) + 1;
+        const int to = int(double(entry.Current) / Size * inner) + 1;
+        if (to > from)
+            painter.fillRect(from, 1, to - from, height() - 2, done);
+    }
+}
+
+TDownloadProgressForm::TDownloadProgressForm(TDownloadFileData& record)
+    : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      DownloadID(record.ID), List(record.List), Download(&record)
+{
+    setObjectName("DownloadProgressForm");
+    BuildControls();
+    PlaceControls();
+    ApplyLanguageTexts();
+}
+
+TDownloadProgressForm::~TDownloadProgressForm() = default;
+
+void TDownloadProgressForm::BuildControls()
+{
+    bnrPanel = new QWidget(this);
+    bnrPanel->setObjectName("bnrPanel");
+    BannerImage = MakeLabel(bnrPanel, "BannerImage");
+    BannerImage->setCursor(Qt::PointingHandCursor);
+    // No banner list is served here: the strip stays hidden and the form starts below it.
+    bnrPanel->hide();
+    FormPanel = new QWidget(this);
+    FormPanel->setObjectName("FormPanel");
+    FormPanel->installEventFilter(this);
+    SIPaintBox = new TSectionBar(FormPanel);
+    IndicatorLabel = MakeLabel(FormPanel, "IndicatorLabel");
+    IndicatorLabel->hide();
+    StatusLabel = MakeLabel(FormPanel, "StatusLabel");
+    _ResumeLabel = MakeLabel(FormPanel, "_ResumeLabel");
+    ResumeLabel = MakeLabel(FormPanel, "ResumeLabel");
+    ResumePaintBox = MakeLabel(FormPanel, "ResumePaintBox");
+    _DownloadedLabel = MakeLabel(FormPanel, "_DownloadedLabel");
+    DownloadedLabel = MakeLabel(FormPanel, "DownloadedLabel");
+    _SpeedLabel = MakeLabel(FormPanel, "_SpeedLabel");
+    SpeedLabel = MakeLabel(FormPanel, "SpeedLabel");
+    _TimeLeftLabel = MakeLabel(FormPanel, "_TimeLeftLabel");
+    TimeLeftLabel = MakeLabel(FormPanel, "TimeLeftLabel");
+    _DownloadTimeLabel = MakeLabel(FormPanel, "_DownloadTimeLabel");
+    DownloadTimeLabel = MakeLabel(FormPanel, "DownloadTimeLabel");
+    _UrlLabel = MakeLabel(FormPanel, "_UrlLabel");
+    UrlLabel = new QLineEdit(FormPanel);
+    UrlLabel->setObjectName("UrlLabel");
+    UrlLabel->setReadOnly(true);
+    UrlLabel->setFrame(false);
+    CommentMemo = new QPlainTextEdit(FormPanel);
+    CommentMemo->setObjectName("CommentMemo");
+    CommentMemo->installEventFilter(this);
+    AdditionalLabel = MakeLabel(FormPanel, "AdditionalLabel");
+    AdditionalLabel->setCursor(Qt::PointingHandCursor);
+    AdditionalLabel->installEventFilter(this);
+    PauseResumeButton = new QPushButton(FormPanel);
+    PauseResumeButton->setObjectName("PauseResumeButton");
+    PropertiesSpeedButton = new QPushButton(FormPanel);
+    PropertiesSpeedButton->setObjectName("PropertiesSpeedButton");
+    PlaySpeedButton = new QPushButton(FormPanel);
+    PlaySpeedButton->setObjectName("PlaySpeedButton");
+    // Nothing here can preview a partly downloaded file: the play button stays hidden.
+    PlaySpeedButton->hide();
+
+    AdditionalPopupMenu = new QMenu(this);
+    AdditionalPopupMenu->setObjectName("AdditionalPopupMenu");
+    CopyURLMenuItem = AdditionalPopupMenu->addAction(QString(), this, [this] { CopyToClipboard(false); });
+    CopyURLMenuItem->setObjectName("CopyURLMenuItem");
+    CopyURLDescriptionMenuItem =
+        AdditionalPopupMenu->addAction(QString(), this, [this] { CopyToClipboard(true); });
+    CopyURLDescriptionMenuItem->setObjectName("CopyURLDescriptionMenuItem");
+    AdditionalPopupMenu->addSeparator();
+    SheduleMenuItem = AdditionalPopupMenu->addAction(QString(), this, [this] {
+        if (TDownloadFileData* record = Record())
+            record->Sheduled = record->Sheduled ? 0 : 1;
+    });
+    SheduleMenuItem->setObjectName("SheduleMenuItem");
+    SheduleMenuItem->setCheckable(true);
+    connect(AdditionalPopupMenu, &QMenu::aboutToShow, this, &TDownloadProgressForm::AdditionalPopupMenuPopup);
+    connect(PauseResumeButton, &QPushButton::clicked, this, &TDownloadProgressForm::PauseResumeButtonClick);
+    connect(PropertiesSpeedButton, &QPushButton::clicked, this,
+            &TDownloadProgressForm::PropertiesSpeedButtonClick);
+}
+
+void TDownloadProgressForm::PlaceControls()
+{
+    setFixedSize(kWidth, kFormHeight);
+    FormPanel->setGeometry(0, 0, kWidth, kFormHeight);
+    _UrlLabel->setGeometry(10, 8, 60, 17);
+    UrlLabel->setGeometry(72, 8, kWidth - 72 - 10, 17);
+    SIPaintBox->setGeometry(10, 30, kWidth - 20, 18);
+    StatusLabel->setGeometry(10, 54, kWidth - 20, 17);
+    const int captionLeft = 10, valueLeft = 120;
+    int y = 76;
+    for (auto [caption, value] : {std::pair{_DownloadedLabel, DownloadedLabel},
+                                  {_SpeedLabel, SpeedLabel},
+                                  {_TimeLeftLabel, TimeLeftLabel},
+                                  {_DownloadTimeLabel, DownloadTimeLabel},
+                                  {_ResumeLabel, ResumeLabel}}) {
+        caption->setGeometry(captionLeft, y, valueLeft - captionLeft, 17);
+        value->setGeometry(valueLeft, y, 200, 17);
+        y += 19;
+    }
+    ResumePaintBox->setGeometry(valueLeft + 200, y - 19, 16, 16);
+    CommentMemo->setGeometry(10, 172, kWidth - 120, 40);
+    AdditionalLabel->setGeometry(kWidth - 100, 172, 90, 17);
+    int x = kWidth - 3 * 96;
+    for (QPushButton* button : {PauseResumeButton, PropertiesSpeedButton, PlaySpeedButton}) {
+        button->setGeometry(x, 76, 90, 30);
+        x += 96;
+    }
+    PauseResumeButton->move(kWidth - 100, 76);
+    PropertiesSpeedButton->move(kWidth - 100, 110);
+    PlaySpeedButton->move(kWidth - 100, 144);
+}
+
+TDownloadFileData* TDownloadProgressForm::Record() const
+{
+    if (!List)
+        return Download;
+    TDownloadFileData* found = List->FindByID(DownloadID);
+    return found == Download ? found : nullptr;
+}
+
+void TDownloadProgressForm::Show()
+{
+    show();
+    raise();
+    PauseResumeButton->setFocus();
+}
+
+void TDownloadProgressForm::ApplyLanguageTexts()
+{
+    IndicatorLabel->setText(Text(lsDownloadProgressForm, 17010));
+    _UrlLabel->setText(Text(lsDownloadProgressForm, 17011));
+    StatusLabel->setToolTip(Text(lsDownloadProgressForm, 17012));
+    _ResumeLabel->setText(Text(lsDownloadProgressForm, 17013));
+    _DownloadedLabel->setText(Text(lsDownloadProgressForm, 17016));
+    _SpeedLabel->setText(Text(lsDownloadProgressForm, 17017));
+    _TimeLeftLabel->setText(Text(lsDownloadProgressForm, 17018));
+    _DownloadTimeLabel->setText(Text(lsDownloadProgressForm, 17020));
+    PropertiesSpeedButton->setText(Text(lsMainForm, 12071));
+    PropertiesSpeedButton->setToolTip(Text(lsDownloadProgressForm, 17023));
+    AdditionalLabel->setText(Text(lsGeneralMessages, 13086) + " ");
+    CopyURLMenuItem->setText(Text(lsMainMenu, 11025));
+    CopyURLDescriptionMenuItem->setText(Text(lsMainMenu, 11223));
+    SheduleMenuItem->setText(Text(lsMainMenu, 11024));
+    SIPaintBox->setToolTip(Text(lsDownloadProgressForm, 17025));
+    // The pause button keeps its meaning: the caption of the same kind in the new language.
+    SetStateText(State, QString());
+    SetResumeSupport(ResumeMode);
+}
+
+void TDownloadProgressForm::UpdateAll(const TDownloadFileData& record)
+{
+    TUpdateScope scope(this);
+    if (const auto* engine = dynamic_cast<const TDownloadFile*>(record.Engine.get()))
+        Sections = engine->Table.Entries;
+    Size = record.Size;
+    Downloaded = record.DownloadedSize;
+    Speed = record.Speed;
+    TimeLeft = record.TimeLeft;
+    DownloadSeconds = record.DownloadTime;
+    auto& mutableRecord = const_cast<TDownloadFileData&>(record);
+    SetTitleText(mutableRecord.GetDisplayName());
+    SetURL(record.GetCurrentURL());
+    SetTargetPath(record.TargetPath);
+    if (!CommentMemo->hasFocus())
+        SetComment(record.Comment);
+    ResumeMode = record.ResumeMode;
+    SetResumeSupport(record.ResumeMode);
+    State = record.State;
+    // While it downloads the record pushes the worker's own step; otherwise the state's name stands.
+    const bool keepStep = record.State == dsDownloading && !StatusLabel->text().isEmpty();
+    SetStateText(record.State, keepStep ? QString() : StateName(record.State));
+    ShowProgress();
+    PaintSections(true);
+}
+
+void TDownloadProgressForm::SetTitleText(const QString& text)
+{
+    TitleText = text;
+    ShowProgress();
+}
+
+void TDownloadProgressForm::SetURL(const QString& text)
+{
+    UrlLabel->setText(text);
+    UrlLabel->setCursorPosition(0);
+    UrlLabel->setToolTip(text);
+}
+
+void TDownloadProgressForm::SetTargetPath(const QString& path)
+{
+    SIPaintBox->setToolTip(Text(lsDownloadProgressForm, 17014) + " " + path + "\n\n" +
+                           Text(lsDownloadProgressForm, 17025));
+}
+
+void TDownloadProgressForm::SetStateText(quint8 state, const QString& text)
+{
+    TUpdateScope scope(this);
+    State = state;
+    if (!text.isNull())
+        StatusLabel->setText(text);
+    PauseResumeButton->setEnabled(true);
+    if (state == dsPaused || state == dsError) {
+        if (Downloaded > 0 && ResumeMode != 1)
+            SetPauseTag(kTagStart, Text(lsMainMenu, 11099), Text(lsMainMenu, 11199));
+        else
+            SetPauseTag(kTagStart, Text(lsMainMenu, 11021), Text(lsMainMenu, 11121));
+    } else if (state == dsDownloading || state == dsWaiting) {
+        SetPauseTag(kTagPause, Text(lsMainMenu, 11022), Text(lsMainMenu, 11122));
+    } else {
+        PauseTag = 0;
+        PauseResumeButton->setEnabled(false);
+    }
+}
+
+void TDownloadProgressForm::SetPauseTag(int tag, const QString& caption, const QString& hint)
+{
+    PauseTag = tag;
+    PauseResumeButton->setText(caption);
+    PauseResumeButton->setToolTip(hint);
+    if (isActiveWindow() && !QApplication::focusWidget())
+        PauseResumeButton->setFocus();
+}
+
+void TDownloadProgressForm::SetResumeSupport(quint8 mode)
+{
+    ResumeMode = mode;
+    static const char* const colours[] = {"black", "red", "green"};
+    const int index = mode <= 2 ? mode : 0;
+    ResumeLabel->setText(Text(lsDownloadProgressForm, 17031 + index));
+    ResumeLabel->setStyleSheet(QStringLiteral("color: %1").arg(colours[index]));
+}
+
+void TDownloadProgressForm::SetDownloadTime(int seconds)
+{
+    DownloadSeconds = seconds;
+    DownloadTimeLabel->setText(FormatDuration(seconds));
+}
+
+void TDownloadProgressForm::SetComment(const QString& text)
+{
+    ShownComment = text;
+    CommentMemo->setPlainText(text);
+    CommentMemo->setStyleSheet("QPlainTextEdit { color: gray; }");
+    CommentMemo->setToolTip(text.isEmpty() ? Text(lsDownloadProgressForm, 17026) : text);
+}
+
+void TDownloadProgressForm::ShowProgress()
+{
+    const QString bytes = Text(lsGeneralMessages, 13072);
+    const QString of = Text(lsDownloadProgressForm, 17030);
+    if (SizeKnown(Size)) {
+        const qint64 percent = Size > 0 ? Downloaded * 100 / Size : 0;
+        setWindowTitle(QStringLiteral("%1% %2").arg(percent).arg(TitleText));
+        DownloadedLabel->setText(LabelSize(Downloaded) + " " + of + " " + LabelSize(Size));
+        DownloadedLabel->setToolTip(FormatWithThousands(Downloaded) + " " + bytes + " " + of + " " +
+                                    FormatWithThousands(Size) + " " + bytes);
+    } else {
+        setWindowTitle(Downloaded > 0 ? FormatSize(Downloaded, 3, 2) + " " + TitleText : TitleText);
+        DownloadedLabel->setText(LabelSize(Downloaded));
+        DownloadedLabel->setToolTip(FormatWithThousands(Downloaded) + " " + bytes);
+    }
+    SpeedLabel->setText(Speed > 0 ? FormatSize(Speed, 2, 1) + "/s" : QString());
+    SpeedLabel->setToolTip(QStringLiteral("%1 B/s").arg(Speed));
+    constexpr double kSecondsPerDay = 86400.0;
+    TimeLeftLabel->setText(TimeLeft > 0 ? FormatDuration(qint64(TimeLeft * kSecondsPerDay + 0.5))
+                                        : QString());
+    DownloadTimeLabel->setText(FormatDuration(DownloadSeconds));
+    UrlLabel->resize(width() - UrlLabel->x() - 10, UrlLabel->height());
+}
+
+void TDownloadProgressForm::PaintSections(bool /*force*/)
+{
+    SIPaintBox->Sections = Sections;
+    SIPaintBox->Size = Size;
+    SIPaintBox->update();
+}
+
+void TDownloadProgressForm::StoreComment()
+{
+    const QString text = CommentMemo->toPlainText();
+    CommentMemo->setStyleSheet("QPlainTextEdit { color: gray; }");
+    CommentMemo->setToolTip(text.isEmpty() ? Text(lsDownloadProgressForm, 17026) : text);
+    if (text == ShownComment)
+        return;
+    ShownComment = text;
+    if (TDownloadFileData* record = Record()) {
+        record->Comment = text;
+        if (record->List)
+            record->List->SetModified();
+        record->RefreshRow();
+    }
+}
+
+bool TDownloadProgressForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == CommentMemo) {
+        if (event->type() == QEvent::FocusIn) {
+            CommentMemo->setStyleSheet("QPlainTextEdit { color: black; }");
+            CommentMemo->setToolTip(Text(lsDownloadProgressForm, 17029));
+        } else if (event->type() == QEvent::FocusOut) {
+            StoreComment();
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::AltModifier) {
+                CommentMemo->undo();
+                return true;
+            }
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                (key->modifiers() & Qt::ControlModifier)) {
+                PauseResumeButton->setFocus();
+                return true;
+            }
+        }
+    } else if (watched == FormPanel && event->type() == QEvent::MouseButtonPress) {
+        PauseResumeButton->setFocus();
+    } else if (watched == AdditionalLabel && event->type() == QEvent::MouseButtonRelease) {
+        AdditionalPopupMenu->popup(AdditionalLabel->mapToGlobal(QPoint(0, AdditionalLabel->height())));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TDownloadProgressForm::closeEvent(QCloseEvent* event)
+{
+    if (CommentMemo->hasFocus())
+        StoreComment();
+    QWidget::closeEvent(event);
+}
+
+void TDownloadProgressForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (event->key() == Qt::Key_C && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        CopyToClipboard(true);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TDownloadProgressForm::PauseResumeButtonClick()
+{
+    TUpdateScope scope(this);
+    PauseResumeButton->setEnabled(false);
+    if (TDownloadFileData* record = Record())
+        record->StartOrPause();
+}
+
+void TDownloadProgressForm::PropertiesSpeedButtonClick()
+{
+    TUpdateScope scope(this);
+    // The properties window runs its own loop: this window and the record may be gone when it returns.
+    QPointer<TDownloadProgressForm> self(this);
+    if (TDownloadFileData* record = Record())
+        record->ShowPropertiesDialog();
+    if (self && Record())
+        Record()->UpdateProgressForm();
+}
+
+void TDownloadProgressForm::AdditionalPopupMenuPopup()
+{
+    CopyURLDescriptionMenuItem->setEnabled(!CommentMemo->toPlainText().isEmpty());
+    const TDownloadFileData* record = Record();
+    SheduleMenuItem->setChecked(record && record->Sheduled);
+}
+
+void TDownloadProgressForm::CopyToClipboard(bool withDescription)
+{
+    QString text = UrlLabel->text();
+    const QString description = CommentMemo->toPlainText();
+    if (withDescription && !description.isEmpty())
+        text += " " + description;
+    QApplication::clipboard()->setText(text);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "engine/DownloadWindows.h"
+
+// The download dialogs as the engine opens them; the program installs one for its run.
+class TDownloadWindowsHost : public IDownloadWindows {
+public:
+    std::unique_ptr<IDownloadProgressWindow> CreateProgressWindow(TDownloadFileData& record) override;
+    std::unique_ptr<IDownloadCompleteDialog> CreateCompleteDialog() override;
+    std::unique_ptr<ILoginDialog> CreateLoginDialog(bool ownedByExplorer) override;
+    int RunCertificateDialog(const QString& host, QString& certificateFile, QString& keyFile) override;
+};

@@ -1,0 +1,8 @@
+#include "engine/DownloadWindows.h"
+
+#include "core/ServiceHost.h"
+
+IDownloadWindows* DownloadWindows()
+{
+    return ServiceHost().DownloadWindows;
+}

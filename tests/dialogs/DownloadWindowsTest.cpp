@@ -1,0 +1,286 @@
+// The windows a running download opens for itself, on real downloads from nginx: the login dialog after
+// a 401, the completion dialog, and the progress window following a download.
+#include "FileInfoFixture.h"
+
+#include "dialogs/download/CertDialogForm.h"
+#include "dialogs/download/DownloadCompleteDialogForm.h"
+#include "dialogs/download/DownloadProgressForm.h"
+#include "dialogs/download/DownloadWindowsHost.h"
+#include "dialogs/download/LoginDialogForm.h"
+#include "engine/DownloadFileData.h"
+#include "peers/NginxPeer.h"
+#include "platform/RecordingShellLauncher.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+template <typename W> W* TopLevel()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<W*>(widget); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+void Type(QWidget* target, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+    }
+}
+
+// The main timer's seconds, which decide when a record pushes its progress into its window.
+class TTickingMainWindow : public IEngineMainWindowServices {
+public:
+    TTickingMainWindow() { Clock.start(); }
+    int TimerSeconds() const override { return int(Clock.elapsed() / 1000); }
+    QElapsedTimer Clock;
+};
+
+} // namespace
+
+class DownloadWindowsTest : public FileInfoFixture {
+protected:
+    void SetUp() override
+    {
+        FileInfoFixture::SetUp();
+        Form.reset();
+        Scope = std::make_unique<TServiceScope>(TServiceHost{
+            .EngineMainWindow = &Ticking, .DownloadWindows = &Windows, .ShellLauncher = &Launcher});
+    }
+    void TearDown() override
+    {
+        Scope.reset();
+        FileInfoFixture::TearDown();
+    }
+    TDownloadFileData* Add(const QString& url, bool paused)
+    {
+        TAddDownloadParameters parameters;
+        parameters.URL = url;
+        parameters.SaveDir = Options.DefaultSaveFolder;
+        parameters.AddPaused = paused;
+        List->AddDownload(parameters);
+        return List->At(List->Count() - 1);
+    }
+    bool WaitForEnd(const TDownloadFileData* record, int timeoutMs = 15000)
+    {
+        // Complete once the part file became the target.
+        return TestEnv::WaitUntil(
+            [&] {
+                return record->State == dsError ||
+                       (record->State == dsComplete && QFile::exists(record->TargetPath));
+            },
+            timeoutMs);
+    }
+
+    TTickingMainWindow Ticking;
+    TDownloadWindowsHost Windows;
+    TRecordingShellLauncher Launcher;
+    std::unique_ptr<TServiceScope> Scope;
+};
+
+// nginx refuses the file without a login: the dialog asks for one, and its OK completes the download.
+TEST_F(DownloadWindowsTest, ARefusedLoginOpensTheDialogWhoseLoginCompletesTheDownload)
+{
+    Peers::TNginx nginx;
+    QDir().mkpath(Root + "nginx");
+    ASSERT_TRUE(TestEnv::WriteFile(Root + "nginx/users", "anna:{PLAIN}secret7\n"));
+    ASSERT_TRUE(
+        nginx.Start(Root + "nginx", "location /closed/ { auth_basic \"closed\"; auth_basic_user_file " +
+                                        Root.toUtf8() + "nginx/users; }"));
+    QDir().mkpath(nginx.Root + "/closed");
+    ASSERT_TRUE(Peers::WritePayloadFile(nginx.Root + "/closed/data.bin", 200000));
+
+    TDownloadFileData* record = Add(nginx.Url("closed/data.bin"), false);
+    TLoginDialogForm* dialog = nullptr;
+    ASSERT_TRUE(
+        TestEnv::WaitUntil([&] { return (dialog = TopLevel<TLoginDialogForm>()) != nullptr; }, 20000));
+    EXPECT_EQ(dialog->ServerEdit->text(), "127.0.0.1");
+    EXPECT_EQ(dialog->InfoLabel->text(), T(lsOtherForms, 30410));
+    EXPECT_TRUE(dialog->CloseTimer->isActive());
+    Type(dialog->UserEdit, "anna");
+    EXPECT_FALSE(dialog->CloseTimer->isActive());
+    dialog->PasswordEdit->setText("secret7");
+    Screenshot("LoginDialogForm", dialog);
+    // The refused run ends first, as it does long before anyone has typed a login.
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return record->State == dsError; }, 10000));
+    dialog->OkSpeedButton->click();
+    EXPECT_FALSE(dialog->isVisible());
+
+    const bool ended = WaitForEnd(record);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(record->State, dsComplete);
+    EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), TestEnv::ReadFile(nginx.Root + "/closed/data.bin"));
+    // The password went to the server, never into the log file of nginx's requests.
+    EXPECT_FALSE(nginx.AccessLog().contains("secret7"));
+}
+
+TEST_F(DownloadWindowsTest, TheLoginDialogFitsItsMessageTakesSiteLoginsAndClosesWhenLeftAlone)
+{
+    TDownloadFileData* record = Add("http://bert:pw@127.0.0.1:9/x.bin", true);
+    TLoginDialogForm dialog;
+    dialog.ShowForDownload(*record, QString(35, 'm'));
+    EXPECT_TRUE(dialog.IsCompact());
+    const int compactHeight = dialog.height();
+    dialog.ShowForDownload(*record, QString(36, 'm'));
+    EXPECT_FALSE(dialog.IsCompact());
+    EXPECT_EQ(dialog.height(), compactHeight + 40);
+    // The user of the URL stays; without a site entry the box offers to keep the login for the site.
+    EXPECT_EQ(dialog.UserEdit->text(), "bert");
+    EXPECT_EQ(dialog.PasswordEdit->text(), "pw");
+    EXPECT_TRUE(dialog.AddToSiteListCheckBox->isChecked());
+
+    // Left alone it closes when its countdown runs out.
+    dialog.CloseCountdown = 1;
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return !dialog.isVisible(); }, 5000));
+    // Closed without OK: nothing of the record changed.
+    EXPECT_EQ(record->State, dsPaused);
+    EXPECT_TRUE(record->User.isEmpty() || record->User == "bert");
+}
+
+// A finished download announces itself; the check box switches the dialog off, and with Open also turns
+// the tray notice on.
+TEST_F(DownloadWindowsTest, ACompletedDownloadShowsTheCompletionDialog)
+{
+    Peers::TNginx nginx;
+    ASSERT_TRUE(nginx.Start(Root + "nginx"));
+    const QString name = "a-file-with-a-rather-long-name-that-needs-two-lines.bin";
+    ASSERT_TRUE(Peers::WritePayloadFile(nginx.Root + "/" + name, 300000));
+    Options.ShowDownloadCompleteDialog = true;
+    Options.BaloonTrayDownloadComplete = false;
+
+    TDownloadFileData* record = Add(nginx.Url(name), false);
+    ASSERT_TRUE(WaitForEnd(record));
+    ASSERT_EQ(record->State, dsComplete);
+    TDownloadCompleteDialogForm* dialog = nullptr;
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return (dialog = TopLevel<TDownloadCompleteDialogForm>()); }, 5000));
+    EXPECT_EQ(dialog->windowTitle(), name + " - " + T(lsOtherForms, 30000));
+    EXPECT_EQ(dialog->FileLabel->text(), QFileInfo(name).completeBaseName());
+    EXPECT_EQ(dialog->SizeLabel->text(), "(293.0 KB)");
+    // Too long for one line: the size goes below the name.
+    EXPECT_EQ(dialog->SizeLabel->x(), dialog->FileLabel->x());
+    EXPECT_GT(dialog->SizeLabel->y(), dialog->FileLabel->y());
+    EXPECT_TRUE(dialog->FileLabel->toolTip().contains("300,000") ||
+                dialog->FileLabel->toolTip().contains("300 000") ||
+                dialog->FileLabel->toolTip().contains("300000"));
+    Screenshot("DownloadCompleteDialogForm", dialog);
+
+    struct Case {
+        const char* button;
+        bool trayOn;
+        QString opened;
+    };
+    const QString target = Options.DefaultSaveFolder + name;
+    for (const Case& c : {Case{"CancelSpeedButton", false, {}}, Case{"OpenSpeedButton", true, target},
+                          Case{"OpenFolderSpeedButton", false, QFileInfo(target).absolutePath()}}) {
+        SCOPED_TRACE(c.button);
+        Options.ShowDownloadCompleteDialog = true;
+        Options.BaloonTrayDownloadComplete = false;
+        Launcher.Opened.clear();
+        record->ShowCompleteDialog(name, target, 300000, nginx.Url(name));
+        dialog->DontShowCheckBox->setChecked(c.button != QString("OpenFolderSpeedButton"));
+        dialog->findChild<QPushButton*>(c.button)->click();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(Options.ShowDownloadCompleteDialog, c.button == QString("OpenFolderSpeedButton"));
+        EXPECT_EQ(Options.BaloonTrayDownloadComplete, c.trayOn);
+        if (c.opened.isEmpty()) {
+            EXPECT_TRUE(Launcher.Opened.isEmpty());
+        } else {
+            ASSERT_EQ(Launcher.Opened.value(0).toLocalFile(), c.opened);
+        }
+    }
+}
+
+// The progress window follows a slow download: bar, amounts, speed and state; its button pauses and
+// resumes the download, and a description typed into it is kept when the window closes.
+TEST_F(DownloadWindowsTest, TheProgressWindowFollowsADownloadAndActsOnIt)
+{
+    Peers::TNginx nginx;
+    ASSERT_TRUE(nginx.Start(Root + "nginx", "limit_rate 200k;"));
+    ASSERT_TRUE(Peers::WritePayloadFile(nginx.Root + "/slow.bin", 3 << 20));
+    TDownloadFileData* record = Add(nginx.Url("slow.bin"), false);
+    const int id = record->ID;
+    record->ShowProgressForm(false);
+    auto* form = TopLevel<TDownloadProgressForm>();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(TestEnv::WaitUntil(
+        [&] { return record->DownloadedSize > 300000 && !form->SpeedLabel->text().isEmpty(); }, 20000));
+    EXPECT_TRUE(form->windowTitle().endsWith("% slow.bin")) << form->windowTitle().toStdString();
+    EXPECT_TRUE(form->DownloadedLabel->text().contains(" " + T(lsDownloadProgressForm, 17030) + " 3.00 MB"));
+    EXPECT_TRUE(form->SpeedLabel->text().endsWith("/s"));
+    EXPECT_EQ(form->UrlLabel->text(), nginx.Url("slow.bin"));
+    EXPECT_EQ(form->PauseResumeTag(), 6);
+    EXPECT_EQ(form->PauseResumeButton->text(), T(lsMainMenu, 11022));
+    EXPECT_GT(form->SIPaintBox->Sections[0].Current, 0);
+    Screenshot("DownloadProgressForm-downloading", form);
+
+    form->PauseResumeButton->click();
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return record->State == dsPaused; }, 10000));
+    EXPECT_EQ(form->PauseResumeTag(), 5);
+    EXPECT_EQ(form->PauseResumeButton->text(), T(lsMainMenu, 11099));
+
+    // The description: typed in, kept when the close box closes the window.
+    form->activateWindow();
+    form->CommentMemo->setFocus();
+    form->CommentMemo->setPlainText("my notes");
+    form->close();
+    ASSERT_EQ(List->FindByID(id), record);
+    EXPECT_EQ(record->Comment, "my notes");
+
+    record->ShowProgressForm(false);
+    form->PauseResumeButton->click();
+    ASSERT_TRUE(WaitForEnd(record, 60000));
+    EXPECT_EQ(record->State, dsComplete);
+    EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), TestEnv::ReadFile(nginx.Root + "/slow.bin"));
+}
+
+// What the window shows without a download running: the title and amounts without a size, and the start
+// or resume caption as far as the download got and the server allows resuming.
+TEST_F(DownloadWindowsTest, TheProgressWindowShowsSizeAndButtonByWhatIsKnown)
+{
+    TDownloadFileData* record = Add("http://127.0.0.1:9/file.bin", true);
+    TDownloadProgressForm form(*record);
+    struct Case {
+        qint64 size, downloaded;
+        quint8 resume;
+        QString title;
+        int caption;
+    };
+    for (const Case& c :
+         {Case{0, 0, 0, "file.bin", 11021}, Case{0, 2048, 0, "2.00 KB file.bin", 11099},
+          Case{4096, 2048, 2, "50% file.bin", 11099}, Case{4096, 2048, 1, "50% file.bin", 11021}}) {
+        SCOPED_TRACE(c.title.toStdString());
+        record->Size = c.size;
+        record->DownloadedSize = c.downloaded;
+        record->ResumeMode = c.resume;
+        form.UpdateAll(*record);
+        EXPECT_EQ(form.windowTitle(), c.title);
+        EXPECT_EQ(form.DownloadedLabel->text().contains(T(lsDownloadProgressForm, 17030)), c.size > 0);
+        EXPECT_EQ(form.PauseResumeButton->text(), T(lsMainMenu, c.caption));
+    }
+}
+
+TEST_F(DownloadWindowsTest, TheCertificateDialogHandsBackItsBoxesAfterOkAndCancel)
+{
+    for (const int answer : {1, 2}) {
+        TCertDialogForm dialog;
+        QTimer::singleShot(0, &dialog, [&] {
+            EXPECT_EQ(dialog.InfoLabel->text(), T(lsOtherForms, 31610).replace("%1", "peer.test"));
+            dialog.PKFileNameEdit->setText("/k.pem");
+            (answer == 1 ? dialog.OkSpeedButton : dialog.CancelSpeedButton)->click();
+        });
+        QString certificate = "/c.pem", key;
+        EXPECT_EQ(dialog.Execute("peer.test", certificate, key), answer);
+        EXPECT_EQ(certificate, "/c.pem");
+        EXPECT_EQ(key, "/k.pem");
+    }
+}
