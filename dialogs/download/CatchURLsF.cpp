@@ -1,0 +1,427 @@
+#include "dialogs/download/CatchURLsF.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/Language.h"
+#include "core/URL.h"
+
+namespace {
+
+enum { MarkColumn = 0, URLColumn = 1, ExtensionColumn = 2, CommentColumn = 3 };
+
+QString Text(int section, int id)
+{
+    return Language() ? Language()->GetText(section, id) : QString();
+}
+
+template <typename W> W* Named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+// The extension of the address's last path segment, without the dot; empty when it has none.
+QString LinkExtension(const QString& href)
+{
+    const TURL url(href);
+    if (!url.Valid)
+        return {};
+    QString path = url.Path.left(url.Path.indexOf(u'?') < 0 ? url.Path.size() : url.Path.indexOf(u'?'));
+    path = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot < 0 ? QString() : path.mid(dot + 1);
+}
+
+bool Marked(const QTreeWidgetItem* item)
+{
+    return item->checkState(MarkColumn) == Qt::Checked;
+}
+
+// Rows sort marked-first on the mark column and by the locale's case-blind order on the others.
+class TCatchItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : URLColumn;
+        if (column == MarkColumn)
+            return Marked(this) && !Marked(&other);
+        return QString::localeAwareCompare(text(column).toLower(), other.text(column).toLower()) < 0;
+    }
+};
+
+} // namespace
+
+QString BrowsableAddress(const QString& href)
+{
+    const TURL url(href.trimmed());
+    if (!url.Valid)
+        return {};
+    const QUrl address(url.URL, QUrl::TolerantMode);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || address.host().isEmpty() ||
+        (scheme != "http" && scheme != "https" && scheme != "ftp"))
+        return {};
+    return address.toString(QUrl::FullyEncoded);
+}
+
+TCatchURLsForm::TCatchURLsForm(QWidget* parent, const TCatchFilter& filter) : QDialog(parent), Filter(filter)
+{
+    setObjectName("CatchURLsForm");
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint | Qt::WindowMaximizeButtonHint);
+    setSizeGripEnabled(true);
+    CreateControls();
+    resize(700, 420);
+}
+
+void TCatchURLsForm::CreateControls()
+{
+    ListView = Named(new QTreeWidget(this), "ListView");
+    ListView->setColumnCount(4);
+    ListView->setRootIsDecorated(false);
+    ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListView->header()->setSectionsClickable(true);
+    ListView->header()->setSortIndicatorShown(false);
+    ListView->setColumnWidth(MarkColumn, 40);
+    ListView->setColumnWidth(URLColumn, 300);
+    ListView->setColumnWidth(ExtensionColumn, 74);
+    ListView->setColumnWidth(CommentColumn, 180);
+    ListView->installEventFilter(this);
+    connect(ListView->header(), &QHeaderView::sectionClicked, this, &TCatchURLsForm::SortByColumn);
+    connect(ListView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (column != MarkColumn || Guard)
+            return;
+        if (QApplication::keyboardModifiers() & Qt::AltModifier)
+            MarkSameExtension(item->text(ExtensionColumn), Marked(item));
+        UpdateActions();
+    });
+    connect(ListView, &QTreeWidget::itemSelectionChanged, this, &TCatchURLsForm::UpdateActions);
+
+    PopupMenu = Named(new QMenu(this), "PopupMenu");
+    auto action = [this](const char* name, auto slot) {
+        QAction* a = Named(new QAction(this), name);
+        connect(a, &QAction::triggered, this, slot);
+        addAction(a);
+        return a;
+    };
+    MarkAction = action("MarkAction", [this] { SetMarks(ListView->selectedItems(), true); });
+    UnMarkAction = action("UnMarkAction", [this] { SetMarks(ListView->selectedItems(), false); });
+    MarkURLWithSameExtentionAction = action("MarkURLWithSameExtentionAction", [this] {
+        if (ListView->currentItem())
+            MarkSameExtension(ListView->currentItem()->text(ExtensionColumn), true);
+    });
+    UnMarkURLWithSameExtentionAction = action("UnMarkURLWithSameExtentionAction", [this] {
+        if (ListView->currentItem())
+            MarkSameExtension(ListView->currentItem()->text(ExtensionColumn), false);
+    });
+    MarkAllAction =
+        action("MarkAllAction", [this] { SetMarks(ListView->findItems("", Qt::MatchContains), true); });
+    UnMarkAllAction =
+        action("UnMarkAllAction", [this] { SetMarks(ListView->findItems("", Qt::MatchContains), false); });
+    CopyURLAction = action("CopyURLAction", [this] { CopyURLs(); });
+    CopyURLAction->setShortcut(QKeySequence::Copy);
+    OpenInBrowserAction = action("OpenInBrowserAction", [this] { OpenInBrowser(); });
+    PopupMenu->addActions(
+        {MarkAction, UnMarkAction, MarkURLWithSameExtentionAction, UnMarkURLWithSameExtentionAction});
+    PopupMenu->addSeparator();
+    PopupMenu->addActions({MarkAllAction, UnMarkAllAction});
+    PopupMenu->addSeparator();
+    PopupMenu->addActions({CopyURLAction, OpenInBrowserAction});
+    connect(ListView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu->popup(ListView->viewport()->mapToGlobal(at)); });
+
+    AsMirrorsCheckBox = Named(new QCheckBox(this), "AsMirrorsCheckBox");
+    FilterSpeedButton = Named(new QToolButton(this), "FilterSpeedButton");
+    FilterSpeedButton->setEnabled(false); // until a filter dialog is offered
+    OkSpeedButton = Named(new QPushButton(this), "OkSpeedButton");
+    OkSpeedButton->setDefault(true);
+    CancelSpeedButton = Named(new QPushButton(this), "CancelSpeedButton");
+    connect(OkSpeedButton, &QPushButton::clicked, this, [this] { done(1); });
+    connect(CancelSpeedButton, &QPushButton::clicked, this, [this] { done(2); });
+    NoteLabel = Named(new QLabel(this), "NoteLabel");
+    AdditionalLabel = Named(new QLabel(this), "AdditionalLabel");
+    AdditionalLabel->setTextFormat(Qt::RichText);
+    connect(AdditionalLabel, &QLabel::linkActivated, this,
+            [this] { PopupMenu->popup(AdditionalLabel->mapToGlobal(AdditionalLabel->rect().bottomLeft())); });
+
+    auto* statusBar = Named(new QStatusBar(this), "StatusBar");
+    statusBar->setSizeGripEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        StatusPanels[i] = new QLabel(this);
+        StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+        statusBar->addWidget(StatusPanels[i], i == 0 ? 1 : 0);
+    }
+    Timer = Named(new QTimer(this), "Timer");
+    Timer->setInterval(1000);
+    connect(Timer, &QTimer::timeout, this, &TCatchURLsForm::CountdownTick);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(AsMirrorsCheckBox);
+    buttons->addWidget(FilterSpeedButton);
+    buttons->addStretch();
+    buttons->addWidget(NoteLabel);
+    buttons->addWidget(AdditionalLabel);
+    buttons->addSpacing(10);
+    buttons->addWidget(OkSpeedButton);
+    buttons->addSpacing(10);
+    buttons->addWidget(CancelSpeedButton);
+    buttons->addSpacing(7);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ListView, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(statusBar);
+}
+
+void TCatchURLsForm::ApplyLanguageTexts(int source)
+{
+    ListView->setHeaderLabels({" ", Text(8, 30911), Text(8, 30912), Text(2, 12021)});
+    const int ids[] = {30920, 30921, 30922, 30923, 30924, 30925};
+    QAction* actions[] = {MarkAction,      UnMarkAction,        MarkAllAction,
+                          UnMarkAllAction, OpenInBrowserAction, CopyURLAction};
+    for (int i = 0; i < 6; ++i)
+        actions[i]->setText(Text(8, ids[i]));
+    NoteLabel->setText(Text(8, 30910));
+    FilterSpeedButton->setText(Text(8, 30930));
+    OkText = Text(3, 13011);
+    OkSpeedButton->setText(OkText);
+    CancelSpeedButton->setText(Text(3, 13014));
+    AsMirrorsCheckBox->setText(Text(8, 30931));
+    AdditionalLabel->setText("<a href=\"more\">" + Text(3, 13086).toHtmlEscaped() + "</a>");
+    StatusPanels[0]->setToolTip(Text(8, 30911));
+    StatusPanels[3]->setText(Filter.Mode != 0 ? Text(8, 30942) : Text(8, 30943));
+    (void)source;
+}
+
+void TCatchURLsForm::AddRow(const TCaughtLink& link, bool marked)
+{
+    auto* item = new TCatchItem(ListView);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setText(URLColumn, link.Href);
+    item->setText(ExtensionColumn, LinkExtension(link.Href));
+    item->setText(CommentColumn, link.Comment);
+    item->setCheckState(MarkColumn, marked ? Qt::Checked : Qt::Unchecked);
+}
+
+int TCatchURLsForm::Execute(int source, const QString& path)
+{
+    TURLsList list;
+    if (!ReadURLsList(path, list))
+        return 2;
+    Fill(source, std::move(list));
+    return exec();
+}
+
+void TCatchURLsForm::Fill(int source, TURLsList list)
+{
+    Source = source;
+    Guard = true;
+    ListView->clear();
+    Referer = list.Referer;
+    // A page's list comes from outside the program: it never names where files go.
+    SaveToFolder = source == 0 ? QString() : list.SaveToFolder;
+    for (const TCaughtLink& link : list.Links)
+        AddRow(link, false);
+    ApplyFilterMarks();
+    const int rows = ListView->topLevelItemCount();
+    const QString firstHref = rows ? ListView->topLevelItem(0)->text(URLColumn) : QString();
+    QString title;
+    const bool importedFile = source == 1 && !Referer.isEmpty() && QFileInfo(Referer).isFile();
+    if (source == 2) {
+        title = Text(8, 30902);
+        SetMarks(ListView->findItems("", Qt::MatchContains), true);
+    } else if (source == 3) {
+        Referer = firstHref.left(firstHref.lastIndexOf(u'/') + 1);
+        title = Text(8, 30903).replace("%1", Referer);
+    } else if (importedFile) {
+        title = Text(8, 30901).replace("%1", Referer);
+        Referer.clear();
+        if (Filter.Mode == 0)
+            SetMarks(ListView->findItems("", Qt::MatchContains), true);
+    } else if (source == 1 && list.FromText) {
+        title = Text(8, 30904);
+    } else {
+        title = Text(8, 30900).replace("%1", Referer);
+    }
+    setWindowTitle(title);
+    Guard = false;
+    bool anyMarked = false;
+    for (int i = 0; i < rows && !anyMarked; ++i)
+        anyMarked = Marked(ListView->topLevelItem(i));
+    if (anyMarked && source != 2 && rows < 1000) {
+        SortColumn = 0;
+        SortByColumn(MarkColumn);
+    }
+    ApplyLanguageTexts(source);
+    UpdateActions();
+}
+
+std::vector<TCatchURLsForm::TRow> TCatchURLsForm::Rows() const
+{
+    std::vector<TRow> rows;
+    for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = ListView->topLevelItem(i);
+        rows.push_back({Marked(item), item->text(URLColumn), item->text(CommentColumn)});
+    }
+    return rows;
+}
+
+bool TCatchURLsForm::AsMirrors() const
+{
+    return AsMirrorsCheckBox->isChecked();
+}
+
+void TCatchURLsForm::ApplyFilterMarks()
+{
+    if (Filter.Mode != 1 && Filter.Mode != 2)
+        return;
+    const QString& extensions = Filter.Mode == 1 ? Filter.DownloadExtensions : Filter.CDownloadExtensions;
+    const bool guard = std::exchange(Guard, true);
+    for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = ListView->topLevelItem(i);
+        const QString extension = item->text(ExtensionColumn);
+        const bool in = !extension.isEmpty() && IsExtensionInList("file." + extension, extensions);
+        item->setCheckState(MarkColumn, in ? Qt::Checked : Qt::Unchecked);
+    }
+    Guard = guard;
+    UpdateActions();
+}
+
+void TCatchURLsForm::MarkSameExtension(const QString& extension, bool mark)
+{
+    QList<QTreeWidgetItem*> same;
+    for (int i = 0; i < ListView->topLevelItemCount(); ++i)
+        if (ListView->topLevelItem(i)->text(ExtensionColumn).compare(extension, Qt::CaseInsensitive) == 0)
+            same << ListView->topLevelItem(i);
+    SetMarks(same, mark);
+}
+
+void TCatchURLsForm::SetMarks(const QList<QTreeWidgetItem*>& items, bool mark)
+{
+    const bool guard = std::exchange(Guard, true);
+    for (QTreeWidgetItem* item : items)
+        item->setCheckState(MarkColumn, mark ? Qt::Checked : Qt::Unchecked);
+    Guard = guard;
+    UpdateActions();
+}
+
+void TCatchURLsForm::SortByColumn(int column)
+{
+    SortColumn = qAbs(SortColumn) == column + 1 ? -SortColumn : column + 1;
+    ListView->header()->setSortIndicatorShown(true);
+    ListView->sortItems(column, SortColumn > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    ListView->setSortingEnabled(false);
+}
+
+void TCatchURLsForm::UpdateActions()
+{
+    int marked = 0;
+    const int rows = ListView->topLevelItemCount();
+    for (int i = 0; i < rows; ++i)
+        marked += Marked(ListView->topLevelItem(i));
+    const QList<QTreeWidgetItem*> selected = ListView->selectedItems();
+    bool selectedMarked = false;
+    bool selectedUnmarked = false;
+    for (const QTreeWidgetItem* item : selected)
+        (Marked(item) ? selectedMarked : selectedUnmarked) = true;
+    MarkAction->setEnabled(selectedUnmarked);
+    UnMarkAction->setEnabled(selectedMarked);
+    const QTreeWidgetItem* current = ListView->currentItem();
+    const QString extension = current ? current->text(ExtensionColumn) : QString();
+    MarkURLWithSameExtentionAction->setEnabled(current && !Marked(current) && !extension.isEmpty());
+    UnMarkURLWithSameExtentionAction->setEnabled(current && Marked(current) && !extension.isEmpty());
+    MarkURLWithSameExtentionAction->setText(Text(8, 30926).replace("%1", extension));
+    UnMarkURLWithSameExtentionAction->setText(Text(8, 30927).replace("%1", extension));
+    MarkAllAction->setEnabled(marked < rows);
+    UnMarkAllAction->setEnabled(marked > 0);
+    CopyURLAction->setEnabled(!selected.isEmpty());
+    OpenInBrowserAction->setEnabled(selected.size() == 1);
+    StatusPanels[0]->setText(current ? current->text(URLColumn) : Text(8, 30911));
+    StatusPanels[1]->setText(QString::number(marked));
+    StatusPanels[1]->setToolTip(Text(8, 30941).replace("%1", QString::number(marked)));
+    StatusPanels[2]->setText(QString::number(rows));
+    StatusPanels[2]->setToolTip(Text(8, 30940).replace("%1", QString::number(rows)));
+}
+
+void TCatchURLsForm::CopyURLs()
+{
+    QString text;
+    for (const QTreeWidgetItem* item : ListView->selectedItems())
+        text += item->text(URLColumn) + "\r\n";
+    text = text.trimmed();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void TCatchURLsForm::OpenInBrowser()
+{
+    const QList<QTreeWidgetItem*> selected = ListView->selectedItems();
+    if (selected.size() != 1)
+        return;
+    const QString address = BrowsableAddress(selected.first()->text(URLColumn));
+    if (!address.isEmpty())
+        QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
+}
+
+void TCatchURLsForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (CountdownSeconds > 0)
+        Timer->start();
+}
+
+void TCatchURLsForm::CountdownTick()
+{
+    if (CountdownSeconds >= 1) {
+        OkSpeedButton->setText(OkText + " " + QString::number(CountdownSeconds));
+        --CountdownSeconds;
+        return;
+    }
+    Timer->stop();
+    ConfirmedByTimer = true;
+    done(1);
+}
+
+void TCatchURLsForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        done(2);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// Space in the list toggles every selected row: the list itself toggles the current one.
+bool TCatchURLsForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListView && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        QList<QTreeWidgetItem*> others = ListView->selectedItems();
+        others.removeAll(ListView->currentItem());
+        const bool guard = std::exchange(Guard, true);
+        for (QTreeWidgetItem* item : others)
+            item->setCheckState(MarkColumn, Marked(item) ? Qt::Unchecked : Qt::Checked);
+        Guard = guard;
+    }
+    return QDialog::eventFilter(watched, event);
+}

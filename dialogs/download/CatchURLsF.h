@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <vector>
+
+#include "core/URLsList.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The extension filter of one kind of list: 0 none, 1 the general list, 2 the window's own list.
+struct TCatchFilter {
+    int Mode = 0;
+    QString DownloadExtensions;
+    QString CDownloadExtensions;
+};
+
+// The caught-links window: the links of "urls.xml" with a mark each, pre-marked by the list kind's
+// extension filter, for the user to choose which become downloads.
+class TCatchURLsForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TCatchURLsForm(QWidget* parent, const TCatchFilter& filter);
+
+    // Reads and deletes the file and shows the window modally: 1 OK, 2 Cancel; 2 at once without the
+    // file. Source: 0 a browser's page, 1 an import, 2 a batch or explorer selection, 3 an FTP listing.
+    // Only the program's own writers (sources 1 to 3) may name the target folder.
+    int Execute(int source, const QString& path);
+    // The same on a list already read, without showing the window (the caller shows it).
+    void Fill(int source, TURLsList list);
+
+    struct TRow {
+        bool Marked;
+        QString Href;
+        QString Comment;
+    };
+    std::vector<TRow> Rows() const;
+    bool AsMirrors() const;
+    QString Referer;
+    QString SaveToFolder;
+    // Seconds until the window confirms by itself; 0 none.
+    int CountdownSeconds = 0;
+    bool ConfirmedByTimer = false;
+
+    void ApplyFilterMarks();
+    void MarkSameExtension(const QString& extension, bool mark);
+    // Sorts by a column as a header click does: the same column again reverses.
+    void SortByColumn(int column);
+    int SortColumn = 0; // column + 1, negative descending, 0 unsorted
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void ApplyLanguageTexts(int source);
+    void AddRow(const TCaughtLink& link, bool marked);
+    void SetMarks(const QList<QTreeWidgetItem*>& items, bool mark);
+    void UpdateActions();
+    void CountdownTick();
+    void OpenInBrowser();
+    void CopyURLs();
+
+    TCatchFilter Filter;
+    int Source = 0;
+    QString OkText;
+    bool Guard = false;
+
+    QTreeWidget* ListView = nullptr;
+    QCheckBox* AsMirrorsCheckBox = nullptr;
+    QToolButton* FilterSpeedButton = nullptr;
+    QPushButton* OkSpeedButton = nullptr;
+    QPushButton* CancelSpeedButton = nullptr;
+    QLabel* NoteLabel = nullptr;
+    QLabel* AdditionalLabel = nullptr;
+    QLabel* StatusPanels[4] = {};
+    QTimer* Timer = nullptr;
+    QMenu* PopupMenu = nullptr;
+    QAction* MarkAction = nullptr;
+    QAction* UnMarkAction = nullptr;
+    QAction* MarkURLWithSameExtentionAction = nullptr;
+    QAction* UnMarkURLWithSameExtentionAction = nullptr;
+    QAction* MarkAllAction = nullptr;
+    QAction* UnMarkAllAction = nullptr;
+    QAction* CopyURLAction = nullptr;
+    QAction* OpenInBrowserAction = nullptr;
+};
+
+// A link opened from the window: only a valid http, https or ftp address, in its normalised form.
+QString BrowsableAddress(const QString& href);

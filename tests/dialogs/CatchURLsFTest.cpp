@@ -1,0 +1,148 @@
+#include "dialogs/download/CatchURLsF.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "core/Language.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class CatchURLsFTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestEnv::UseHome(Dir.path());
+        Language.LoadText(
+            QString::fromUtf8(TestEnv::ReadFile(TestEnv::SourceDir() + "/resources/kelvane.dat.txt")));
+        SetLanguage(&Language);
+    }
+    void TearDown() override { SetLanguage(nullptr); }
+
+    static TURLsList List(const QStringList& hrefs, const QString& referer = {})
+    {
+        TURLsList list;
+        for (const QString& href : hrefs)
+            list.Links.push_back({href, "c " + href.section('/', -1)});
+        list.Referer = referer;
+        list.SaveToFolder = "/tmp/target/";
+        return list;
+    }
+    static QStringList Marked(const TCatchURLsForm& form)
+    {
+        QStringList marked;
+        for (const auto& row : form.Rows())
+            marked << (row.Marked ? "+" : "-") + row.Href.section('/', -1);
+        return marked;
+    }
+
+    QTemporaryDir Dir;
+    TLanguage Language;
+    const TCatchFilter ZipFilter{1, "zip exe", "mp3"};
+};
+
+} // namespace
+
+TEST_F(CatchURLsFTest, PreMarksByFilterSortsMarkedFirstAndTitlesBySource)
+{
+    const QStringList hrefs = {"http://h.example/a.txt", "http://h.example/b.zip", "http://h.example/c",
+                               "http://h.example/d.ZIP"};
+    TCatchURLsForm page(nullptr, ZipFilter);
+    page.Fill(0, List(hrefs, "http://h.example/page"));
+    EXPECT_EQ(Marked(page), (QStringList{"+b.zip", "+d.ZIP", "-a.txt", "-c"}));
+    EXPECT_TRUE(page.windowTitle().contains("http://h.example/page"));
+    EXPECT_EQ(page.SaveToFolder, ""); // a page's list never names the target folder
+
+    TCatchURLsForm batch(nullptr, ZipFilter);
+    batch.Fill(2, List(hrefs));
+    EXPECT_EQ(Marked(batch), (QStringList{"+a.txt", "+b.zip", "+c", "+d.ZIP"}));
+    EXPECT_EQ(batch.SaveToFolder, "/tmp/target/");
+
+    TCatchURLsForm listing(nullptr, TCatchFilter{});
+    listing.Fill(3, List({"ftp://h.example/pub/x/1.bin", "ftp://h.example/pub/x/2.bin"}));
+    EXPECT_EQ(listing.Referer, "ftp://h.example/pub/x/");
+    EXPECT_TRUE(listing.windowTitle().contains("ftp://h.example/pub/x/"));
+
+    const QString file = Dir.filePath("list.txt");
+    TestEnv::WriteFile(file, "x");
+    TCatchURLsForm imported(nullptr, TCatchFilter{});
+    imported.Fill(1, List(hrefs, file));
+    EXPECT_EQ(imported.Referer, "");
+    EXPECT_TRUE(imported.windowTitle().contains(file));
+    EXPECT_EQ(Marked(imported).filter("+").size(), 4);
+}
+
+TEST_F(CatchURLsFTest, ALongListKeepsFileOrderAndHeaderClicksSort)
+{
+    QStringList hrefs;
+    for (int i = 0; i < 1000; ++i)
+        hrefs << QString("http://h.example/%1.%2").arg(i, 4, 10, QChar('0')).arg(i % 2 ? "zip" : "txt");
+    TCatchURLsForm form(nullptr, ZipFilter);
+    form.Fill(0, List(hrefs));
+    EXPECT_EQ(Marked(form).first(), "-0000.txt");
+    hrefs.removeLast();
+    form.Fill(0, List(hrefs));
+    EXPECT_EQ(Marked(form).first(), "+0001.zip");
+
+    form.Fill(1, List({"http://h.example/B.zip", "http://h.example/a.zip", "http://h.example/c.zip"}));
+    auto* header = form.findChild<QTreeWidget*>("ListView")->header();
+    emit header->sectionClicked(1);
+    EXPECT_EQ(Marked(form), (QStringList{"+a.zip", "+B.zip", "+c.zip"}));
+    emit header->sectionClicked(1);
+    EXPECT_EQ(Marked(form), (QStringList{"+c.zip", "+B.zip", "+a.zip"}));
+}
+
+TEST_F(CatchURLsFTest, MarkActionsAndSameExtension)
+{
+    TCatchURLsForm form(nullptr, TCatchFilter{});
+    form.Fill(1, List({"http://h.example/a.zip", "http://h.example/b.txt", "http://h.example/c.ZIP"}));
+    auto* list = form.findChild<QTreeWidget*>("ListView");
+    list->setCurrentItem(list->topLevelItem(0));
+    auto* same = form.findChild<QAction*>("MarkURLWithSameExtentionAction");
+    ASSERT_TRUE(same->isEnabled());
+    same->trigger();
+    EXPECT_EQ(Marked(form), (QStringList{"+a.zip", "-b.txt", "+c.ZIP"}));
+    EXPECT_FALSE(form.findChild<QAction*>("MarkURLWithSameExtentionAction")->isEnabled());
+    form.findChild<QAction*>("UnMarkAllAction")->trigger();
+    EXPECT_EQ(Marked(form).filter("+").size(), 0);
+    EXPECT_FALSE(form.findChild<QAction*>("UnMarkAllAction")->isEnabled());
+}
+
+TEST_F(CatchURLsFTest, ExecuteReadsAndDeletesTheFileAndCountsDown)
+{
+    TCatchURLsForm missing(nullptr, TCatchFilter{});
+    EXPECT_EQ(missing.Execute(0, URLsListPath()), 2);
+
+    ASSERT_TRUE(WriteURLsList(URLsListPath(), List({"http://h.example/a.zip", "http://h.example/b.zip"})));
+    TCatchURLsForm form(nullptr, TCatchFilter{});
+    form.CountdownSeconds = 3;
+    QStringList captions;
+    auto* ok = form.findChild<QPushButton*>("OkSpeedButton");
+    QObject::connect(form.findChild<QTimer*>("Timer"), &QTimer::timeout, &form, [&] {
+        captions << ok->text();
+        if (captions.size() == 1) {
+            EXPECT_FALSE(QFileInfo::exists(URLsListPath()));
+            form.grab().save(QDir::currentPath() + "/CatchURLsForm.png");
+        }
+    });
+    form.findChild<QTimer*>("Timer")->setInterval(10);
+    EXPECT_EQ(form.Execute(2, URLsListPath()), 1);
+    EXPECT_TRUE(form.ConfirmedByTimer);
+    EXPECT_EQ(captions, (QStringList{"OK 3", "OK 2", "OK 1", "OK 1"})); // the tick after 1 confirms
+    EXPECT_EQ(form.Rows().size(), 2u);
+}
+
+TEST(CatchURLsF, OnlyWebAndFtpAddressesAreOpened)
+{
+    EXPECT_EQ(BrowsableAddress(" http://h.example/a b "), "http://h.example/a%20b");
+    EXPECT_EQ(BrowsableAddress("ftp://h.example/x"), "ftp://h.example/x");
+    EXPECT_EQ(BrowsableAddress("file:///etc/passwd"), "");
+    EXPECT_EQ(BrowsableAddress("javascript:alert(1)"), "");
+}
