@@ -12,6 +12,7 @@
 #include "engine/SpeedLimit.h"
 #include "peers/FtpPeers.h"
 #include "support/TestEnv.h"
+#include "PartFileProbe.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -150,9 +151,9 @@ class DownloadFTPFileSections : public DownloadFTPFileTest, public ::testing::Wi
 TEST_P(DownloadFTPFileSections, FileArrivesByteEqual)
 {
     TFtpPeer peer;
-    // Slow enough per connection that the engine adds its further sections (about one a second) while the
-    // first one runs, also on a loaded machine.
-    peer.AnonMaxRate = 2 * 1024 * 1024;
+    // Slow enough per connection that the engine adds its further sections (about one a second, a few
+    // seconds apart on a loaded machine) long before the first ones have fetched the file.
+    peer.AnonMaxRate = GetParam() > 1 ? 512 * 1024 : 2 * 1024 * 1024;
     const QByteArray data = Payload(12 * 1024 * 1024 + 5);
     ASSERT_TRUE(peer.AddFile("pub/file.bin", data));
     ASSERT_TRUE(peer.Start(TFtpPeer::Vsftpd));
@@ -326,7 +327,9 @@ TEST_F(DownloadFTPFileTest, KilledProcessResumesFromPartFile)
     QProcess child;
     ASSERT_TRUE(TestEnv::StartSelf(child, "DownloadFTPFileTest.ChildDownloadUntilKilled",
                                    {{"KV_FTP_CHILD_LIST", listFile}}));
-    ASSERT_TRUE(TestEnv::KillWhenFileGrows(child, Dir.path() + "/down/kill.bin.KVF", 4 << 20, 30000, 600));
+    // The part file has its full size at once; the kill waits until its table keeps what was received.
+    ASSERT_TRUE(TestEnv::KillWhen(
+        child, [&] { return ResumesWithMoreThan(Dir.path() + "/down/kill.bin", 4 << 20); }, 30000));
     const int before = int(peer.Commands().size());
 
     List = std::make_unique<TDownloadFileList>(&Options);

@@ -1,6 +1,7 @@
 #include "engine/DownloadHTTPFile.h"
 
 #include "DownloadListFixture.h"
+#include "PartFileProbe.h"
 #include "PeerProcess.h"
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
@@ -267,7 +268,9 @@ TEST_F(DownloadHTTPFileTest, KilledProcessResumesFromPartFile)
     QProcess child;
     ASSERT_TRUE(TestEnv::StartSelf(child, "DownloadHTTPFileTest.ChildDownloadUntilKilled",
                                    {{"KV_CHILD_LIST", listFile}}));
-    ASSERT_TRUE(TestEnv::KillWhenFileGrows(child, Dir.path() + "/down/kill.bin.KVF", 4 << 20, 30000, 600));
+    // The part file has its full size at once; the kill waits until its table keeps what was received.
+    ASSERT_TRUE(TestEnv::KillWhen(
+        child, [&] { return ResumesWithMoreThan(Dir.path() + "/down/kill.bin", 4 << 20); }, 30000));
     List = std::make_unique<TDownloadFileList>(&Options);
     SetDownloadFileList(List.get());
     List->Load(listFile);

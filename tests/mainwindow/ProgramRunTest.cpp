@@ -15,6 +15,7 @@
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadListFakes.h"
+#include "engine/PartFileProbe.h"
 #include "mainwindow/MainF.h"
 #include "peers/NginxPeer.h"
 #include "support/TestEnv.h"
@@ -75,11 +76,15 @@ TEST(ProgramRun, OffscreenProgramRunsTheQueueResumesAfterAKillAndEndsInOrderOnSi
     killed.setProcessChannelMode(QProcess::ForwardedChannels);
     killed.start(program, {});
     ASSERT_TRUE(killed.waitForStarted(10000));
-    // The part file has its full size at once; the kill comes a while after it appeared.
-    ASSERT_TRUE(TestEnv::KillWhenFileGrows(killed, target + ".KVF", 0, 30000, 1500));
+    // The part file has its full size at once; the kill waits until its table keeps a sixth of the file,
+    // well above what the resumed run's open-ended ranges make the server send past each section's end.
+    ASSERT_TRUE(TestEnv::KillWhen(killed, [&] { return ResumesWithMoreThan(target, 512 * 1024); }, 30000));
     ASSERT_FALSE(QFile::exists(target));
     EXPECT_NE(Setting("ApplicationHandle"), "0"); // no orderly end
-    const qsizetype firstRunLog = nginx.AccessLog().size();
+    // The server logs a request when it ends, so requests of the killed run may still come into its log
+    // after the kill: the resumed run's requests are told apart by the user agent it is given here.
+    ASSERT_TRUE(T3RKRegistry("Kelvane").WriteSetting("UserAgentIndex", "6"));
+    const QByteArray resumedAgent = "Opera/9.50";
 
     QProcess resumed;
     resumed.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -97,13 +102,13 @@ TEST(ProgramRun, OffscreenProgramRunsTheQueueResumesAfterAKillAndEndsInOrderOnSi
     EXPECT_EQ(TestEnv::ReadFile(target), TestEnv::ReadFile(nginx.Root + "/file.bin"));
     // The second run fetched only the rest.
     qint64 secondRunBytes = 0;
-    for (const QByteArray& line : nginx.AccessLog().mid(firstRunLog).split('\n')) {
+    for (const QByteArray& line : nginx.AccessLog().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 9)
+        if (fields.size() > 9 && line.contains(resumedAgent))
             secondRunBytes += fields[9].toLongLong();
     }
     EXPECT_GT(secondRunBytes, 0);
-    EXPECT_LT(secondRunBytes, 3 * 1048576 - 50 * 1024);
+    EXPECT_LT(secondRunBytes, 3 * 1048576 - 50 * 1024) << nginx.AccessLog().toStdString();
 
     // The list the program wrote at its end holds the download as complete.
     TFakeEngineFactory factory;

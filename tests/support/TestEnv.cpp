@@ -85,14 +85,12 @@ bool StartSelf(QProcess& child, const QString& filter, const QList<QPair<QString
     return child.waitForStarted(5000);
 }
 
-bool KillWhenFileGrows(QProcess& child, const QString& path, qint64 minSize, int timeoutMs, int graceMs)
+bool KillWhen(QProcess& child, const std::function<bool()>& condition, int timeoutMs)
 {
-    const bool grew = WaitUntil([&] { return QFileInfo(path).size() > minSize; }, timeoutMs);
-    if (grew)
-        Spin(graceMs);
+    const bool met = WaitUntil(condition, timeoutMs);
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished(5000);
-    return grew;
+    return met;
 }
 
 QString SourceDir()

@@ -28,9 +28,9 @@ bool WaitForPort(quint16 port, int timeoutMs);
 bool StartSelf(QProcess& child, const QString& filter, const QList<QPair<QString, QString>>& environment,
                QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel);
 
-// Waits until `path` has grown past `minSize` bytes, lets the child go on for `graceMs`, then kills it with
-// SIGKILL (no chance to clean up) and waits for its end; false when the file never grew that far.
-bool KillWhenFileGrows(QProcess& child, const QString& path, qint64 minSize, int timeoutMs, int graceMs);
+// Waits until `condition` holds, then kills the child with SIGKILL (no chance to clean up) and waits for its
+// end; false when the condition never held.
+bool KillWhen(QProcess& child, const std::function<bool()>& condition, int timeoutMs);
 
 // The source tree (for fixtures under tests/fixtures) and the build tree.
 QString SourceDir();
