@@ -1,0 +1,366 @@
+#include "engine/ZipFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <archive.h>
+#include <archive_entry.h>
+#include <memory>
+#include <optional>
+#include <zlib.h>
+
+namespace {
+
+constexpr qint64 kEndRecordSize = 22;
+constexpr qint64 kDirectoryRecordSize = 46;
+constexpr qint64 kLocalHeaderSize = 30;
+constexpr qint64 kBlockSize = 64 * 1024;
+
+quint32 Le16(const QByteArray& data, qint64 at)
+{
+    return quint8(data[at]) | quint32(quint8(data[at + 1])) << 8;
+}
+
+quint32 Le32(const QByteArray& data, qint64 at)
+{
+    return Le16(data, at) | Le16(data, at + 2) << 16;
+}
+
+// One file entry of the central directory.
+struct TZipRecord {
+    QByteArray Name;
+    quint32 Flags = 0, Method = 0, Crc = 0;
+    qint64 CompressedSize = 0, Size = 0, Offset = 0, HeaderLengths = 0;
+};
+
+// The directory's records, or nothing when the archive's end record or directory is not sound: every
+// length is checked against the bytes read, and the directory must lie inside the file.
+std::optional<std::vector<TZipRecord>> ReadDirectory(QFile& file)
+{
+    const qint64 size = file.size();
+    if (size < kEndRecordSize || !file.seek(size - kEndRecordSize))
+        return std::nullopt;
+    const QByteArray end = file.read(kEndRecordSize);
+    if (end.size() != kEndRecordSize || !end.startsWith("PK\x05\x06"))
+        return std::nullopt;
+    const qint64 dirSize = Le32(end, 12), dirOffset = Le32(end, 16);
+    if (dirSize <= 0 || dirOffset <= 0 || dirSize > kMaxZipDirectorySize ||
+        dirOffset + dirSize > size - kEndRecordSize || !file.seek(dirOffset))
+        return std::nullopt;
+    const QByteArray dir = file.read(dirSize);
+    if (dir.size() != dirSize)
+        return std::nullopt;
+    std::vector<TZipRecord> records;
+    for (qint64 at = 0; at < dirSize;) {
+        if (at + kDirectoryRecordSize > dirSize || !dir.mid(at, 4).startsWith("PK\x01\x02"))
+            return std::nullopt;
+        TZipRecord record;
+        record.Flags = Le16(dir, at + 8);
+        record.Method = Le16(dir, at + 10);
+        record.Crc = Le32(dir, at + 16);
+        record.CompressedSize = Le32(dir, at + 20);
+        record.Size = Le32(dir, at + 24);
+        const qint64 nameLength = Le16(dir, at + 28), extraLength = Le16(dir, at + 30);
+        const qint64 recordSize = kDirectoryRecordSize + nameLength + extraLength + Le16(dir, at + 32);
+        record.Offset = Le32(dir, at + 42);
+        if (at + recordSize > dirSize)
+            return std::nullopt;
+        record.Name = dir.mid(at + kDirectoryRecordSize, nameLength);
+        record.HeaderLengths = nameLength + extraLength;
+        records.push_back(record);
+        at += recordSize;
+    }
+    return records;
+}
+
+enum class TEntryVerdict { Good, Damaged, DamagedData, Untested };
+
+// Streams one entry's compressed bytes through zlib and compares CRC and size with the directory.
+// Entries of other methods, encrypted entries and ZIP64 entries are not tested here.
+TEntryVerdict TestEntry(QFile& file, TZipRecord& record)
+{
+    if ((record.Flags & 1) || (record.Method != 0 && record.Method != 8) ||
+        record.CompressedSize == 0xFFFFFFFF || record.Size == 0xFFFFFFFF)
+        return TEntryVerdict::Untested;
+    if (!file.seek(record.Offset))
+        return TEntryVerdict::DamagedData;
+    const QByteArray header = file.read(kLocalHeaderSize);
+    if (header.size() != kLocalHeaderSize || !header.startsWith("PK\x03\x04"))
+        return TEntryVerdict::DamagedData;
+    // The local header's own name and extra lengths place the data.
+    record.HeaderLengths = qMax<qint64>(record.HeaderLengths, Le16(header, 26) + Le16(header, 28));
+    if (!file.seek(record.Offset + kLocalHeaderSize + Le16(header, 26) + Le16(header, 28)))
+        return TEntryVerdict::DamagedData;
+    z_stream stream{};
+    if (record.Method == 8 && inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return TEntryVerdict::Untested;
+    std::unique_ptr<z_stream, int (*)(z_stream*)> guard(record.Method == 8 ? &stream : nullptr, inflateEnd);
+    QByteArray out(kBlockSize, Qt::Uninitialized);
+    uLong crc = crc32(0, nullptr, 0);
+    qint64 produced = 0, left = record.CompressedSize;
+    bool streamEnded = record.Method == 0;
+    while (left > 0) {
+        QByteArray in = file.read(qMin(left, kBlockSize));
+        if (in.isEmpty())
+            return TEntryVerdict::DamagedData;
+        left -= in.size();
+        if (record.Method == 0) {
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(in.constData()), uInt(in.size()));
+            produced += in.size();
+            continue;
+        }
+        stream.next_in = reinterpret_cast<Bytef*>(in.data());
+        stream.avail_in = uInt(in.size());
+        while (stream.avail_in > 0 && !streamEnded) {
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = uInt(out.size());
+            const int rc = inflate(&stream, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END)
+                return TEntryVerdict::DamagedData;
+            const qint64 n = out.size() - stream.avail_out;
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(out.constData()), uInt(n));
+            produced += n;
+            streamEnded = rc == Z_STREAM_END;
+            if (n == 0 && rc == Z_OK && stream.avail_in > 0 && stream.avail_out > 0)
+                return TEntryVerdict::DamagedData;
+        }
+    }
+    if (!streamEnded)
+        return TEntryVerdict::DamagedData;
+    return crc == record.Crc && produced == record.Size ? TEntryVerdict::Good : TEntryVerdict::Damaged;
+}
+
+bool IsFolderEntry(const TZipRecord& record)
+{
+    return record.Name.endsWith('/') || record.Name.endsWith('\\');
+}
+
+} // namespace
+
+bool TestZipFile(const QString& path, std::vector<TZIPErrorEntry>* damaged)
+{
+    QFile file(path);
+    if (!damaged || !file.open(QIODevice::ReadOnly))
+        return false;
+    damaged->clear();
+    auto records = ReadDirectory(file);
+    if (!records)
+        return false;
+    std::sort(records->begin(), records->end(),
+              [](const TZipRecord& a, const TZipRecord& b) { return a.Offset < b.Offset; });
+    bool ok = true, anyGood = false, dataDamaged = false;
+    for (TZipRecord& record : *records) {
+        if (record.CompressedSize < 1 || IsFolderEntry(record))
+            continue;
+        const TEntryVerdict verdict = TestEntry(file, record);
+        if (verdict == TEntryVerdict::Good) {
+            anyGood = true;
+            continue;
+        }
+        ok = false;
+        if (verdict == TEntryVerdict::Untested)
+            continue;
+        dataDamaged = dataDamaged || verdict == TEntryVerdict::DamagedData;
+        damaged->push_back(
+            {record.Offset, record.Offset + kLocalHeaderSize + record.HeaderLengths + record.CompressedSize});
+    }
+    if (dataDamaged && !anyGood)
+        damaged->clear();
+    return ok;
+}
+
+QString UnzipResultText(int code)
+{
+    switch (code) {
+    case 0:
+        return QStringLiteral("Operation completed successfully");
+    case 1:
+        return QStringLiteral("Warnings occurred on one or more files");
+    case 2:
+        return QStringLiteral("Errors occurred on one or more files");
+    case 3:
+        return QStringLiteral("Sever error in archive");
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        return QStringLiteral("Insufficient memory");
+    case 9:
+        return QStringLiteral("Archive not found");
+    case 10:
+        return QStringLiteral("Bad or illegal parameters specified");
+    case 11:
+        return QStringLiteral("No files found");
+    case 50:
+        return QStringLiteral("Disk full");
+    case 51:
+        return QStringLiteral("Unexpected end of file");
+    case 80:
+        return QStringLiteral("Canceled by user");
+    case 81:
+        return QStringLiteral("No files found: All unsupported");
+    case 82:
+        return QStringLiteral("No files found: Bad password");
+    default:
+        return QStringLiteral("Unknown error");
+    }
+}
+
+namespace {
+
+using TArchive = std::unique_ptr<archive, int (*)(archive*)>;
+
+// The entry's name inside the target folder, or empty when it is absolute or climbs out through "..".
+QString SafeRelativeName(const char* rawName)
+{
+    QString name = QString::fromUtf8(rawName ? rawName : "").replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) ||
+        (name.size() > 1 && name[1] == QLatin1Char(':')))
+        return {};
+    for (const QString& step : name.split(QLatin1Char('/')))
+        if (step == QLatin1String(".."))
+            return {};
+    return name;
+}
+
+// Writes one entry under `folder`; answers false when the entry is refused or cannot be written.
+bool ExtractEntry(archive* reader, archive* writer, archive_entry* entry, const QString& folder,
+                  TUnzipResult& result)
+{
+    const QString name = SafeRelativeName(archive_entry_pathname(entry));
+    const mode_t type = archive_entry_filetype(entry);
+    if (name.isEmpty() || archive_entry_hardlink(entry) || (type != AE_IFREG && type != AE_IFDIR)) {
+        result.Message =
+            QStringLiteral("Refused entry: %1").arg(QString::fromUtf8(archive_entry_pathname(entry)));
+        archive_read_data_skip(reader);
+        return false;
+    }
+    archive_entry_set_pathname(entry, QFile::encodeName(folder + name).constData());
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+    if (archive_write_header(writer, entry) < ARCHIVE_WARN) {
+        result.Message = QString::fromUtf8(archive_error_string(writer));
+        return false;
+    }
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    int rc;
+    while ((rc = archive_read_data_block(reader, &block, &size, &offset)) == ARCHIVE_OK)
+        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_OK) {
+            result.Message = QString::fromUtf8(archive_error_string(writer));
+            return false;
+        }
+    if (rc != ARCHIVE_EOF) {
+        result.Message = QString::fromUtf8(archive_error_string(reader));
+        return false;
+    }
+    if (archive_write_finish_entry(writer) < ARCHIVE_WARN)
+        return false;
+    if (type == AE_IFREG) {
+        ++result.Files;
+        result.Bytes += archive_entry_size(entry);
+    }
+    return true;
+}
+
+} // namespace
+
+TUnzipResult UnzipFile(const QString& path, const QString& folder)
+{
+    TUnzipResult result;
+    if (!QFileInfo(path).isFile())
+        return {9, 0, 0, {}};
+    const QString target = QDir::cleanPath(QDir(folder).absolutePath()) + QLatin1Char('/');
+    if (!QDir().mkpath(target))
+        return {10, 0, 0, {}};
+    TArchive reader(archive_read_new(), archive_read_free);
+    TArchive writer(archive_write_disk_new(), archive_write_free);
+    archive_read_support_format_zip_seekable(reader.get());
+    // Absolute names are refused before the target folder is put in front of them; the library guards
+    // against ".." and against writing through links that an earlier entry could have made.
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                     ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), kBlockSize) !=
+        ARCHIVE_OK)
+        return {3, 0, 0, QString::fromUtf8(archive_error_string(reader.get()))};
+    bool anyEntry = false, allGood = true;
+    archive_entry* entry = nullptr;
+    int rc;
+    while ((rc = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+        anyEntry = true;
+        allGood = ExtractEntry(reader.get(), writer.get(), entry, target, result) && allGood;
+    }
+    if (rc != ARCHIVE_EOF) {
+        result.Message = QString::fromUtf8(archive_error_string(reader.get()));
+        result.Code = anyEntry ? 2 : 3;
+    } else {
+        result.Code = !anyEntry ? 11 : allGood ? 0 : 2;
+    }
+    archive_write_close(writer.get());
+    return result;
+}
+
+qint64 MergeDamagedRanges(std::vector<TZIPErrorEntry>& ranges)
+{
+    std::sort(ranges.begin(), ranges.end(),
+              [](const TZIPErrorEntry& a, const TZIPErrorEntry& b) { return a.Start < b.Start; });
+    auto joinNext = [&ranges](size_t i) {
+        ranges[i].End = qMax(ranges[i].End, ranges[i + 1].End);
+        ranges.erase(ranges.begin() + qsizetype(i) + 1);
+    };
+    while (ranges.size() > 10) {
+        size_t closest = 0;
+        for (size_t i = 1; i + 1 < ranges.size(); ++i)
+            if (ranges[i + 1].Start - ranges[i].End < ranges[closest + 1].Start - ranges[closest].End)
+                closest = i;
+        joinNext(closest);
+    }
+    for (size_t i = 0; i + 1 < ranges.size();)
+        if (ranges[i + 1].Start - ranges[i].End <= 99)
+            joinNext(i);
+        else
+            ++i;
+    qint64 total = 0;
+    for (const TZIPErrorEntry& range : ranges)
+        total += range.End - range.Start;
+    return total;
+}
+
+namespace {
+
+template <typename TResult>
+void RunOffLoop(QObject* context, std::function<TResult()> work, std::function<void(TResult)> done)
+{
+    QPointer<QObject> guard(context);
+    QtConcurrent::run(std::move(work)).then(context, [guard, done = std::move(done)](TResult result) {
+        if (guard)
+            done(std::move(result));
+    });
+}
+
+} // namespace
+
+void TestZipFileAsync(const QString& path, QObject* context,
+                      std::function<void(bool ok, std::vector<TZIPErrorEntry> damaged)> done)
+{
+    using TOutcome = std::pair<bool, std::vector<TZIPErrorEntry>>;
+    RunOffLoop<TOutcome>(
+        context,
+        [path] {
+            std::vector<TZIPErrorEntry> damaged;
+            const bool ok = TestZipFile(path, &damaged);
+            return TOutcome{ok, std::move(damaged)};
+        },
+        [done = std::move(done)](TOutcome outcome) { done(outcome.first, std::move(outcome.second)); });
+}
+
+void UnzipFileAsync(const QString& path, const QString& folder, QObject* context,
+                    std::function<void(TUnzipResult result)> done)
+{
+    RunOffLoop<TUnzipResult>(
+        context, [path, folder] { return UnzipFile(path, folder); }, std::move(done));
+}
