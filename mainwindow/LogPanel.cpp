@@ -1,6 +1,9 @@
 #include "mainwindow/LogPanel.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -48,7 +51,20 @@ TLogPanel::TLogPanel(std::function<QString(int, int)> text, QWidget* parent)
     LogView->setColumnWidth(0, 37);
     LogView->setColumnWidth(1, 117);
     LogView->installEventFilter(this);
+    LogView->viewport()->installEventFilter(this);
     layout->addWidget(LogView);
+    const auto addAction = [this](const char* name, int textId, auto handler) {
+        auto* action = new QAction(Text(lsMainForm, textId), LogView);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, handler);
+        LogView->addAction(action);
+        return action;
+    };
+    CopyAction = addAction("CopyLogMenuItem", 12140, [this] { CopySelection(); });
+    SelectAllAction = addAction("SelectAllLogMenuItem", 12141, [this] { LogView->selectAll(); });
+    SaveSelectedAction = addAction("SaveSelectedToFileLogMenuItem", 12142, [this] { SaveLogToFile(SelectedText()); });
+    SaveFullAction = addAction("SaveToFileLogMenuItem", 12143, [this] { SaveLogToFile(FullLogText()); });
+    LogView->setContextMenuPolicy(Qt::ActionsContextMenu);
     TabBar = new QTabBar(this);
     TabBar->setObjectName(QStringLiteral("LogTabBar"));
     TabBar->setShape(QTabBar::RoundedSouth);
@@ -138,6 +154,10 @@ void TLogPanel::ShowLog(int id, int tab)
             LogView->addTopLevelItems(RowsOf(log->Item(i)));
     LogView->setUpdatesEnabled(true);
     LogView->scrollToBottom();
+    LogFileName = record->GetDisplayName();
+    if (const int dot = int(LogFileName.indexOf('.')); dot >= 0)
+        LogFileName.remove(dot, 1);
+    LogFileName += QStringLiteral(".log");
 }
 
 bool TLogPanel::Passes(const TLogItem& item) const
@@ -230,8 +250,50 @@ void TLogPanel::CopySelection() const
     QApplication::clipboard()->setText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
+QStringList TLogPanel::FullLogText() const
+{
+    QStringList lines;
+    const TLogList* log = ShownLog();
+    for (int i = 0; log && i < log->Count(); ++i) {
+        const TLogItem& item = log->Item(i);
+        const QString head = QString::number(item.Number) + ' ' +
+                             item.Time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        const QStringList parts = item.Text.trimmed().split(QStringLiteral("\r\n"));
+        lines << head + ' ' + parts.first();
+        for (int p = 1; p < parts.size(); ++p)
+            lines << QString(head.size() + 1, ' ') + parts[p].trimmed();
+    }
+    return lines;
+}
+
+void TLogPanel::SaveLogToFile(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    const QString name = QFileDialog::getSaveFileName(
+        this, QString(), LogsFolder + LogFileName, QStringLiteral("Plain log file (*.log);;All files (*)"),
+        nullptr, QFileDialog::DontUseNativeDialog);
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+}
+
+void TLogPanel::UpdatePopupMenu()
+{
+    const bool selection = !LogView->selectedItems().isEmpty();
+    CopyAction->setEnabled(selection);
+    SaveSelectedAction->setEnabled(selection);
+    SelectAllAction->setEnabled(LogView->topLevelItemCount() > 0);
+    const TLogList* log = ShownLog();
+    SaveFullAction->setEnabled(log && log->Count() > 0);
+}
+
 bool TLogPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == LogView || watched == LogView->viewport()) && event->type() == QEvent::ContextMenu)
+        UpdatePopupMenu();
     if (watched == LogView && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::ControlModifier &&

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+class QAction;
 class QTabBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -36,6 +37,17 @@ public:
     QStringList SelectedText() const;
     void CopySelection() const;
 
+    // The whole log of the shown download as saved to a file: each line as "N time text", further parts of
+    // a multi-line text indented under the text.
+    QStringList FullLogText() const;
+    // Asks for a file in the data folder's logs/ and writes the lines there, each ended by CR LF.
+    void SaveLogToFile(const QStringList& lines);
+    // Enables the popup menu's entries for the current rows and selection.
+    void UpdatePopupMenu();
+    // The proposed file name: the download's display name without its first "." plus ".log".
+    QString LogFileName;
+    QString LogsFolder;
+
     QTabBar* Tabs() const { return TabBar; }
     QTreeWidget* View() const { return LogView; }
 
@@ -59,4 +71,8 @@ private:
     int Filter = 0;
     bool OlderLinesPending = false;
     bool Switching = false;
+    QAction* CopyAction = nullptr;
+    QAction* SelectAllAction = nullptr;
+    QAction* SaveSelectedAction = nullptr;
+    QAction* SaveFullAction = nullptr;
 };

@@ -290,6 +290,7 @@ void TMainForm::BuildWidgets()
     ListView->setColumnWidth(TDownloadListModel::cFileName, 260);
     LogPanel = new TLogPanel([this](int section, int id) { return InterfaceText(section, id); }, logSplitter);
     LogPanel->SetList(List.get());
+    LogPanel->LogsFolder = FolderPaths.Data + "logs/";
     logSplitter->setStretchFactor(0, 3);
     logSplitter->setStretchFactor(1, 1);
     // Focusing a row shows its download's log at once.

@@ -2,7 +2,9 @@
 // and a log whose download went away.
 #include "mainwindow/LogPanel.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QTabBar>
@@ -10,6 +12,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "ModalAnswers.h"
 #include "core/Language.h"
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
@@ -167,6 +170,41 @@ TEST_F(TLogPanelTest, MultiLineTextsGetContinuationRowsThatCopyIndented)
     QKeyEvent copy(QEvent::KeyPress, Qt::Key_Insert, Qt::ControlModifier);
     QApplication::sendEvent(Panel->View(), &copy);
     EXPECT_EQ(QApplication::clipboard()->text(), lines.join("\r\n") + "\r\n");
+
+    // The whole log as saved: the same layout, from the log itself.
+    EXPECT_EQ(Panel->FullLogText(), lines);
+    EXPECT_EQ(Panel->LogFileName, "headersbin.log");
+}
+
+TEST_F(TLogPanelTest, PopupMenuFollowsRowsAndSelectionAndSavesTheLog)
+{
+    const auto action = [this](const char* name) { return Panel->View()->findChild<QAction*>(name); };
+    TDownloadFileData& record = Add("menu.bin");
+    record.Log->Clear();
+    Panel->ShowLog(record.ID);
+    Panel->UpdatePopupMenu();
+    EXPECT_FALSE(action("CopyLogMenuItem")->isEnabled());
+    EXPECT_FALSE(action("SelectAllLogMenuItem")->isEnabled());
+    EXPECT_FALSE(action("SaveToFileLogMenuItem")->isEnabled());
+    record.Log->Add(0, 2, "one");
+    record.Log->Add(0, 2, "two");
+    Panel->UpdatePopupMenu();
+    EXPECT_TRUE(action("SelectAllLogMenuItem")->isEnabled());
+    EXPECT_TRUE(action("SaveToFileLogMenuItem")->isEnabled());
+    EXPECT_FALSE(action("SaveSelectedToFileLogMenuItem")->isEnabled());
+    action("SelectAllLogMenuItem")->trigger();
+    Panel->UpdatePopupMenu();
+    EXPECT_TRUE(action("CopyLogMenuItem")->isEnabled());
+    EXPECT_TRUE(action("SaveSelectedToFileLogMenuItem")->isEnabled());
+
+    Panel->LogsFolder = Home.path() + "/";
+    const QString saved = Home.path() + "/menubin.log";
+    OnNextModal([](QWidget* box) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(box))
+            static_cast<QDialog*>(dialog)->accept();
+    });
+    action("SaveToFileLogMenuItem")->trigger();
+    EXPECT_EQ(TestEnv::ReadFile(saved), (Panel->FullLogText().join("\r\n") + "\r\n").toUtf8());
 }
 
 TEST_F(TLogPanelTest, ALogWhoseDownloadWentIsNeverTouched)
