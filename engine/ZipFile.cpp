@@ -330,6 +330,24 @@ qint64 MergeDamagedRanges(std::vector<TZIPErrorEntry>& ranges)
     return total;
 }
 
+TSectionEntries RepairSectionTable(const std::vector<TZIPErrorEntry>& merged, qint64 size)
+{
+    TSectionEntries table{};
+    qint64 previousEnd = 0;
+    size_t used = 0;
+    for (const TZIPErrorEntry& range : merged) {
+        const qint64 start = qBound(previousEnd, range.Start, size);
+        const qint64 end = qBound(start, range.End, size);
+        if (used == SectionTableEntries - 1 || end == start)
+            continue;
+        table[used++] = {previousEnd, start, end, 0};
+        previousEnd = end;
+    }
+    if (previousEnd < size)
+        table[used] = {previousEnd, size, size, 0};
+    return table;
+}
+
 namespace {
 
 template <typename TResult>

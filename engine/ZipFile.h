@@ -4,6 +4,8 @@
 // The archive work is blocking file work: the *Async forms run it off the event loop and hand the result
 // back on the loop of `context`; nothing is handed back once `context` is gone.
 
+#include "engine/SectionTable.h"
+
 #include <QString>
 #include <functional>
 #include <vector>
@@ -45,6 +47,11 @@ QString UnzipResultText(int code);
 // Merges the damaged ranges (ordered by offset) to at most ten, then joins neighbours that are 99 bytes or
 // less apart; a merged range keeps the larger end. Answers the damaged bytes in total.
 qint64 MergeDamagedRanges(std::vector<TZIPErrorEntry>& ranges);
+
+// The section table that fetches only the merged damaged ranges of a file of `size` bytes: entry k holds
+// the good bytes after range k - 1 as received and range k as still to fetch; good bytes after the last
+// range become a finished tail entry. Ranges are clamped to the file; at most ten are taken.
+TSectionEntries RepairSectionTable(const std::vector<TZIPErrorEntry>& merged, qint64 size);
 
 void TestZipFileAsync(const QString& path, QObject* context,
                       std::function<void(bool ok, std::vector<TZIPErrorEntry> damaged)> done);

@@ -249,3 +249,32 @@ TEST(MergeDamagedRangesTest, MergesClosestToTenThenJoinsNearNeighbours)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RepairSectionTableTest, OnlyTheDamagedRangesAreLeftToFetch)
+{
+    struct Case {
+        const char* what;
+        std::vector<TZIPErrorEntry> ranges;
+        qint64 size;
+        std::vector<TSectionEntry> table;
+    } cases[] = {
+        {"tail after the last range",
+         {{100, 200}, {500, 600}},
+         1000,
+         {{0, 100, 200, 0}, {200, 500, 600, 0}, {600, 1000, 1000, 0}}},
+        {"a range ending at the size leaves no tail",
+         {{0, 50}, {900, 1000}},
+         1000,
+         {{0, 0, 50, 0}, {50, 900, 1000, 0}}},
+        {"a range past the end is clamped", {{900, 5000}}, 1000, {{0, 900, 1000, 0}}},
+    };
+    for (const Case& c : cases) {
+        TSectionEntries expected{};
+        std::copy(c.table.begin(), c.table.end(), expected.begin());
+        EXPECT_EQ(RepairSectionTable(c.ranges, c.size), expected) << c.what;
+    }
+}
+
+} // namespace
