@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QStringList>
+#include <QTimer>
+#include <cstdio>
 #include <memory>
 
 #include "core/ConnectionTypes.h"
@@ -21,6 +23,19 @@ class TKeepDefaultConnectionType : public IConnectionTypeChooser {
 public:
     int Choose(TConnectionTypeForm&) override { return QDialog::Rejected; }
 };
+
+// A second process on one data folder would download into the same part files: it says why and ends
+// before its queue ever runs.
+int RefuseListInUse(TMainForm& form)
+{
+    if (QTimer* timer = form.MainTimer())
+        timer->stop();
+    const QString text = form.ListInUseRefusal();
+    fprintf(stderr, "kelvane: %s\n", qPrintable(text));
+    form.ShowMessageDialog(mkError, TMainForm::ApplicationTitle, text, 30, "OK", "OK", false, true, nullptr,
+                           QString(), QString());
+    return 1;
+}
 
 } // namespace
 
@@ -49,6 +64,8 @@ int main(int argc, char** argv)
     parameters.Arguments = QApplication::arguments().mid(1);
     TAddDownloadWindows addWindows;
     auto mainForm = std::make_unique<TMainForm>(parameters);
+    if (!mainForm->ListInUseRefusal().isEmpty())
+        return RefuseListInUse(*mainForm);
     TLinkIntake* intake = mainForm->LinkIntake();
     intake->SetAddDownloadWindowFactory(FileInfoAddWindowFactory(nullptr));
     // Drops on the tree, part files and mirrors reach the intake's windows.

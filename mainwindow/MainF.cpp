@@ -386,7 +386,7 @@ void TMainForm::LoadDownloadListFile()
     else
         name = SettingsStore->ReadSetting(QStringLiteral("DefaultDownloadList"));
     if (!name.isEmpty() && QFileInfo::exists(name)) {
-        List->SetFileName(name);
+        OpenListFile(name);
         return;
     }
     const QString standard = FolderPaths.Data + "lists/default.xml";
@@ -394,7 +394,15 @@ void TMainForm::LoadDownloadListFile()
         SettingsStore->WriteSetting(QStringLiteral("DefaultDownloadList"), standard);
         MoveIfAbsent(FolderPaths.Program + "lists/default.xml", standard);
     }
-    List->SetFileName(standard);
+    OpenListFile(standard);
+}
+
+// Another process holding the list keeps it: this one gets an empty list that never saves, and the
+// program block ends the process with the reason instead of running on it.
+void TMainForm::OpenListFile(const QString& path)
+{
+    if (!List->SetFileName(path))
+        ListRefusal = List->ListInUseText();
 }
 
 void TMainForm::RestoreGeometry()

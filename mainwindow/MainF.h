@@ -83,6 +83,8 @@ public:
     // ---- the main timer ----
     void TimerTimer();
     QTimer* MainTimer() const { return Timer; }
+    // Why the download list could not be taken (another process holds it); empty when it was.
+    const QString& ListInUseRefusal() const { return ListRefusal; }
     int TimerTag = 0; // T: seconds since start, raised at the start of every tick
 
     // ---- message dialogs ----
@@ -265,6 +267,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QString ListRefusal;
     // Start-up steps, in their order.
     void ComputeFolders();
     void MoveOlderFiles();
@@ -277,6 +280,7 @@ private:
     void ApplyLanguageTexts();
     void RebuildCategoryTree();
     void LoadDownloadListFile();
+    void OpenListFile(const QString& path);
     void RestoreGeometry();
     void ReadStartupValues();
     void ApplyCommandLine();

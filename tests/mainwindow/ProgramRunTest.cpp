@@ -1,6 +1,7 @@
 // The kelvane program itself on the offscreen platform: it loads the list of a temporary home and its queue
 // fetches the waiting download from a local nginx; killed halfway, the next start resumes it; SIGTERM ends
 // it in order.
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QProcess>
@@ -18,6 +19,7 @@
 #include "engine/PartFileProbe.h"
 #include "mainwindow/MainF.h"
 #include "peers/NginxPeer.h"
+#include "platform/ProcessFileLock.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -120,6 +122,32 @@ TEST(ProgramRun, OffscreenProgramRunsTheQueueResumesAfterAKillAndEndsInOrderOnSi
     reread.SetFileName(home.path() + "/data/Kelvane/lists/default.xml");
     ASSERT_EQ(reread.Count(), 1);
     EXPECT_EQ(reread.At(0)->State, dsComplete);
+}
+
+TEST(ProgramRun, ASecondProcessOnAListInUseSaysSoAndEndsWithoutTouchingIt)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TestEnv::UseHome(home.path());
+    WriteListWithWaitingDownload("http://127.0.0.1:9/file.bin", home.path() + "/files/");
+    const QString listFile = home.path() + "/data/Kelvane/lists/default.xml";
+    const QByteArray before = TestEnv::ReadFile(listFile);
+    ASSERT_FALSE(before.isEmpty());
+    // This test process stands for the other program holding the list.
+    TProcessFileLock lock;
+    ASSERT_EQ(lock.TryLock(listFile), TProcessFileLock::Taken);
+
+    QProcess refused;
+    refused.start(qEnvironmentVariable("KV_BINARY_DIR") + "/kelvane", {});
+    ASSERT_TRUE(refused.waitForStarted(10000));
+    // The reason waits in a message box for its countdown; then the process ends.
+    ASSERT_TRUE(refused.waitForFinished(90000));
+    EXPECT_EQ(refused.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(refused.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(refused.readAllStandardError());
+    EXPECT_TRUE(error.contains(listFile)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::number(QCoreApplication::applicationPid()))) << error.toStdString();
+    EXPECT_EQ(TestEnv::ReadFile(listFile), before);
 }
 
 } // namespace
