@@ -10,6 +10,7 @@
 #include "core/ConnectionTypes.h"
 #include "core/ServiceHost.h"
 #include "dialogs/download/AddDownloadWindows.h"
+#include "dialogs/download/DownloadWindowsHost.h"
 #include "dialogs/download/FileInfoAddWindow.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainF.h"
@@ -56,6 +57,9 @@ int main(int argc, char** argv)
     // default type stays.
     TKeepDefaultConnectionType keepDefault;
     TServiceHost host;
+    // A running download's progress window, its login and certificate questions and its completion dialog.
+    TDownloadWindowsHost downloadWindows;
+    host.DownloadWindows = &downloadWindows;
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         host.ConnectionTypeChooser = &keepDefault;
     TServiceScope services(host);
