@@ -257,13 +257,13 @@ public:
     bool UseHistory = false;
     bool ShowHistoryByDateAdded = false;
     int MaxNumberRecordsInHistory = 0;
-    // Extension filters.
-    bool UseFilterMode = false;
-    bool UseFilterModeImp = false;
-    bool UseFilterModeGroup = false;
-    bool UseFilterModeFTP = false;
-    bool UseFilterModeZIP = false;
-    bool UseFilterModeFTPExp = false;
+    // Extension filters: 0 none, 1 DownloadExtensions, 2 the kind's own list.
+    int UseFilterMode = 0;
+    int UseFilterModeImp = 0;
+    int UseFilterModeGroup = 0;
+    int UseFilterModeFTP = 0;
+    int UseFilterModeZIP = 0;
+    int UseFilterModeFTPExp = 0;
     QString CDownloadExtensions;
     QString ZIPDownloadExtensions;
     QString FTPExpDownloadExtensions;

@@ -152,7 +152,12 @@ void TCatchURLsForm::CreateControls()
 
     AsMirrorsCheckBox = Named(new QCheckBox(this), "AsMirrorsCheckBox");
     FilterSpeedButton = Named(new QToolButton(this), "FilterSpeedButton");
-    FilterSpeedButton->setEnabled(false); // until a filter dialog is offered
+    connect(FilterSpeedButton, &QToolButton::clicked, this, [this] {
+        if (EditFilter && EditFilter(Source, Filter)) {
+            ApplyFilterMarks();
+            StatusPanels[3]->setText(Filter.Mode != 0 ? Text(8, 30942) : Text(8, 30943));
+        }
+    });
     OkSpeedButton = Named(new QPushButton(this), "OkSpeedButton");
     OkSpeedButton->setDefault(true);
     CancelSpeedButton = Named(new QPushButton(this), "CancelSpeedButton");
@@ -273,6 +278,7 @@ void TCatchURLsForm::Fill(int source, TURLsList list)
         SortByColumn(MarkColumn);
     }
     ApplyLanguageTexts(source);
+    FilterSpeedButton->setEnabled(bool(EditFilter));
     UpdateActions();
 }
 

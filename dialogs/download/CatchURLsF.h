@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "core/URLsList.h"
@@ -49,6 +50,10 @@ public:
     // Seconds until the window confirms by itself; 0 none.
     int CountdownSeconds = 0;
     bool ConfirmedByTimer = false;
+
+    // Edits the filter of a source (the filter dialog); false when it was cancelled. Without it the filter
+    // button stays disabled.
+    std::function<bool(int source, TCatchFilter& filter)> EditFilter;
 
     void ApplyFilterMarks();
     void MarkSameExtension(const QString& extension, bool mark);
