@@ -53,34 +53,35 @@ public:
     void SetComment(const QString& text);
     void ShowProgress();
 
-    QWidget* bnrPanel;
-    QLabel* BannerImage;
-    QWidget* FormPanel;
-    TSectionBar* SIPaintBox;
-    QLabel* IndicatorLabel;
-    QLabel* StatusLabel;
-    QLabel* _ResumeLabel;
-    QLabel* ResumeLabel;
-    QLabel* ResumePaintBox;
-    QLabel* _DownloadedLabel;
-    QLabel* DownloadedLabel;
-    QLabel* _SpeedLabel;
-    QLabel* SpeedLabel;
-    QLabel* _TimeLeftLabel;
-    QLabel* TimeLeftLabel;
-    QLabel* _DownloadTimeLabel;
-    QLabel* DownloadTimeLabel;
-    QLabel* _UrlLabel;
-    QLineEdit* UrlLabel;
-    QPlainTextEdit* CommentMemo;
-    QLabel* AdditionalLabel;
-    QPushButton* PauseResumeButton;
-    QPushButton* PropertiesSpeedButton;
-    QPushButton* PlaySpeedButton;
-    QMenu* AdditionalPopupMenu;
-    QAction* CopyURLMenuItem;
-    QAction* CopyURLDescriptionMenuItem;
-    QAction* SheduleMenuItem;
+    // Null until made: the form panel's filter sees its children's events while they are being built.
+    QWidget* bnrPanel = nullptr;
+    QLabel* BannerImage = nullptr;
+    QWidget* FormPanel = nullptr;
+    TSectionBar* SIPaintBox = nullptr;
+    QLabel* IndicatorLabel = nullptr;
+    QLabel* StatusLabel = nullptr;
+    QLabel* _ResumeLabel = nullptr;
+    QLabel* ResumeLabel = nullptr;
+    QLabel* ResumePaintBox = nullptr;
+    QLabel* _DownloadedLabel = nullptr;
+    QLabel* DownloadedLabel = nullptr;
+    QLabel* _SpeedLabel = nullptr;
+    QLabel* SpeedLabel = nullptr;
+    QLabel* _TimeLeftLabel = nullptr;
+    QLabel* TimeLeftLabel = nullptr;
+    QLabel* _DownloadTimeLabel = nullptr;
+    QLabel* DownloadTimeLabel = nullptr;
+    QLabel* _UrlLabel = nullptr;
+    QLineEdit* UrlLabel = nullptr;
+    QPlainTextEdit* CommentMemo = nullptr;
+    QLabel* AdditionalLabel = nullptr;
+    QPushButton* PauseResumeButton = nullptr;
+    QPushButton* PropertiesSpeedButton = nullptr;
+    QPushButton* PlaySpeedButton = nullptr;
+    QMenu* AdditionalPopupMenu = nullptr;
+    QAction* CopyURLMenuItem = nullptr;
+    QAction* CopyURLDescriptionMenuItem = nullptr;
+    QAction* SheduleMenuItem = nullptr;
 
     // Tag of the pause button: 5 starts or resumes, 6 pauses, 0 disabled.
     int PauseResumeTag() const { return PauseTag; }
