@@ -174,7 +174,7 @@ bool MovePartFile(TDownloadFileData& record, const QString& part, const QString&
     for (int attempt = 0; attempt < MoveAttempts; ++attempt) {
         TDownloadFile* engine = EngineOf(record);
         if (engine)
-            engine->PartFile->CloseHandle();
+            engine->ClosePartFileHandle();
         if (QFile::rename(part, final))
             return true;
         if (engine && QFile::rename(engine->PartFilePath(), final))
@@ -219,7 +219,7 @@ void FailWithoutData(TDownloadFileData& record, const QString& final)
                           .arg(final, record.TargetPath + ".KVF"));
     // The engine has finished: its own states lead no way back from complete.
     if (TDownloadFile* engine = EngineOf(record))
-        engine->FState = dsError;
+        engine->FailCompletion();
     record.SetState(dsError);
     if (record.List)
         record.List->SetModified();
@@ -376,7 +376,7 @@ void TDownloadFileData::Complete()
         TargetPath = engine->PartFilePath().chopped(4);
     QString final = RemoveInvalidFileNameChars(GetTargetPath());
     // The reserve copy holds the finished table until the data has its final name (see the move below).
-    const QString reserve = engine ? engine->PartFile->ReservePath() : TargetPath + ".KVFr";
+    const QString reserve = engine ? engine->PartFileReservePath() : TargetPath + ".KVFr";
     // The questions below may see this download removed or its list destroyed before they return.
     const TRecordWatch watch(*this);
     final = AskPageExtension(*this, final);

@@ -1192,3 +1192,8 @@ void TDownloadFile::ReadMediaInfo(int index)
         // The probe only adds a description; a failure leaves the download as it is.
     }
 }
+
+void TDownloadFile::FailCompletion()
+{
+    FState = dsError;
+}

@@ -160,6 +160,12 @@ public:
     bool IsSizeProbe() const;
     bool ShowInfoWhenError() const;
     QString PartFilePath() const { return PartFile->PartFilePath; }
+    // Lets go of the part file's handle, so that the finished file can be moved.
+    void ClosePartFileHandle() { PartFile->CloseHandle(); }
+    QString PartFileReservePath() const { return PartFile->ReservePath(); }
+    // The record's completion found no data to move: the engine ends in the error state without a way
+    // back from complete.
+    void FailCompletion();
     TDownloadFileData* GetRecord() const { return Record; }
 
     // ---- fields ----
@@ -173,9 +179,20 @@ protected:
     // Retired: no record, no timers, no workers, the part file closed (Detach).
     bool Detached = false;
 
+    // The fields under "protected:" below are changed only by the engine and its section workers; tests
+    // reach them through TDownloadFileTestAccess (tests/support/DownloadFileTestAccess.h).
+    friend class TSectionWorker;
+    friend class TDownloadHTTPSection;
+    friend class TDownloadFTPSection;
+    friend struct TDownloadFileTestAccess;
+
 public:
     TProgrammOptions* Options;
+
+protected:
     quint8 FState = 0;
+
+public:
     quint8 SubState = ssConnecting;
     std::unique_ptr<TURL> URL;
     bool IsHttps = false;
@@ -208,7 +225,10 @@ public:
     std::array<qint64, SectionTableEntries> WatchCurrent{};
     std::array<qint64, SectionTableEntries> WatchGrace{};
 
+protected:
     int RunningWorkers = 0;
+
+public:
     std::array<bool, MaxWorkers> DeleteMarks{};
     bool DeletePending = false;
     bool RestartPending = false;
@@ -249,7 +269,11 @@ public:
     class TTableLink;
     std::unique_ptr<TTableLink> Link;
     TSectionTable Table;
+
+protected:
     std::unique_ptr<TPartFile> PartFile;
+
+public:
 
     // Keeps the busy counter raised for the duration of a method.
     class TBusyScope {

@@ -11,6 +11,7 @@
 #include "engine/FTPExplorerJob.h"
 #include "engine/SpeedLimit.h"
 #include "peers/FtpPeers.h"
+#include "support/DownloadFileTestAccess.h"
 #include "support/TestEnv.h"
 #include "PartFileProbe.h"
 
@@ -124,7 +125,8 @@ protected:
         return TestEnv::WaitUntil(
             [&] {
                 auto* engine = dynamic_cast<TDownloadFTPFile*>(record->Engine.get());
-                const bool busy = engine && (engine->RunningWorkers > 0 || engine->RestartPending);
+                const bool busy = engine && (TDownloadFileTestAccess::RunningWorkers(*engine) > 0 ||
+                                             engine->RestartPending);
                 return (record->State == dsComplete || record->State == dsError ||
                         record->State == dsPaused) &&
                        !busy;
@@ -389,7 +391,7 @@ TEST_F(DownloadFTPFileTest, DeletionPassWaitsTheGraceOfAWorkerWithoutConnectionE
         engine.Workers[0] = std::make_unique<TDownloadFTPSection>(&engine, 0, 1);
         TDownloadFTPSection* worker = engine.Workers[0].get();
         worker->Setup(0, *engine.URL, 0, nullptr);
-        engine.RunningWorkers = 1;
+        TDownloadFileTestAccess::RunningWorkers(engine) = 1;
         if (connected) {
             worker->Connect();
             ASSERT_TRUE(TestEnv::WaitUntil([&] { return LogText().contains("Connected [1]"); }, 5000));
@@ -402,7 +404,7 @@ TEST_F(DownloadFTPFileTest, DeletionPassWaitsTheGraceOfAWorkerWithoutConnectionE
             ++passes;
         }
         EXPECT_EQ(passes, connected ? 1 : TDownloadFTPSection::FullGrace + 1) << connected;
-        EXPECT_EQ(engine.RunningWorkers, 0);
+        EXPECT_EQ(TDownloadFileTestAccess::RunningWorkers(engine), 0);
         Log.clear();
     }
 }
@@ -465,13 +467,13 @@ TEST_F(DownloadFTPFileTest, ServerWithoutResumeRestartsThePartFileFromZero)
         TDownloadFTPFile engine(record);
         engine.SetURLAndTarget(TURL(url), nullptr, Dir.path() + "/down/n.bin", 50000, {}, {}, false);
         ASSERT_TRUE(TestEnv::WriteFile(engine.PartFilePath(), QByteArray(30000, 'o')));
-        engine.PartFile->DataEnd = 30000;
+        TDownloadFileTestAccess::PartFile(engine)->DataEnd = 30000;
         engine.Table[0] = {0, received, 50000, 0};
-        engine.PartFile->LastWrittenTable = engine.Table.Entries;
+        TDownloadFileTestAccess::PartFile(engine)->LastWrittenTable = engine.Table.Entries;
         engine.Workers[0] = std::make_unique<TDownloadFTPSection>(&engine, 0, 1);
         EXPECT_TRUE(engine.MarkNotResumable(0));
-        EXPECT_EQ(engine.PartFile->DataEnd, 0) << received;
-        EXPECT_EQ(engine.PartFile->LastWrittenTable[0].Current, 0) << received;
+        EXPECT_EQ(TDownloadFileTestAccess::PartFile(engine)->DataEnd, 0) << received;
+        EXPECT_EQ(TDownloadFileTestAccess::PartFile(engine)->LastWrittenTable[0].Current, 0) << received;
         EXPECT_EQ(engine.Table.ReceivedBytes(), 0) << received;
         EXPECT_EQ(QFileInfo(engine.PartFilePath()).size(), 0) << received;
         EXPECT_EQ(record->ResumeMode, 1);
@@ -628,7 +630,7 @@ TEST_F(DownloadFTPFileTest, ExplorerJobListsSeveralFoldersOverOneLogin)
     EXPECT_EQ(commands.filter("LIST -la").size(), 2);
     EXPECT_TRUE(commands.contains("CWD /one") && commands.contains("CWD /two"));
     engine.Pause(false);
-    TestEnv::WaitUntil([&] { return engine.RunningWorkers == 0; }, 5000);
+    TestEnv::WaitUntil([&] { return TDownloadFileTestAccess::RunningWorkers(engine) == 0; }, 5000);
 }
 
 } // namespace

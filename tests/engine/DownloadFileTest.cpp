@@ -6,6 +6,7 @@
 #include "engine/DownloadFileData.h"
 #include "engine/EngineMainWindowServices.h"
 #include "engine/SpeedLimit.h"
+#include "support/DownloadFileTestAccess.h"
 #include "support/TestEnv.h"
 #include "tests/engine/PeerProcess.h"
 #include "tests/engine/ScriptedEngine.h"
@@ -289,7 +290,7 @@ TEST_F(DownloadFileTest, RepeatedWorkerErrorsLowerTheSectionCap)
     TRangeServer server(Peers::Payload(1000));
     auto engine = MakeEngine(server, 1000, 3);
     engine->ForcedRecentData = 1;
-    engine->RunningWorkers = 3;
+    TDownloadFileTestAccess::RunningWorkers(*engine) = 3;
     engine->NoteWorkerError(10054); // the watched code
     for (int i = 0; i < 4; ++i)
         engine->NoteWorkerError(10054);
@@ -298,7 +299,7 @@ TEST_F(DownloadFileTest, RepeatedWorkerErrorsLowerTheSectionCap)
     engine->NoteWorkerError(10054);
     EXPECT_EQ(engine->SectionCap, 2);
     EXPECT_FALSE(engine->MayKeepWorkers());
-    engine->RunningWorkers = 0;
+    TDownloadFileTestAccess::RunningWorkers(*engine) = 0;
 }
 
 TEST_F(DownloadFileTest, PausingAndQueueingWaitForTheLastWorker)
@@ -308,7 +309,8 @@ TEST_F(DownloadFileTest, PausingAndQueueingWaitForTheLastWorker)
     server.BytesPerTick = 2000;
     auto engine = MakeEngine(server, source.size(), 2);
     engine->Start();
-    ASSERT_TRUE(TestEnv::WaitUntil([&] { return engine->RunningWorkers == 2; }, 5000));
+    ASSERT_TRUE(
+        TestEnv::WaitUntil([&] { return TDownloadFileTestAccess::RunningWorkers(*engine) == 2; }, 5000));
     engine->Pause(false);
     EXPECT_EQ(engine->State(), 1);
     EXPECT_TRUE(engine->HasLine(QStringLiteral("Download state changed to Pausing")));
@@ -317,7 +319,7 @@ TEST_F(DownloadFileTest, PausingAndQueueingWaitForTheLastWorker)
     ASSERT_TRUE(TestEnv::WaitUntil([&] { return engine->CanFree(); }, 5000));
     EXPECT_TRUE(engine->HasLine(QStringLiteral("Download state changed to Pause")));
     EXPECT_EQ(engine->State(), 6);
-    EXPECT_EQ(engine->RunningWorkers, 0);
+    EXPECT_EQ(TDownloadFileTestAccess::RunningWorkers(*engine), 0);
 
     // Going on from the queue resumes where the pause left the table.
     const qint64 kept = engine->Table.ReceivedBytes();

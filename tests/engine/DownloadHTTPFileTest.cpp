@@ -13,6 +13,7 @@
 #include "engine/StartDownload.h"
 #include "peers/FtpPeers.h"
 #include "peers/NginxPeer.h"
+#include "support/DownloadFileTestAccess.h"
 #include "support/TestEnv.h"
 
 #include <QCryptographicHash>
@@ -107,7 +108,7 @@ protected:
         if (record->Engine && record->Engine->IsCompletionPending())
             return true;
         auto* engine = dynamic_cast<TDownloadHTTPFile*>(record->Engine.get());
-        return engine && (engine->RunningWorkers > 0 || engine->RestartPending);
+        return engine && (TDownloadFileTestAccess::RunningWorkers(*engine) > 0 || engine->RestartPending);
     }
     // A paused download of a file of `size` bytes whose first bytes (`present`) are in its part file.
     void MakePartial(TDownloadFileData* record, qint64 size, const QByteArray& present)
@@ -119,10 +120,10 @@ protected:
         writer.Table.ResetSectionTable();
         writer.Table[0] = {0, 0, size, 0};
         writer.Table.FileSize = size;
-        writer.FState = dsDownloading;
+        TDownloadFileTestAccess::State(writer) = dsDownloading;
         EXPECT_FALSE(writer.ReceiveSectionData(0, present, 0, true));
-        writer.PartFile->Flush();
-        writer.PartFile->CloseHandle();
+        TDownloadFileTestAccess::PartFile(writer)->Flush();
+        TDownloadFileTestAccess::PartFile(writer)->CloseHandle();
         record->FetchedBytes = 0; // fetched by an earlier run
     }
     QString Payload(const QString& root, const QString& name, qint64 size)
@@ -546,7 +547,7 @@ TEST_F(DownloadHTTPFileTest, ReplyAnalysisCodesAndResultingState)
          60000,
          [](TEngine& e, TDownloadFileData&) {
              e.WholeFileSeen = true;
-             e.RunningWorkers = 1;
+             TDownloadFileTestAccess::RunningWorkers(e) = 1;
          },
          0, dsDownloading,
          [this](TEngine& e, TDownloadFileData&) {
@@ -582,14 +583,14 @@ TEST_F(DownloadHTTPFileTest, ReplyAnalysisCodesAndResultingState)
         MakePartial(record, 200000, QByteArray(60000, 'c'));
         TDownloadHTTPFile engine(record);
         engine.SetURLAndTarget(TURL(record->URL), nullptr, record->TargetPath, 200000, {}, {}, false);
-        engine.FState = dsDownloading;
+        TDownloadFileTestAccess::State(engine) = dsDownloading;
         for (int slot = 0; slot < 2; ++slot) {
             engine.Workers[slot] =
                 std::make_unique<TDownloadHTTPSection>(&engine, &engine, slot, slot, false);
             engine.Workers[slot]->HTTPVersion = "HTTP/1.1";
             engine.Workers[slot]->SectionIndex = slot;
         }
-        engine.RunningWorkers = 2;
+        TDownloadFileTestAccess::RunningWorkers(engine) = 2;
         c.Prepare(engine, *record);
         EXPECT_EQ(VerdictCode(engine.AnalyseReply(0, THTTPReplyHeader(c.Header), c.Position)), c.Code)
             << Log.join('\n').toStdString();

@@ -5,6 +5,7 @@
 #include "engine/DownloadFile.h"
 #include "engine/DownloadFileData.h"
 #include "engine/SpeedLimit.h"
+#include "support/DownloadFileTestAccess.h"
 #include "support/TestEnv.h"
 
 #include <QProcess>
@@ -151,7 +152,7 @@ public:
     }
     QByteArray PartFileBytes()
     {
-        Engine.PartFile->Flush();
+        TDownloadFileTestAccess::PartFile(Engine)->Flush();
         return TestEnv::ReadFile(Dir.filePath("target.bin.KVF"));
     }
 };

@@ -11,6 +11,7 @@
 #include "engine/DownloadEngine.h"
 #include "engine/DownloadHTTPFile.h"
 #include "engine/EngineMainWindowServices.h"
+#include "support/DownloadFileTestAccess.h"
 #include "support/TestEnv.h"
 
 #include <QFileInfo>
@@ -158,10 +159,10 @@ protected:
         writer.Table.ResetSectionTable();
         writer.Table[0] = {0, 0, size, 0};
         writer.Table.FileSize = size;
-        writer.FState = dsDownloading;
+        TDownloadFileTestAccess::State(writer) = dsDownloading;
         writer.ReceiveSectionData(0, QByteArray(int(present), 'o'), 0, true);
-        writer.PartFile->Flush();
-        writer.PartFile->CloseHandle();
+        TDownloadFileTestAccess::PartFile(writer)->Flush();
+        TDownloadFileTestAccess::PartFile(writer)->CloseHandle();
     }
 
     // Sets up the download for the wait and starts it; false when it could not be set up.
@@ -220,7 +221,7 @@ protected:
             EXPECT_FALSE(engine->ConfirmCertificate("1", {}, "fingerprint"));
             return;
         }
-        TPartFile* part = engine->PartFile.get();
+        TPartFile* part = TDownloadFileTestAccess::PartFile(*engine).get();
         part->PreallocRunning = true;
         // The action runs inside the wait; then the pre-allocation ends as its thread would.
         QTimer::singleShot(0, [&windows, part] {

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "engine/DownloadFile.h"
+
+// The engine fields that only the engine and its workers change, for tests that put an engine into a
+// state by hand or look at its part file.
+struct TDownloadFileTestAccess {
+    static quint8& State(TDownloadFile& engine) { return engine.FState; }
+    static int& RunningWorkers(TDownloadFile& engine) { return engine.RunningWorkers; }
+    static std::unique_ptr<TPartFile>& PartFile(TDownloadFile& engine) { return engine.PartFile; }
+};
