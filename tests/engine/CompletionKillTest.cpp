@@ -42,7 +42,7 @@ public:
     QStringList Dialogs;
 };
 
-class CompletionKillTest : public TDownloadListFixture {
+class CompletionKillTest : public TPublishedListFixture {
 protected:
     void ConfigureOptions() override
     {
@@ -53,17 +53,6 @@ protected:
         Options.UseHistory = false;
         Options.AttemptPause = 0;
         SetProgrammOptions(&Options);
-    }
-    void SetUp() override
-    {
-        TDownloadListFixture::SetUp();
-        SetDownloadFileList(List.get());
-    }
-    void TearDown() override
-    {
-        TDownloadListFixture::TearDown();
-        SetDownloadFileList(nullptr);
-        SetProgrammOptions(nullptr);
     }
     void Reopen()
     {

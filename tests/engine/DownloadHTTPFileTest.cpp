@@ -38,7 +38,7 @@ QByteArray FileHash(const QString& path)
 
 using Peers::TScriptedServer;
 
-class DownloadHTTPFileTest : public TDownloadListFixture {
+class DownloadHTTPFileTest : public TPublishedListFixture {
 protected:
     void ConfigureOptions() override
     {
@@ -51,17 +51,6 @@ protected:
         Options.MaxNumberRestartAttempt = 20;
         Options.AttemptPause = 0;
         SetProgrammOptions(&Options);
-    }
-    void SetUp() override
-    {
-        TDownloadListFixture::SetUp();
-        SetDownloadFileList(List.get());
-    }
-    void TearDown() override
-    {
-        TDownloadListFixture::TearDown();
-        SetDownloadFileList(nullptr);
-        SetProgrammOptions(nullptr);
     }
 
     TDownloadFileData* Add(const QString& url, int sections, const QString& folder = "down",

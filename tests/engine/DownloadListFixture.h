@@ -42,3 +42,20 @@ protected:
     TTestProxyList Proxies;
     TServiceScope Services{{.Proxies = &Proxies}};
 };
+
+// The same with the list installed as the program-wide one, for tests whose engines reach the list
+// through it; the test's ConfigureOptions installs its settings object as the program-wide one too.
+class TPublishedListFixture : public TDownloadListFixture {
+protected:
+    void SetUp() override
+    {
+        TDownloadListFixture::SetUp();
+        SetDownloadFileList(List.get());
+    }
+    void TearDown() override
+    {
+        TDownloadListFixture::TearDown();
+        SetDownloadFileList(nullptr);
+        SetProgrammOptions(nullptr);
+    }
+};
