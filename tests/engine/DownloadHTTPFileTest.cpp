@@ -145,7 +145,9 @@ QByteArray ProbeLog(const QString& dir)
 TEST_F(DownloadHTTPFileTest, TenSectionsFromNginxArriveByteEqual)
 {
     Peers::TNginx nginx;
-    ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "limit_rate 1m;"));
+    // Slow enough per connection that the file is not done before the engine, adding a section a pass,
+    // has all ten running, even on a loaded machine.
+    ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", "limit_rate 512k;"));
     const QString source = Payload(nginx.Root, "big.bin", 32 << 20);
     TDownloadFileData* record = Add(nginx.Url("big.bin"), 10);
     ASSERT_TRUE(Run(record));
