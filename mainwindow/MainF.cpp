@@ -10,8 +10,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QScreen>
+#include <QSet>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -35,9 +37,12 @@
 #include "engine/DownloadFileList.h"
 #include "engine/PartFile.h"
 #include "mainwindow/CommandLineHandOver.h"
+#include "mainwindow/DownloadActions.h"
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/LogPanel.h"
+#include "mainwindow/MainActionList.h"
+#include "mainwindow/MainMenu.h"
 #include "mainwindow/MainFLinkHost.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
@@ -301,6 +306,7 @@ void TMainForm::BuildWidgets()
             });
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
+    BuildActions();
     StatusLabel = new QLabel(this);
     StatusLabel->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(StatusLabel, 1);
@@ -335,6 +341,8 @@ void TMainForm::ApplyLanguageTexts()
     for (int key = 0; key < TDownloadListModel::cColumnCount; ++key)
         captions << InterfaceText(lsMainForm, 12011 + key);
     ListModel->SetColumnCaptions(captions);
+    ApplyMainMenuTexts(*ActionList, [this](int section, int id) { return InterfaceText(section, id); },
+                       ApplicationTitle);
 }
 
 // The tree shows the categories as the list holds them, parents before or after their children.
@@ -717,23 +725,48 @@ void TMainForm::AllDownloadsDone()
 
 void TMainForm::StartAllAction()
 {
-    for (int index = 0; List && index < List->Count(); ++index) {
-        TDownloadFileData* record = List->At(index);
-        if (record && record->NodeID != kRecycleBinNodeID &&
-            (record->State == dsPaused || record->State == dsError))
-            record->Enqueue();
-    }
-    if (List)
-        List->StartNext(false);
+    DownloadActions->StartAll();
 }
 
 void TMainForm::StopAllAction()
 {
-    for (int index = 0; List && index < List->Count(); ++index) {
-        TDownloadFileData* record = List->At(index);
-        if (record && (record->State == dsDownloading || record->State == dsWaiting))
-            record->Pause();
-    }
+    DownloadActions->StopAll();
+}
+
+void TMainForm::BuildActions()
+{
+    ActionList = new TMainActionList(this);
+    DownloadActions = std::make_unique<TDownloadActions>(
+        *this, *ActionList,
+        TActionSelection{[this] { return ActionSelection(); },
+                         [this](const QList<int>& ids) { ReselectForActions(ids); }});
+    BuildMainMenu(*ActionList);
+    connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, ActionList,
+            &TMainActionList::RequestUpdate);
+}
+
+// The selected rows' downloads, top to bottom.
+QList<int> TMainForm::ActionSelection() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : ListView->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QList<int> ids;
+    for (int row : rows)
+        if (TDownloadFileData* record = ListModel->RecordAt(row))
+            ids << record->ID;
+    return ids;
+}
+
+void TMainForm::ReselectForActions(const QList<int>& ids)
+{
+    const QSet<int> wanted(ids.begin(), ids.end());
+    QItemSelection selection;
+    for (int row = 0; row < ListModel->rowCount(); ++row)
+        if (TDownloadFileData* record = ListModel->RecordAt(row); record && wanted.contains(record->ID))
+            selection.select(ListModel->index(row, 0), ListModel->index(row, ListModel->columnCount() - 1));
+    ListView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void TMainForm::StepLogView(int lines)

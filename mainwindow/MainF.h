@@ -24,6 +24,8 @@ class TDownloadListModel;
 class THistoryInterface;
 class TLanguage;
 class TLogPanel;
+class TMainActionList;
+class TDownloadActions;
 class TGlobalHotKeys;
 class TLinkIntake;
 class TNamedMutex;
@@ -164,6 +166,8 @@ public:
     TTimeSpeedIndicator* SpeedGraph() const { return SpeedIndicator.get(); }
     TLanguage* Texts() const { return LanguageTexts.get(); }
     TLogPanel* Log() const { return LogPanel; }
+    // The window's commands, found by their object names.
+    TMainActionList* MainActionList() const { return ActionList; }
     // Links and notices from other processes; null outside the window's lifetime.
     TLinkIntake* LinkIntake() const { return Intake.get(); }
     QString InterfaceText(int section, int id) const;
@@ -329,6 +333,7 @@ private:
     std::unique_ptr<TGlobalHotKeys> HotKeys;
     std::unique_ptr<TNamedMutex> AddNewUrlMutex;
     std::unique_ptr<TMessageForm> TimerMessageForm;
+    std::unique_ptr<TDownloadActions> DownloadActions;
 
     QTimer* Timer = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
@@ -337,4 +342,8 @@ private:
     TDownloadListModel* ListModel = nullptr;
     TLogPanel* LogPanel = nullptr;
     QLabel* StatusLabel = nullptr;
+    TMainActionList* ActionList = nullptr;
+    void BuildActions();
+    QList<int> ActionSelection() const;
+    void ReselectForActions(const QList<int>& ids);
 };

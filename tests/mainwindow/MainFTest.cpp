@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -53,9 +54,12 @@ QStringList EmptyTexts(QWidget* window)
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
         if (button->isVisible() && button->text().trimmed().isEmpty() && button->icon().isNull())
             empty << button->objectName();
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->isVisible() && !action->isSeparator() && action->text().trimmed().isEmpty())
+    for (QAction* action : window->findChildren<QAction*>()) {
+        // Qt's own overflow menu of the menu bar has no title.
+        const bool overflowMenu = action->menu() && action->menu()->objectName().isEmpty();
+        if (action->isVisible() && !action->isSeparator() && !overflowMenu && action->text().trimmed().isEmpty())
             empty << action->objectName();
+    }
     return empty;
 }
 

@@ -1,0 +1,121 @@
+#include "mainwindow/MainMenu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QStringList>
+
+#include "core/Language.h"
+#include "mainwindow/MainActionList.h"
+
+namespace {
+
+struct TMenuEntry {
+    const char* Name;
+    int CaptionId;
+    QStringList Actions; // an empty name is a separator
+};
+
+const TMenuEntry MenuTable[] = {
+    {"FileMenuItem",
+     11020,
+     {"AddDownloadAction", "", "NewDListAction", "LoadListAction", "SaveListAsAction", "",
+      "ShowMinimizeAction", "ExitAction"}},
+    {"DownloadMenuItem",
+     11270,
+     {"StartAction", "PauseAction", "DeleteAction", "DeleteWithFileAction", "", "CopyURLAction",
+      "OpenFileAction", "OpenFolderAction", "DownloadScreenAction", "RedownloadAction", "CopyFileAction",
+      "MoveFileAction", "RestoreDeletedAction", "", "AddNewSectionAction", "RemoveSectionAction", "",
+      "PropertiesAction"}},
+    {"ActionMenuItem",
+     11040,
+     {"StartAllAction", "StopAllAction", "DeleteAllDownloadedAction", "", "OptionsAction"}},
+    {"HelpMenuItems", 11080, {"HomePageAction", "EmailAction", "BugReportAction", "", "AboutAction"}},
+};
+
+struct TActionText {
+    const char* Name;
+    int CaptionId;
+    int HintId; // 0: the caption
+    const char* HintSuffix;
+};
+
+const TActionText ActionTexts[] = {
+    {"AddDownloadAction", 11011, 0, ""},
+    {"NewDListAction", 11013, 0, ""},
+    {"LoadListAction", 11014, 0, ""},
+    {"SaveListAsAction", 11015, 0, ""},
+    {"ExitAction", 11016, 0, ""},
+    {"StartAction", 11021, 11121, ""},
+    {"PauseAction", 11022, 11122, ""},
+    {"DeleteAction", 11023, 11123, " (Del)"},
+    {"DeleteWithFileAction", 11291, 11292, " (Shift+Del)"},
+    {"CopyURLAction", 11025, 0, ""},
+    {"OpenFileAction", 11026, 0, ""},
+    {"OpenFolderAction", 11027, 0, ""},
+    {"DownloadScreenAction", 17012, 0, ""},
+    {"RedownloadAction", 11029, 0, ""},
+    {"PropertiesAction", 11030, 11030, " (Alt-Enter)"},
+    {"CopyFileAction", 11220, 0, ""},
+    {"MoveFileAction", 11221, 0, ""},
+    {"RestoreDeletedAction", 11222, 0, ""},
+    {"StartAllAction", 11041, 11141, ""},
+    {"StopAllAction", 11042, 11142, ""},
+    {"DeleteAllDownloadedAction", 11043, 11143, ""},
+    {"OptionsAction", 11046, 0, ""},
+    {"HomePageAction", 11082, 0, ""},
+    {"EmailAction", 11093, 0, ""},
+    {"BugReportAction", 11083, 0, ""},
+    {"AboutAction", 11085, 0, ""},
+    {"AddNewSectionAction", 12136, 0, ""},
+    {"RemoveSectionAction", 12137, 0, ""},
+};
+
+// The section of the main window's texts follows from the id's range.
+int SectionOfId(int id)
+{
+    switch (id / 1000) {
+    case 11:
+        return lsMainMenu;
+    case 12:
+        return lsMainForm;
+    case 13:
+        return lsGeneralMessages;
+    case 14:
+        return lsUserMessages;
+    case 15:
+        return lsOptionsForm;
+    case 17:
+        return lsDownloadProgressForm;
+    default:
+        return lsOtherForms;
+    }
+}
+
+} // namespace
+
+void BuildMainMenu(TMainActionList& actions)
+{
+    for (const TMenuEntry& entry : MenuTable)
+        actions.AddToMenu(entry.Name, entry.Actions);
+}
+
+void ApplyMainMenuTexts(TMainActionList& actions, const TTextLookup& text, const QString& title)
+{
+    const auto lookup = [&](int id) { return text(SectionOfId(id), id); };
+    for (const TMenuEntry& entry : MenuTable)
+        if (QMenu* menu = actions.Menu(entry.Name))
+            menu->setTitle(lookup(entry.CaptionId));
+    for (const TActionText& entry : ActionTexts) {
+        QAction* action = actions.Action(entry.Name);
+        if (!action)
+            continue;
+        action->setText(lookup(entry.CaptionId));
+        action->setToolTip(entry.HintId ? lookup(entry.HintId) + entry.HintSuffix : action->text());
+    }
+    if (QAction* action = actions.Action("DeleteAction"))
+        action->setToolTip(action->toolTip() + "\r\n" + lookup(11264));
+    if (QAction* action = actions.Action("ShowMinimizeAction")) {
+        action->setText(lookup(11017) + ' ' + title);
+        action->setToolTip(action->text());
+    }
+}

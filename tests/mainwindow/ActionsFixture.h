@@ -1,0 +1,105 @@
+#pragma once
+
+// The real main window on a temporary home, with fake engines and a recording shell, for the tests of its
+// actions: downloads are made in the states a test needs, rows are selected by ID in the real list view,
+// and actions are found by their object names.
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "core/ConnectionTypes.h"
+#include "core/ServiceHost.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "engine/DownloadListFakes.h"
+#include "mainwindow/DownloadListModel.h"
+#include "mainwindow/MainActionList.h"
+#include "mainwindow/MainF.h"
+#include "platform/RecordingShellLauncher.h"
+#include "support/TestEnv.h"
+
+class TActionsFixture : public ::testing::Test {
+protected:
+    class TKeepDefaultType : public IConnectionTypeChooser {
+    public:
+        int Choose(TConnectionTypeForm&) override { return 0; }
+    };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Home.isValid());
+        TestEnv::UseHome(Home.path());
+        TServiceHost host;
+        host.ConnectionTypeChooser = &KeepDefault;
+        host.EngineFactory = &Factory;
+        host.ShellLauncher = &Launcher;
+        Services = std::make_unique<TServiceScope>(host);
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        Services.reset();
+    }
+    TMainForm& Start()
+    {
+        TMainFormParameters parameters;
+        parameters.ProgramFolder = qEnvironmentVariable("KV_BINARY_DIR");
+        parameters.StartTimer = false;
+        Form = std::make_unique<TMainForm>(parameters);
+        return *Form;
+    }
+    TDownloadFileList& List() { return *Form->DownloadList(); }
+    QString FilesFolder() const { return Home.path() + "/files/"; }
+    // A download of `name` in the given state (complete ones get their file written), shown in the view.
+    TDownloadFileData* Add(const QString& name, quint8 state, int node = 1)
+    {
+        TAddDownloadParameters parameters;
+        parameters.URL = "http://127.0.0.1:1/" + name;
+        parameters.SaveDir = FilesFolder();
+        parameters.AddPaused = true;
+        List().AddDownload(parameters);
+        TDownloadFileData* record = List().FindByURL(parameters.URL, QString());
+        record->State = state;
+        record->NodeID = node;
+        if (state == dsComplete) {
+            record->TargetPath = FilesFolder() + name;
+            TestEnv::WriteFile(record->TargetPath, "data of " + name.toUtf8());
+        }
+        List().InvalidateCounters();
+        Form->FillDownloadListView();
+        return record;
+    }
+    QTableView* View() { return Form->findChild<QTableView*>("ListView"); }
+    void Select(const QList<TDownloadFileData*>& records)
+    {
+        QItemSelection selection;
+        for (TDownloadFileData* record : records)
+            if (const int row = RowOf(record); row >= 0)
+                selection.select(View()->model()->index(row, 0), View()->model()->index(row, 0));
+        View()->selectionModel()->select(selection,
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    int RowOf(const TDownloadFileData* record)
+    {
+        for (int row = 0; row < View()->model()->rowCount(); ++row)
+            if (qobject_cast<TDownloadListModel*>(View()->model())->RecordAt(row) == record)
+                return row;
+        return -1;
+    }
+    QAction* Action(const QString& name)
+    {
+        QAction* action = Form->MainActionList()->Action(name);
+        EXPECT_NE(action, nullptr) << name.toStdString();
+        Form->MainActionList()->UpdateAll();
+        return action;
+    }
+
+    QTemporaryDir Home;
+    TFakeEngineFactory Factory;
+    TRecordingShellLauncher Launcher;
+    TKeepDefaultType KeepDefault;
+    std::unique_ptr<TServiceScope> Services;
+    std::unique_ptr<TMainForm> Form;
+};
