@@ -511,7 +511,7 @@ void TDownloadFileData::ShowBalloonHint(int kind, const QString& message)
 
 void TDownloadFileData::RefreshRow()
 {
-    EngineMainWindowServices()->UpdateDownloadListItem(ListPosition);
+    EngineMainWindowServices()->UpdateDownloadListItem(ID);
 }
 
 void TDownloadFileData::ShowCompleteDialog(const QString& name, const QString& path, qint64 size,

@@ -794,7 +794,7 @@ void TDownloadFileList::AddNew(const TAddDownloadParameters& p)
         StartNext(false);
     if (p.EndOfBatch) {
         mainWindow->FillDownloadListView();
-        mainWindow->SelectDownloadListItem(added->ListPosition);
+        mainWindow->SelectDownloadListItem(added->ID);
         SetModified();
     }
     const int id = added->ID;

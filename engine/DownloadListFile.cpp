@@ -567,7 +567,7 @@ void TDownloadFileList::Load(const QString& path)
     else
         mainWindow->FillDownloadListView();
     if (Count() > 0)
-        mainWindow->SelectDownloadListItem(Options && Options->IAddItemToBegin ? 0 : Count() - 1);
+        mainWindow->SelectDownloadListItem(At(Options && Options->IAddItemToBegin ? 0 : Count() - 1)->ID);
     if (!mainWindow->IsStartingUp())
         StartNext(true);
 }

@@ -75,10 +75,11 @@ public:
     // Seconds counted by the main timer since start.
     virtual int TimerSeconds() const { return 0; }
 
-    // List view.
+    // List view. Rows are named by the download's ID: the view finds the row itself, and a download
+    // without a row (another category shown) is skipped.
     virtual void FillDownloadListView() {}
-    virtual void UpdateDownloadListItem(int /*listPosition*/) {}
-    virtual void SelectDownloadListItem(int /*listPosition*/) {}
+    virtual void UpdateDownloadListItem(int /*downloadID*/) {}
+    virtual void SelectDownloadListItem(int /*downloadID*/) {}
     // Sorts the view by date added (setting ISortByDateWhenAppStart) after a load.
     virtual void SortListViewByDateAdded() {}
     virtual void RepaintSectionsIfSelected(const TDownloadFileData& /*record*/) {}

@@ -39,24 +39,31 @@ void TDownloadListModel::Refill()
 {
     beginResetModel();
     Rows.clear();
+    RowsByID.clear();
     for (int index = 0; List && index < List->Count(); ++index) {
         TDownloadFileData* record = List->At(index);
-        if (!record)
+        if (!record || record->NodeID == kRecycleBinNodeID)
             continue;
-        if (record->NodeID == kRecycleBinNodeID) {
-            record->ListPosition = -1;
-            continue;
-        }
-        record->ListPosition = int(Rows.size());
+        RowsByID.insert(record->ID, int(Rows.size()));
         Rows.push_back({index, record->ID});
     }
     endResetModel();
 }
 
-void TDownloadListModel::RowChanged(int row)
+void TDownloadListModel::DownloadChanged(int id)
 {
-    if (row >= 0 && row < rowCount())
+    if (const int row = RowOfID(id); row >= 0)
         emit dataChanged(index(row, 0), index(row, cColumnCount - 1));
+}
+
+int TDownloadListModel::IDAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? Rows[row].ID : 0;
+}
+
+int TDownloadListModel::RowOfID(int id) const
+{
+    return RowsByID.value(id, -1);
 }
 
 void TDownloadListModel::SetColumnCaptions(const QStringList& captions)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <vector>
 
 class TDownloadFileData;
@@ -17,11 +18,14 @@ public:
     explicit TDownloadListModel(QObject* parent = nullptr);
 
     void SetList(TDownloadFileList* list);
-    // Rebuilds the rows and writes each record's row into its ListPosition (-1 without a row).
     void Refill();
-    void RowChanged(int row);
+    // The download's fields changed: its row (if it has one) is written again.
+    void DownloadChanged(int id);
     void SetColumnCaptions(const QStringList& captions);
     TDownloadFileData* RecordAt(int row) const;
+    // The download ID of a row (0 for none) and the row of a download ID (-1 for none).
+    int IDAt(int row) const;
+    int RowOfID(int id) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -35,5 +39,6 @@ private:
     };
     TDownloadFileList* List = nullptr;
     std::vector<TRow> Rows;
+    QHash<int, int> RowsByID;
     QStringList Captions;
 };

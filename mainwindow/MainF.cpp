@@ -18,7 +18,6 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
-#include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cmath>
@@ -39,6 +38,7 @@
 #include "mainwindow/CommandLineHandOver.h"
 #include "mainwindow/DownloadActions.h"
 #include "mainwindow/DownloadListModel.h"
+#include "mainwindow/DownloadListView.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
@@ -280,18 +280,10 @@ void TMainForm::BuildWidgets()
     auto* logSplitter = new QSplitter(Qt::Vertical, splitter);
     logSplitter->setObjectName(QStringLiteral("LogSplitter"));
     logSplitter->setHandleWidth(4);
-    ListView = new QTableView(logSplitter);
-    ListView->setObjectName(QStringLiteral("ListView"));
-    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView->verticalHeader()->hide();
-    ListView->horizontalHeader()->setStretchLastSection(true);
-    ListView->horizontalHeader()->setDefaultSectionSize(110);
-    ListView->verticalHeader()->setDefaultSectionSize(ListView->fontMetrics().height() + 6);
-    ListView->setWordWrap(false);
     ListModel = new TDownloadListModel(this);
     ListModel->SetList(List.get());
-    ListView->setModel(ListModel);
+    ListView = new TDownloadListView(ListModel, logSplitter);
+    ListView->horizontalHeader()->setDefaultSectionSize(110);
     ListView->setColumnWidth(TDownloadListModel::cFileName, 260);
     LogPanel = new TLogPanel([this](int section, int id) { return InterfaceText(section, id); }, logSplitter);
     LogPanel->SetList(List.get());
@@ -656,20 +648,32 @@ void TMainForm::FillDownloadListView()
         FillDownloadListViewNow();
 }
 
-void TMainForm::UpdateDownloadListItem(int listPosition)
+void TMainForm::UpdateDownloadListItem(int downloadID)
 {
     if (ListModel && !IsHistoryShown() && !IsPortalShown())
-        ListModel->RowChanged(listPosition);
+        ListModel->DownloadChanged(downloadID);
 }
 
-void TMainForm::SelectDownloadListItem(int listPosition)
+void TMainForm::SelectDownloadListItem(int downloadID)
 {
-    if (!ListView || listPosition < 0 || ListModel->rowCount() == 0)
-        return;
-    const int row = std::min(listPosition, ListModel->rowCount() - 1);
-    ListView->setFocus();
-    ListView->selectRow(row);
-    ListView->scrollTo(ListModel->index(row, 0));
+    if (ListView)
+        ListView->SelectDownload(downloadID);
+}
+
+QList<int> TMainForm::SelectedDownloadIDs() const
+{
+    return ListView ? ListView->SelectedDownloadIDs() : QList<int>();
+}
+
+int TMainForm::FocusedDownloadID() const
+{
+    return ListView ? ListView->FocusedDownloadID() : 0;
+}
+
+void TMainForm::SelectDownloadIDs(const QList<int>& ids)
+{
+    if (ListView)
+        ListView->SelectDownloadIDs(ids);
 }
 
 void TMainForm::ProcessPendingMessages()

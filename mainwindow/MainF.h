@@ -15,12 +15,12 @@
 
 class QLabel;
 class QSystemTrayIcon;
-class QTableView;
 class QTimer;
 class QTreeWidget;
 class T3RKRegistry;
 class TDownloadFileList;
 class TDownloadListModel;
+class TDownloadListView;
 class THistoryInterface;
 class TLanguage;
 class TLogPanel;
@@ -168,6 +168,11 @@ public:
     TLogPanel* Log() const { return LogPanel; }
     // The window's commands, found by their object names.
     TMainActionList* MainActionList() const { return ActionList; }
+    // The download list's selection, by download ID: the selected rows top to bottom, the focused row (0
+    // for none), and selecting exactly the rows of the given IDs.
+    QList<int> SelectedDownloadIDs() const;
+    int FocusedDownloadID() const;
+    void SelectDownloadIDs(const QList<int>& ids);
     // Links and notices from other processes; null outside the window's lifetime.
     TLinkIntake* LinkIntake() const { return Intake.get(); }
     QString InterfaceText(int section, int id) const;
@@ -224,8 +229,8 @@ public:
     QString FirstCommandLineParameter() const override { return Argument(0); }
     int TimerSeconds() const override { return TimerTag; }
     void FillDownloadListView() override;
-    void UpdateDownloadListItem(int listPosition) override;
-    void SelectDownloadListItem(int listPosition) override;
+    void UpdateDownloadListItem(int downloadID) override;
+    void SelectDownloadListItem(int downloadID) override;
     void RequestListRefresh() override { RefillListView = true; }
     void RequestQueueRun() override { RunQueue = true; }
     void RequestFreeClosedSockets() override { ++ParkedSocketCount; }
@@ -338,7 +343,7 @@ private:
     QTimer* Timer = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
     QTreeWidget* TreeView = nullptr;
-    QTableView* ListView = nullptr;
+    TDownloadListView* ListView = nullptr;
     TDownloadListModel* ListModel = nullptr;
     TLogPanel* LogPanel = nullptr;
     QLabel* StatusLabel = nullptr;

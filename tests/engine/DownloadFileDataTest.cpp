@@ -47,7 +47,7 @@ TEST_F(DownloadFileDataTest, StateChangesFanOut)
         const QString event = "kv_download_state:17 " + QString::number(t.To);
         EXPECT_EQ(MainWindow.Events.filter("state:17 ").size(), t.Changes ? 1 : 0);
         EXPECT_EQ(MainWindow.Events.contains(event), t.Changes);
-        EXPECT_TRUE(MainWindow.Rows.contains(record.ListPosition));
+        EXPECT_TRUE(MainWindow.Rows.contains(record.ID));
         EXPECT_EQ(waiting.State == dsDownloading, t.RunsQueue);
         EXPECT_EQ(MainWindow.Sounds.count(3), t.FailedSounds);
         EXPECT_EQ(List->GetPausedCount(), pausedBefore + (t.To == dsPaused) - (t.From == dsPaused));

@@ -151,8 +151,8 @@ public:
     QString FirstCommandLineParameter() const override { return CommandLine; }
     int TimerSeconds() const override { return Seconds; }
     void FillDownloadListView() override { ++Fills; }
-    void UpdateDownloadListItem(int position) override { Rows << position; }
-    void SelectDownloadListItem(int position) override { Selected = position; }
+    void UpdateDownloadListItem(int id) override { Rows << id; }
+    void SelectDownloadListItem(int id) override { Selected = id; }
     void RequestListRefresh() override { ++ListRefreshes; }
     void RequestQueueRun() override { ++QueueRuns; }
     void QueueSound(int kind) override { Sounds << kind; }
