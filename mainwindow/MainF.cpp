@@ -749,28 +749,14 @@ void TMainForm::BuildActions()
             &TMainActionList::RequestUpdate);
 }
 
-// The selected rows' downloads, top to bottom.
 QList<int> TMainForm::ActionSelection() const
 {
-    QList<int> rows;
-    for (const QModelIndex& index : ListView->selectionModel()->selectedRows())
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    QList<int> ids;
-    for (int row : rows)
-        if (TDownloadFileData* record = ListModel->RecordAt(row))
-            ids << record->ID;
-    return ids;
+    return SelectedDownloadIDs();
 }
 
 void TMainForm::ReselectForActions(const QList<int>& ids)
 {
-    const QSet<int> wanted(ids.begin(), ids.end());
-    QItemSelection selection;
-    for (int row = 0; row < ListModel->rowCount(); ++row)
-        if (TDownloadFileData* record = ListModel->RecordAt(row); record && wanted.contains(record->ID))
-            selection.select(ListModel->index(row, 0), ListModel->index(row, ListModel->columnCount() - 1));
-    ListView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    SelectDownloadIDs(ids);
 }
 
 void TMainForm::StepLogView(int lines)
