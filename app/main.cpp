@@ -12,8 +12,10 @@
 #include "dialogs/download/AddDownloadWindows.h"
 #include "dialogs/download/DownloadWindowsHost.h"
 #include "dialogs/download/FileInfoAddWindow.h"
+#include "dialogs/download/LinkListWindowsHost.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/RunningInstance.h"
 #include "platform/Startup.h"
 #include "platform/TerminationSignals.h"
@@ -67,11 +69,14 @@ int main(int argc, char** argv)
     TMainFormParameters parameters;
     parameters.Arguments = QApplication::arguments().mid(1);
     TAddDownloadWindows addWindows;
+    // The caught-links window, the add-download window of its batch and the batch-URL generator.
+    TLinkListWindowsHost linkListWindows;
     auto mainForm = std::make_unique<TMainForm>(parameters);
     if (!mainForm->ListInUseRefusal().isEmpty())
         return RefuseListInUse(*mainForm);
     TLinkIntake* intake = mainForm->LinkIntake();
     intake->SetAddDownloadWindowFactory(FileInfoAddWindowFactory(nullptr));
+    mainForm->LinkLists()->Windows = &linkListWindows;
     // Drops on the tree, part files and mirrors reach the intake's windows.
     addWindows.Road = [intake](const TAddDownloadRequest& request) {
         return intake->OpenAddDownloadWindow(request);

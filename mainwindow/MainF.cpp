@@ -31,6 +31,7 @@
 #include "core/Reg3rk.h"
 #include "core/Scrambler.h"
 #include "core/ServiceHost.h"
+#include "core/URLsList.h"
 #include "core/SitePasswordList.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
@@ -44,6 +45,7 @@
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainMenu.h"
 #include "mainwindow/MainFLinkHost.h"
+#include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
 #include "mainwindow/RunningInstance.h"
@@ -161,6 +163,7 @@ void TMainForm::FormCreate()
     LinkHost = std::make_unique<TMainFormLinkHost>(*this);
     Intake = std::make_unique<TLinkIntake>(*LinkHost, ApplicationTitle);
     Intake->SetClipboardMonitoring(OptionsObject->URLClipboardMonitoring);
+    LinkListActions = std::make_unique<TMainFormLinkLists>(*this);
     // The smallest size the user can drag the window to.
     setMinimumSize(470, 200);
     RebuildCategoryTree();
@@ -194,8 +197,8 @@ void TMainForm::ComputeFolders()
     f.Temp = f.Data + "temp/";
     f.Skins = f.Program + "Skins/";
     f.Preview = f.Temp + "Preview/";
-    // No browser cache folder exists here: the link-list file goes to the temp folder.
-    f.Urls = f.Temp;
+    // No browser cache folder exists here: the link-list file goes to the user's own link-exchange folder.
+    f.Urls = LinkExchangeFolder();
     MakeOwnerFolder(f.Data);
     MakeOwnerFolder(f.Temp);
     SettingsStore->WriteSetting(QStringLiteral("TempDir"), f.Temp);
@@ -460,6 +463,9 @@ void TMainForm::ApplyCommandLine()
             Intake->SetClipboardMonitoring(OptionsObject->URLClipboardMonitoring);
         });
     show();
+    // The list a browser left for a program that was not running; opened once the window runs.
+    if (Argument(0) == QLatin1String("-addurls"))
+        QTimer::singleShot(0, LinkListActions.get(), &TMainFormLinkLists::AddingURLsAction);
 }
 
 void TMainForm::FinishStartUp()
@@ -491,6 +497,7 @@ void TMainForm::FormDestroy()
     if (Destroyed)
         return;
     Destroyed = true;
+    LinkListActions.reset();
     Intake.reset();
     LinkHost.reset();
     qApp->removeEventFilter(this);

@@ -28,6 +28,7 @@ class TMainActionList;
 class TDownloadActions;
 class TGlobalHotKeys;
 class TLinkIntake;
+class TMainFormLinkLists;
 class TNamedMutex;
 class ILinkIntakeHost;
 class TMessageForm;
@@ -175,6 +176,8 @@ public:
     void SelectDownloadIDs(const QList<int>& ids);
     // Links and notices from other processes; null outside the window's lifetime.
     TLinkIntake* LinkIntake() const { return Intake.get(); }
+    // Link import, the caught-links window and the batch that adds its links.
+    TMainFormLinkLists* LinkLists() const { return LinkListActions.get(); }
     QString InterfaceText(int section, int id) const;
     QString Argument(int index) const
     {
@@ -194,7 +197,7 @@ public:
     virtual void CheckCategoryUpdates(int /*trigger*/) {}
     virtual void SendStatisticsStep() {}
     virtual void StepLogView(int lines);
-    virtual void ParseUrlListText(const QString& /*text*/) {}
+    virtual void ParseUrlListText(const QString& text);
     virtual bool IsConnectionReady() const;
     virtual bool NetworkActivityOf(const QString& /*programs*/, QString& /*activeProgram*/) { return false; }
     void StartAllAction();
@@ -261,6 +264,7 @@ public:
 
     // ---- IFTPFolderServices ----
     QString TempFolder() override { return FolderPaths.Temp; }
+    void ParseUrlList(const QString& fileName, const QString& pageFolder) override;
 
     // The window's handle as published in ApplicationHandle.
     virtual QString WindowHandleText();
@@ -335,6 +339,7 @@ private:
     std::unique_ptr<TPluginManager> PluginManager;
     std::unique_ptr<ILinkIntakeHost> LinkHost;
     std::unique_ptr<TLinkIntake> Intake;
+    std::unique_ptr<TMainFormLinkLists> LinkListActions;
     std::unique_ptr<TGlobalHotKeys> HotKeys;
     std::unique_ptr<TNamedMutex> AddNewUrlMutex;
     std::unique_ptr<TMessageForm> TimerMessageForm;

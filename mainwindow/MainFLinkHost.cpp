@@ -4,6 +4,7 @@
 #include "core/ProgrammOptions.h"
 #include "engine/LinkParameters.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/MainFLinkLists.h"
 
 QWidget* TMainFormLinkHost::Window()
 {
@@ -59,6 +60,12 @@ void TMainFormLinkHost::SpeedModeAction(int mode)
 {
     if (TProgrammOptions* options = Form.Options())
         options->SpeedMode = mode;
+}
+
+void TMainFormLinkHost::AddingURLsAction(bool)
+{
+    if (TMainFormLinkLists* lists = Form.LinkLists())
+        lists->AddingURLsAction();
 }
 
 void TMainFormLinkHost::StartAllAction()

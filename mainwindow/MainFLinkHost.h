@@ -5,7 +5,7 @@
 class TMainForm;
 
 // The main window as the link intake reaches it. What other windows of their own issues provide (the
-// caught-links window, the FLV player page, the toolbar bands, the tray, the site explorer, the shared
+// FLV player page, the toolbar bands, the tray, the site explorer, the shared
 // add-download window) is not here yet: those requests end in the intake's log.
 class TMainFormLinkHost : public ILinkIntakeHost {
 public:
@@ -20,7 +20,7 @@ public:
     void ShowMinimizeAction() override;
     void TemporaryStartStopAction() override;
     void SpeedModeAction(int mode) override;
-    void AddingURLsAction(bool) override {}
+    void AddingURLsAction(bool withSender) override;
     void StartAllAction() override;
     void StopAllAction() override;
     void ExitAction() override;

@@ -1,0 +1,126 @@
+#include "dialogs/download/LinkListWindowsHost.h"
+
+#include <QPointer>
+
+#include "core/ProgrammOptions.h"
+#include "dialogs/download/AddGroupF.h"
+#include "dialogs/download/AllFilterF.h"
+#include "dialogs/download/CatchURLsF.h"
+#include "dialogs/download/FileInfoF.h"
+
+namespace {
+
+// The filter of a kind of list: 0 a browser's page, 1 an import, 2 a batch, 3 an FTP listing.
+TCatchFilter FilterOf(int source)
+{
+    TCatchFilter filter;
+    const TProgrammOptions* options = ProgrammOptions();
+    if (!options)
+        return filter;
+    const int modes[] = {options->UseFilterMode, options->UseFilterModeImp, options->UseFilterModeGroup,
+                         options->UseFilterModeFTP};
+    filter.Mode = source >= 0 && source <= 3 ? modes[source] : options->UseFilterMode;
+    filter.DownloadExtensions = options->DownloadExtensions;
+    filter.CDownloadExtensions = options->CDownloadExtensions;
+    return filter;
+}
+
+class TCatchURLsWindow : public ICatchURLsWindow {
+public:
+    explicit TCatchURLsWindow(QWidget* parent) : Parent(parent) {}
+    ~TCatchURLsWindow() override { delete Form.data(); }
+
+    int Execute(int source, const QString& path, int countdownSeconds) override
+    {
+        Form = new TCatchURLsForm(Parent, FilterOf(source));
+        Form->CountdownSeconds = countdownSeconds;
+        Form->EditFilter = [this](int kind, TCatchFilter& filter) {
+            TProgrammOptions* options = ProgrammOptions();
+            if (!options || TAllFilterForm(Form, *options).Execute(kind) == 2)
+                return false;
+            filter = FilterOf(kind);
+            return true;
+        };
+        const int result = Form->Execute(source, path);
+        return Form ? result : 2;
+    }
+    std::vector<TCaughtRow> Rows() const override
+    {
+        std::vector<TCaughtRow> rows;
+        if (Form)
+            for (const TCatchURLsForm::TRow& row : Form->Rows())
+                rows.push_back({row.Marked, row.Href, row.Comment});
+        return rows;
+    }
+    bool AsMirrors() const override { return Form && Form->AsMirrors(); }
+    QString Referer() const override { return Form ? Form->Referer : QString(); }
+    QString SaveToFolder() const override { return Form ? Form->SaveToFolder : QString(); }
+    bool ConfirmedByTimer() const override { return Form && Form->ConfirmedByTimer; }
+
+private:
+    QWidget* Parent;
+    QPointer<TCatchURLsForm> Form;
+};
+
+// A batch confirmed by the countdown adds without showing the window. The two hosts outlive every
+// window, also one whose apply returns after its batch ended.
+class TBatchHost : public IFileInfoFormHost {
+public:
+    explicit TBatchHost(bool unattended) : Unattended(unattended) {}
+    bool IsUnattendedBatch() const override { return Unattended; }
+
+private:
+    bool Unattended;
+};
+
+// The add-download window of one batch.
+class TBatchAddWindow : public IBatchAddWindow {
+public:
+    TBatchAddWindow(QWidget* parent, bool unattended)
+    {
+        static TBatchHost attendedHost(false), unattendedHost(true);
+        Form = new TFileInfoForm(parent, unattended ? &unattendedHost : &attendedHost);
+    }
+    ~TBatchAddWindow() override
+    {
+        if (Form)
+            Form->DeleteWhenDone();
+    }
+
+    int ShowDownloadInfo(const TBatchLink& link) override
+    {
+        if (!Form)
+            return 2;
+        TDownloadInfoRequest request;
+        request.URL = link.URL;
+        request.Referer = link.Referer;
+        request.SaveFolder = link.SaveFolder;
+        request.Description = link.Description;
+        request.Mirrors = link.Mirrors;
+        request.ReuseSettings = link.ReuseSettings;
+        request.LastOfBatch = link.LastOfBatch;
+        return Form->ShowDownloadInfo(request);
+    }
+    bool NotApplied() const override { return !Form || Form->NotApplied; }
+
+private:
+    QPointer<TFileInfoForm> Form;
+};
+
+} // namespace
+
+std::unique_ptr<ICatchURLsWindow> TLinkListWindowsHost::CreateCatchURLsWindow(QWidget* parent)
+{
+    return std::make_unique<TCatchURLsWindow>(parent);
+}
+
+std::unique_ptr<IBatchAddWindow> TLinkListWindowsHost::CreateBatchAddWindow(QWidget* parent, bool unattended)
+{
+    return std::make_unique<TBatchAddWindow>(parent, unattended);
+}
+
+int TLinkListWindowsHost::RunAddGroupWindow(QWidget* parent, const QString& path)
+{
+    TAddGroupForm form(parent);
+    return form.Execute(path);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "mainwindow/LinkListWindows.h"
+
+// The windows of link lists as the main window opens them: the caught-links window with the extension
+// filter of its kind of list, the add-download window of a batch and the batch-URL generator. The
+// program installs one for its run.
+class TLinkListWindowsHost : public ILinkListWindows {
+public:
+    std::unique_ptr<ICatchURLsWindow> CreateCatchURLsWindow(QWidget* parent) override;
+    std::unique_ptr<IBatchAddWindow> CreateBatchAddWindow(QWidget* parent, bool unattended) override;
+    int RunAddGroupWindow(QWidget* parent, const QString& path) override;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+// One row of the caught-links window as the add-links action reads it after OK.
+struct TCaughtRow {
+    bool Marked = false;
+    QString Href;
+    QString Comment;
+};
+
+// The caught-links window of one list in "urls.xml".
+class ICatchURLsWindow {
+public:
+    virtual ~ICatchURLsWindow() = default;
+    // Reads and deletes the file and shows the window modally: 1 OK, 2 Cancel; 2 at once without the file.
+    // A countdown above 0 confirms the window by itself after that many seconds.
+    virtual int Execute(int source, const QString& path, int countdownSeconds) = 0;
+    virtual std::vector<TCaughtRow> Rows() const = 0;
+    virtual bool AsMirrors() const = 0;
+    virtual QString Referer() const = 0;
+    virtual QString SaveToFolder() const = 0;
+    virtual bool ConfirmedByTimer() const = 0;
+};
+
+// One link of a batch for the batch's add-download window.
+struct TBatchLink {
+    QString URL;
+    QString Referer;
+    QString SaveFolder;
+    QString Description;
+    QString Mirrors; // one URL a line
+    // Added at once with the settings the window still holds from the previous link.
+    bool ReuseSettings = false;
+    bool LastOfBatch = true;
+};
+
+// The add-download window through which one batch becomes downloads.
+class IBatchAddWindow {
+public:
+    virtual ~IBatchAddWindow() = default;
+    // Shows the link modally (or adds it at once with ReuseSettings): 1 applied, else cancelled.
+    virtual int ShowDownloadInfo(const TBatchLink& link) = 0;
+    // The link last shown was not added (the user cancelled).
+    virtual bool NotApplied() const = 0;
+};
+
+// The windows of link lists, which live above the main window: the program block hands the main window
+// one provider; without it lists of links are only logged.
+class ILinkListWindows {
+public:
+    virtual ~ILinkListWindows() = default;
+    virtual std::unique_ptr<ICatchURLsWindow> CreateCatchURLsWindow(QWidget* parent) = 0;
+    // `unattended`: the window adds every link without showing itself (its list was confirmed by the
+    // countdown).
+    virtual std::unique_ptr<IBatchAddWindow> CreateBatchAddWindow(QWidget* parent, bool unattended) = 0;
+    // The batch-URL generator: writes its addresses to the list file at `path` and answers 1, or 2 when
+    // cancelled.
+    virtual int RunAddGroupWindow(QWidget* parent, const QString& path) = 0;
+};

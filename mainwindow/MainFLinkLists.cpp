@@ -1,0 +1,175 @@
+#include "mainwindow/MainFLinkLists.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLoggingCategory>
+#include <utility>
+
+#include "core/Language.h"
+#include "core/LinkImport.h"
+#include "core/MainWindowServices.h"
+#include "core/Reg3rk.h"
+#include "core/URLsList.h"
+#include "mainwindow/LinkIntake.h"
+#include "mainwindow/MainF.h"
+
+Q_LOGGING_CATEGORY(lcLinkLists, "kelvane.linklists")
+
+namespace {
+
+// In a long silent batch the window keeps answering every 200 links.
+constexpr int SilentBreathEvery = 200;
+
+TBatchLink LinkOf(const TCaughtRow& row, const QString& referer, const QString& folder)
+{
+    TBatchLink link;
+    link.URL = row.Href;
+    link.Referer = referer;
+    link.SaveFolder = folder;
+    link.Description = row.Comment;
+    return link;
+}
+
+} // namespace
+
+TMainFormLinkLists::TMainFormLinkLists(TMainForm& form) : Form(form)
+{
+    connect(&form, &TMainForm::ProgramExit, this, [this] { Exiting = true; });
+}
+
+QString TMainFormLinkLists::Text(int section, int id) const
+{
+    return Form.InterfaceText(section, id);
+}
+
+void TMainFormLinkLists::AddingURLsAction()
+{
+    const int source = CatchSource;
+    const int countdown = std::exchange(CatchCountdownSeconds, 0);
+    if (!Windows) {
+        qCDebug(lcLinkLists) << "no caught-links window for the list of kind" << source;
+    } else if (std::unique_ptr<ICatchURLsWindow> window = Windows->CreateCatchURLsWindow(&Form);
+               window->Execute(source, URLsListPath(), countdown) == 1 && !Exiting && Form.DownloadList()) {
+        CatchConfirmedByTimer = window->ConfirmedByTimer();
+        AddMarkedLinks(*window);
+        CatchConfirmedByTimer = false;
+    }
+    CatchSource = 0;
+    if (T3RKRegistry* store = Form.Registry())
+        store->WriteSetting("UseAutoGetDescriptionFromIE", "1");
+}
+
+void TMainFormLinkLists::AddMarkedLinks(ICatchURLsWindow& window)
+{
+    std::vector<TCaughtRow> marked;
+    for (TCaughtRow& row : window.Rows())
+        if (row.Marked)
+            marked.push_back(std::move(row));
+    if (marked.empty())
+        return;
+    const std::unique_ptr<IBatchAddWindow> adder =
+        Windows->CreateBatchAddWindow(&Form, CatchConfirmedByTimer);
+    if (window.AsMirrors()) {
+        TBatchLink link = LinkOf(marked[0], window.Referer(), QString());
+        for (size_t i = 1; i < marked.size(); ++i)
+            link.Mirrors += marked[i].Href + "\r\n";
+        link.Mirrors = link.Mirrors.trimmed();
+        adder->ShowDownloadInfo(link);
+        return;
+    }
+    // A batch confirmed by the countdown shows no window to ask about.
+    bool asking = !CatchConfirmedByTimer;
+    bool silent = false;
+    for (size_t i = 0; i < marked.size(); ++i) {
+        if (i > 0 && !silent) {
+            Form.repaint();
+            Form.ProcessPendingMessages();
+            if (Exiting || !Form.DownloadList() || !AskToGoOn(*adder, asking, silent))
+                break;
+        }
+        if (silent && i % SilentBreathEvery == 5)
+            Form.ProcessPendingMessages();
+        if (Exiting || !Form.DownloadList())
+            break;
+        TBatchLink link = LinkOf(marked[i], window.Referer(), silent ? QString() : window.SaveToFolder());
+        link.ReuseSettings = silent;
+        link.LastOfBatch = !silent || i + 1 == marked.size();
+        adder->ShowDownloadInfo(link);
+    }
+    Form.repaint();
+    Form.ProcessPendingMessages();
+}
+
+bool TMainFormLinkLists::AskToGoOn(const IBatchAddWindow& window, bool& asking, bool& silent)
+{
+    if (!asking)
+        return true;
+    const bool cancelled = window.NotApplied();
+    bool dontAsk = false;
+    const int answer = Form.ShowMessageDialogWithCheckBox(
+        mkQuestion, Text(lsGeneralMessages, 13054), Text(lsUserMessages, cancelled ? 14086 : 14087), 30,
+        "YES NO", "YES", Text(lsUserMessages, 14085), dontAsk);
+    if (dontAsk)
+        asking = false;
+    if (Exiting || !Form.DownloadList())
+        return false;
+    if (answer != mrYes)
+        return true;
+    if (cancelled)
+        return false;
+    silent = true;
+    return true;
+}
+
+bool TMainFormLinkLists::ParseUrlList(const QString& fileOrReferer, const QString& text,
+                                      const QString& saveFolder, bool fromFTPListing)
+{
+    TLinkImport import = ImportLinks(fileOrReferer, text, saveFolder);
+    if (import.Kind == 3 && Form.LinkIntake())
+        Form.LinkIntake()->LastClipboardURL = text.mid(1);
+    if (import.List.Links.empty() || !WriteURLsList(URLsListPath(), import.List)) {
+        ReportNoLinks(import.Kind, import.FromFile, import.FromFile ? fileOrReferer : import.List.Referer);
+        return false;
+    }
+    if (fromFTPListing)
+        QFile::remove(Form.TempFolder() + "ftpf.txt");
+    CatchSource = fromFTPListing ? 3 : 1;
+    AddingURLsAction();
+    return true;
+}
+
+void TMainFormLinkLists::ReportNoLinks(int kind, bool fromFile, const QString& fileOrReferer)
+{
+    if (T3RKRegistry* store = Form.Registry())
+        store->WriteSetting("UseAutoGetDescriptionFromIE", "1");
+    if (!fromFile && kind == 3)
+        return;
+    const int title = fromFile ? 12065 : 12067;
+    const int text = fromFile ? 12066 : 12068;
+    Form.ShowMessageDialog(mkError, Text(lsMainForm, title),
+                           Text(lsMainForm, text).replace("%1", fileOrReferer), 30, "OK", "OK");
+}
+
+void TMainFormLinkLists::AddGroupAction()
+{
+    if (!Windows)
+        return;
+    CatchSource = 2;
+    if (Windows->RunAddGroupWindow(&Form, URLsListPath()) == 1 && !Exiting)
+        AddingURLsAction();
+    CatchSource = 0;
+}
+
+// The main window's side: its pending link text (dropped or seen on the clipboard) and the folder
+// listings the FTP engine hands over.
+void TMainForm::ParseUrlListText(const QString& text)
+{
+    if (LinkListActions)
+        LinkListActions->ParseUrlList(QString(), text, QString(), false);
+}
+
+void TMainForm::ParseUrlList(const QString& fileName, const QString& pageFolder)
+{
+    if (LinkListActions)
+        LinkListActions->ParseUrlList(fileName, QString(), pageFolder, true);
+}

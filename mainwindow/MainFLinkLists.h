@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+#include "mainwindow/LinkListWindows.h"
+
+class TMainForm;
+
+// Lists of links in the main window: the import that writes "urls.xml", the add-links action that opens
+// the caught-links window on it and adds the marked links in one batch, and the batch-URL generator.
+class TMainFormLinkLists : public QObject {
+    Q_OBJECT
+public:
+    explicit TMainFormLinkLists(TMainForm& form);
+
+    // The windows of link lists; without them a list is only logged.
+    ILinkListWindows* Windows = nullptr;
+    // The kind of list in "urls.xml": 0 a browser's page, 1 an import, 2 a batch or explorer selection,
+    // 3 an FTP folder listing.
+    int CatchSource = 0;
+    // Above 0: the next caught-links window confirms by itself after this many seconds.
+    int CatchCountdownSeconds = 0;
+    // The running batch was confirmed by the countdown: its links are added without windows.
+    bool CatchConfirmedByTimer = false;
+
+    // The caught-links window on "urls.xml", then the marked links as downloads.
+    void AddingURLsAction();
+    // The batch-URL generator, then its addresses in the caught-links window.
+    void AddGroupAction();
+    // Reads a file (`text` empty) or a text whose first character is its kind (1 text, 2 a page's HTML
+    // with its "SourceURL:" line, 3 a clipboard list) and offers its links in the caught-links window;
+    // false when it held none.
+    bool ParseUrlList(const QString& fileOrReferer, const QString& text, const QString& saveFolder,
+                      bool fromFTPListing);
+
+private:
+    void AddMarkedLinks(ICatchURLsWindow& window);
+    // Between two shown links: true when the batch goes on; `silent` set when the rest is added at once.
+    bool AskToGoOn(const IBatchAddWindow& window, bool& asking, bool& silent);
+    void ReportNoLinks(int kind, bool fromFile, const QString& fileOrReferer);
+    QString Text(int section, int id) const;
+
+    TMainForm& Form;
+    bool Exiting = false;
+};

@@ -1,0 +1,202 @@
+// Lists of links from the file to the download list, through the real main window, the caught-links
+// window, the batch's add-download window and the batch-URL window, all driven by their controls.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "core/ConnectionTypes.h"
+#include "core/Mirrors.h"
+#include "core/ProgrammOptions.h"
+#include "core/ServiceHost.h"
+#include "core/URLsList.h"
+#include "dialogs/download/LinkListWindowsHost.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "engine/DownloadListFakes.h"
+#include "mainwindow/LinkIntake.h"
+#include "mainwindow/MainF.h"
+#include "mainwindow/MainFLinkLists.h"
+#include "mainwindow/ModalAnswers.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class TKeepDefaultType : public IConnectionTypeChooser {
+public:
+    int Choose(TConnectionTypeForm&) override { return QDialog::Rejected; }
+};
+
+// One modal window expected next: its object name, a look at it, and the button that answers it.
+struct TStep {
+    QString Window;
+    QString Button;
+    std::function<void(QWidget*)> Look = {};
+};
+
+// Answers the modal windows in turn; the names of the windows met go to `met`.
+void Follow(QList<TStep> steps, QStringList* met)
+{
+    if (steps.isEmpty())
+        return;
+    OnNextModal([steps, met](QWidget* window) mutable {
+        const TStep step = steps.takeFirst();
+        *met << window->objectName();
+        if (window->objectName() != step.Window)
+            return; // the test fails on `met`; the window stays for its own time-out
+        if (step.Look)
+            step.Look(window);
+        // The next answer waits before the click, which may open the next window at once.
+        Follow(steps, met);
+        if (auto* button = window->findChild<QAbstractButton*>(step.Button))
+            button->click();
+    });
+}
+
+class LinkListsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Home.isValid());
+        TestEnv::UseHome(Home.path());
+        TServiceHost host;
+        host.ConnectionTypeChooser = &KeepDefault;
+        host.EngineFactory = &Factory;
+        Services = std::make_unique<TServiceScope>(host);
+        TMainFormParameters parameters;
+        parameters.ProgramFolder = qEnvironmentVariable("KV_BINARY_DIR");
+        parameters.StartTimer = false;
+        Form = std::make_unique<TMainForm>(parameters);
+        Form->LinkLists()->Windows = &Windows;
+        TProgrammOptions& options = *Form->Options();
+        options.DefaultSaveFolder = Home.path() + "/down/";
+        options.IShowAddDialog = true;
+        options.IShowProgressWindowOnBegin = false;
+        options.UseSubFolderType = 0;
+        options.UseAutoGetSize = false;
+        options.UseFilterMode = 1;
+        options.DownloadExtensions = "ZIP";
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        Services.reset();
+    }
+
+    // The add-links message as a browser add-in sends it.
+    void SendAddUrlsMessage()
+    {
+        TLinkIntake* intake = Form->LinkIntake();
+        bool handled = false;
+        intake->DefaultHandler(intake->AddUrlsMessage, 0, 0, handled);
+        EXPECT_TRUE(handled);
+    }
+    QStringList URLs() const
+    {
+        QStringList urls;
+        for (const auto& record : Form->DownloadList()->Records())
+            urls << record->URL;
+        return urls;
+    }
+    static TURLsList Page(const QStringList& names)
+    {
+        TURLsList list;
+        for (const QString& name : names)
+            list.Links.push_back({"http://127.0.0.1:1/" + name, "about " + name});
+        list.Referer = "http://127.0.0.1:1/page.htm";
+        list.SaveToFolder = "/tmp/never/"; // a page from outside never names the folder
+        return list;
+    }
+
+    QTemporaryDir Home;
+    TFakeEngineFactory Factory;
+    TKeepDefaultType KeepDefault;
+    TLinkListWindowsHost Windows;
+    std::unique_ptr<TServiceScope> Services;
+    std::unique_ptr<TMainForm> Form;
+};
+
+} // namespace
+
+TEST_F(LinkListsTest, ThePagesMarkedLinksBecomeDownloadsAndTheRestFollowsAtOnceAfterAYes)
+{
+    ASSERT_TRUE(WriteURLsList(URLsListPath(), Page({"a.zip", "b.txt", "c.zip"})));
+    QStringList met;
+    QStringList rows;
+    Follow({{"CatchURLsForm", "OkSpeedButton",
+             [&rows](QWidget* window) {
+                 auto* list = window->findChild<QTreeWidget*>("ListView");
+                 for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+                     rows << (list->topLevelItem(i)->checkState(0) == Qt::Checked ? "+" : "-") +
+                                 list->topLevelItem(i)->text(1).section('/', -1);
+                 window->grab().save(ScreenshotPath("CatchURLsFormFromMainWindow"));
+             }},
+            {"FileInfoForm", "LaterSpeedButton"},
+            {"MessageForm", "BitBtn1"}}, // YES: the rest at once
+           &met);
+    SendAddUrlsMessage();
+
+    EXPECT_EQ(met, (QStringList{"CatchURLsForm", "FileInfoForm", "MessageForm"}));
+    EXPECT_EQ(rows, (QStringList{"+a.zip", "+c.zip", "-b.txt"}));
+    EXPECT_EQ(URLs(), (QStringList{"http://127.0.0.1:1/a.zip", "http://127.0.0.1:1/c.zip"}));
+    for (const auto& record : Form->DownloadList()->Records()) {
+        EXPECT_EQ(record->Referer, "http://127.0.0.1:1/page.htm");
+        EXPECT_EQ(record->SaveDir, Home.path() + "/down/");
+        EXPECT_EQ(record->State, dsPaused); // the first link's Later holds for the rest
+    }
+    EXPECT_EQ(Form->DownloadList()->Records()[1]->Comment, "about c.zip");
+    EXPECT_FALSE(QFile::exists(URLsListPath()));
+    EXPECT_EQ(Form->LinkLists()->CatchSource, 0);
+}
+
+TEST_F(LinkListsTest, ACancelledLinkAsksAndYesStopsTheBatch)
+{
+    ASSERT_TRUE(WriteURLsList(URLsListPath(), Page({"a.zip", "c.zip", "d.zip"})));
+    QStringList met;
+    QString question;
+    Follow({{"CatchURLsForm", "OkSpeedButton"},
+            {"FileInfoForm", "", [](QWidget* window) { static_cast<QDialog*>(window)->reject(); }},
+            {"MessageForm", "BitBtn1", [&question](QWidget* window) { question = Describe(window).Text; }}},
+           &met);
+    SendAddUrlsMessage();
+
+    EXPECT_EQ(met, (QStringList{"CatchURLsForm", "FileInfoForm", "MessageForm"}));
+    EXPECT_EQ(question, Form->InterfaceText(4, 14086));
+    EXPECT_TRUE(URLs().isEmpty());
+}
+
+TEST_F(LinkListsTest, ABatchFromTheTemplateBecomesOneDownloadWithMirrors)
+{
+    QStringList met;
+    bool allMarked = true;
+    Follow({{"AddGroupForm", "OkButton",
+             [](QWidget* window) {
+                 window->findChild<QComboBox*>("URLComboBox")->setEditText("http://127.0.0.1:1/m$.iso");
+                 window->findChild<QSpinBox*>("FromSpinEdit")->setValue(1);
+                 window->findChild<QSpinBox*>("ToSpinEdit")->setValue(3);
+             }},
+            {"CatchURLsForm", "OkSpeedButton",
+             [&allMarked](QWidget* window) {
+                 auto* list = window->findChild<QTreeWidget*>("ListView");
+                 for (int i = 0; i < list->topLevelItemCount(); ++i)
+                     allMarked = allMarked && list->topLevelItem(i)->checkState(0) == Qt::Checked;
+                 window->findChild<QCheckBox*>("AsMirrorsCheckBox")->setChecked(true);
+             }},
+            {"FileInfoForm", "LaterSpeedButton"}},
+           &met);
+    Form->LinkLists()->AddGroupAction();
+
+    EXPECT_EQ(met, (QStringList{"AddGroupForm", "CatchURLsForm", "FileInfoForm"}));
+    EXPECT_TRUE(allMarked); // a batch is marked whatever the filter says
+    ASSERT_EQ(URLs(), QStringList{"http://127.0.0.1:1/m1.iso"});
+    const TDownloadFileData* record = Form->DownloadList()->Records()[0].get();
+    ASSERT_TRUE(record->Mirrors);
+    EXPECT_EQ(record->Mirrors->Count(), 2);
+    EXPECT_TRUE(record->Mirrors->GetText().contains("m3.iso"));
+    EXPECT_FALSE(QFile::exists(URLsListPath()));
+    EXPECT_EQ(Form->LinkLists()->CatchSource, 0);
+}
