@@ -163,7 +163,6 @@ void TMainForm::FormCreate()
     LinkHost = std::make_unique<TMainFormLinkHost>(*this);
     Intake = std::make_unique<TLinkIntake>(*LinkHost, ApplicationTitle);
     Intake->SetClipboardMonitoring(OptionsObject->URLClipboardMonitoring);
-    LinkListActions = std::make_unique<TMainFormLinkLists>(*this);
     // The smallest size the user can drag the window to.
     setMinimumSize(470, 200);
     RebuildCategoryTree();
@@ -497,7 +496,6 @@ void TMainForm::FormDestroy()
     if (Destroyed)
         return;
     Destroyed = true;
-    LinkListActions.reset();
     Intake.reset();
     LinkHost.reset();
     qApp->removeEventFilter(this);
@@ -751,6 +749,7 @@ void TMainForm::BuildActions()
         *this, *ActionList,
         TActionSelection{[this] { return ActionSelection(); },
                          [this](const QList<int>& ids) { ReselectForActions(ids); }});
+    LinkListActions = std::make_unique<TMainFormLinkLists>(*this);
     BuildMainMenu(*ActionList);
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, ActionList,
             &TMainActionList::RequestUpdate);

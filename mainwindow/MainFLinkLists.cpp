@@ -11,6 +11,8 @@
 #include "core/Reg3rk.h"
 #include "core/URLsList.h"
 #include "mainwindow/LinkIntake.h"
+#include "mainwindow/LinkListActions.h"
+#include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 
 Q_LOGGING_CATEGORY(lcLinkLists, "kelvane.linklists")
@@ -35,7 +37,11 @@ TBatchLink LinkOf(const TCaughtRow& row, const QString& referer, const QString& 
 TMainFormLinkLists::TMainFormLinkLists(TMainForm& form) : Form(form)
 {
     connect(&form, &TMainForm::ProgramExit, this, [this] { Exiting = true; });
+    if (TMainActionList* actions = form.MainActionList())
+        Actions = std::make_unique<TLinkListActions>(form, *this, *actions);
 }
+
+TMainFormLinkLists::~TMainFormLinkLists() = default;
 
 QString TMainFormLinkLists::Text(int section, int id) const
 {

@@ -2,10 +2,12 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "mainwindow/LinkListWindows.h"
 
+class TLinkListActions;
 class TMainForm;
 
 // Lists of links in the main window: the import that writes "urls.xml", the add-links action that opens
@@ -13,7 +15,9 @@ class TMainForm;
 class TMainFormLinkLists : public QObject {
     Q_OBJECT
 public:
+    // Registers the list commands in the window's action list.
     explicit TMainFormLinkLists(TMainForm& form);
+    ~TMainFormLinkLists() override;
 
     // The windows of link lists; without them a list is only logged.
     ILinkListWindows* Windows = nullptr;
@@ -43,5 +47,6 @@ private:
     QString Text(int section, int id) const;
 
     TMainForm& Form;
+    std::unique_ptr<TLinkListActions> Actions;
     bool Exiting = false;
 };

@@ -18,7 +18,8 @@ struct TMenuEntry {
 const TMenuEntry MenuTable[] = {
     {"FileMenuItem",
      11020,
-     {"AddDownloadAction", "", "NewDListAction", "LoadListAction", "SaveListAsAction", "",
+     {"AddDownloadAction", "AddGroupAction", "", "NewDListAction", "LoadListAction", "SaveListAsAction", "",
+      "ExportSelectedAction", "ExportAllAction", "ImportAction", "ImportKVFFilesAction", "",
       "ShowMinimizeAction", "ExitAction"}},
     {"DownloadMenuItem",
      11270,
@@ -41,6 +42,11 @@ struct TActionText {
 
 const TActionText ActionTexts[] = {
     {"AddDownloadAction", 11011, 0, ""},
+    {"AddGroupAction", 11019, 0, ""},
+    {"ExportSelectedAction", 11032, 0, ""},
+    {"ExportAllAction", 11033, 0, ""},
+    {"ImportAction", 11035, 0, ""},
+    {"ImportKVFFilesAction", 11092, 0, ""},
     {"NewDListAction", 11013, 0, ""},
     {"LoadListAction", 11014, 0, ""},
     {"SaveListAsAction", 11015, 0, ""},

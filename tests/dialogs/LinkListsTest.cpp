@@ -4,9 +4,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "core/ConnectionTypes.h"
@@ -19,6 +21,7 @@
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadListFakes.h"
 #include "mainwindow/LinkIntake.h"
+#include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/ModalAnswers.h"
@@ -112,6 +115,21 @@ protected:
         return list;
     }
 
+    // A file dialog step: the file is chosen and the dialog accepted.
+    static TStep ChooseFile(const QString& dialog, const QString& path)
+    {
+        return {dialog, "", [path](QWidget* window) {
+                    auto* files = qobject_cast<QFileDialog*>(window);
+                    ASSERT_NE(files, nullptr);
+                    files->selectFile(path);
+                    static_cast<QDialog*>(files)->accept(); // the dialog's own accept checks the name
+                }};
+    }
+    void Execute(const QString& action)
+    {
+        EXPECT_TRUE(Form->MainActionList()->Execute(action, TMainActionList::ByUser)) << action.toStdString();
+    }
+
     QTemporaryDir Home;
     TFakeEngineFactory Factory;
     TKeepDefaultType KeepDefault;
@@ -199,4 +217,59 @@ TEST_F(LinkListsTest, ABatchFromTheTemplateBecomesOneDownloadWithMirrors)
     EXPECT_TRUE(record->Mirrors->GetText().contains("m3.iso"));
     EXPECT_FALSE(QFile::exists(URLsListPath()));
     EXPECT_EQ(Form->LinkLists()->CatchSource, 0);
+}
+
+TEST_F(LinkListsTest, AnImportedFileOffersItsLinksAllMarkedWithTheirDescriptions)
+{
+    const QString file = Home.path() + "/links.txtd";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("http://127.0.0.1:1/a.bin;first file\r\nno link;lost\r\nhttp://127.0.0.1:1/b.bin;second\r\n");
+    out.close();
+    QStringList met;
+    QString title;
+    Follow({ChooseFile("ImportOpenDialog", file),
+            {"CatchURLsForm", "OkSpeedButton", [&title](QWidget* window) { title = window->windowTitle(); }},
+            {"FileInfoForm", "LaterSpeedButton"},
+            {"MessageForm", "BitBtn1"}},
+           &met);
+    Execute("ImportAction");
+
+    EXPECT_EQ(met, (QStringList{"ImportOpenDialog", "CatchURLsForm", "FileInfoForm", "MessageForm"}));
+    EXPECT_TRUE(title.contains(file)) << title.toStdString();
+    EXPECT_EQ(URLs(), (QStringList{"http://127.0.0.1:1/a.bin", "http://127.0.0.1:1/b.bin"}));
+    const auto& records = Form->DownloadList()->Records();
+    EXPECT_EQ(records[0]->Comment, "first file");
+    EXPECT_EQ(records[1]->Comment, "second");
+    EXPECT_TRUE(records[1]->Referer.isEmpty()); // an imported file is no referer
+    EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST_F(LinkListsTest, ExportWritesTheListsLinksAndSaysHowMany)
+{
+    for (const char* name : {"a.bin", "b.bin"}) {
+        TAddDownloadParameters parameters;
+        parameters.URL = QString("http://127.0.0.1:1/") + name;
+        parameters.SaveDir = Home.path() + "/down/";
+        parameters.AddPaused = true;
+        Form->DownloadList()->AddDownload(parameters);
+    }
+    const QString file = Home.path() + "/out.txt";
+    QStringList met;
+    QString told;
+    Follow({ChooseFile("ExportSaveDialog", file),
+            {"MessageForm", "",
+             [&told](QWidget* window) {
+                 told = Describe(window).Text;
+                 VisibleButtons(window).first()->click();
+             }}},
+           &met);
+    Execute("ExportAllAction");
+
+    EXPECT_EQ(met, (QStringList{"ExportSaveDialog", "MessageForm"}));
+    EXPECT_EQ(TestEnv::ReadFile(file), "http://127.0.0.1:1/a.bin\r\nhttp://127.0.0.1:1/b.bin\r\n");
+    EXPECT_EQ(told, Form->InterfaceText(2, 12063).replace("%1", "2"));
+    // Nothing selected: only the whole list can be exported.
+    Form->SelectDownloadIDs({});
+    EXPECT_FALSE(Form->MainActionList()->Execute("ExportSelectedAction"));
 }
