@@ -40,6 +40,8 @@
 #include "mainwindow/DownloadActions.h"
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/DownloadListView.h"
+#include "mainwindow/FindF.h"
+#include "mainwindow/ListColors.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
@@ -285,8 +287,7 @@ void TMainForm::BuildWidgets()
     ListModel = new TDownloadListModel(this);
     ListModel->SetList(List.get());
     ListView = new TDownloadListView(ListModel, logSplitter);
-    ListView->horizontalHeader()->setDefaultSectionSize(110);
-    ListView->setColumnWidth(TDownloadListModel::cFileName, 260);
+    SetupDownloadListView();
     LogPanel = new TLogPanel([this](int section, int id) { return InterfaceText(section, id); }, logSplitter);
     LogPanel->SetList(List.get());
     LogPanel->LogsFolder = FolderPaths.Data + "logs/";
@@ -337,6 +338,7 @@ void TMainForm::ApplyLanguageTexts()
     ListModel->SetColumnCaptions(captions);
     ApplyMainMenuTexts(*ActionList, [this](int section, int id) { return InterfaceText(section, id); },
                        ApplicationTitle);
+    ApplyListViewTexts();
 }
 
 // The tree shows the categories as the list holds them, parents before or after their children.
@@ -640,13 +642,6 @@ bool TMainForm::IsConnectionReady() const
     return ShellHasDefaultRoute();
 }
 
-void TMainForm::FillDownloadListViewNow()
-{
-    ListModel->Refill();
-    StatusLabel->setText(
-        FormatMessageText(InterfaceText(lsMainForm, 12002), QString::number(List ? List->Count() : 0)));
-}
-
 void TMainForm::FillDownloadListView()
 {
     if (ListModel && !Destroyed)
@@ -751,6 +746,7 @@ void TMainForm::BuildActions()
                          [this](const QList<int>& ids) { ReselectForActions(ids); }});
     LinkListActions = std::make_unique<TMainFormLinkLists>(*this);
     BuildMainMenu(*ActionList);
+    RegisterListViewActions();
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, ActionList,
             &TMainActionList::RequestUpdate);
 }

@@ -21,6 +21,9 @@ class T3RKRegistry;
 class TDownloadFileList;
 class TDownloadListModel;
 class TDownloadListView;
+struct TCategoryFilter;
+struct TFindStruct;
+struct TListColors;
 class THistoryInterface;
 class TLanguage;
 class TLogPanel;
@@ -190,6 +193,18 @@ public:
     // Milliseconds since the user's last key or mouse input in the program's windows.
     int GetIdleMilliseconds() const;
 
+    // ---- the download list view ----
+    // A click on the column of that key; without a sender (the program's own call) the first sort of a
+    // list that adds new downloads at its top runs descending.
+    void ListViewColumnClick(int key, bool bySender = true);
+    void ListViewDblClick(int downloadID);
+    void FindActionExecute();
+    void FindNextActionExecute();
+    // The next row after the selection (or from the top) whose searched fields hold the find text; -1.
+    int FindNextMatch();
+    TFindStruct& FindOptions() { return *Find; }
+    const TListColors& ListColors() const { return *Colors; }
+
     // ---- work of later parts of the main window, reached from start-up and the timer ----
     virtual void FillDownloadListViewNow();
     virtual void CheckScheduledStart() {}
@@ -217,7 +232,7 @@ public:
     bool IsHistoryShown() const override { return ShowingCategoryID > 99999; }
     bool IsPortalShown() const override { return ShowingCategoryID >= 70000 && ShowingCategoryID <= 99999; }
     bool IsUserActive() const override { return UserActive; }
-    QList<TViewColumn> ListViewColumns() const override { return {}; }
+    QList<TViewColumn> ListViewColumns() const override;
     QList<int> LogViewColumnWidths() const override { return {}; }
     void RefreshLogTabs() override;
     bool RegisterHotKey(int id, int modifiers, int virtualKey) override;
@@ -354,6 +369,13 @@ private:
     QLabel* StatusLabel = nullptr;
     TMainActionList* ActionList = nullptr;
     void BuildActions();
+    void SetupDownloadListView();
+    void RegisterListViewActions();
+    void ApplyListViewTexts();
+    TCategoryFilter ShownCategoryFilter() const;
+    void StartSelectedNow();
+    std::unique_ptr<TListColors> Colors;
+    std::unique_ptr<TFindStruct> Find;
     QList<int> ActionSelection() const;
     void ReselectForActions(const QList<int>& ids);
 };
