@@ -10,6 +10,7 @@
 #include "core/XMLFunc.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
+#include "engine/DownloadWindows.h"
 #include "engine/EngineMainWindowServices.h"
 #include "engine/MpegAudioInfo.h"
 #include "engine/SpeedLimit.h"
@@ -193,7 +194,8 @@ void TDownloadFile::Detach()
     StopTimers();
     SectionTimer.stop();
     SectionTimerTag = 0;
-    RestartPending = CompletionPending = CertificateQuestionPending = NewSectionWanted = false;
+    RestartPending = CompletionPending = CertificateQuestionPending = ClientCertificatePending = false;
+    NewSectionWanted = false;
     // Closed before the workers stop, so that no late byte lands in a file another engine may open next.
     PartFile->Close();
     StopSections(-1);
@@ -1003,6 +1005,43 @@ bool TDownloadFile::ConfirmCertificate(const QString& problemFlags, const QStrin
     return false;
 }
 
+void TDownloadFile::ClientCertificateWanted()
+{
+    TBusyScope busy(this);
+    if (FState != dsDownloading)
+        return;
+    const QString certificate = GetCertificatFileName();
+    // A file that was named and exists was offered already (or could not be read): asking again would
+    // only repeat the refusal.
+    const bool offered = !certificate.isEmpty() && QFile::exists(certificate);
+    if (offered)
+        AddLogLine(0, 3, QStringLiteral("Certificate not provide"));
+    Fail(false);
+    ClientCertificatePending = !offered;
+    ArmSectionTimer();
+}
+
+void TDownloadFile::AskClientCertificate()
+{
+    ClientCertificatePending = false;
+    QString certificate = GetCertificatFileName();
+    QString key = GetPrivateKeyFileName();
+    IDownloadWindows* windows = DownloadWindows();
+    const TWaitWatch watch(this);
+    const int answer =
+        windows ? windows->RunCertificateDialog(URL ? URL->Host : QString(), certificate, key) : 2;
+    // Removed, replaced or started again meanwhile: the answer belongs to a download that moved on.
+    if (!watch.Holds())
+        return;
+    if (answer != 1 || certificate.isEmpty() || !QFile::exists(certificate)) {
+        AddLogLine(0, 3, QStringLiteral("Certificate not provide"));
+        return;
+    }
+    SetCertificatFileName(certificate);
+    SetPrivateKeyFileName(key);
+    Start();
+}
+
 // ---- small services ----
 
 void TDownloadFile::RestartFromZero()
@@ -1028,6 +1067,8 @@ void TDownloadFile::OnSectionTimer()
     CompleteWhenPending();
     if (CertificateQuestionPending && FState == dsError)
         ConfirmCertificate(QString(), QString(), CertificateFingerprint);
+    if (ClientCertificatePending && FState == dsError)
+        AskClientCertificate();
     FollowState();
 }
 

@@ -132,6 +132,10 @@ public:
     // certificate; an acceptance holds for that host and certificate only.
     bool ConfirmCertificate(const QString& problemFlags, const QString& description,
                             const QByteArray& fingerprint);
+    // A TLS server refused the connection for want of a client certificate: the download stops, and once
+    // it is in the error state the certificate dialog asks for the files (Cancel: "Certificate not
+    // provide") and OK starts it again with them. Files the download already names are not asked for again.
+    void ClientCertificateWanted();
     void StartAsNewFile();
     // The server cannot resume: the part file starts again from its first byte (kept in ZIP-contents mode)
     // with a fresh table, and the progress is counted again.
@@ -253,6 +257,7 @@ public:
     bool MediaProbe = true;
     bool CertificateAccepted = false;
     bool CertificateQuestionPending = false;
+    bool ClientCertificatePending = false;
     QString CertificateQuestion;
     QByteArray CertificateFingerprint;
     bool OwnURLTried = false;
@@ -274,7 +279,6 @@ protected:
     std::unique_ptr<TPartFile> PartFile;
 
 public:
-
     // Keeps the busy counter raised for the duration of a method.
     class TBusyScope {
     public:
@@ -360,6 +364,7 @@ private:
     void FinishDownload(qint64 finalLength);
     void AskCertificateQuestion();
     void PrepareCertificateQuestion(const QString& problemFlags);
+    void AskClientCertificate();
     QByteArray FirstMediaBytes(int index);
 };
 

@@ -145,6 +145,7 @@ void TDownloadHTTPSection::CreateSocket(bool https)
         ssl->setPeerVerifyMode(QSslSocket::VerifyPeer);
         connect(ssl, &QSslSocket::encrypted, this, &TDownloadHTTPSection::OnEncrypted);
         connect(ssl, &QSslSocket::sslErrors, this, &TDownloadHTTPSection::OnSslErrors);
+        connect(ssl, &QSslSocket::alertReceived, this, &TDownloadHTTPSection::OnAlertReceived);
         Socket = ssl;
     } else {
         Socket = new QTcpSocket;
@@ -200,7 +201,7 @@ void TDownloadHTTPSection::Connect()
     HeaderDone = DataPhase = DataSeen = false;
     GraceTicks = 0;
     DisconnectSeen = Closing = false;
-    BodyBroken = CertRefused = CertProblems = false;
+    BodyBroken = CertRefused = CertProblems = CertWanted = false;
     DiscardBytes = 0;
     Chunked.Reset();
     ChunkedBody = false;
@@ -682,7 +683,7 @@ void TDownloadHTTPSection::OnDisconnect()
     }
     Log(2, QStringLiteral("Socket disconnected") + Tag());
     Handshaking = true;
-    if (StopRequested || CertRefused) {
+    if (StopRequested || CertRefused || CertWanted) {
         AskDeleteOnce();
         return;
     }
@@ -711,13 +712,24 @@ void TDownloadHTTPSection::OnDisconnect()
 
 void TDownloadHTTPSection::OnError(QAbstractSocket::SocketError error)
 {
-    // The server closing its end is the normal end of a reply; the disconnect event handles it.
-    if (error == QAbstractSocket::RemoteHostClosedError)
+    // The server closing its end is the normal end of a reply; the disconnect event handles it. A TLS
+    // server that ended with its close alert may wait for this side to close the connection first, and
+    // the TLS layer is still inside its read here.
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        if (Https)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (Socket->state() == QAbstractSocket::ConnectedState)
+                        Socket->disconnectFromHost();
+                },
+                Qt::QueuedConnection);
         return;
+    }
     TBusyScope busy(this);
     GraceTicks = 120;
     BodyBroken = true;
-    if (StopRequested || CertRefused) {
+    if (StopRequested || CertRefused || CertWanted) {
         AskDeleteOnce();
         return;
     }
@@ -761,6 +773,23 @@ void TDownloadHTTPSection::OnSslErrors(const QList<QSslError>& errors)
         return;
     }
     CertRefused = true;
+}
+
+// TLS 1.3 servers ask for a client certificate after the handshake has finished on this side, so the
+// request cannot be answered inside it: the server's fatal alert ends the connection, and the engine asks
+// for the files and starts the download again with them.
+void TDownloadHTTPSection::OnAlertReceived(QSsl::AlertLevel level, QSsl::AlertType type,
+                                           const QString& /*description*/)
+{
+    if (level != QSsl::AlertLevel::Fatal || type != QSsl::AlertType::CertificateRequired || CertWanted)
+        return;
+    TBusyScope busy(this);
+    CertWanted = true;
+    Log(2, QStringLiteral("Certificate needed") + Tag());
+    // The alert arrives inside the TLS layer's own read, which a stop of the download would pull the
+    // socket from under: the engine hears of it from the event loop.
+    QMetaObject::invokeMethod(
+        this, [this] { Owner->ClientCertificateWanted(); }, Qt::QueuedConnection);
 }
 
 QString TDownloadHTTPSection::CertificateDetails() const

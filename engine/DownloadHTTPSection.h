@@ -19,6 +19,7 @@
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
+#include <QSsl>
 #include <QSslError>
 #include <QString>
 #include <memory>
@@ -124,6 +125,7 @@ private:
     void OnError(QAbstractSocket::SocketError error);
     void OnEncrypted();
     void OnSslErrors(const QList<QSslError>& errors);
+    void OnAlertReceived(QSsl::AlertLevel level, QSsl::AlertType type, const QString& description);
     void LoadClientCertificate();
     void CloseSocket(bool force);
     void AskDeleteOnce();
@@ -146,6 +148,7 @@ private:
     bool BodyBroken = false;   // the body cannot be complete (socket error, garbled chunk)
     bool CertRefused = false;  // the TLS handshake was refused over the server certificate
     bool CertProblems = false; // the certificate question was already asked on this connection
+    bool CertWanted = false;   // the server ended the connection for want of a client certificate
     QString CookieOrigin;
     TChunkedDecoder Chunked;
     bool ChunkedBody = false;

@@ -2,6 +2,7 @@
 // a 401, the completion dialog, and the progress window following a download.
 #include "FileInfoFixture.h"
 
+#include "core/LogList.h"
 #include "dialogs/download/CertDialogForm.h"
 #include "dialogs/download/DownloadCompleteDialogForm.h"
 #include "dialogs/download/DownloadProgressForm.h"
@@ -9,6 +10,7 @@
 #include "dialogs/download/LoginDialogForm.h"
 #include "engine/DownloadFileData.h"
 #include "peers/NginxPeer.h"
+#include "peers/OpenSSLServer.h"
 #include "platform/RecordingShellLauncher.h"
 
 #include <QCheckBox>
@@ -70,6 +72,13 @@ protected:
         parameters.AddPaused = paused;
         List->AddDownload(parameters);
         return List->At(List->Count() - 1);
+    }
+    bool Logged(const TDownloadFileData* record, const QString& text) const
+    {
+        for (const TLogItem& item : record->Log->Items)
+            if (item.Text.contains(text))
+                return true;
+        return false;
     }
     bool WaitForEnd(const TDownloadFileData* record, int timeoutMs = 15000)
     {
@@ -282,5 +291,60 @@ TEST_F(DownloadWindowsTest, TheCertificateDialogHandsBackItsBoxesAfterOkAndCance
         EXPECT_EQ(dialog.Execute("peer.test", certificate, key), answer);
         EXPECT_EQ(certificate, "/c.pem");
         EXPECT_EQ(key, "/k.pem");
+    }
+}
+
+// A TLS 1.3 server that wants a client certificate refuses the connection after the handshake; the
+// download asks through the certificate dialog and starts again with the chosen files, or, after Cancel,
+// stays failed with "Certificate not provide".
+TEST_F(DownloadWindowsTest, AServerWantingAClientCertificateGetsTheOneTheDialogNames)
+{
+    Peers::TTestCA ca;
+    QString certificate, key;
+    QDir().mkpath(Root + "tls/www");
+    ASSERT_TRUE(ca.Make(Root + "tls") && ca.MakeClient(Root + "tls", certificate, key));
+    Peers::TrustTestAuthority(ca.CACert);
+    Peers::TOpenSSLServer server;
+    ASSERT_TRUE(server.Start(Root + "tls/www", ca));
+
+    for (const bool supply : {false, true}) {
+        SCOPED_TRACE(supply);
+        const QString name = supply ? "signed.bin" : "refused.bin";
+        ASSERT_TRUE(Peers::WritePayloadFile(Root + "tls/www/" + name, 150000));
+        TDownloadFileData* record = Add(server.Url(name), true);
+        int asked = 0;
+        QString askedHost;
+        // The dialog is modal: it is answered from inside its own event loop.
+        std::function<void()> answer = [&] {
+            auto* dialog = TopLevel<TCertDialogForm>();
+            if (!dialog) {
+                QTimer::singleShot(50, answer);
+                return;
+            }
+            ++asked;
+            askedHost = dialog->InfoLabel->text();
+            if (supply) {
+                Screenshot("CertDialogForm", dialog);
+                dialog->CertificatFileNameEdit->setText(certificate);
+                dialog->PKFileNameEdit->setText(key);
+            }
+            (supply ? dialog->OkSpeedButton : dialog->CancelSpeedButton)->click();
+        };
+        QTimer::singleShot(50, answer);
+        record->StartEngine();
+        ASSERT_TRUE(TestEnv::WaitUntil([&] { return asked > 0; }, 20000));
+        EXPECT_TRUE(askedHost.contains("127.0.0.1"));
+        EXPECT_TRUE(Logged(record, "Certificate needed"));
+        if (!supply) {
+            ASSERT_TRUE(TestEnv::WaitUntil([&] { return Logged(record, "Certificate not provide"); }, 5000));
+            EXPECT_EQ(record->State, dsError);
+            EXPECT_TRUE(record->CertificatFileName.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(WaitForEnd(record, 20000)) << int(record->State) << " " << record->DownloadedSize;
+        ASSERT_EQ(record->State, dsComplete);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(record->CertificatFileName, certificate);
+        EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), TestEnv::ReadFile(Root + "tls/www/signed.bin"));
     }
 }

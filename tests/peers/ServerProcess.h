@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -149,6 +150,17 @@ struct TTestCA {
                                    "-subj", "/CN=127.0.0.1"}) &&
                RunTool("openssl", {"x509", "-req", "-in", csr, "-CA", CACert, "-CAkey", caKey,
                                    "-CAcreateserial", "-out", ServerCert, "-days", "2", "-extfile", ext});
+    }
+    // A client certificate signed by the authority (after Make): client.pem and client.key in `dir`.
+    bool MakeClient(const QString& dir, QString& certificate, QString& key) const
+    {
+        certificate = dir + "/client.pem";
+        key = dir + "/client.key";
+        const QString caKey = QFileInfo(CACert).path() + "/ca.key", csr = dir + "/client.csr";
+        return RunTool("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr,
+                                   "-subj", "/CN=Kelvane Test Client"}) &&
+               RunTool("openssl", {"x509", "-req", "-in", csr, "-CA", CACert, "-CAkey", caKey,
+                                   "-CAcreateserial", "-out", certificate, "-days", "2"});
     }
 };
 
