@@ -779,7 +779,8 @@ bool TMyNodeList::CanMoveNode(int id, int targetID) const
 {
     const TMyNode* node = FindNode(id);
     const TMyNode* target = FindNode(targetID);
-    if (!node || !target || node->NodeType == 0 || target->NodeType == 0)
+    // A node made its own parent would leave the tree.
+    if (!node || !target || id == targetID || node->NodeType == 0 || target->NodeType == 0)
         return false;
     if (node->ParentID == targetID)
         return false;

@@ -19,7 +19,6 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QTreeWidget>
 #include <cmath>
 
 #include "core/ExtFunc.h"
@@ -36,6 +35,7 @@
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/PartFile.h"
+#include "mainwindow/CategoryTree.h"
 #include "mainwindow/CommandLineHandOver.h"
 #include "mainwindow/DownloadActions.h"
 #include "mainwindow/DownloadListModel.h"
@@ -167,7 +167,7 @@ void TMainForm::FormCreate()
     Intake->SetClipboardMonitoring(OptionsObject->URLClipboardMonitoring);
     // The smallest size the user can drag the window to.
     setMinimumSize(470, 200);
-    RebuildCategoryTree();
+    TreeView->RebuildCategoryTree(ShowingCategoryID);
     ApplyLanguageTexts();
     LoadDownloadListFile();
     PluginManager = std::make_unique<TPluginManager>(ApplicationTitle, VersionText);
@@ -278,9 +278,7 @@ void TMainForm::BuildWidgets()
 {
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("Splitter"));
-    TreeView = new QTreeWidget(splitter);
-    TreeView->setObjectName(QStringLiteral("TreeView"));
-    TreeView->setHeaderHidden(true);
+    TreeView = new TCategoryTree(*this, splitter);
     auto* logSplitter = new QSplitter(Qt::Vertical, splitter);
     logSplitter->setObjectName(QStringLiteral("LogSplitter"));
     logSplitter->setHandleWidth(4);
@@ -339,37 +337,7 @@ void TMainForm::ApplyLanguageTexts()
     ApplyMainMenuTexts(*ActionList, [this](int section, int id) { return InterfaceText(section, id); },
                        ApplicationTitle);
     ApplyListViewTexts();
-}
-
-// The tree shows the categories as the list holds them, parents before or after their children.
-void TMainForm::RebuildCategoryTree()
-{
-    TreeView->clear();
-    if (!NodeList)
-        return;
-    QHash<int, QTreeWidgetItem*> items;
-    std::vector<TMyNode*> pending;
-    for (int index = 0; index < NodeList->Count(); ++index)
-        if (TMyNode* node = NodeList->Node(index); node && node->ID < 100000)
-            pending.push_back(node);
-    while (!pending.empty()) {
-        const size_t before = pending.size();
-        std::erase_if(pending, [&](TMyNode* node) {
-            QTreeWidgetItem* parent = items.value(node->ParentID);
-            if (!parent && node->ParentID != 0 && NodeList->FindNode(node->ParentID))
-                return false;
-            auto* item = parent ? new QTreeWidgetItem(parent, {node->Name})
-                                : new QTreeWidgetItem(TreeView, {node->Name});
-            item->setData(0, Qt::UserRole, node->ID);
-            items.insert(node->ID, item);
-            return true;
-        });
-        if (pending.size() == before)
-            break;
-    }
-    TreeView->expandAll();
-    if (QTreeWidgetItem* shown = items.value(ShowingCategoryID, items.value(1)))
-        TreeView->setCurrentItem(shown);
+    TreeView->ApplyLanguageTexts();
 }
 
 // The list named on the command line, else the last one used, else "lists/default.xml" of the data
@@ -426,7 +394,10 @@ void TMainForm::RestoreGeometry()
     const int state = ReadInt(*SettingsStore, "MainFormWindowState", 0, &present);
     if (present && state == 2)
         setWindowState(Qt::WindowMaximized);
-    const int treeWidth = ReadInt(*SettingsStore, "TreeViewWidth", 135);
+    int treeWidth = ReadInt(*SettingsStore, "TreeViewWidth", 135);
+    // The names of the categories show whole.
+    if (treeWidth < 10000)
+        treeWidth = std::max(treeWidth, TreeView->NeededWidth());
     if (auto* splitter = qobject_cast<QSplitter*>(centralWidget()))
         splitter->setSizes({treeWidth < 10000 ? treeWidth : 0, std::max(1, width - treeWidth)});
 }
@@ -650,6 +621,8 @@ void TMainForm::FillDownloadListView()
 
 void TMainForm::UpdateDownloadListItem(int downloadID)
 {
+    // The tree's counts follow once a tick, however many rows changed.
+    RecountCategories = true;
     if (ListModel && !IsHistoryShown() && !IsPortalShown())
         ListModel->DownloadChanged(downloadID);
 }
@@ -747,6 +720,7 @@ void TMainForm::BuildActions()
     LinkListActions = std::make_unique<TMainFormLinkLists>(*this);
     BuildMainMenu(*ActionList);
     RegisterListViewActions();
+    TreeView->RegisterActions(*ActionList);
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, ActionList,
             &TMainActionList::RequestUpdate);
 }

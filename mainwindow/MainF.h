@@ -16,8 +16,8 @@
 class QLabel;
 class QSystemTrayIcon;
 class QTimer;
-class QTreeWidget;
 class T3RKRegistry;
+class TCategoryTree;
 class TDownloadFileList;
 class TDownloadListModel;
 class TDownloadListView;
@@ -156,6 +156,7 @@ public:
     bool PendingStartupUpdateCheck = false;
     bool StartedByProgram = false;
     int ShowingCategoryID = 1;
+    QString ShownSubtreeIDs; // " 1  21 ": the shown node and its descendants, each framed by blanks
     bool PublishHandleInRegistry = true;
     QString TemporaryStartList;
     QString TemporaryQueueList;
@@ -177,6 +178,7 @@ public:
     QList<int> SelectedDownloadIDs() const;
     int FocusedDownloadID() const;
     void SelectDownloadIDs(const QList<int>& ids);
+    TCategoryTree* CategoryTree() const { return TreeView; }
     // Links and notices from other processes; null outside the window's lifetime.
     TLinkIntake* LinkIntake() const { return Intake.get(); }
     // Link import, the caught-links window and the batch that adds its links.
@@ -306,7 +308,6 @@ private:
     void CreateLanguage();
     void BuildWidgets();
     void ApplyLanguageTexts();
-    void RebuildCategoryTree();
     void LoadDownloadListFile();
     void OpenListFile(const QString& path);
     void RestoreGeometry();
@@ -362,7 +363,7 @@ private:
 
     QTimer* Timer = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
-    QTreeWidget* TreeView = nullptr;
+    TCategoryTree* TreeView = nullptr;
     TDownloadListView* ListView = nullptr;
     TDownloadListModel* ListModel = nullptr;
     TLogPanel* LogPanel = nullptr;

@@ -13,6 +13,7 @@
 #include "core/ProgrammOptions.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
+#include "mainwindow/CategoryTree.h"
 #include "mainwindow/DownloadListFilter.h"
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/DownloadListView.h"
@@ -91,6 +92,8 @@ void TMainForm::FillDownloadListViewNow()
     QMutexLocker lock(GlobalLock.get());
     ListModel->SetFilter(ShownCategoryFilter());
     ListModel->Refill();
+    RecountCategories = false;
+    TreeView->CountCategoryDownloads();
     StatusLabel->setText(
         FormatMessageText(InterfaceText(lsMainForm, 12002), QString::number(ListModel->rowCount())));
 }

@@ -12,6 +12,7 @@
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "engine/DownloadFileList.h"
+#include "mainwindow/CategoryTree.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
 #include "mainwindow/TimeSpeedInd.h"
@@ -73,6 +74,8 @@ void TMainForm::TimerTimer()
         FillDownloadListView();
     } else if (RecountCategories) {
         RecountCategories = false;
+        if (TreeView)
+            TreeView->CountCategoryDownloads();
     }
     if (RunQueue && List) {
         RunQueue = false;

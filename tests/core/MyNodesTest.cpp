@@ -334,6 +334,7 @@ TEST_F(MyNodesTest, TreeWalks)
 
     EXPECT_TRUE(list->CanMoveNode(c->ID, a->ID));
     EXPECT_FALSE(list->CanMoveNode(a->ID, b->ID)); // its own descendant
+    EXPECT_FALSE(list->CanMoveNode(a->ID, a->ID)); // itself
     EXPECT_FALSE(list->CanMoveNode(a->ID, 5));
     EXPECT_FALSE(list->CanMoveNode(51, a->ID));
     EXPECT_FALSE(list->CanMoveNode(c->ID, 3)); // fixed node

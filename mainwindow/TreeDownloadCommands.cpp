@@ -1,0 +1,74 @@
+// The least the tree's drops need of the download actions, acting on the program's download list; the
+// main window's actions take their place once they exist.
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "engine/EngineMainWindowServices.h"
+#include "mainwindow/CategoryTree.h"
+
+namespace {
+
+template <typename Action> void ForEachListed(const QString& ids, Action action)
+{
+    TDownloadFileList* list = DownloadFileList();
+    if (!list)
+        return;
+    // Each download is looked up by ID as its turn comes: acting on one may change the others.
+    for (int id : ParseIDList(ids))
+        if (TDownloadFileData* record = list->FindByID(id); record && record->NodeID != kRecycleBinNodeID)
+            action(*record);
+}
+
+void Start(const QString& ids)
+{
+    ForEachListed(ids, [](TDownloadFileData& record) {
+        if (record.State == dsPaused || record.State == dsError)
+            record.Enqueue();
+    });
+    if (TDownloadFileList* list = DownloadFileList())
+        list->StartNext(false);
+}
+
+void Pause(const QString& ids)
+{
+    ForEachListed(ids, [](TDownloadFileData& record) {
+        if (record.State == dsDownloading || record.State == dsWaiting)
+            record.Pause();
+    });
+}
+
+void ToggleSchedule(const QString& ids)
+{
+    ForEachListed(ids, [](TDownloadFileData& record) {
+        if (record.State == dsComplete)
+            return;
+        record.Sheduled = record.Sheduled ? 0 : 1;
+        record.RefreshRow();
+    });
+    if (TDownloadFileList* list = DownloadFileList())
+        list->SetModified();
+}
+
+// Into the recycle bin, stopped first; the bin is emptied at exit.
+void Delete(const QString& ids)
+{
+    ForEachListed(ids, [](TDownloadFileData& record) {
+        if (record.State == dsDownloading || record.State == dsWaiting)
+            record.Pause();
+        record.SetNode(kRecycleBinNodeID);
+    });
+    if (TDownloadFileList* list = DownloadFileList())
+        list->SetModified();
+    EngineMainWindowServices()->FillDownloadListView();
+}
+
+} // namespace
+
+TTreeDownloadCommands DefaultTreeDownloadCommands()
+{
+    TTreeDownloadCommands commands;
+    commands.Start = Start;
+    commands.Pause = Pause;
+    commands.ToggleSchedule = ToggleSchedule;
+    commands.Delete = Delete;
+    return commands;
+}

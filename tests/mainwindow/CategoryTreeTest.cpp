@@ -1,0 +1,384 @@
+// The main window's category tree on a temporary home with a fixture list: its nodes and counts,
+// choosing a node, drops of downloads and categories, and the category editor it opens.
+#include "mainwindow/CategoryTree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <gtest/gtest.h>
+
+#include "ModalAnswers.h"
+#include "core/ConnectionTypes.h"
+#include "core/ExtFunc.h"
+#include "core/MyNodes.h"
+#include "core/Reg3rk.h"
+#include "core/ServiceHost.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "engine/DownloadListFakes.h"
+#include "mainwindow/DownloadIDsMime.h"
+#include "mainwindow/EditNodeF.h"
+#include "mainwindow/MainF.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class TKeepType : public IConnectionTypeChooser {
+public:
+    int Choose(TConnectionTypeForm&) override { return QDialog::Rejected; }
+};
+
+// Clicks the visible button with this caption on the next modal window.
+// An answer that finds no window within `attempts` polls 5 ms apart lapses.
+void AnswerNext(const QString& caption, QList<TSeenBox>* seen = nullptr, int attempts = 400)
+{
+    OnNextModal(
+        [caption](QWidget* box) {
+            for (QPushButton* button : VisibleButtons(box))
+                if (button->text() == caption)
+                    return button->click();
+        },
+        seen, attempts);
+}
+
+// Answers the next boxes in turn, one caption each.
+void AnswerInTurn(QStringList captions, QList<TSeenBox>* seen)
+{
+    if (captions.isEmpty())
+        return;
+    const QString caption = captions.takeFirst();
+    OnNextModal(
+        [caption, captions, seen](QWidget* box) {
+            AnswerInTurn(captions, seen);
+            for (QPushButton* button : VisibleButtons(box))
+                if (button->text() == caption)
+                    return button->click();
+        },
+        seen);
+}
+
+// Key presses as the user types them.
+void Type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+struct TFixtureDownload {
+    const char* Name;
+    int NodeID;
+    quint8 State;
+    bool Scheduled;
+};
+
+// Two in "Programs" (21), one in "Archives" (22), two in the default category, one in the recycle bin.
+const TFixtureDownload Fixture[] = {
+    {"setup.exe", 21, dsPaused, false},    {"tool.msi", 21, dsComplete, false},
+    {"pack.zip", 22, dsError, true},       {"song.mp3", 1, dsWaiting, false},
+    {"film.avi", 1, dsDownloading, false}, {"old.bin", 4, dsPaused, false},
+};
+
+class TCategoryTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Home.isValid());
+        TestEnv::UseHome(Home.path());
+        TServiceHost host;
+        host.ConnectionTypeChooser = &KeepType;
+        host.EngineFactory = &Factory;
+        Services = std::make_unique<TServiceScope>(host);
+        TMainFormParameters parameters;
+        parameters.ProgramFolder = qEnvironmentVariable("KV_BINARY_DIR");
+        parameters.StartTimer = false;
+        Form = std::make_unique<TMainForm>(parameters);
+        Tree = Form->CategoryTree();
+        for (const TFixtureDownload& d : Fixture)
+            Add(d);
+        // The states are set once all are in: a queue run while adding would start the waiting one.
+        for (const TFixtureDownload& d : Fixture) {
+            TDownloadFileData* record = Form->DownloadList()->At(int(&d - Fixture));
+            record->State = d.State;
+            record->Sheduled = d.Scheduled ? 1 : 0;
+        }
+        Form->FillDownloadListView();
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        Services.reset();
+    }
+    TDownloadFileData* Add(const TFixtureDownload& d)
+    {
+        TAddDownloadParameters parameters;
+        parameters.URL = QString("http://127.0.0.1:1/") + d.Name;
+        parameters.SaveDir = Home.path() + "/files/";
+        parameters.AddPaused = true;
+        parameters.CategoryID = 1;
+        Form->DownloadList()->AddDownload(parameters);
+        TDownloadFileData* record = Form->DownloadList()->FindByURL(parameters.URL, QString());
+        record->SetNode(d.NodeID);
+        return record;
+    }
+    TDownloadFileData* Record(const char* name) const
+    {
+        return Form->DownloadList()->FindByURL(QString("http://127.0.0.1:1/") + name, QString());
+    }
+    QTreeWidgetItem* Item(int id) const
+    {
+        for (QTreeWidgetItemIterator it(Tree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toInt() == id)
+                return *it;
+        return nullptr;
+    }
+    QString Caption(int id) const { return Item(id) ? Item(id)->text(0) : QString(); }
+    TMyNode* Node(int id) const { return Form->Nodes()->FindNode(id); }
+    QPoint At(int id) const { return Tree->visualItemRect(Item(id)).center(); }
+
+    // The drag events a drop brings, sent to the tree's viewport; true when the drag was accepted there.
+    bool Drop(int id, QMimeData* data, bool drop = true)
+    {
+        std::unique_ptr<QMimeData> owned(data);
+        Tree->scrollToItem(Item(id));
+        const QPoint at = At(id);
+        const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction | Qt::LinkAction;
+        QDragEnterEvent enter(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Tree->viewport(), &enter);
+        QDragMoveEvent move(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Tree->viewport(), &move);
+        if (!move.isAccepted() || !drop)
+            return move.isAccepted();
+        QDropEvent dropped(QPointF(at), actions, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Tree->viewport(), &dropped);
+        return true;
+    }
+    static QMimeData* Downloads(const QList<TDownloadFileData*>& records)
+    {
+        QList<int> ids;
+        for (const TDownloadFileData* record : records)
+            ids << record->ID;
+        return MakeDownloadIDsMimeData(ids);
+    }
+    static QMimeData* Category(int id)
+    {
+        auto* data = new QMimeData;
+        data->setData("application/x-kelvane-category-id", QByteArray::number(id));
+        return data;
+    }
+    void Choose(int id) { Tree->setCurrentItem(Item(id)); }
+    QString NodeFile() const
+    {
+        return QString::fromUtf8(TestEnv::ReadFile(Form->DataFolder() + "nodelist.xml"));
+    }
+
+    QTemporaryDir Home;
+    TFakeEngineFactory Factory;
+    TKeepType KeepType;
+    std::unique_ptr<TServiceScope> Services;
+    std::unique_ptr<TMainForm> Form;
+    TCategoryTree* Tree = nullptr;
+};
+
+} // namespace
+
+TEST_F(TCategoryTreeTest, ShowsTheNodesWithTheirCountsAndWholeNames)
+{
+    // Node 1 counts every download outside the recycle bin; the state views count by state.
+    const std::pair<int, int> counts[] = {{1, 5},  {21, 2}, {22, 1}, {4, 1},  {3, 4},  {31, 1},
+                                          {32, 1}, {33, 1}, {34, 1}, {35, 1}, {36, 1}, {23, 0}};
+    for (const auto& [id, count] : counts) {
+        const QString name = Node(id)->Name;
+        EXPECT_EQ(Caption(id), count ? name + " (" + QString::number(count) + ")" : name) << id;
+    }
+    EXPECT_EQ(Item(100000), nullptr); // no history panel yet
+    EXPECT_EQ(Item(nidPortal), nullptr);
+    Form->resize(900, 500);
+    Form->show();
+    TestEnv::Spin(20);
+    EXPECT_GE(Tree->width(), Tree->NeededWidth() - 30);
+    for (QTreeWidgetItemIterator it(Tree); *it; ++it) {
+        const QRect rect = Tree->visualItemRect(*it);
+        if (!rect.isValid())
+            continue;
+        EXPECT_LE(rect.left() + Tree->fontMetrics().horizontalAdvance((*it)->text(0)),
+                  Tree->viewport()->width())
+            << (*it)->text(0).toStdString();
+    }
+    EXPECT_TRUE(Tree->grab().save(ScreenshotPath("CategoryTree")));
+}
+
+TEST_F(TCategoryTreeTest, StateChangesRecountOnceATick)
+{
+    Record("setup.exe")->SetState(dsComplete);
+    EXPECT_EQ(Caption(35), Node(35)->Name + " (1)"); // not yet: counted on the next tick
+    Form->TimerTimer();
+    EXPECT_EQ(Caption(35), Node(35)->Name + " (2)");
+    EXPECT_EQ(Caption(32), Node(32)->Name);
+}
+
+TEST_F(TCategoryTreeTest, ChoosingANodeShowsItsSubtreeAndRefillsTheList)
+{
+    auto* view = Form->findChild<QAbstractItemView*>("ListView");
+    int refills = 0;
+    QObject::connect(view->model(), &QAbstractItemModel::modelReset, [&] { ++refills; });
+    Form->Nodes()->AddNode(300, 21, 2, "Tools", "/tmp/tools/", "", 3, false);
+    Tree->RebuildCategoryTree(Form->ShowingCategoryID);
+    Choose(21);
+    EXPECT_EQ(Form->ShowingCategoryID, 21);
+    EXPECT_EQ(Form->ShownSubtreeIDs, " 21  300 ");
+    EXPECT_EQ(refills, 1);
+    EXPECT_EQ(view->model()->rowCount(), 2); // setup.exe and tool.msi
+    Choose(21); // the shown node again: nothing happens
+    EXPECT_EQ(refills, 1);
+    Choose(32);
+    EXPECT_EQ(Form->ShowingCategoryID, 32);
+    EXPECT_EQ(view->model()->rowCount(), 1); // the paused setup.exe
+    Form.reset(); // the shown node is kept for the next start
+    EXPECT_EQ(T3RKRegistry("Kelvane").ReadSetting("ShowingCategoryID"), "32");
+}
+
+TEST_F(TCategoryTreeTest, DownloadsDroppedOnACategoryMoveThereAndMayTakeItsFolder)
+{
+    TDownloadFileData* paused = Record("setup.exe");
+    TDownloadFileData* complete = Record("tool.msi");
+    EXPECT_FALSE(Drop(21, Downloads({paused}), false)) << "the category it already has";
+    EXPECT_FALSE(Drop(1, Downloads({Record("song.mp3")}), false)) << "the shown node";
+    EXPECT_FALSE(Drop(nidCategories, Downloads({paused}), false));
+
+    QList<TSeenBox> seen;
+    AnswerNext("Yes", &seen);
+    EXPECT_TRUE(Drop(22, Downloads({paused, complete})));
+    ASSERT_EQ(seen.size(), 1); // asked once per drop
+    EXPECT_EQ(paused->NodeID, 22);
+    EXPECT_EQ(paused->Node, Node(22));
+    EXPECT_EQ(paused->SaveDir, Node(22)->SaveTo);
+    EXPECT_EQ(complete->NodeID, 22);
+    EXPECT_EQ(complete->SaveDir, Home.path() + "/files/") << "a finished file stays where it is";
+
+    // Back to the default category: no question about the folder.
+    Choose(22);
+    AnswerNext("Yes", &seen, 10);
+    EXPECT_TRUE(Drop(1, Downloads({paused})));
+    TestEnv::Spin(100);
+    EXPECT_EQ(seen.size(), 1);
+    EXPECT_EQ(paused->NodeID, 1);
+    EXPECT_TRUE(Form->DownloadList()->Modified);
+}
+
+TEST_F(TCategoryTreeTest, DownloadsDroppedOnStateViewsAreActedOn)
+{
+    Choose(21);
+    TDownloadFileData* paused = Record("setup.exe");
+    TDownloadFileData* failed = Record("pack.zip");
+    EXPECT_FALSE(Drop(32, Downloads({paused}), false)) << "a paused download is not paused again";
+    EXPECT_FALSE(Drop(35, Downloads({paused}), false));
+    EXPECT_FALSE(Drop(33, Downloads({failed}), false)) << "scheduled already";
+    EXPECT_TRUE(Drop(33, Downloads({paused})));
+    EXPECT_EQ(paused->Sheduled, 1);
+    EXPECT_TRUE(Drop(31, Downloads({paused})));
+    EXPECT_EQ(paused->State, dsDownloading);
+    EXPECT_TRUE(Drop(32, Downloads({paused})));
+    EXPECT_EQ(paused->State, dsPaused);
+    EXPECT_TRUE(Drop(nidRecycleBin, Downloads({failed})));
+    EXPECT_EQ(failed->NodeID, nidRecycleBin);
+}
+
+TEST_F(TCategoryTreeTest, CategoriesDroppedOnNodesMoveOrActOnTheirDownloads)
+{
+    Choose(1);
+    EXPECT_FALSE(Drop(21, Category(21), false)) << "onto itself";
+    EXPECT_FALSE(Drop(nidUnfinished, Category(21), false)) << "a view holds no categories";
+    EXPECT_TRUE(Drop(22, Category(21)));
+    EXPECT_EQ(Node(21)->ParentID, 22);
+    EXPECT_EQ(Item(21)->parent(), Item(22));
+    EXPECT_FALSE(Drop(21, Category(22), false)) << "into its own subtree";
+
+    // Archives (22) now holds Programs: dragged on "downloading", its paused and failed ones start.
+    EXPECT_TRUE(Drop(31, Category(22)));
+    EXPECT_EQ(Record("setup.exe")->State, dsDownloading);
+    EXPECT_EQ(Record("pack.zip")->State, dsDownloading);
+    EXPECT_EQ(Record("tool.msi")->State, dsComplete);
+    // The downloading view dragged on the paused one pauses them.
+    EXPECT_TRUE(Drop(32, Category(31)));
+    EXPECT_EQ(Record("film.avi")->State, dsPaused);
+}
+
+TEST_F(TCategoryTreeTest, DeletingACategoryMovesItsDownloadsToTheDefaultCategory)
+{
+    Form->Nodes()->AddNode(300, 21, 2, "Tools", "/tmp/tools/", "", 3, false);
+    TDownloadFileData* inside = Add({"inner.exe", 300, dsPaused, false});
+    Tree->RebuildCategoryTree(21);
+    Choose(21);
+    Tree->UpdateActions();
+    ASSERT_TRUE(Tree->DeleteNodeAction->isEnabled());
+    QList<TSeenBox> seen;
+    AnswerNext("No", &seen);
+    Tree->DeleteNodeAction->trigger();
+    EXPECT_NE(Node(21), nullptr);
+    AnswerNext("Yes", &seen);
+    Tree->DeleteNodeAction->trigger();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(Node(21), nullptr);
+    EXPECT_EQ(Node(300), nullptr);
+    for (TDownloadFileData* record : {Record("setup.exe"), Record("tool.msi"), inside}) {
+        EXPECT_EQ(record->NodeID, 1);
+        EXPECT_EQ(record->Node, Node(1));
+    }
+    EXPECT_NE(Form->ShowingCategoryID, 21);
+    EXPECT_FALSE(NodeFile().contains("<ID>21</ID>"));
+    EXPECT_FALSE(NodeFile().contains("Tools"));
+    // Fixed nodes and views offer no delete.
+    for (int id : {1, 2, 31}) {
+        Choose(id);
+        Tree->UpdateActions();
+        EXPECT_FALSE(Tree->DeleteNodeAction->isEnabled() && Tree->DeleteNodeAction->isVisible()) << id;
+    }
+}
+
+TEST_F(TCategoryTreeTest, TheEditorCreatesACategoryThatTheTreeSaves)
+{
+    Choose(nidCategories);
+    const QString parentFolder = IncludeBackslash(Form->Nodes()->DefaultSaveFolder);
+    QList<TSeenBox> seen;
+    OnNextModal([&](QWidget* window) {
+        auto* editor = qobject_cast<TEditNodeForm*>(window);
+        ASSERT_NE(editor, nullptr);
+        Type(editor->NameEdit, "Books");
+        EXPECT_EQ(editor->SaveToComboBox->currentText(), parentFolder + "Books");
+        editor->ExtListEdit->setText("PDF ZIP");
+        editor->ImageComboBoxEx->setCurrentIndex(5);
+        EXPECT_TRUE(editor->grab().save(ScreenshotPath("EditNodeForm")));
+        AnswerInTurn({"Yes", "Cancel"}, &seen); // create the folder; ZIP belongs to Archives
+        editor->OkSpeedButton->click();
+        EXPECT_TRUE(editor->isVisible());
+        editor->ExtListEdit->setText("PDF EPUB");
+        editor->OkSpeedButton->click();
+    });
+    Tree->AddNodeAction->trigger();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen[1].Text.contains("ZIP"));
+    TMyNode* books = nullptr;
+    for (const auto& node : Form->Nodes()->Nodes)
+        if (node->Name == "Books")
+            books = node.get();
+    ASSERT_NE(books, nullptr);
+    EXPECT_EQ(books->ParentID, nidCategories);
+    EXPECT_EQ(books->SaveTo, parentFolder + "Books/");
+    EXPECT_TRUE(QFileInfo(books->SaveTo).isDir());
+    EXPECT_EQ(books->ExtList, "PDF EPUB");
+    EXPECT_EQ(books->ImageIndex, 5);
+    EXPECT_EQ(Form->ShowingCategoryID, books->ID);
+    EXPECT_TRUE(NodeFile().contains("<Name>Books</Name>"));
+    EXPECT_TRUE(Node(22)->ExtList.contains("ZIP"));
+}
