@@ -14,6 +14,7 @@
 #include "engine/LinkParameters.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/MainFDropBasket.h"
 #include "mainwindow/MainFLinkLists.h"
 
 namespace {
@@ -49,6 +50,13 @@ TLinkListActions::TLinkListActions(TMainForm& form, TMainFormLinkLists& lists, T
     actions.Add(
         "AddGroupAction", [this](TSender) { Lists.AddGroupAction(); },
         [this](QAction& action) { action.setEnabled(Lists.Windows != nullptr); });
+    QAction* basket = actions.Add(
+        "DropIndicatorAction", [this](TSender) { Lists.DropBasket().DropIndicatorExecute(); },
+        [this](QAction& action) {
+            action.setEnabled(Lists.Windows != nullptr);
+            action.setChecked(Lists.DropBasket().Shown());
+        });
+    basket->setCheckable(true);
     actions.Add(
         "ImportAction", [this](TSender) { ImportExecute(); }, listUsable);
     actions.Add(

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <memory>
 #include <vector>
 
+class QAction;
 class QWidget;
 
 // One row of the caught-links window as the add-links action reads it after OK.
@@ -49,6 +51,41 @@ public:
     virtual bool NotApplied() const = 0;
 };
 
+// One running download as the drop basket shows it.
+struct TRunningDownload {
+    QString Name;
+    qint64 Size = 0; // 0 when unknown
+    qint64 DownloadedSize = 0;
+    int Speed = 0; // bytes per second
+    int ID = 0;
+    bool Scheduled = false;
+};
+
+// What the drop basket needs of the main window.
+class IDropBasketHost {
+public:
+    virtual ~IDropBasketHost() = default;
+    // Seconds since the main timer started (the basket's fades count by them).
+    virtual int TimerSeconds() const = 0;
+    // Dropped text (kind 1) or HTML (kind 2), for the link import of the next timer tick.
+    virtual void TakeDroppedText(int kind, const QString& text) = 0;
+    // Shows or hides the main window.
+    virtual void ShowMinimizeAction() = 0;
+    // The main window's commands the basket's menu offers as well.
+    virtual QList<QAction*> MenuActions() = 0;
+    // The user closed the basket.
+    virtual void BasketClosed() = 0;
+};
+
+// The floating drop basket.
+class IDropBasket {
+public:
+    virtual ~IDropBasket() = default;
+    // Once a second: the running downloads (the first ten are shown) and the speed graph's scale (0: keep).
+    virtual void Redraw(const std::vector<TRunningDownload>& running, int scale) = 0;
+    virtual QWidget* Window() = 0;
+};
+
 // The windows of link lists, which live above the main window: the program block hands the main window
 // one provider; without it lists of links are only logged.
 class ILinkListWindows {
@@ -61,4 +98,5 @@ public:
     // The batch-URL generator: writes its addresses to the list file at `path` and answers 1, or 2 when
     // cancelled.
     virtual int RunAddGroupWindow(QWidget* parent, const QString& path) = 0;
+    virtual std::unique_ptr<IDropBasket> CreateDropBasket(IDropBasketHost& host) = 0;
 };

@@ -47,6 +47,7 @@
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainMenu.h"
 #include "mainwindow/MainFLinkHost.h"
+#include "mainwindow/MainFDropBasket.h"
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
@@ -469,6 +470,8 @@ void TMainForm::FormDestroy()
     if (Destroyed)
         return;
     Destroyed = true;
+    // The basket writes its placement while the settings still exist.
+    LinkListActions->DropBasket().Close();
     Intake.reset();
     LinkHost.reset();
     qApp->removeEventFilter(this);

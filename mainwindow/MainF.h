@@ -183,6 +183,7 @@ public:
     TLinkIntake* LinkIntake() const { return Intake.get(); }
     // Link import, the caught-links window and the batch that adds its links.
     TMainFormLinkLists* LinkLists() const { return LinkListActions.get(); }
+    TDownloadListModel* ListViewModel() const { return ListModel; }
     QString InterfaceText(int section, int id) const;
     QString Argument(int index) const
     {

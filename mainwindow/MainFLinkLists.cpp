@@ -14,6 +14,7 @@
 #include "mainwindow/LinkListActions.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/MainFDropBasket.h"
 
 Q_LOGGING_CATEGORY(lcLinkLists, "kelvane.linklists")
 
@@ -37,6 +38,7 @@ TBatchLink LinkOf(const TCaughtRow& row, const QString& referer, const QString& 
 TMainFormLinkLists::TMainFormLinkLists(TMainForm& form) : Form(form)
 {
     connect(&form, &TMainForm::ProgramExit, this, [this] { Exiting = true; });
+    Basket = std::make_unique<TMainFormDropBasket>(form, *this);
     if (TMainActionList* actions = form.MainActionList())
         Actions = std::make_unique<TLinkListActions>(form, *this, *actions);
 }

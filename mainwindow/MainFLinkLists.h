@@ -8,6 +8,7 @@
 #include "mainwindow/LinkListWindows.h"
 
 class TLinkListActions;
+class TMainFormDropBasket;
 class TMainForm;
 
 // Lists of links in the main window: the import that writes "urls.xml", the add-links action that opens
@@ -29,6 +30,9 @@ public:
     // The running batch was confirmed by the countdown: its links are added without windows.
     bool CatchConfirmedByTimer = false;
 
+    // The floating drop basket.
+    TMainFormDropBasket& DropBasket() { return *Basket; }
+
     // The caught-links window on "urls.xml", then the marked links as downloads.
     void AddingURLsAction();
     // The batch-URL generator, then its addresses in the caught-links window.
@@ -47,6 +51,7 @@ private:
     QString Text(int section, int id) const;
 
     TMainForm& Form;
+    std::unique_ptr<TMainFormDropBasket> Basket;
     std::unique_ptr<TLinkListActions> Actions;
     bool Exiting = false;
 };

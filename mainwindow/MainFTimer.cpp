@@ -13,6 +13,8 @@
 #include "core/Reg3rk.h"
 #include "engine/DownloadFileList.h"
 #include "mainwindow/CategoryTree.h"
+#include "mainwindow/MainFDropBasket.h"
+#include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
 #include "mainwindow/TimeSpeedInd.h"
@@ -94,6 +96,7 @@ void TMainForm::TimerTimer()
     const int T = TimerTag;
     if (SpeedIndicator)
         SpeedIndicator->AddSample(T, CurrentTotalSpeed);
+    LinkListActions->DropBasket().Feed();
     if (ParkedSocketCount > 0 && List) {
         ParkedSocketCount = 0;
         List->FreeClosedSockets();

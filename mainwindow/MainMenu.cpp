@@ -20,7 +20,7 @@ const TMenuEntry MenuTable[] = {
      11020,
      {"AddDownloadAction", "AddGroupAction", "", "NewDListAction", "LoadListAction", "SaveListAsAction", "",
       "ExportSelectedAction", "ExportAllAction", "ImportAction", "ImportKVFFilesAction", "",
-      "ShowMinimizeAction", "ExitAction"}},
+      "DropIndicatorAction", "ShowMinimizeAction", "ExitAction"}},
     {"DownloadMenuItem",
      11270,
      {"StartAction", "PauseAction", "DeleteAction", "DeleteWithFileAction", "", "CopyURLAction",
@@ -43,6 +43,7 @@ struct TActionText {
 const TActionText ActionTexts[] = {
     {"AddDownloadAction", 11011, 0, ""},
     {"AddGroupAction", 11019, 0, ""},
+    {"DropIndicatorAction", 11052, 0, ""},
     {"ExportSelectedAction", 11032, 0, ""},
     {"ExportAllAction", 11033, 0, ""},
     {"ImportAction", 11035, 0, ""},

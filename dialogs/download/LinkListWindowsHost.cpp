@@ -6,6 +6,7 @@
 #include "dialogs/download/AddGroupF.h"
 #include "dialogs/download/AllFilterF.h"
 #include "dialogs/download/CatchURLsF.h"
+#include "dialogs/download/DragForm.h"
 #include "dialogs/download/FileInfoF.h"
 
 namespace {
@@ -123,4 +124,9 @@ int TLinkListWindowsHost::RunAddGroupWindow(QWidget* parent, const QString& path
 {
     TAddGroupForm form(parent);
     return form.Execute(path);
+}
+
+std::unique_ptr<IDropBasket> TLinkListWindowsHost::CreateDropBasket(IDropBasketHost& host)
+{
+    return std::make_unique<TLinkDragDropForm>(host);
 }

@@ -10,4 +10,5 @@ public:
     std::unique_ptr<ICatchURLsWindow> CreateCatchURLsWindow(QWidget* parent) override;
     std::unique_ptr<IBatchAddWindow> CreateBatchAddWindow(QWidget* parent, bool unattended) override;
     int RunAddGroupWindow(QWidget* parent, const QString& path) override;
+    std::unique_ptr<IDropBasket> CreateDropBasket(IDropBasketHost& host) override;
 };

@@ -11,11 +11,13 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "DragAndDrop.h"
 #include "core/ConnectionTypes.h"
 #include "core/Mirrors.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
 #include "core/URLsList.h"
+#include "dialogs/download/DragForm.h"
 #include "dialogs/download/LinkListWindowsHost.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
@@ -23,6 +25,7 @@
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/MainFDropBasket.h"
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/ModalAnswers.h"
 #include "support/TestEnv.h"
@@ -272,4 +275,42 @@ TEST_F(LinkListsTest, ExportWritesTheListsLinksAndSaysHowMany)
     // Nothing selected: only the whole list can be exported.
     Form->SelectDownloadIDs({});
     EXPECT_FALSE(Form->MainActionList()->Execute("ExportSelectedAction"));
+}
+
+TEST_F(LinkListsTest, TheBasketShowsTheRunningDownloadsAndHandsDroppedTextToTheNextTick)
+{
+    TAddDownloadParameters parameters;
+    parameters.URL = "http://127.0.0.1:1/running.bin";
+    parameters.SaveDir = Home.path() + "/down/";
+    parameters.AddPaused = true;
+    Form->DownloadList()->AddDownload(parameters);
+    Form->DownloadList()->At(0)->State = dsDownloading;
+    Form->FillDownloadListView();
+    Form->TimerTimer();
+    TMainFormDropBasket& basket = Form->LinkLists()->DropBasket();
+    ASSERT_TRUE(basket.Shown());
+    auto* window = qobject_cast<TLinkDragDropForm*>(basket.Basket()->Window());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->LineCount(), 1);
+    Form->MainActionList()->UpdateAll();
+    EXPECT_TRUE(Form->MainActionList()->Action("DropIndicatorAction")->isChecked());
+
+    QMimeData text;
+    text.setText("get http://127.0.0.1:1/x.zip and http://127.0.0.1:1/y.zip");
+    DragAndDrop(window, &text);
+    QStringList met;
+    int rows = 0;
+    Follow({{"CatchURLsForm", "CancelSpeedButton",
+             [&rows](QWidget* w) { rows = w->findChild<QTreeWidget*>("ListView")->topLevelItemCount(); }}},
+           &met);
+    Form->TimerTimer();
+    EXPECT_EQ(met, QStringList{"CatchURLsForm"});
+    EXPECT_EQ(rows, 2);
+
+    // The command hides the basket, and the next start keeps it hidden.
+    Execute("DropIndicatorAction");
+    EXPECT_FALSE(basket.Shown());
+    EXPECT_EQ(Form->Registry()->ReadSetting("ShowBasket"), "No");
+    QCoreApplication::processEvents();
 }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "mainwindow/LinkListWindows.h"
+
+class QMenu;
+class TLinkDropTarget;
+struct TDragDropInfo;
+
+// The floating drop basket: a small translucent window on top of every other that takes links, text and
+// HTML dropped on it, shows the speed scale, a thin progress line for each of up to ten running downloads
+// and a column of two buttons, and fades to more opaque while the pointer is over its graph.
+class TLinkDragDropForm : public QWidget, public IDropBasket {
+    Q_OBJECT
+public:
+    static constexpr int MaxLines = 10;
+    static constexpr int LineHeight = 6;
+
+    explicit TLinkDragDropForm(IDropBasketHost& host);
+    ~TLinkDragDropForm() override;
+
+    void Redraw(const std::vector<TRunningDownload>& running, int scale) override;
+    QWidget* Window() override { return this; }
+    void ResizeForLines(bool force);
+    void ApplyLanguageTexts();
+
+    // The pointer entered the graph: fade in (with highlight on).
+    void FadeIn();
+    // At a redraw: fade back once the pointer left and a second has passed since the fade-in.
+    void FadeOutCheck();
+    int Alpha() const { return CurrentAlpha; }
+    int NormalAlpha() const { return Opacity * 255 / 100; }
+    void SetOpacity(int percent);
+
+    // The hint of a line (0 the first).
+    QString LineHint(int line) const;
+    // The line at this point of the window, -1 when none.
+    int LineAt(const QPoint& at) const;
+    int LineCount() const { return Lines; }
+    int GraphHeight() const { return GraphHeightValue; }
+    int ButtonsWidth() const { return ButtonsWidthValue; }
+
+    QMenu* BasketPopupMenu = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void RestorePlacement();
+    void StorePlacement();
+    void BuildMenus();
+    void Dropped(const TDragDropInfo& info);
+    bool InGraph(const QPoint& at) const;
+    void Fade(int target);
+    void PaintGraph(class QPainter& painter);
+    void PaintButtons(QPainter& painter);
+    void PaintLines(QPainter& painter);
+
+    IDropBasketHost& Host;
+    std::unique_ptr<TLinkDropTarget> DropTarget;
+    std::vector<TRunningDownload> Running;
+    int Scale = 5120;
+    int Opacity = 60;
+    int CurrentAlpha = 0;
+    int FadedAlpha = -1;
+    int FadeInSecond = 0;
+    bool Highlight = true;
+    bool ShowLines = true;
+    int Lines = 0;
+    int GraphHeightValue = 0;
+    int ButtonsWidthValue = 17;
+    int HoveredLine = -1;
+    int HoveredButton = -1;
+    bool FirstHint = true;
+    QString HintPrefix, SizeWord;
+    QMenu* OptionsMenu = nullptr;
+    QAction* AutoSHMenuItem = nullptr;
+    QAction* HighLightMenuItem = nullptr;
+    QAction* HideLinesMenuItem = nullptr;
+    QAction* ShowBMenuItem = nullptr;
+    QAction* NormalizeSizeMenuItem = nullptr;
+    QMenu* TranslucentMenuItem = nullptr;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <vector>
+
+#include "mainwindow/LinkListWindows.h"
+
+class TMainForm;
+class TMainFormLinkLists;
+
+// The main window's side of the floating drop basket: it makes the basket at the first tick (unless the
+// user hid it), feeds it the running downloads every tick, shows and hides it, and takes what is
+// dropped on it.
+class TMainFormDropBasket : public QObject, public IDropBasketHost {
+    Q_OBJECT
+public:
+    // The basket comes from the lists' windows; without them there is none.
+    TMainFormDropBasket(TMainForm& form, TMainFormLinkLists& lists);
+    ~TMainFormDropBasket() override;
+
+    // The main timer's tick.
+    void Feed();
+    // The basket command: shows a hidden basket, hides a shown one.
+    void DropIndicatorExecute();
+    // Frees the basket at once (shutdown), writing its placement.
+    void Close() { BasketWindow.reset(); }
+    bool Shown() const { return BasketWindow != nullptr; }
+    IDropBasket* Basket() const { return BasketWindow.get(); }
+    // The first ten running downloads of the download list view, in its order.
+    std::vector<TRunningDownload> RunningDownloads() const;
+
+    int TimerSeconds() const override;
+    void TakeDroppedText(int kind, const QString& text) override;
+    void ShowMinimizeAction() override;
+    QList<QAction*> MenuActions() override;
+    void BasketClosed() override;
+
+private:
+    void Create();
+    // Hides the basket and frees it once the event that asked has returned.
+    void Free();
+
+    ILinkListWindows* Windows() const;
+
+    TMainForm& Form;
+    TMainFormLinkLists& Lists;
+    std::unique_ptr<IDropBasket> BasketWindow;
+    bool Started = false;
+};
