@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,7 +92,9 @@ public:
 class ILinkListWindows {
 public:
     virtual ~ILinkListWindows() = default;
-    virtual std::unique_ptr<ICatchURLsWindow> CreateCatchURLsWindow(QWidget* parent) = 0;
+    // `ignoreClipboardText` is told what the window copies, which the clipboard monitor must not catch.
+    virtual std::unique_ptr<ICatchURLsWindow>
+    CreateCatchURLsWindow(QWidget* parent, std::function<void(const QString&)> ignoreClipboardText) = 0;
     // `unattended`: the window adds every link without showing itself (its list was confirmed by the
     // countdown).
     virtual std::unique_ptr<IBatchAddWindow> CreateBatchAddWindow(QWidget* parent, bool unattended) = 0;

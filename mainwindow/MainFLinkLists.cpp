@@ -56,7 +56,12 @@ void TMainFormLinkLists::AddingURLsAction()
     const int countdown = std::exchange(CatchCountdownSeconds, 0);
     if (!Windows) {
         qCDebug(lcLinkLists) << "no caught-links window for the list of kind" << source;
-    } else if (std::unique_ptr<ICatchURLsWindow> window = Windows->CreateCatchURLsWindow(&Form);
+    } else if (std::unique_ptr<ICatchURLsWindow> window =
+                   Windows->CreateCatchURLsWindow(&Form,
+                                                  [this](const QString& text) {
+                                                      if (TLinkIntake* intake = Form.LinkIntake())
+                                                          intake->LastClipboardURL = text;
+                                                  });
                window->Execute(source, URLsListPath(), countdown) == 1 && !Exiting && Form.DownloadList()) {
         CatchConfirmedByTimer = window->ConfirmedByTimer();
         AddMarkedLinks(*window);

@@ -13,13 +13,17 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/FileTypeIcons.h"
 #include "core/Language.h"
+#include "core/ProgrammOptions.h"
+#include "core/Reg3rk.h"
 #include "core/URL.h"
 
 namespace {
@@ -47,6 +51,12 @@ QString LinkExtension(const QString& href)
     path = path.mid(path.lastIndexOf(u'/') + 1);
     const qsizetype dot = path.lastIndexOf(u'.');
     return dot < 0 ? QString() : path.mid(dot + 1);
+}
+
+T3RKRegistry* Store()
+{
+    TProgrammOptions* options = ProgrammOptions();
+    return options ? options->Registry.get() : nullptr;
 }
 
 bool Marked(const QTreeWidgetItem* item)
@@ -87,8 +97,30 @@ TCatchURLsForm::TCatchURLsForm(QWidget* parent, const TCatchFilter& filter) : QD
     setObjectName("CatchURLsForm");
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint | Qt::WindowMaximizeButtonHint);
     setSizeGripEnabled(true);
+    setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     CreateControls();
     resize(700, 420);
+    RestoreSize();
+}
+
+void TCatchURLsForm::RestoreSize()
+{
+    T3RKRegistry* store = Store();
+    if (!store)
+        return;
+    bool wide = false, high = false;
+    const int width = store->ReadSetting("CFCWidth").toInt(&wide);
+    const int height = store->ReadSetting("CFCHeight").toInt(&high);
+    if (wide && high && width > 300 && width < 1200 && height > 200 && height < 1000)
+        resize(width, height);
+}
+
+void TCatchURLsForm::done(int result)
+{
+    if (T3RKRegistry* store = Store())
+        store->WriteSettings(
+            {{"CFCWidth", QString::number(width())}, {"CFCHeight", QString::number(height())}});
+    QDialog::done(result);
 }
 
 void TCatchURLsForm::CreateControls()
@@ -226,6 +258,16 @@ void TCatchURLsForm::AddRow(const TCaughtLink& link, bool marked)
     item->setText(ExtensionColumn, LinkExtension(link.Href));
     item->setText(CommentColumn, link.Comment);
     item->setCheckState(MarkColumn, marked ? Qt::Checked : Qt::Unchecked);
+    const QString extension = item->text(ExtensionColumn).toLower();
+    if (extension.isEmpty())
+        return;
+    if (!Icons.contains(extension)) {
+        QPixmap icon;
+        GetFileTypeIcons("file." + extension, nullptr, &icon);
+        Icons.insert(extension, icon);
+    }
+    if (!Icons[extension].isNull())
+        item->setIcon(MarkColumn, Icons[extension]);
 }
 
 int TCatchURLsForm::Execute(int source, const QString& path)
@@ -375,8 +417,11 @@ void TCatchURLsForm::CopyURLs()
     for (const QTreeWidgetItem* item : ListView->selectedItems())
         text += item->text(URLColumn) + "\r\n";
     text = text.trimmed();
-    if (!text.isEmpty())
-        QApplication::clipboard()->setText(text);
+    if (text.isEmpty())
+        return;
+    if (IgnoreClipboardText)
+        IgnoreClipboardText(text);
+    QApplication::clipboard()->setText(text);
 }
 
 void TCatchURLsForm::OpenInBrowser()

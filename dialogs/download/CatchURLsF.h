@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
+#include <QPixmap>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -51,6 +53,9 @@ public:
     int CountdownSeconds = 0;
     bool ConfirmedByTimer = false;
 
+    // Told the text the Copy URL action puts on the clipboard, which the clipboard monitor must not catch.
+    std::function<void(const QString&)> IgnoreClipboardText;
+
     // Edits the filter of a source (the filter dialog); false when it was cancelled. Without it the filter
     // button stays disabled.
     std::function<bool(int source, TCatchFilter& filter)> EditFilter;
@@ -62,12 +67,15 @@ public:
     int SortColumn = 0; // column + 1, negative descending, 0 unsorted
 
 protected:
+    void done(int result) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
+    // The client size the window had when it last closed (CFCWidth, CFCHeight), when it is sensible.
+    void RestoreSize();
     void ApplyLanguageTexts(int source);
     void AddRow(const TCaughtLink& link, bool marked);
     void SetMarks(const QList<QTreeWidgetItem*>& items, bool mark);
@@ -77,6 +85,7 @@ private:
     void CopyURLs();
 
     TCatchFilter Filter;
+    QHash<QString, QPixmap> Icons; // by extension: one look-up per kind of file
     int Source = 0;
     QString OkText;
     bool Guard = false;

@@ -28,13 +28,17 @@ TCatchFilter FilterOf(int source)
 
 class TCatchURLsWindow : public ICatchURLsWindow {
 public:
-    explicit TCatchURLsWindow(QWidget* parent) : Parent(parent) {}
+    TCatchURLsWindow(QWidget* parent, std::function<void(const QString&)> ignoreClipboardText)
+        : Parent(parent), IgnoreClipboardText(std::move(ignoreClipboardText))
+    {
+    }
     ~TCatchURLsWindow() override { delete Form.data(); }
 
     int Execute(int source, const QString& path, int countdownSeconds) override
     {
         Form = new TCatchURLsForm(Parent, FilterOf(source));
         Form->CountdownSeconds = countdownSeconds;
+        Form->IgnoreClipboardText = IgnoreClipboardText;
         Form->EditFilter = [this](int kind, TCatchFilter& filter) {
             TProgrammOptions* options = ProgrammOptions();
             if (!options || TAllFilterForm(Form, *options).Execute(kind) == 2)
@@ -60,6 +64,7 @@ public:
 
 private:
     QWidget* Parent;
+    std::function<void(const QString&)> IgnoreClipboardText;
     QPointer<TCatchURLsForm> Form;
 };
 
@@ -110,9 +115,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<ICatchURLsWindow> TLinkListWindowsHost::CreateCatchURLsWindow(QWidget* parent)
+std::unique_ptr<ICatchURLsWindow>
+TLinkListWindowsHost::CreateCatchURLsWindow(QWidget* parent,
+                                            std::function<void(const QString&)> ignoreClipboardText)
 {
-    return std::make_unique<TCatchURLsWindow>(parent);
+    return std::make_unique<TCatchURLsWindow>(parent, std::move(ignoreClipboardText));
 }
 
 std::unique_ptr<IBatchAddWindow> TLinkListWindowsHost::CreateBatchAddWindow(QWidget* parent, bool unattended)

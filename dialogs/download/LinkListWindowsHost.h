@@ -7,7 +7,8 @@
 // program installs one for its run.
 class TLinkListWindowsHost : public ILinkListWindows {
 public:
-    std::unique_ptr<ICatchURLsWindow> CreateCatchURLsWindow(QWidget* parent) override;
+    std::unique_ptr<ICatchURLsWindow>
+    CreateCatchURLsWindow(QWidget* parent, std::function<void(const QString&)> ignoreClipboardText) override;
     std::unique_ptr<IBatchAddWindow> CreateBatchAddWindow(QWidget* parent, bool unattended) override;
     int RunAddGroupWindow(QWidget* parent, const QString& path) override;
     std::unique_ptr<IDropBasket> CreateDropBasket(IDropBasketHost& host) override;

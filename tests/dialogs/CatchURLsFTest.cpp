@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "core/Language.h"
+#include "core/ProgrammOptions.h"
+#include "core/Reg3rk.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -145,4 +147,38 @@ TEST(CatchURLsF, OnlyWebAndFtpAddressesAreOpened)
     EXPECT_EQ(BrowsableAddress("ftp://h.example/x"), "ftp://h.example/x");
     EXPECT_EQ(BrowsableAddress("file:///etc/passwd"), "");
     EXPECT_EQ(BrowsableAddress("javascript:alert(1)"), "");
+}
+
+TEST_F(CatchURLsFTest, TheWindowKeepsItsSizeAndTellsWhatItCopies)
+{
+    TProgrammOptions options;
+    options.Registry = std::make_unique<T3RKRegistry>("Kelvane");
+    SetProgrammOptions(&options);
+    struct TCase {
+        const char* Width;
+        const char* Height;
+        QSize Size;
+    };
+    const TCase cases[] = {{"800", "500", {800, 500}}, {"1200", "500", {700, 420}}, {"800", "x", {700, 420}}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Width);
+        options.Registry->WriteSetting("CFCWidth", c.Width);
+        options.Registry->WriteSetting("CFCHeight", c.Height);
+        TCatchURLsForm form(nullptr, ZipFilter);
+        EXPECT_EQ(form.size(), c.Size);
+    }
+    TCatchURLsForm form(nullptr, ZipFilter);
+    QStringList told;
+    form.IgnoreClipboardText = [&told](const QString& text) { told << text; };
+    form.Fill(0, List({"http://h.example/a.zip", "http://h.example/b.zip"}));
+    auto* list = form.findChild<QTreeWidget*>("ListView");
+    list->selectAll();
+    form.findChild<QAction*>("CopyURLAction")->trigger();
+    EXPECT_EQ(told, QStringList{"http://h.example/a.zip\r\nhttp://h.example/b.zip"});
+    EXPECT_FALSE(list->topLevelItem(0)->icon(0).isNull()); // the file type's picture
+    form.resize(640, 380);
+    form.findChild<QPushButton*>("CancelSpeedButton")->click();
+    EXPECT_EQ(options.Registry->ReadSetting("CFCWidth"), "640");
+    EXPECT_EQ(options.Registry->ReadSetting("CFCHeight"), "380");
+    SetProgrammOptions(nullptr);
 }
