@@ -220,7 +220,7 @@ int TCategoryTree::NeededWidth() const
         int depth = 0;
         for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
             ++depth;
-        const int text = fontMetrics().horizontalAdvance((*it)->text(0) + " (0000)");
+        const int text = fontMetrics().horizontalAdvance((*it)->text(0) + " (000)");
         widest = std::max(widest, (depth + 1) * indentation() + iconSize().width() + text);
     }
     return widest + 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + 8;

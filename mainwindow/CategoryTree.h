@@ -52,6 +52,13 @@ public:
     int NeededWidth() const;
     TMyNode* SelectedNode() const;
     void ApplyLanguageTexts();
+    // The pane's width as stored at exit (a hidden pane: its remembered width + 10000) and as taken back
+    // at start, never narrower than the names need while shown.
+    int StoredWidth() const;
+    void RestoreWidth(int stored, int windowWidth);
+    bool PaneShown() const;
+    void UseCategoryActionExecute();
+    QAction* UseCategoryAction = nullptr;
     // Makes the category commands actions of the main window's list.
     void RegisterActions(TMainActionList& actions);
 
@@ -96,6 +103,9 @@ private:
     TDownloadFileList* List() const;
     QString Text(int section, int id) const;
     void InstallDropTargets();
+    class QSplitter* Splitter() const;
+    void SetPaneWidth(int paneWidth);
+    void SplitterMoved();
     static QString CategoryIDMimeType();
     void FillChildren(int parentID, QTreeWidgetItem* parentItem);
     QTreeWidgetItem* ItemOf(int id) const;
@@ -119,6 +129,7 @@ private:
 
     TMainForm& Form;
     bool Filling = false;
+    int RememberedWidth = 135;
     TLinkDropTarget* LinkTarget = nullptr;
     int LinkNodeID = 0;
     bool LinkInside = false;

@@ -49,6 +49,11 @@ void TCategoryTree::RegisterActions(TMainActionList& actions)
     DeleteNodeAction = add("DeleteNodeAction", [this] { DeleteNodeActionExecute(); });
     EditNodeAction = add("EditNodeAction", [this] { EditNodeActionExecute(); });
     ClearDeletedAction = add("ClearDeletedAction", [this] { ClearDeletedActionExecute(); });
+    UseCategoryAction = actions.Add(
+        QStringLiteral("UseCategoryAction"), [this](TMainActionList::TSender) { UseCategoryActionExecute(); },
+        [this](QAction& action) { action.setChecked(PaneShown()); });
+    UseCategoryAction->setCheckable(true);
+    UseCategoryAction->setShortcut(Qt::Key_F4);
     // The separator is only the menu's: it is no command.
     DelimiterAction = new QAction(this);
     DelimiterAction->setObjectName(QStringLiteral("DelimiterAction"));
@@ -75,6 +80,7 @@ void TCategoryTree::ApplyLanguageTexts()
     MoveNodeDownAction->setText(Text(lsMainForm, 12074));
     ClearDeletedAction->setText(Text(lsMainForm, 12075));
     ActiveAutoUpdateAction->setText(Text(lsMainForm, 12076));
+    UseCategoryAction->setText(Text(lsMainMenu, 11055));
 }
 
 void TCategoryTree::UpdateActions()

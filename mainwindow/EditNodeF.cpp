@@ -29,7 +29,7 @@ namespace {
 constexpr int ClientWidth = 317;
 constexpr int Margin = 8;
 constexpr int FieldWidth = ClientWidth - 2 * Margin;
-constexpr int ScheduleHeight = 226;
+constexpr int ScheduleHeight = 246;
 
 QString Text(int section, int id)
 {

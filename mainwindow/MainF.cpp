@@ -395,12 +395,7 @@ void TMainForm::RestoreGeometry()
     const int state = ReadInt(*SettingsStore, "MainFormWindowState", 0, &present);
     if (present && state == 2)
         setWindowState(Qt::WindowMaximized);
-    int treeWidth = ReadInt(*SettingsStore, "TreeViewWidth", 135);
-    // The names of the categories show whole.
-    if (treeWidth < 10000)
-        treeWidth = std::max(treeWidth, TreeView->NeededWidth());
-    if (auto* splitter = qobject_cast<QSplitter*>(centralWidget()))
-        splitter->setSizes({treeWidth < 10000 ? treeWidth : 0, std::max(1, width - treeWidth)});
+    TreeView->RestoreWidth(ReadInt(*SettingsStore, "TreeViewWidth", 135), width);
 }
 
 void TMainForm::ReadStartupValues()
@@ -530,7 +525,7 @@ void TMainForm::StoreGeometry()
                    {"MainFormHeight", QString::number(frame.height())},
                    {"MainFormWidth", QString::number(frame.width())}};
     }
-    values += {{"TreeViewWidth", QString::number(TreeView->width())}};
+    values += {{"TreeViewWidth", QString::number(TreeView->StoredWidth())}};
     if (!IsHistoryShown() && !IsPortalShown())
         values += {{"ShowingCategoryID", QString::number(ShowingCategoryID)}};
     // The handle goes where the add-ins look for it; the rest where the settings live.

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -14,19 +16,23 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "ModalAnswers.h"
 #include "core/ConnectionTypes.h"
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/MyNodes.h"
 #include "core/Reg3rk.h"
 #include "core/ServiceHost.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadListFakes.h"
+#include "engine/LinkParameters.h"
 #include "mainwindow/DownloadIDsMime.h"
 #include "mainwindow/EditNodeF.h"
+#include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 #include "support/TestEnv.h"
 
@@ -239,12 +245,12 @@ TEST_F(TCategoryTreeTest, ChoosingANodeShowsItsSubtreeAndRefillsTheList)
     EXPECT_EQ(Form->ShownSubtreeIDs, " 21  300 ");
     EXPECT_EQ(refills, 1);
     EXPECT_EQ(view->model()->rowCount(), 2); // setup.exe and tool.msi
-    Choose(21); // the shown node again: nothing happens
+    Choose(21);                              // the shown node again: nothing happens
     EXPECT_EQ(refills, 1);
     Choose(32);
     EXPECT_EQ(Form->ShowingCategoryID, 32);
     EXPECT_EQ(view->model()->rowCount(), 1); // the paused setup.exe
-    Form.reset(); // the shown node is kept for the next start
+    Form.reset();                            // the shown node is kept for the next start
     EXPECT_EQ(T3RKRegistry("Kelvane").ReadSetting("ShowingCategoryID"), "32");
 }
 
@@ -381,4 +387,165 @@ TEST_F(TCategoryTreeTest, TheEditorCreatesACategoryThatTheTreeSaves)
     EXPECT_EQ(Form->ShowingCategoryID, books->ID);
     EXPECT_TRUE(NodeFile().contains("<Name>Books</Name>"));
     EXPECT_TRUE(Node(22)->ExtList.contains("ZIP"));
+}
+
+TEST_F(TCategoryTreeTest, TheEditorRefusesAMissingNameASiblingsNameAndAFolderWithoutPath)
+{
+    struct TCase {
+        const char* Name;
+        const char* Folder;
+        int TextID;
+    };
+    const TCase cases[] = {{"", "/tmp/", 14130}, {"", "/tmp/", 14130}, {"Books", "books", 14112}};
+    for (int i = 0; i < 3; ++i) {
+        const TCase& c = cases[i];
+        TMyNode draft(0, nidCategories, 2, QString(), "/tmp/", QString(), 0, false);
+        TEditNodeForm editor(Form.get());
+        editor.Prepare(draft, false);
+        editor.show();
+        // The second case takes the name of a category beside it.
+        editor.NameEdit->setText(i == 1 ? Node(22)->Name : QString(c.Name));
+        editor.SaveToComboBox->setEditText(c.Folder);
+        QList<TSeenBox> seen;
+        AnswerNext("OK", &seen);
+        editor.OkSpeedButton->click();
+        ASSERT_EQ(seen.size(), 1) << i;
+        EXPECT_EQ(seen[0].Text, Form->InterfaceText(lsUserMessages, c.TextID)) << i;
+        EXPECT_TRUE(editor.isVisible()) << i;
+        EXPECT_EQ(draft.Name, QString()) << "nothing written";
+    }
+}
+
+TEST_F(TCategoryTreeTest, EditingACategorysFolderMayMoveItsUnfinishedDownloads)
+{
+    const QString folder = Home.path() + "/apps/";
+    QDir().mkpath(folder);
+    Choose(21);
+    QList<TSeenBox> seen;
+    OnNextModal([&](QWidget* window) {
+        auto* editor = qobject_cast<TEditNodeForm*>(window);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->windowTitle(), Form->InterfaceText(lsOtherForms, 31400));
+        editor->NameEdit->setText("Apps");
+        EXPECT_EQ(editor->SaveToComboBox->currentText(), Node(21)->SaveTo)
+            << "an edited folder does not follow";
+        editor->SaveToComboBox->setEditText(folder);
+        AnswerNext("Yes", &seen);
+        editor->OkSpeedButton->click();
+    });
+    Tree->EditNodeAction->trigger();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].Text, Form->InterfaceText(lsUserMessages, 14131));
+    EXPECT_EQ(Node(21)->Name, "Apps");
+    EXPECT_EQ(Node(21)->SaveTo, folder);
+    EXPECT_EQ(Record("setup.exe")->SaveDir, folder);
+    EXPECT_EQ(Record("tool.msi")->SaveDir, Home.path() + "/files/") << "finished";
+    EXPECT_TRUE(NodeFile().contains("<Name>Apps</Name>"));
+    EXPECT_EQ(Caption(21), "Apps (2)");
+}
+
+TEST_F(TCategoryTreeTest, AnAutomaticUpdateCategoryIsNamedAfterItsScheduleUntilRenamed)
+{
+    TMyNode draft(0, nidAutoUpdate, 2, QString(), "/tmp/", QString(), 36, false);
+    draft.Schedule = std::make_unique<TNodeSheduleData>();
+    draft.Schedule->SType = 1;
+    draft.Schedule->SActionType = 0;
+    draft.Schedule->STime = 0.5;
+    TEditNodeForm editor(Form.get());
+    editor.Prepare(draft, false);
+    editor.show();
+    EXPECT_TRUE(editor.ExtListEdit->isHidden());
+    EXPECT_FALSE(editor.StartShGroupBox->isHidden());
+    EXPECT_EQ(editor.NameEdit->text(), "Every day by time (12:00)");
+    EXPECT_EQ(editor.SaveToComboBox->currentText(), "/tmp/Every day by time (12:00)");
+
+    editor.ShedulerTypeComboBox->setCurrentIndex(2);
+    for (int day = 2; day < 7; ++day)
+        editor.DayShRxCheckListBox->item(day)->setCheckState(Qt::Unchecked);
+    editor.TimeStartShPicker->setTime(QTime(8, 30));
+    EXPECT_EQ(editor.NameEdit->text(), "On days of the week by time (SM_____, 08:30)");
+    EXPECT_TRUE(editor.grab().save(ScreenshotPath("EditNodeFormSchedule")));
+
+    editor.NameEdit->setText("Nightly");
+    editor.ShedulerWhenComboBox->setCurrentIndex(1);
+    EXPECT_EQ(editor.NameEdit->text(), "Nightly");
+    EXPECT_TRUE(editor.TimeStartShPicker->isHidden()) << "no time for a start-up trigger";
+    editor.ShedulerWhenComboBox->setCurrentIndex(0);
+    editor.SaveToComboBox->setEditText(Home.path());
+    editor.OkSpeedButton->click();
+    EXPECT_EQ(editor.result(), 1);
+    EXPECT_EQ(draft.Name, "Nightly");
+    EXPECT_EQ(draft.ExtList, QString());
+    EXPECT_EQ(draft.Schedule->SType, 2);
+    EXPECT_EQ(draft.Schedule->SActionType, 0);
+    EXPECT_EQ(draft.Schedule->SDaysOfWeek, "12");
+    EXPECT_NEAR(draft.Schedule->STime, 8.5 / 24, 1e-6);
+    EXPECT_EQ(draft.Schedule->SPeriod, 0);
+}
+
+TEST_F(TCategoryTreeTest, MovingAndSwitchingOffCategoriesRebuildsTheTree)
+{
+    Choose(22);
+    Tree->MoveNodeUpAction->trigger();
+    EXPECT_LT(Form->Nodes()->IndexOfNode(22), Form->Nodes()->IndexOfNode(21));
+    EXPECT_EQ(Item(2)->indexOfChild(Item(22)), Item(2)->indexOfChild(Item(21)) - 1);
+    EXPECT_EQ(Tree->SelectedNode()->ID, 22);
+
+    Choose(nidEverydayUpdate);
+    Tree->UpdateActions();
+    ASSERT_TRUE(Tree->ActiveAutoUpdateAction->isVisible());
+    EXPECT_TRUE(Tree->ActiveAutoUpdateAction->isChecked());
+    Tree->ActiveAutoUpdateAction->trigger();
+    EXPECT_EQ(Node(nidEverydayUpdate)->Schedule->SActive, 0);
+    Tree->UpdateActions();
+    EXPECT_FALSE(Tree->ActiveAutoUpdateAction->isChecked());
+    EXPECT_FALSE(Tree->AddNodeAction->isEnabled()) << "no categories below an automatic-update one";
+}
+
+// Links dropped on a category open the add-download window with that category; state views refuse them.
+TEST_F(TCategoryTreeTest, LinksDroppedOnACategoryCarryIt)
+{
+    struct TRecordingWindows : IAddDownloadWindows {
+        int AddMirrorsToShownURL(const QString&, const QString&) override { return -1; }
+        void OpenAddDownloadWindow(const QString&, const QString&, const QString&, const QString&) override {}
+        int OpenLink(const QString& url, const QString& options, bool) override
+        {
+            Opened << url + " " + options;
+            return 0;
+        }
+        void ShowTrayBalloon(const QString&, const QString&, int, int) override {}
+        QStringList Opened;
+    } windows;
+    SetAddDownloadWindows(&windows);
+    auto link = [] {
+        auto* data = new QMimeData;
+        data->setUrls({QUrl("http://127.0.0.1:1/new.zip")});
+        return data;
+    };
+    EXPECT_FALSE(Drop(31, link(), false));
+    EXPECT_TRUE(Drop(22, link()));
+    SetAddDownloadWindows(nullptr);
+    EXPECT_EQ(windows.Opened, QStringList{"http://127.0.0.1:1/new.zip <category>22</category>"});
+}
+
+TEST_F(TCategoryTreeTest, HidingThePaneShowsAllDownloadsAndIsKeptAsWidthPlus10000)
+{
+    Form->resize(900, 500);
+    Form->show();
+    TestEnv::Spin(20);
+    Choose(22);
+    const int shownWidth = Tree->width();
+    ASSERT_GT(shownWidth, 4);
+    QAction* use = Form->MainActionList()->Action("UseCategoryAction");
+    ASSERT_NE(use, nullptr);
+    EXPECT_EQ(use->shortcut(), QKeySequence(Qt::Key_F4));
+    use->trigger();
+    EXPECT_FALSE(Tree->PaneShown());
+    EXPECT_EQ(Form->ShowingCategoryID, nidDefault);
+    EXPECT_EQ(Tree->StoredWidth(), shownWidth + 10000);
+    use->trigger();
+    EXPECT_EQ(Tree->width(), shownWidth);
+    use->trigger();
+    Form.reset();
+    EXPECT_EQ(T3RKRegistry("Kelvane").ReadSetting("TreeViewWidth"), QString::number(shownWidth + 10000));
 }
