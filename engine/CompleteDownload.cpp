@@ -295,6 +295,13 @@ void CompleteResolvedPage(TDownloadFileData& record)
 }
 } // namespace
 
+int ICompletionServices::AskWithDontAsk(int kind, const QString& title, const QString& text, int seconds,
+                                        const QString& buttons, const QString& defaultButton,
+                                        const QString& /*checkCaption*/, bool& /*option*/)
+{
+    return EngineMainWindowServices()->ShowMessageDialog(kind, title, text, seconds, buttons, defaultButton);
+}
+
 ICompletionServices* CompletionServices()
 {
     static ICompletionServices none;
@@ -398,6 +405,12 @@ void TDownloadFileData::Complete()
         if (moved) {
             QFile::remove(reserve);
             FinishMovedFile(*this, final);
+            // A page fetched as a page resource does not fetch resources of its own.
+            if (options.UseGetImgSrcForTextHtmlFiles && ContentType == "text/html" && !IsInternal &&
+                ImgSrcForID < 1 && AddPageResources())
+                showDialog = false;
+            if (!watch.Get())
+                return;
         } else if (!QFile::exists(final) && !QFile::exists(TargetPath + ".KVF")) {
             FailWithoutData(*this, final);
             return;

@@ -36,6 +36,10 @@ public:
     // The program's own downloads: the update check's answer and the news.
     virtual void EvaluateUpdateCheck(TDownloadFileData& /*record*/) {}
     virtual void EvaluateNews(TDownloadFileData& /*record*/) {}
+    // The message box with a do-not-ask-again box: ticking it clears `option`. By default the plain box.
+    virtual int AskWithDontAsk(int kind, const QString& title, const QString& text, int seconds,
+                               const QString& buttons, const QString& defaultButton,
+                               const QString& checkCaption, bool& option);
 };
 
 // Never null: the installed services (core/ServiceHost.h), or the do-nothing default.

@@ -501,8 +501,17 @@ void TDownloadFile::WriteReserveTable()
     PartFile->WriteReserveTable();
 }
 
+bool TDownloadFile::ResolvePageLink()
+{
+    return Record && Record->ResolvePageLink();
+}
+
 void TDownloadFile::FinishDownload(qint64 finalLength)
 {
+    // A page the record took over stays in the downloading state until its completion runs on the next
+    // tick; the table's later checks must not finish (and read) it again.
+    if (CompletionPending)
+        return;
     // A final length of 0 is spelt -1000 to the flush (0 means: no cut).
     PartFile->FlushAndWriteTrailer(true, -1, QByteArray(), finalLength > 0 ? finalLength : -1000);
     const bool takenOver = ResolvePageLink();

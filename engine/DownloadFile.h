@@ -314,8 +314,8 @@ public:
     };
 
 protected:
-    // The record completes the download (rename, checks); the HTTP engine hands the work to its own timer.
-    virtual bool ResolvePageLink() { return false; }
+    // The record takes over a finished video page or metalink file: true when it starts over on the media.
+    virtual bool ResolvePageLink();
     // The interface text of a section and id (the id in decimal without a language).
     QString Text(int section, int id) const;
     int AllowedSectionsNow() const;

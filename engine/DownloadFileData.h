@@ -209,6 +209,14 @@ public:
     void Start();
     // Completion of a finished transfer: final name, file date, description files, history.
     void Complete();
+    // A finished video page or metalink file: its media address becomes ResolvedURL (with its title and
+    // mirrors); true when one was found, so that the download starts over on it.
+    bool ResolvePageLink();
+    // A finished HTML page: its pictures and style sheets become downloads of their own and a copy of the
+    // page that shows them is saved, which becomes the target; true when that happened.
+    bool AddPageResources();
+    // Adds mirrors, one per line: their number, -1 when every one was known already, 0 for none.
+    int AddMirrors(const QString& text);
     // The server's modification time as local time; invalid when it cannot be determined.
     QDateTime GetServerFileTime() const;
     // The description file beside the target (target path + ".txt"); with updateOnly only the description

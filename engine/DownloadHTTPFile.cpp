@@ -12,6 +12,7 @@
 #include "engine/DownloadFileList.h"
 #include "engine/EngineMainWindowServices.h"
 #include "engine/ExtFuncIE.h"
+#include "engine/TubeFunctions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -183,6 +184,12 @@ void TDownloadHTTPFile::Start()
     ForceHTTP10 = false;
     WaitingForDialUp = false;
     FreeSpaceTested = false;
+    // Video services and metalink servers answer the classic browser and HTTP/1.0 best.
+    if (URL && IsVideoSiteOrMetalink(URL->Host, URL->URL)) {
+        if (UserAgentOverrideText.isEmpty() && Options)
+            UserAgentOverrideText = Options->UserAgents[1];
+        ForceHTTP10 = true;
+    }
     for (int slot = 0; slot < MaxWorkers; ++slot)
         if (Workers[slot] && Workers[slot]->IsIdle())
             FreeWorker(slot);

@@ -271,6 +271,13 @@ public:
 
     // ---- ICompletionServices ----
     void RunAntivirusCheck(const QString& path) override { CheckFileWithAntivirus(path); }
+    int AskWithDontAsk(int kind, const QString& title, const QString& text, int seconds,
+                       const QString& buttons, const QString& defaultButton, const QString& checkCaption,
+                       bool& option) override
+    {
+        return ShowMessageDialogWithDontAsk(kind, title, text, seconds, buttons, defaultButton, checkCaption,
+                                            option);
+    }
 
     // ---- IHTTPEngineServices ----
     int ShowNotAFileDialog(const QString& title, QString& link, const QString& text, int seconds) override
