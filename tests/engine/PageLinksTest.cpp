@@ -4,6 +4,8 @@
 #include "core/LogList.h"
 #include "core/Mirrors.h"
 #include "core/ProgrammOptions.h"
+#include "core/ServiceHost.h"
+#include "engine/CompleteDownload.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadHTTPFile.h"
@@ -174,6 +176,33 @@ TEST_F(PageLinksTest, MetalinkFileIsReplacedByItsMediaWithMirrors)
         log.contains("GET /files/pack.metalink HTTP/1.0|" + Options.UserAgents[1].toUtf8() + "|HTTP/1.0"))
         << log.toStdString();
     EXPECT_FALSE(log.contains("torrent"));
+}
+
+// The question before fetching a page's resources: anything but YES leaves the page as it is.
+TEST_F(PageLinksTest, RefusedQuestionAddsNoResources)
+{
+    struct TRefusing : ICompletionServices {
+        int AskWithDontAsk(int, const QString&, const QString& text, int seconds, const QString& buttons,
+                           const QString&, const QString&, bool& option) override
+        {
+            Asked << text << QString::number(seconds) << buttons << QString::number(option);
+            return 7;
+        }
+        QStringList Asked;
+    } refusing;
+    const TServiceScope scope{{.Completion = &refusing}};
+    Options.UseGetImgSrcForTextHtmlFiles = true;
+    Options.UseAskGetImgSrcForTextHtmlFiles = true;
+    TDownloadFileData* page = Add("http://site.test/a/page.html");
+    page->TargetPath = Dir.path() + "/down/page.html";
+    WriteServed(page->TargetPath, "<img src=\"x.png\"><img src=\"y.png\">");
+    EXPECT_FALSE(page->AddPageResources());
+    EXPECT_EQ(List->Count(), 1);
+    EXPECT_EQ(page->TargetPath, Dir.path() + "/down/page.html");
+    ASSERT_EQ(refusing.Asked.size(), 4);
+    // Asked once, with the do-not-ask-again box bound to the setting that is on.
+    EXPECT_EQ(refusing.Asked.mid(1), QStringList({"60", "YES NO", "1"}));
+    EXPECT_FALSE(QFileInfo::exists(Dir.path() + "/down/site.test"));
 }
 
 // A video page's host is no address of this machine: the download goes through nginx as its HTTP proxy,
