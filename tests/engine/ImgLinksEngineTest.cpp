@@ -1,8 +1,11 @@
 #include "engine/ImgLinksEngine.h"
 
+#include "engine/TubeFunctions.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -67,6 +70,13 @@ TEST_F(ImgLinksEngineTest, MissingFileOrBadAddressAnswersMinusOne)
     EXPECT_EQ(Extract("<img src=\"a.png\">", "not a link"), -1);
     EXPECT_EQ(Extract("<img src=\"a.png\">", "http://site.test/"), 1);
     EXPECT_EQ(Links, QStringList({"http://site.test/a.png"}));
+    // A page beyond the read cap is not read at all (the file is sparse, so this costs nothing).
+    QFile big(Page);
+    ASSERT_TRUE(big.open(QIODevice::ReadWrite) && big.resize(MaxPageReadBytes + 1));
+    big.close();
+    EXPECT_EQ(ExtractPageResourceLinks(Page, "http://site.test/", Links, Text), 0);
+    EXPECT_TRUE(Links.isEmpty());
+    EXPECT_EQ(QFileInfo(Page).size(), MaxPageReadBytes + 1);
 }
 
 TEST_F(ImgLinksEngineTest, ResourceFolderFollowsTheHostFolders)
