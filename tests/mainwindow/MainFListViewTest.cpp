@@ -1,0 +1,192 @@
+// The download list in the real main window: the rows of the shown category, sorting by column, find
+// through the find window, and a screenshot of a fixture list in colour mode.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+
+#include "ActionsFixture.h"
+#include "ModalAnswers.h"
+#include "core/ProgrammOptions.h"
+#include "mainwindow/DownloadListView.h"
+#include "mainwindow/FindF.h"
+
+namespace {
+
+class TMainFListViewTest : public TActionsFixture {
+protected:
+    TDownloadListView* ListView() { return Form->findChild<TDownloadListView*>("ListView"); }
+    QStringList Names()
+    {
+        QStringList names;
+        for (int row = 0; row < View()->model()->rowCount(); ++row)
+            names << View()->model()->index(row, 0).data().toString();
+        return names;
+    }
+    // Answers the next find window with the text, ticking only the URL box when urlOnly.
+    static void FindWith(const QString& text, bool urlOnly, QList<TSeenBox>* seen = nullptr)
+    {
+        OnNextModal(
+            [text, urlOnly](QWidget* form) {
+                form->findChild<QComboBox*>("SearchStringComboBox")->setEditText(text);
+                if (urlOnly)
+                    for (const char* box : {"FileNameCheckBox", "DescriptionCheckBox", "FolderCheckBox"})
+                        form->findChild<QCheckBox*>(box)->setChecked(false);
+                form->findChild<QPushButton*>("FindButton")->click();
+            },
+            seen);
+    }
+    static void ClickOnNextBox(const QString& caption)
+    {
+        OnNextModal([caption](QWidget* box) {
+            for (QPushButton* button : VisibleButtons(box))
+                if (button->text().startsWith(caption))
+                    button->click();
+        });
+    }
+};
+
+TEST_F(TMainFListViewTest, TheShownCategoryChoosesTheRows)
+{
+    Start();
+    Add("a.zip", dsPaused);
+    Add("b.zip", dsComplete);
+    Add("c.zip", dsError, 4);
+    EXPECT_EQ(Names(), QStringList({"a.zip", "b.zip"}));
+    Form->ShowingCategoryID = 35;
+    Form->FillDownloadListView();
+    EXPECT_EQ(Names(), QStringList({"b.zip"}));
+    Form->ShowingCategoryID = 4;
+    Form->FillDownloadListView();
+    EXPECT_EQ(Names(), QStringList({"c.zip"}));
+    Form->ShowingCategoryID = 3;
+    Form->FillDownloadListView();
+    EXPECT_EQ(Names(), QStringList({"a.zip"}));
+}
+
+TEST_F(TMainFListViewTest, ClickingAColumnTwiceReversesTheOrderAndItsMark)
+{
+    Start();
+    Form->Options()->NeedQueryOnSort = false;
+    for (const char* name : {"b.zip", "c.zip", "a.zip"})
+        Add(name, dsPaused);
+    TDownloadFileData* c = List().At(1);
+    ListView()->SelectDownloadIDs({c->ID});
+    QHeaderView* header = View()->horizontalHeader();
+    header->sectionClicked(0);
+    EXPECT_EQ(Names(), QStringList({"a.zip", "b.zip", "c.zip"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(Form->SelectedDownloadIDs(), QList<int>({c->ID})) << "the selection follows its download";
+    header->sectionClicked(0);
+    EXPECT_EQ(Names(), QStringList({"c.zip", "b.zip", "a.zip"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // With the question on, a No leaves the order as it is.
+    Form->Options()->NeedQueryOnSort = true;
+    ClickOnNextBox("No");
+    header->sectionClicked(0);
+    EXPECT_EQ(Names(), QStringList({"c.zip", "b.zip", "a.zip"}));
+}
+
+TEST_F(TMainFListViewTest, FindSelectsTheNextMatchAndOffersToStartAgainFromTheTop)
+{
+    Start();
+    Add("one.zip", dsPaused);
+    Add("two.zip", dsPaused)->URL = "http://127.0.0.1:1/Mirror/TWO.zip";
+    Add("three.zip", dsPaused)->Comment = "second mirror copy";
+    Form->SelectDownloadIDs({}); // adding selected the last download; the search starts after it
+    QApplication::setActiveWindow(Form.get());
+    QList<TSeenBox> seen;
+    FindWith("MIRROR", false, &seen);
+    ASSERT_TRUE(Form->MainActionList()->Execute("FindAction"));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_FALSE(seen[0].Title.isEmpty());
+    EXPECT_EQ(Names().value(View()->currentIndex().row()), "two.zip");
+    Form->MainActionList()->Execute("FindNextAction");
+    EXPECT_EQ(Names().value(View()->currentIndex().row()), "three.zip") << "the description matches too";
+
+    // Past the last match the question offers the top again; Yes finds the first match.
+    TestEnv::Spin(20);
+    ClickOnNextBox("Yes");
+    Form->MainActionList()->Execute("FindNextAction");
+    EXPECT_EQ(Names().value(View()->currentIndex().row()), "two.zip");
+
+    // Only the URL field: the description no longer matches, and No keeps the selection.
+    Form->SelectDownloadIDs({});
+    FindWith("mirror", true);
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(Form->MainActionList()->Execute("FindAction"));
+    EXPECT_EQ(Names().value(View()->currentIndex().row()), "two.zip");
+    TestEnv::Spin(20);
+    ClickOnNextBox("No");
+    Form->MainActionList()->Execute("FindNextAction");
+    EXPECT_EQ(Names().value(View()->currentIndex().row()), "two.zip") << "No keeps the selection";
+    EXPECT_EQ(Form->FindOptions().Text, "mirror");
+}
+
+TEST_F(TMainFListViewTest, FindButtonNeedsATextAndAField)
+{
+    Start();
+    TFindStruct find;
+    TFindForm form(find, Form->TempFolder(), Form.get());
+    bool enabledEmpty = true, enabledNoField = true, enabledBoth = false;
+    OnNextModal([&](QWidget* window) {
+        auto* button = window->findChild<QPushButton*>("FindButton");
+        auto* text = window->findChild<QComboBox*>("SearchStringComboBox");
+        enabledEmpty = button->isEnabled();
+        text->setEditText("x");
+        enabledBoth = button->isEnabled();
+        for (QCheckBox* box : window->findChildren<QCheckBox*>())
+            box->setChecked(false);
+        enabledNoField = button->isEnabled();
+        window->findChild<QPushButton*>("CancelButton")->click();
+    });
+    EXPECT_EQ(form.Execute("All"), 2);
+    EXPECT_FALSE(enabledEmpty);
+    EXPECT_TRUE(enabledBoth);
+    EXPECT_FALSE(enabledNoField);
+    EXPECT_TRUE(find.Text.isEmpty()) << "cancel stores nothing";
+}
+
+TEST_F(TMainFListViewTest, WithOneRowFindNextFindsNothing)
+{
+    Start();
+    Add("only.zip", dsPaused);
+    Form->FindOptions().Text = "only";
+    EXPECT_EQ(Form->FindNextMatch(), -1);
+}
+
+TEST_F(TMainFListViewTest, ScreenshotOfAFixtureListInColourMode)
+{
+    Start();
+    Form->Options()->LVColorMode = 2;
+    const struct {
+        const char* Name;
+        quint8 State;
+        qint64 Size, Done;
+        int Speed;
+        quint8 Priority;
+    } rows[] = {{"ubuntu.iso", dsDownloading, 3'000'000'000, 1'200'000'000, 2'500'000, 1},
+                {"setup.exe", dsPaused, 4'194'304, 1'048'576, 0, 0},
+                {"music.mp3", dsComplete, 5'500'000, 5'500'000, 0, 0},
+                {"broken.zip", dsError, 0, 1500, 0, 3},
+                {"queued.tar.gz", dsWaiting, 0, 0, 0, 0}};
+    for (const auto& row : rows) {
+        TDownloadFileData* record = Add(row.Name, row.State);
+        record->Size = row.Size;
+        record->DownloadedSize = row.Done;
+        record->Speed = row.Speed;
+        record->Priority = row.Priority;
+        record->Comment = "fixture <b>not bold</b>";
+    }
+    Form->FillDownloadListView();
+    Form->resize(1000, 500);
+    Form->show();
+    TestEnv::Spin(50);
+    EXPECT_EQ(View()->model()->index(3, 1).data().toString(), "1.5 KB " + StateName(dsError));
+    EXPECT_TRUE(Form->grab().save(ScreenshotPath("MainFormDownloadList")));
+}
+
+} // namespace
