@@ -24,8 +24,16 @@ struct TTreeDownloadCommands {
     // Complete downloads fetched again under their old names; none: such drops are refused.
     std::function<void(const QString& ids)> DownloadAgain;
     std::function<void()> PurgeDeleted;
+    // Queues the paused and failed downloads of an automatic-update category again (with the flag only
+    // those not checked today).
+    std::function<void(int categoryID, bool notCheckedToday)> QueueCategory;
 };
 TTreeDownloadCommands DefaultTreeDownloadCommands();
+
+class QDateTime;
+class TNodeSheduleData;
+// Whether an automatic-update category's schedule asks for a check now.
+bool CategoryUpdateDue(const TNodeSheduleData& schedule, const QDateTime& now);
 
 // The main window's category tree: the categories, the state views and the recycle bin with their
 // download counts. Choosing a node sets the main window's ShowingCategoryID and refills the download
@@ -52,6 +60,9 @@ public:
     int NeededWidth() const;
     TMyNode* SelectedNode() const;
     void ApplyLanguageTexts();
+    // Queues the automatic-update categories whose schedule is on, fired by this trigger (0 the clock, 1
+    // program start, 2 downloads starting, 3 coming online) and due now.
+    void CheckCategoryUpdates(int trigger, const QDateTime& now);
     // The pane's width as stored at exit (a hidden pane: its remembered width + 10000) and as taken back
     // at start, never narrower than the names need while shown.
     int StoredWidth() const;

@@ -212,7 +212,7 @@ public:
     virtual void FillDownloadListViewNow();
     virtual void CheckScheduledStart() {}
     virtual void CheckScheduledStop() {}
-    virtual void CheckCategoryUpdates(int /*trigger*/) {}
+    virtual void CheckCategoryUpdates(int trigger);
     virtual void SendStatisticsStep() {}
     virtual void StepLogView(int lines);
     virtual void ParseUrlListText(const QString& text);

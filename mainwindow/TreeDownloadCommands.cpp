@@ -1,5 +1,7 @@
 // The least the tree's drops need of the download actions, acting on the program's download list; the
 // main window's actions take their place once they exist.
+#include <QDate>
+
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/EngineMainWindowServices.h"
@@ -61,6 +63,26 @@ void Delete(const QString& ids)
     EngineMainWindowServices()->FillDownloadListView();
 }
 
+// Finished downloads of the category are left to the download list's own queuing, which fetches a file
+// again beside the old one.
+void QueueCategory(int categoryID, bool notCheckedToday)
+{
+    TDownloadFileList* list = DownloadFileList();
+    if (!list)
+        return;
+    const int today = int(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+    QList<int> ids;
+    for (const auto& record : list->Records())
+        if (record && record->NodeID == categoryID &&
+            (record->State == dsPaused || record->State == dsError) &&
+            !(notCheckedToday && record->LastCheckOnUpdateDate >= today))
+            ids << record->ID;
+    for (int id : ids)
+        if (TDownloadFileData* record = list->FindByID(id))
+            record->Enqueue();
+    list->StartNext(false);
+}
+
 } // namespace
 
 TTreeDownloadCommands DefaultTreeDownloadCommands()
@@ -70,5 +92,6 @@ TTreeDownloadCommands DefaultTreeDownloadCommands()
     commands.Pause = Pause;
     commands.ToggleSchedule = ToggleSchedule;
     commands.Delete = Delete;
+    commands.QueueCategory = QueueCategory;
     return commands;
 }

@@ -549,3 +549,60 @@ TEST_F(TCategoryTreeTest, HidingThePaneShowsAllDownloadsAndIsKeptAsWidthPlus1000
     Form.reset();
     EXPECT_EQ(T3RKRegistry("Kelvane").ReadSetting("TreeViewWidth"), QString::number(shownWidth + 10000));
 }
+
+TEST_F(TCategoryTreeTest, AutomaticUpdateCategoriesAreQueuedWhenTheirTimeHasCome)
+{
+    // Thursday 8 January 2026, 12:00.
+    const QDateTime now(QDate(2026, 1, 8), QTime(12, 0));
+    struct TCase {
+        int Type, Trigger;
+        const char* Days;
+        double LastUpdate; // hours before now
+        double Time;       // time of day
+        int Period;
+        bool Due;
+    };
+    const TCase cases[] = {
+        {0, 0, "", 2, 0, 60, true},
+        {0, 0, "", 0.5, 0, 60, false},
+        {1, 0, "", 24, 11.0 / 24, 0, true},
+        {1, 0, "", 24, 13.0 / 24, 0, false},
+        {1, 0, "", 1, 11.0 / 24, 0, false},
+        {2, 0, "1234567", 24, 11.0 / 24, 0, true},
+        {2, 0, "123467", 24, 11.0 / 24, 0, false}, // Thursday (5) not listed
+        {2, 1, "5", 0, 0, 0, true},
+        {1, 3, "", 0, 0, 0, true},
+    };
+    for (const TCase& c : cases) {
+        TNodeSheduleData s;
+        s.SType = quint8(c.Type);
+        s.SActionType = quint8(c.Trigger);
+        s.SDaysOfWeek = c.Days;
+        s.SLastUpdateTime = DateTimeToDays(now) - c.LastUpdate / 24;
+        s.STime = c.Time;
+        s.SPeriod = c.Period;
+        EXPECT_EQ(CategoryUpdateDue(s, now), c.Due) << int(&c - cases);
+    }
+
+    // A category whose day is not today is skipped; the next one is still checked and queued.
+    auto schedule = [&](const char* days) {
+        auto s = std::make_unique<TNodeSheduleData>();
+        s->SType = 2;
+        s->SActionType = 0;
+        s->SDaysOfWeek = days;
+        s->STime = 11.0 / 24;
+        s->SLastUpdateTime = DateTimeToDays(now) - 1;
+        return s;
+    };
+    Form->Nodes()->AddNode(301, nidAutoUpdate, 2, "Weekend", "/tmp/w/", "", 36, false, schedule("17"));
+    Form->Nodes()->AddNode(302, nidAutoUpdate, 2, "Thursday", "/tmp/t/", "", 36, false, schedule("5"));
+    TDownloadFileData* weekend = Add({"weekend.bin", 301, dsPaused, false});
+    TDownloadFileData* thursday = Add({"thursday.bin", 302, dsPaused, false});
+    Tree->CheckCategoryUpdates(1, now);
+    EXPECT_EQ(thursday->State, dsPaused) << "another trigger";
+    Tree->CheckCategoryUpdates(0, now);
+    EXPECT_EQ(weekend->State, dsPaused);
+    EXPECT_EQ(thursday->State, dsDownloading);
+    EXPECT_NEAR(Node(302)->Schedule->SLastUpdateTime, DateTimeToDays(now), 1e-6);
+    EXPECT_NEAR(Node(301)->Schedule->SLastUpdateTime, DateTimeToDays(now) - 1, 1e-6);
+}
