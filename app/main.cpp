@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/MainFormFileInfoHost.h"
 #include "core/ConnectionTypes.h"
 #include "core/ServiceHost.h"
 #include "dialogs/download/AddDownloadWindows.h"
@@ -68,14 +69,17 @@ int main(int argc, char** argv)
 
     TMainFormParameters parameters;
     parameters.Arguments = QApplication::arguments().mid(1);
-    TAddDownloadWindows addWindows;
+    // The add-download windows reach the category editor through the main window's tree.
+    TMainFormFileInfoHost fileInfoHost;
+    TAddDownloadWindows addWindows(&fileInfoHost);
     // The caught-links window, the add-download window of its batch and the batch-URL generator.
     TLinkListWindowsHost linkListWindows;
     auto mainForm = std::make_unique<TMainForm>(parameters);
+    fileInfoHost.Form = mainForm.get();
     if (!mainForm->ListInUseRefusal().isEmpty())
         return RefuseListInUse(*mainForm);
     TLinkIntake* intake = mainForm->LinkIntake();
-    intake->SetAddDownloadWindowFactory(FileInfoAddWindowFactory(nullptr));
+    intake->SetAddDownloadWindowFactory(FileInfoAddWindowFactory(&fileInfoHost));
     mainForm->LinkLists()->Windows = &linkListWindows;
     // Drops on the tree, part files and mirrors reach the intake's windows.
     addWindows.Road = [intake](const TAddDownloadRequest& request) {
@@ -86,6 +90,7 @@ int main(int argc, char** argv)
     InstallTerminationHandler(mainForm.get(), [form = mainForm.get()] { form->ExitActionExecute(); });
     const int result = application.exec();
     // Shutdown writes the list, the settings and the window placement.
+    fileInfoHost.Form = nullptr;
     mainForm.reset();
     return result;
 }

@@ -1,0 +1,28 @@
+#include "app/MainFormFileInfoHost.h"
+
+#include "mainwindow/CategoryTree.h"
+#include "mainwindow/MainF.h"
+
+int TMainFormFileInfoHost::AddCategory(int parentID)
+{
+    TCategoryTree* tree = Form ? Form->CategoryTree() : nullptr;
+    if (!tree)
+        return 0;
+    const int id = tree->AddCategoryFromAddDialog(parentID, true);
+    if (id == parentID)
+        return 0;
+    // The editor was modal: the window is asked again before its tree is rebuilt.
+    if (TCategoryTree* current = Form ? Form->CategoryTree() : nullptr)
+        current->RebuildCategoryTree(Form->ShowingCategoryID);
+    return id;
+}
+
+int TMainFormFileInfoHost::EditCategory(int id)
+{
+    TCategoryTree* tree = Form ? Form->CategoryTree() : nullptr;
+    if (!tree || !tree->EditCategory(id))
+        return 0;
+    if (TCategoryTree* current = Form ? Form->CategoryTree() : nullptr)
+        current->RebuildCategoryTree(Form->ShowingCategoryID);
+    return id;
+}
