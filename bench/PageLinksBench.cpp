@@ -40,6 +40,23 @@ void TimeExtraction(const QString& folder, int links, qsizetype size)
                 QFileInfo(path).size() / 1e6, ms, count, text.size() / 1e6);
 }
 
+// A page of 1 MB of "<img" openings that never close: each would otherwise be read to the page's end.
+void TimeUnclosedTags(const QString& folder)
+{
+    const QString path = folder + "/unclosed.html";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray("<img src=\"x.png\" ").repeated(60000)) < 0)
+        return;
+    file.close();
+    QStringList found;
+    QString text;
+    int count = 0;
+    const double ms = Bench::Milliseconds(
+        [&] { count = ExtractPageResourceLinks(path, "http://site.test/a/page.html", found, text); });
+    std::printf("unclosed tags   %6.2f MB page  %7.1f ms  (%d links)\n", QFileInfo(path).size() / 1e6, ms,
+                count);
+}
+
 void TimeResolver(qsizetype size)
 {
     QString page(size, 'x');
@@ -60,6 +77,7 @@ int main(int argc, char** argv)
     for (const int links : {100, 1000})
         TimeExtraction(dir.path(), links, 1 << 20);
     TimeExtraction(dir.path(), 1000, 8 << 20);
+    TimeUnclosedTags(dir.path());
     for (const qsizetype size : {qsizetype(1) << 20, qsizetype(8) << 20})
         TimeResolver(size);
     return 0;

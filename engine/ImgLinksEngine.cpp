@@ -14,6 +14,8 @@ namespace {
 
 constexpr int MaxTagsPerPass = 1000;
 constexpr int MaxReplacements = 1000;
+// No real tag is longer; an opening without its ">" nearby would make every later tag a copy of the page.
+constexpr qsizetype MaxTagBody = 64 * 1024;
 
 // One kind of resource tag: its opening, the attribute holding the link and a word the tag must hold.
 struct TResourceTag {
@@ -96,13 +98,21 @@ int ScanTags(TPageScan& scan, const TResourceTag& tag)
     QHash<QString, QString> madeAbsolute;
     int collected = 0;
     qsizetype offset = 0;
+    // The next ">" is looked for only once the walk has passed the last one found, so that openings without
+    // their own ">" do not each search the rest of the page.
+    qsizetype gt = -1;
     for (int i = 0; i < MaxTagsPerPass; ++i) {
         const qsizetype at = lower.indexOf(tag.Opening, offset);
         if (at < 0)
             break;
         offset = at + tag.Opening.size();
-        const qsizetype gt = lower.indexOf('>', offset);
-        const QString value = LinkValue(scan.Text.mid(offset, gt < 0 ? -1 : gt + 1 - offset).trimmed(), tag);
+        if (gt < offset)
+            gt = lower.indexOf('>', offset);
+        if (gt < 0)
+            break;
+        if (gt - offset > MaxTagBody)
+            continue;
+        const QString value = LinkValue(scan.Text.mid(offset, gt + 1 - offset).trimmed(), tag);
         if (value.isEmpty() || scan.SeenValues.contains(value))
             continue;
         scan.SeenValues.insert(value);
