@@ -15,6 +15,7 @@
 #include "core/ProgrammOptions.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
+#include "mainwindow/LogPanel.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/TreeViewImages.h"
 
@@ -241,6 +242,9 @@ void TCategoryTree::TreeViewChange()
     // The refill may have run anything; the node is looked up again.
     if (const TMyNode* shown = Nodes() ? Nodes()->FindNode(Form.ShowingCategoryID) : nullptr)
         RestoreListRows(*shown);
+    // The log panel follows the row the list now shows focused (none: an empty log).
+    if (Form.Log())
+        Form.Log()->ShowLog(Form.FocusedDownloadID());
     UpdateActions();
 }
 

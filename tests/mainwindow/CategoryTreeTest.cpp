@@ -32,6 +32,7 @@
 #include "engine/LinkParameters.h"
 #include "mainwindow/DownloadIDsMime.h"
 #include "mainwindow/EditNodeF.h"
+#include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 #include "support/TestEnv.h"
@@ -250,7 +251,10 @@ TEST_F(TCategoryTreeTest, ChoosingANodeShowsItsSubtreeAndRefillsTheList)
     Choose(32);
     EXPECT_EQ(Form->ShowingCategoryID, 32);
     EXPECT_EQ(view->model()->rowCount(), 1); // the paused setup.exe
-    Form.reset();                            // the shown node is kept for the next start
+    // A node never left before shows its last row focused, and the log panel shows that download.
+    EXPECT_EQ(Form->FocusedDownloadID(), Record("setup.exe")->ID);
+    EXPECT_EQ(Form->Log()->ShownID(), Record("setup.exe")->ID);
+    Form.reset(); // the shown node is kept for the next start
     EXPECT_EQ(T3RKRegistry("Kelvane").ReadSetting("ShowingCategoryID"), "32");
 }
 
