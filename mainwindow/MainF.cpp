@@ -162,6 +162,7 @@ void TMainForm::FormCreate()
     Referers = std::make_unique<TRefererList>(FolderPaths.Program + "referers.txt");
     CreateLanguage();
     BuildWidgets();
+    CreateBaloonHint();
     // Links and notices from other processes reach this window from here on.
     LinkHost = std::make_unique<TMainFormLinkHost>(*this);
     Intake = std::make_unique<TLinkIntake>(*LinkHost, ApplicationTitle);
@@ -491,6 +492,7 @@ void TMainForm::FormDestroy()
     SetProgrammOptions(nullptr);
     OptionsObject.reset();
     TimerMessageForm.reset();
+    Balloons.reset();
     SpeedIndicator.reset();
     StoreGeometry();
     SetLanguage(nullptr);
@@ -676,15 +678,6 @@ void TMainForm::QueueSound(int kind)
         PendingSounds[kind] = true;
 }
 
-void TMainForm::ShowTrayBalloon(const QString& title, const QString& text, int iconKind, int seconds)
-{
-    if (!TrayUsable())
-        return;
-    static const QSystemTrayIcon::MessageIcon icons[] = {QSystemTrayIcon::NoIcon,
-                                                         QSystemTrayIcon::Information,
-                                                         QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
-    TrayIcon->showMessage(title.left(63), text.left(255), icons[std::clamp(iconKind, 0, 3)], seconds * 1000);
-}
 
 void TMainForm::BroadcastPluginEvent(const QString& event, const QString& parameters)
 {
@@ -695,6 +688,8 @@ void TMainForm::BroadcastPluginEvent(const QString& event, const QString& parame
 void TMainForm::AllDownloadsDone()
 {
     QueueSound(2);
+    if (OptionsObject && OptionsObject->BaloonTrayAllDownloadComplete)
+        ShowTrayBalloon(ApplicationTitle, InterfaceText(lsOptionsForm, 15427), 1, 10);
     BroadcastPluginEvent(QStringLiteral("kv_downloadall"), QString());
 }
 

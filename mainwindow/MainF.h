@@ -12,6 +12,7 @@
 #include "engine/DownloadFTPFile.h"
 #include "engine/DownloadHTTPFile.h"
 #include "engine/EngineMainWindowServices.h"
+#include "mainwindow/MyBaloonHint.h"
 
 class QLabel;
 class QSystemTrayIcon;
@@ -71,7 +72,8 @@ class TMainForm : public QMainWindow,
                   public IEngineMainWindowServices,
                   public ICompletionServices,
                   public IHTTPEngineServices,
-                  public IFTPFolderServices {
+                  public IFTPFolderServices,
+                  public IBaloonHintActions {
     Q_OBJECT
 public:
     static constexpr const char* ApplicationTitle = "Kelvane";
@@ -258,6 +260,7 @@ public:
     void RunPendingUpdateCheck() override { PendingStartupUpdateCheck = false; }
     void QueueSound(int kind) override;
     void ShowTrayBalloon(const QString& title, const QString& text, int iconKind, int seconds) override;
+    void ShowBalloonHint(int downloadID, int kind, const QString& message) override;
     void BroadcastPluginEvent(const QString& event, const QString& parameters) override;
     void AllDownloadsDone() override;
     void SetTotalSpeedFigure(int bytesPerSecond) override { CurrentTotalSpeed = bytesPerSecond; }
@@ -278,6 +281,12 @@ public:
         return ShowMessageDialogWithDontAsk(kind, title, text, seconds, buttons, defaultButton, checkCaption,
                                             option);
     }
+    void ShowCompletionPopup(TDownloadFileData& record) override;
+
+    // ---- IBaloonHintActions ----
+    void ShowDownloadInList(int downloadID) override { SelectDownloadListItem(downloadID); }
+    // The notification pop-up; null outside the window's lifetime.
+    TMyBaloonHint* BaloonHint() const { return Balloons.get(); }
 
     // ---- IHTTPEngineServices ----
     int ShowNotAFileDialog(const QString& title, QString& link, const QString& text, int seconds) override
@@ -315,6 +324,7 @@ private:
     void CreateSiteManager();
     void CreateLanguage();
     void BuildWidgets();
+    void CreateBaloonHint();
     void ApplyLanguageTexts();
     void LoadDownloadListFile();
     void OpenListFile(const QString& path);
@@ -367,6 +377,7 @@ private:
     std::unique_ptr<TGlobalHotKeys> HotKeys;
     std::unique_ptr<TNamedMutex> AddNewUrlMutex;
     std::unique_ptr<TMessageForm> TimerMessageForm;
+    std::unique_ptr<TMyBaloonHint> Balloons;
     std::unique_ptr<TDownloadActions> DownloadActions;
 
     QTimer* Timer = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/FileTypeIcons.h"
+#include "core/OpenActionTexts.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/download/DownloadWindowTexts.h"
 #include "engine/DownloadFileData.h"
@@ -23,20 +24,6 @@ namespace {
 constexpr int kWidth = 387;
 constexpr int kHeight = 136;
 constexpr int kIconSize = 32;
-
-// Caption and hint of the open button by the kind of file: programs run, media play, the rest opens.
-std::pair<int, int> OpenActionTexts(const QString& fileName)
-{
-    static const QStringList programs{"exe", "com", "bat", "msi", "sh", "run", "appimage"};
-    static const QStringList media{"mp3",  "wav", "ogg", "flac", "wma", "avi", "mpg",
-                                   "mpeg", "mp4", "mkv", "wmv",  "mov", "webm"};
-    const QString extension = QFileInfo(fileName).suffix().toLower();
-    if (programs.contains(extension))
-        return {30018, 30019};
-    if (media.contains(extension))
-        return {30020, 0};
-    return {30014, 30015};
-}
 
 } // namespace
 

@@ -1,0 +1,55 @@
+// The main window's notices: the program's own pop-up window and the tray icon's balloons.
+#include "mainwindow/MainF.h"
+
+#include "core/ProgrammOptions.h"
+#include "engine/DownloadFileData.h"
+#include "mainwindow/HintF.h"
+
+#include <QFile>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <algorithm>
+
+void TMainForm::CreateBaloonHint()
+{
+    Balloons = std::make_unique<TMyBaloonHint>(this);
+    const QString name = QStringLiteral("hintf.bmp");
+    const QString background =
+        QFile::exists(FolderPaths.Temp + name) ? FolderPaths.Temp + name : FolderPaths.Program + name;
+    const QList<QIcon> kinds{style()->standardIcon(QStyle::SP_MessageBoxCritical),
+                             style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                             style()->standardIcon(QStyle::SP_MessageBoxInformation),
+                             style()->standardIcon(QStyle::SP_MessageBoxQuestion)};
+    Balloons->Setup(background, windowIcon(), kinds);
+}
+
+void TMainForm::ShowBalloonHint(int downloadID, int kind, const QString& message)
+{
+    if (Balloons)
+        Balloons->ShowDownloadMessage(downloadID, kind, message, {}, {}, 0, false);
+}
+
+void TMainForm::ShowCompletionPopup(TDownloadFileData& record)
+{
+    if (Balloons)
+        Balloons->ShowDownloadComplete(record.ID);
+}
+
+// Icon kinds: 0 none, 1 information, 2 warning, 3 error. Where the desktop has no tray the notice goes
+// into the program's own pop-up window instead, so that it is seen at all.
+void TMainForm::ShowTrayBalloon(const QString& title, const QString& text, int iconKind, int seconds)
+{
+    if (Balloons && Balloons->IsShowing())
+        return;
+    iconKind = std::clamp(iconKind, 0, 3);
+    if (!TrayUsable()) {
+        static const int popupKinds[] = {-1, 2, 1, 0};
+        if (Balloons)
+            Balloons->ShowNotice(title, text, popupKinds[iconKind], seconds);
+        return;
+    }
+    static const QSystemTrayIcon::MessageIcon icons[] = {QSystemTrayIcon::NoIcon,
+                                                         QSystemTrayIcon::Information,
+                                                         QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
+    TrayIcon->showMessage(title.left(63), text.left(255), icons[iconKind], seconds * 1000);
+}

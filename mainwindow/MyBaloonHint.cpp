@@ -1,0 +1,167 @@
+#include "mainwindow/MyBaloonHint.h"
+
+#include "core/Language.h"
+#include "core/OpenActionTexts.h"
+#include "core/ProgrammOptions.h"
+#include "core/SizeFormat.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "mainwindow/HintF.h"
+#include "platform/Shell.h"
+
+namespace {
+
+// The maker's home page, opened by a "more" link without a target.
+const char* const kHomePage = "http://www.kelvane.example/";
+constexpr int kNewsNode = 70006;
+constexpr int kOptionsPage = 13;
+
+QString Text(int section, int id)
+{
+    return Language() ? Language()->GetText(section, id) : QString();
+}
+
+QString KindTitle(int kind)
+{
+    static const int titles[] = {13052, 13053, 13051, 13054};
+    return Text(lsGeneralMessages, titles[qBound(0, kind, 3)]);
+}
+
+TDownloadFileData* FindDownload(int id)
+{
+    TDownloadFileList* list = DownloadFileList();
+    return list ? list->FindByID(id) : nullptr;
+}
+
+} // namespace
+
+TMyBaloonHint::TMyBaloonHint(IBaloonHintActions* actions)
+    : Actions(actions ? actions : &NoActions), Form(std::make_unique<THintForm>())
+{
+}
+
+TMyBaloonHint::~TMyBaloonHint() = default;
+
+void TMyBaloonHint::Setup(const QString& backgroundFile, const QIcon& icon, const QList<QIcon>& kindImages)
+{
+    Form->Setup(
+        backgroundFile, icon, kindImages, Text(lsMainMenu, 11046),
+        [this] { Actions->ShowOptionsDialog(kOptionsPage); }, Text(lsOtherForms, 32306));
+}
+
+TDownloadFileData* TMyBaloonHint::TakeDownload(int downloadID, bool enabled)
+{
+    if (!enabled)
+        return nullptr;
+    LastID = downloadID;
+    return FindDownload(downloadID);
+}
+
+bool TMyBaloonHint::IsShowing() const
+{
+    return Form->isVisible();
+}
+
+void TMyBaloonHint::ShowDownloadMessage(int downloadID, int kind, const QString& message,
+                                        const QString& moreText, const QString& moreTarget, int displayTimeMs,
+                                        bool closeOnTime)
+{
+    const TProgrammOptions* options = ProgrammOptions();
+    TDownloadFileData* record = TakeDownload(downloadID, options && options->BaloonTrayDownloadError);
+    if (!record)
+        return;
+    LastKind = kind;
+    MoreTarget = moreTarget;
+    THintRequest request;
+    request.TypeIndex = kind;
+    request.WindowCaption = QStringLiteral("Kelvane - ") + KindTitle(kind);
+    request.Title = QStringLiteral("Kelvane");
+    request.Header = record->GetDisplayName();
+    request.HeaderHint = Text(lsOtherForms, 32302);
+    const int id = downloadID;
+    request.OnHeaderClick = [this, id] { Actions->ShowDownloadInList(id); };
+    request.Info = message;
+    request.ButtonCaption = Text(lsOtherForms, 32301);
+    request.OnButtonClick = [this, id] { Actions->SearchOnPortal(id); };
+    request.MoreText = moreText;
+    request.OnMoreClick = [this] { OpenMoreTarget(); };
+    request.DisplayTimeMs = displayTimeMs;
+    request.CloseOnTime = closeOnTime;
+    request.ShowOptions = true;
+    Form->ShowHint(request);
+}
+
+void TMyBaloonHint::OpenMoreTarget()
+{
+    if (MoreTarget.startsWith(QLatin1String("http://")))
+        ShellOpenDocument(MoreTarget);
+    else if (!MoreTarget.isEmpty())
+        Actions->ShowHelpTopic(MoreTarget);
+    else
+        ShellOpenDocument(QString::fromLatin1(kHomePage));
+}
+
+void TMyBaloonHint::ShowDownloadComplete(int downloadID)
+{
+    const TProgrammOptions* options = ProgrammOptions();
+    TDownloadFileData* record = TakeDownload(downloadID, options && options->BaloonTrayDownloadComplete);
+    if (!record)
+        return;
+    const QString name = record->GetDisplayName();
+    THintRequest request;
+    request.TypeIndex = 2;
+    request.WindowCaption = QStringLiteral("Kelvane - ") + Text(lsGeneralMessages, 13051);
+    request.Title = QStringLiteral("Kelvane");
+    request.Header = name;
+    request.HeaderHint = Text(lsOtherForms, 32302);
+    const int id = downloadID;
+    request.OnHeaderClick = [this, id] { Actions->ShowDownloadInList(id); };
+    request.Info = Text(lsOtherForms, 32305) + QStringLiteral("\r\n") + Text(lsOtherForms, 30012) +
+                   QLatin1Char(' ') + FormatSizeDecimals(record->Size, 2, 1);
+    request.ButtonCaption = Text(lsOtherForms, OpenActionTexts(name).first);
+    request.OnButtonClick = [this] { OpenCompleted(false); };
+    request.MoreText = Text(lsMainMenu, 11027) + QStringLiteral("...");
+    request.OnMoreClick = [this] { OpenCompleted(true); };
+    request.ShowOptions = true;
+    Form->ShowHint(request);
+}
+
+void TMyBaloonHint::OpenCompleted(bool folder)
+{
+    TDownloadFileData* record = FindDownload(LastID);
+    if (!record)
+        return;
+    record->MarkRead(1);
+    if (folder)
+        ShellShowInFolder(record->TargetPath);
+    else
+        ShellOpenDocument(record->TargetPath);
+}
+
+void TMyBaloonHint::ShowText(const QString& text, int seconds, bool closeOnTime)
+{
+    THintRequest request;
+    request.WindowCaption = request.Title = Text(lsUserMessages, 14320);
+    request.BoldTitle = true;
+    request.Info = text;
+    request.OnTextClick = [this] { Actions->SelectTreeNode(kNewsNode); };
+    request.ButtonCaption = Text(lsOtherForms, 32304);
+    request.OnButtonClick = request.OnTextClick;
+    request.DisplayTimeMs = seconds * 1000;
+    request.Width = text.size() > 30 ? 300 : 0;
+    request.CloseOnTime = closeOnTime;
+    Form->ShowHint(request);
+}
+
+void TMyBaloonHint::ShowNotice(const QString& title, const QString& text, int kind, int seconds)
+{
+    THintRequest request;
+    request.TypeIndex = kind;
+    request.WindowCaption = request.Title = title;
+    request.BoldTitle = true;
+    request.Info = text;
+    request.DisplayTimeMs = seconds * 1000;
+    request.Width = text.size() > 30 ? 300 : 0;
+    request.CloseOnTime = true;
+    Form->ShowHint(request);
+}
