@@ -14,6 +14,7 @@
 #include "dialogs/download/DownloadWindowsHost.h"
 #include "dialogs/download/FileInfoAddWindow.h"
 #include "dialogs/download/LinkListWindowsHost.h"
+#include "dialogs/download/SiteExplorerF.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFLinkLists.h"
@@ -81,6 +82,9 @@ int main(int argc, char** argv)
     TLinkIntake* intake = mainForm->LinkIntake();
     intake->SetAddDownloadWindowFactory(FileInfoAddWindowFactory(&fileInfoHost));
     mainForm->LinkLists()->Windows = &linkListWindows;
+    mainForm->SetSiteExplorerFactory([](ISiteExplorerMainWindow& host) -> std::unique_ptr<ISiteExplorerWindow> {
+        return std::make_unique<TSiteExplorerForm>(&host);
+    });
     // Drops on the tree, part files and mirrors reach the intake's windows.
     addWindows.Road = [intake](const TAddDownloadRequest& request) {
         return intake->OpenAddDownloadWindow(request);

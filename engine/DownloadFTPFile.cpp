@@ -49,6 +49,14 @@ bool IsPlainName(const QString& name)
            !name.contains('\r') && !name.contains('\n') && !name.contains(QChar(0));
 }
 
+// "/a/b" and "/a/b/" give "/a/".
+QString ParentFolderPath(QString path)
+{
+    if (path.endsWith('/'))
+        path.chop(1);
+    return path.left(path.lastIndexOf('/') + 1);
+}
+
 QString Bracket(int slot)
 {
     return " [" + QString::number(slot + 1) + "]";
@@ -719,6 +727,12 @@ void TDownloadFTPFile::ParseListingIntoFolder(const QString& text)
     const QString prefix = folder->Path.endsWith('/') ? folder->Path : folder->Path + "/";
     folder->BeginRefresh();
     for (const TFTPListEntry& entry : listing.Entries) {
+        // ".." is kept as the way up the tree: it names the folder above, never a file to fetch.
+        if (entry.Name == ".." && folder->Kind != fkRoot) {
+            folder->AddOrUpdateChild(std::make_unique<TFileFolder>(ParentFolderPath(folder->Path), entry.Date,
+                                                                   0, false, fkParent, entry.Name));
+            continue;
+        }
         if (!IsPlainName(entry.Name))
             continue;
         folder->AddOrUpdateChild(std::make_unique<TFileFolder>(prefix + entry.Name, entry.Date, entry.Size,

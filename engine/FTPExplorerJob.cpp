@@ -2,10 +2,18 @@
 
 #include "core/URL.h"
 
+#include <algorithm>
+
 TFileFolder::TFileFolder(const QString& path, const QDateTime& dateTime, qint64 size, bool isRoot, int kind,
                          const QString& name)
     : Path(path), Name(name), Size(size), DateTime(dateTime), Kind(isRoot ? fkRoot : kind)
 {
+}
+
+TFileFolder::~TFileFolder()
+{
+    if (Host)
+        Host->NodeRemoved(this);
 }
 
 QString TFileFolder::GetURL() const
@@ -23,21 +31,16 @@ QString TFileFolder::GetURL() const
 
 TFileFolder* TFileFolder::FindChild(const QString& name) const
 {
-    for (const auto& child : Children)
-        if (child->Name == name)
-            return child.get();
-    return nullptr;
+    return ChildByName.value(name, nullptr);
 }
 
 void TFileFolder::AddOrUpdateChild(std::unique_ptr<TFileFolder> child)
 {
+    SortedBy = 999;
     child->Parent = this;
     if (!child->Host)
         child->Host = Host;
-    for (auto it = Children.begin(); it != Children.end(); ++it) {
-        TFileFolder* existing = it->get();
-        if (existing->Name != child->Name)
-            continue;
+    if (TFileFolder* existing = FindChild(child->Name)) {
         existing->Size = child->Size;
         existing->DateTime = child->DateTime;
         if (existing->Kind == fkFile && child->Kind == fkFolder) {
@@ -45,18 +48,23 @@ void TFileFolder::AddOrUpdateChild(std::unique_ptr<TFileFolder> child)
             existing->State = existing->State == flBeingListed ? flFailed : flNotListed;
         }
         existing->Seen = true;
-        if (existing->Kind != fkParent) {
-            std::unique_ptr<TFileFolder> moved = std::move(*it);
-            Children.erase(it);
-            Children.push_back(std::move(moved));
+        existing->ReportedAs = ++Reports;
+        if (existing->Kind != fkParent && !Refreshing) {
+            auto it = std::find_if(Children.begin(), Children.end(),
+                                   [existing](const auto& node) { return node.get() == existing; });
+            std::rotate(it, it + 1, Children.end());
         }
+        // The incoming node was never part of the tree: the site need not hear of it.
+        child->Host = nullptr;
         return;
     }
     child->Seen = true;
+    child->ReportedAs = ++Reports;
     if (child->Kind == fkFile) {
         child->State = flListed;
         child->ListedAt = QDateTime::currentDateTime();
     }
+    ChildByName.insert(child->Name, child.get());
     if (child->Kind == fkParent)
         Children.insert(Children.begin(), std::move(child));
     else
@@ -65,12 +73,25 @@ void TFileFolder::AddOrUpdateChild(std::unique_ptr<TFileFolder> child)
 
 void TFileFolder::BeginRefresh()
 {
+    Refreshing = true;
     for (auto& child : Children)
         child->Seen = false;
 }
 
 void TFileFolder::EndRefresh()
 {
+    for (auto& child : Children)
+        if (!child->Seen)
+            ChildByName.remove(child->Name);
     std::erase_if(Children, [](const std::unique_ptr<TFileFolder>& child) { return !child->Seen; });
+    if (Refreshing)
+        std::stable_sort(Children.begin(), Children.end(), [](const auto& a, const auto& b) {
+            const bool aParent = a->Kind == fkParent, bParent = b->Kind == fkParent;
+            if (aParent != bParent)
+                return aParent;
+            return a->ReportedAs < b->ReportedAs;
+        });
+    Refreshing = false;
+    SortedBy = 999;
     ListedAt = QDateTime::currentDateTime();
 }

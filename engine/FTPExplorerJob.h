@@ -5,13 +5,26 @@
 // only merges listings into them.
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <vector>
 
-// The site a node belongs to, as the site explorer keeps it.
+class TFileFolder;
+
+// The site a node belongs to, as the site explorer keeps it. The explorer's host derives from it and
+// hears of every node that goes, so that nothing it holds points to a freed node.
 struct TExplorerHost {
+    TExplorerHost() = default;
+    TExplorerHost(QString protocol, QString host, int port, QString user, QString password)
+        : Protocol(std::move(protocol)), Host(std::move(host)), Port(port), User(std::move(user)),
+          Password(std::move(password))
+    {
+    }
+    virtual ~TExplorerHost() = default;
+    virtual void NodeRemoved(TFileFolder* /*node*/) {}
+
     QString Protocol = "ftp";
     QString Host;
     int Port = 21;
@@ -27,9 +40,11 @@ class TFileFolder {
 public:
     TFileFolder(const QString& path, const QDateTime& dateTime, qint64 size, bool isRoot, int kind,
                 const QString& name);
-    virtual ~TFileFolder() = default;
+    virtual ~TFileFolder();
+    TFileFolder(const TFileFolder&) = delete;
+    TFileFolder& operator=(const TFileFolder&) = delete;
 
-    QString Path; // without a trailing "/", except the root "/"
+    QString Path; // a listed entry's path has no trailing "/"; the root's is "/"
     QString Name;
     qint64 Size = 0;
     QDateTime DateTime;
@@ -38,8 +53,16 @@ public:
     bool Seen = false;
     QDateTime ListedAt;
     TFileFolder* Parent = nullptr;
-    const TExplorerHost* Host = nullptr; // owned by the site explorer; a child takes its parent's
+    TExplorerHost* Host = nullptr; // owned by the site explorer; a child takes its parent's
     std::vector<std::unique_ptr<TFileFolder>> Children;
+    // What the site explorer keeps per node: the sort order of the children now (999 after a change) and
+    // last asked for, the tree node's look, the remembered list icon and an open-all-subfolders request.
+    int SortedBy = 999;
+    int SortIndex = 1;
+    bool Expanded = false;
+    bool ListingDone = false;
+    int IconIndex = -1;
+    bool OpenSubfolders = false;
 
     // The node's full URL: protocol, the site's login when it has a user, host, the port unless 21, and
     // the path, escaped so that reading the URL gives back exactly this path. Empty without a host.
@@ -52,7 +75,17 @@ public:
     virtual void BeginRefresh();
     // Drops the children the last listing did not report.
     virtual void EndRefresh();
+    // The child of exactly this name (case-sensitive), through a name hash so that merging a listing of
+    // many entries stays linear.
     TFileFolder* FindChild(const QString& name) const;
+
+private:
+    QHash<QString, TFileFolder*> ChildByName;
+    // While a listing is merged, reported children keep their place and note the order of their report;
+    // EndRefresh puts them in that order at once instead of moving each to the end.
+    bool Refreshing = false;
+    qint64 ReportedAs = 0;
+    qint64 Reports = 0;
 };
 
 // One listing job of the site explorer: the folder to list and the callbacks of its host.

@@ -49,6 +49,7 @@
 #include "mainwindow/MainFLinkHost.h"
 #include "mainwindow/MainFDropBasket.h"
 #include "mainwindow/MainFLinkLists.h"
+#include "mainwindow/MainFSiteExplorer.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
 #include "mainwindow/RunningInstance.h"
@@ -461,6 +462,15 @@ QString TMainForm::WindowHandleText()
     return QString::number(Intake->Handle());
 }
 
+ISiteExplorerWindow* TMainForm::SiteExplorer()
+{
+    if (!Explorer && ExplorerFactory && !Destroyed) {
+        ExplorerHost = std::make_unique<TMainFormSiteExplorerHost>(*this);
+        Explorer = ExplorerFactory(*ExplorerHost);
+    }
+    return Explorer.get();
+}
+
 void TMainForm::FormDestroy()
 {
     if (Destroyed)
@@ -468,6 +478,9 @@ void TMainForm::FormDestroy()
     Destroyed = true;
     // The basket writes its placement while the settings still exist.
     LinkListActions->DropBasket().Close();
+    // The explorer's jobs and geometry need the settings and the intake.
+    Explorer.reset();
+    ExplorerHost.reset();
     Intake.reset();
     LinkHost.reset();
     qApp->removeEventFilter(this);

@@ -13,6 +13,7 @@
 #include "engine/DownloadHTTPFile.h"
 #include "engine/EngineMainWindowServices.h"
 #include "mainwindow/MyBaloonHint.h"
+#include "mainwindow/SiteExplorerWindow.h"
 
 class QLabel;
 class QSystemTrayIcon;
@@ -186,6 +187,11 @@ public:
     // Link import, the caught-links window and the batch that adds its links.
     TMainFormLinkLists* LinkLists() const { return LinkListActions.get(); }
     TDownloadListModel* ListViewModel() const { return ListModel; }
+    // The FTP site explorer, made on first use by the factory the program block sets; null without one.
+    void SetSiteExplorerFactory(TSiteExplorerFactory factory) { ExplorerFactory = std::move(factory); }
+    ISiteExplorerWindow* SiteExplorer();
+    // Where the link list that the caught-links window takes next comes from (2: an explorer selection).
+    int CatchSource = 0;
     QString InterfaceText(int section, int id) const;
     QString Argument(int index) const
     {
@@ -379,6 +385,9 @@ private:
     std::unique_ptr<TMessageForm> TimerMessageForm;
     std::unique_ptr<TMyBaloonHint> Balloons;
     std::unique_ptr<TDownloadActions> DownloadActions;
+    TSiteExplorerFactory ExplorerFactory;
+    std::unique_ptr<ISiteExplorerMainWindow> ExplorerHost;
+    std::unique_ptr<ISiteExplorerWindow> Explorer;
 
     QTimer* Timer = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;

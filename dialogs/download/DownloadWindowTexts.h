@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Language.h"
+#include "core/MainWindowServices.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -19,5 +20,13 @@ QString FormatSize(qint64 bytes, int megabyteDecimals, int kilobyteDecimals);
 
 // A duration of whole seconds as "hh:mm:ss", hours counted past 24.
 QString FormatDuration(qint64 seconds);
+
+// Message-box options for a box owned by a window.
+inline TMessageDialogOptions OwnedBy(QObject* owner)
+{
+    TMessageDialogOptions options;
+    options.Owner = owner;
+    return options;
+}
 
 } // namespace DownloadWindowTexts

@@ -1,0 +1,54 @@
+#include "mainwindow/MainFSiteExplorer.h"
+
+#include "mainwindow/LinkIntake.h"
+#include "mainwindow/LogPanel.h"
+#include "mainwindow/MainF.h"
+
+#include <utility>
+
+namespace {
+
+// The caught-links window takes a list with this source as an explorer selection.
+constexpr int kExplorerSelection = 2;
+
+} // namespace
+
+void TMainFormSiteExplorerHost::AddDownloadFromSiteExplorer(const QString& url, const QString& user,
+                                                            const QString& password)
+{
+    TLinkIntake* intake = Form.LinkIntake();
+    if (!intake)
+        return;
+    TAddDownloadRequest request;
+    request.FromLink = true;
+    request.URL = url;
+    request.User = user;
+    request.Password = password;
+    intake->OpenAddDownloadWindow(request);
+}
+
+void TMainFormSiteExplorerHost::AddURLsFromSiteExplorer()
+{
+    TLinkIntake* intake = Form.LinkIntake();
+    if (!intake)
+        return;
+    Form.CatchSource = kExplorerSelection;
+    SendMessage(intake->Handle(), intake->AddUrlsMessage, 1, 0);
+}
+
+void TMainFormSiteExplorerHost::SetLastClipboardURL(const QString& text)
+{
+    if (TLinkIntake* intake = Form.LinkIntake())
+        intake->LastClipboardURL = text;
+}
+
+// The log panel's own save, proposing the explorer's name for the file.
+void TMainFormSiteExplorerHost::SaveLogToFile(const QStringList& lines, const QString& fileName, QWidget*)
+{
+    TLogPanel* panel = Form.Log();
+    if (!panel)
+        return;
+    const QString previous = std::exchange(panel->LogFileName, fileName);
+    panel->SaveLogToFile(lines);
+    panel->LogFileName = previous;
+}

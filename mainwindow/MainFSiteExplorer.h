@@ -1,0 +1,22 @@
+#pragma once
+
+#include "mainwindow/SiteExplorerWindow.h"
+
+class TMainForm;
+
+// The main window as the site explorer reaches it.
+class TMainFormSiteExplorerHost : public ISiteExplorerMainWindow {
+public:
+    explicit TMainFormSiteExplorerHost(TMainForm& form) : Form(form) {}
+
+    void AddDownloadFromSiteExplorer(const QString& url, const QString& user,
+                                     const QString& password) override;
+    void AddURLsFromSiteExplorer() override;
+    void SetLastClipboardURL(const QString& text) override;
+    // The settings window is not built yet: nothing opens.
+    void ShowOptionsDialog(int, QWidget*) override {}
+    void SaveLogToFile(const QStringList& lines, const QString& fileName, QWidget*) override;
+
+private:
+    TMainForm& Form;
+};
