@@ -190,8 +190,6 @@ public:
     // The FTP site explorer, made on first use by the factory the program block sets; null without one.
     void SetSiteExplorerFactory(TSiteExplorerFactory factory) { ExplorerFactory = std::move(factory); }
     ISiteExplorerWindow* SiteExplorer();
-    // Where the link list that the caught-links window takes next comes from (2: an explorer selection).
-    int CatchSource = 0;
     QString InterfaceText(int section, int id) const;
     QString Argument(int index) const
     {

@@ -1,6 +1,7 @@
 #include "mainwindow/MainFSiteExplorer.h"
 
 #include "mainwindow/LinkIntake.h"
+#include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainF.h"
 
@@ -32,7 +33,8 @@ void TMainFormSiteExplorerHost::AddURLsFromSiteExplorer()
     TLinkIntake* intake = Form.LinkIntake();
     if (!intake)
         return;
-    Form.CatchSource = kExplorerSelection;
+    if (TMainFormLinkLists* lists = Form.LinkLists())
+        lists->CatchSource = kExplorerSelection;
     SendMessage(intake->Handle(), intake->AddUrlsMessage, 1, 0);
 }
 
