@@ -341,6 +341,7 @@ void TMainForm::ApplyLanguageTexts()
                        ApplicationTitle);
     ApplyListViewTexts();
     TreeView->ApplyLanguageTexts();
+    ApplyViewMenuTexts();
 }
 
 // The list named on the command line, else the last one used, else "lists/default.xml" of the data
@@ -725,6 +726,7 @@ void TMainForm::BuildActions()
                          [this](const QList<int>& ids) { ReselectForActions(ids); }});
     LinkListActions = std::make_unique<TMainFormLinkLists>(*this);
     BuildMainMenu(*ActionList);
+    BuildViewMenus();
     RegisterListViewActions();
     TreeView->RegisterActions(*ActionList);
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, ActionList,

@@ -15,7 +15,9 @@
 #include "mainwindow/MyBaloonHint.h"
 #include "mainwindow/SiteExplorerWindow.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 class T3RKRegistry;
@@ -225,6 +227,17 @@ public:
     virtual bool IsConnectionReady() const;
     virtual bool NetworkActivityOf(const QString& /*programs*/, QString& /*activeProgram*/) { return false; }
     void StartAllAction();
+
+    // ---- language and skin menus ----
+    // Re-reads the texts of the main window and of every open window after a language change.
+    void ApplyLanguageEverywhere();
+    void LanguageMenuItemClick(QAction* item);
+    void SkinMenuItemClick(QAction* item);
+    void UpdateSkinsMenu();
+    void UpdateLanguageMenu();
+    // The names of the skin files in the skins folder, sorted without regard to case.
+    void ListSkins(QStringList& names) const;
+    QString SkinFileName; // empty: the built-in pictures
     void StopAllAction();
 
     // ---- IMainWindowServices ----
@@ -329,6 +342,8 @@ private:
     void CreateLanguage();
     void BuildWidgets();
     void CreateBaloonHint();
+    void BuildViewMenus();
+    void ApplyViewMenuTexts();
     void ApplyLanguageTexts();
     void LoadDownloadListFile();
     void OpenListFile(const QString& path);
@@ -382,6 +397,8 @@ private:
     std::unique_ptr<TNamedMutex> AddNewUrlMutex;
     std::unique_ptr<TMessageForm> TimerMessageForm;
     std::unique_ptr<TMyBaloonHint> Balloons;
+    QMenu* SkinsMenu = nullptr;
+    QMenu* LanguageMenu = nullptr;
     std::unique_ptr<TDownloadActions> DownloadActions;
     TSiteExplorerFactory ExplorerFactory;
     std::unique_ptr<ISiteExplorerMainWindow> ExplorerHost;

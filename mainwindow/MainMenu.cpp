@@ -30,6 +30,7 @@ const TMenuEntry MenuTable[] = {
     {"ActionMenuItem",
      11040,
      {"StartAllAction", "StopAllAction", "DeleteAllDownloadedAction", "", "OptionsAction"}},
+    {"ViewMenuItem", 11050, {}},
     {"HelpMenuItems", 11080, {"HomePageAction", "EmailAction", "BugReportAction", "", "AboutAction"}},
 };
 

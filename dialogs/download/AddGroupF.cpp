@@ -14,6 +14,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
+#include "core/LanguageChanges.h"
 #include "core/MainWindowServices.h"
 #include "core/URLsList.h"
 
@@ -62,6 +63,7 @@ TAddGroupForm::TAddGroupForm(QWidget* parent) : QDialog(parent)
     setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
     CreateControls();
     ApplyLanguageTexts();
+    FollowLanguage(this, &TAddGroupForm::ApplyLanguageTexts);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 

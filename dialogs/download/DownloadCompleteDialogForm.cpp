@@ -2,6 +2,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/FileTypeIcons.h"
+#include "core/LanguageChanges.h"
 #include "core/OpenActionTexts.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/download/DownloadWindowTexts.h"
@@ -74,6 +75,7 @@ TDownloadCompleteDialogForm::TDownloadCompleteDialogForm(QWidget* parent) : QDia
         close();
     });
     ApplyLanguageTexts();
+    FollowLanguage(this, &TDownloadCompleteDialogForm::ApplyLanguageTexts);
 }
 
 void TDownloadCompleteDialogForm::ApplyLanguageTexts()

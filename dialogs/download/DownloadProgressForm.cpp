@@ -1,6 +1,7 @@
 #include "dialogs/download/DownloadProgressForm.h"
 
 #include "core/ExtFunc.h"
+#include "core/LanguageChanges.h"
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/download/DownloadWindowTexts.h"
@@ -108,6 +109,7 @@ TDownloadProgressForm::TDownloadProgressForm(TDownloadFileData& record)
     BuildControls();
     PlaceControls();
     ApplyLanguageTexts();
+    FollowLanguage(this, &TDownloadProgressForm::ApplyLanguageTexts);
 }
 
 TDownloadProgressForm::~TDownloadProgressForm() = default;

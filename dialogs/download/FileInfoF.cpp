@@ -1,5 +1,6 @@
 #include "dialogs/download/FileInfoF.h"
 
+#include "core/LanguageChanges.h"
 #include "core/LinkDropTarget.h"
 #include "dialogs/download/FileInfoTexts.h"
 
@@ -66,6 +67,7 @@ TFileInfoForm::TFileInfoForm(QWidget* parent, IFileInfoFormHost* host) : QDialog
              URLComboBox->lineEdit(), SaveToComboBox->lineEdit()})
         watched->installEventFilter(this);
     ApplyLanguageTexts();
+    FollowLanguage(this, &TFileInfoForm::ApplyLanguageTexts);
     SetLowerPartOpen(false);
     RestoreWidth();
     ExistingForms().append(this);

@@ -1,5 +1,6 @@
 #include "dialogs/download/LoginDialogForm.h"
 
+#include "core/LanguageChanges.h"
 #include "core/SitePasswordList.h"
 #include "core/URL.h"
 #include "dialogs/download/DownloadWindowTexts.h"
@@ -64,6 +65,7 @@ TLoginDialogForm::TLoginDialogForm(QWidget* owner) : QDialog(owner)
     connect(PasswordEdit, &QLineEdit::textEdited, this, &TLoginDialogForm::StopCountdownOnTyping);
     connect(OkSpeedButton, &QPushButton::clicked, this, &TLoginDialogForm::OkSpeedButtonClick);
     ApplyLanguageTexts();
+    FollowLanguage(this, &TLoginDialogForm::ApplyLanguageTexts);
 }
 
 void TLoginDialogForm::PlaceControls()

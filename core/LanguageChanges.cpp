@@ -1,0 +1,7 @@
+#include "core/LanguageChanges.h"
+
+TLanguageChanges* LanguageChanges()
+{
+    static TLanguageChanges changes;
+    return &changes;
+}

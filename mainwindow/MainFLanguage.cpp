@@ -1,0 +1,116 @@
+// The main window's Language and Skins menus in its View menu, and the switch of the interface language
+// that re-translates every open window.
+#include "mainwindow/MainF.h"
+
+#include "core/Language.h"
+#include "core/LanguageChanges.h"
+#include "core/ProgrammOptions.h"
+#include "core/Reg3rk.h"
+#include "mainwindow/MainActionList.h"
+
+#include <QActionGroup>
+#include <QDir>
+#include <QMenu>
+
+namespace {
+
+const char* const kLanguages[] = {"Russian", "Ukrainian", "Belarusian", "Translit"};
+
+} // namespace
+
+void TMainForm::BuildViewMenus()
+{
+    SkinFileName = SettingsStore->ReadSetting(QStringLiteral("SkinFileName1"), true);
+    QMenu* view = ActionList->Menu(QStringLiteral("ViewMenuItem"));
+    SkinsMenu = view->addMenu(QString());
+    SkinsMenu->setObjectName(QStringLiteral("SkinsMenuItem"));
+    auto* skins = new QActionGroup(SkinsMenu);
+    QStringList names;
+    ListSkins(names);
+    // Until skins are installed the built-in pictures are the one skin there is.
+    if (names.isEmpty()) {
+        QAction* builtIn = SkinsMenu->addAction(QString());
+        builtIn->setObjectName(QStringLiteral("BuiltInSkinMenuItem"));
+        builtIn->setCheckable(true);
+        builtIn->setActionGroup(skins);
+    }
+    for (const QString& name : names) {
+        QAction* item = SkinsMenu->addAction(name);
+        item->setCheckable(true);
+        item->setActionGroup(skins);
+        connect(item, &QAction::triggered, this, [this, item] { SkinMenuItemClick(item); });
+    }
+    LanguageMenu = view->addMenu(QStringLiteral("Language"));
+    LanguageMenu->setObjectName(QStringLiteral("LanguageMenuItem"));
+    for (const char* language : kLanguages) {
+        QAction* item = LanguageMenu->addAction(QString::fromLatin1(language));
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, item] { LanguageMenuItemClick(item); });
+    }
+    connect(view, &QMenu::aboutToShow, this, [this] {
+        UpdateSkinsMenu();
+        UpdateLanguageMenu();
+    });
+}
+
+void TMainForm::ApplyViewMenuTexts()
+{
+    if (!SkinsMenu)
+        return;
+    SkinsMenu->setTitle(InterfaceText(lsMainMenu, 11056));
+    if (auto* builtIn = SkinsMenu->findChild<QAction*>(QStringLiteral("BuiltInSkinMenuItem")))
+        builtIn->setText(InterfaceText(lsMainMenu, 11298));
+}
+
+void TMainForm::ListSkins(QStringList& names) const
+{
+    names.clear();
+    const QDir folder(FolderPaths.Skins);
+    for (const QString& file : folder.entryList(QDir::Files)) {
+        const int at = file.toLower().indexOf(QLatin1String(".skn"));
+        if (at > 0)
+            names << file.left(at);
+    }
+    names.sort(Qt::CaseInsensitive);
+}
+
+void TMainForm::UpdateSkinsMenu()
+{
+    for (QAction* item : SkinsMenu->actions())
+        if (item->objectName() != QLatin1String("BuiltInSkinMenuItem"))
+            item->setChecked(
+                (FolderPaths.Skins + item->text() + ".skn").compare(SkinFileName, Qt::CaseInsensitive) == 0);
+        else
+            item->setChecked(SkinFileName.isEmpty());
+}
+
+void TMainForm::UpdateLanguageMenu()
+{
+    for (QAction* item : LanguageMenu->actions())
+        item->setChecked(item->text() == OptionsObject->Language);
+}
+
+// No skin reader exists yet: a chosen skin file never applies, which leaves the current pictures in
+// place as a failed change does.
+void TMainForm::SkinMenuItemClick(QAction* /*item*/)
+{
+    UpdateSkinsMenu();
+}
+
+void TMainForm::LanguageMenuItemClick(QAction* item)
+{
+    if (!item || item->text().isEmpty() || !OptionsObject || !LanguageTexts)
+        return;
+    OptionsObject->Language = item->text();
+    LanguageTexts->LoadLanguage(OptionsObject->Language);
+    ApplyLanguageEverywhere();
+    OptionsObject->SaveOptions();
+    UpdateLanguageMenu();
+}
+
+void TMainForm::ApplyLanguageEverywhere()
+{
+    ApplyLanguageTexts();
+    LanguageChanges()->Announce();
+    BroadcastPluginEvent(QStringLiteral("kv_changelanguage"), OptionsObject->Language.toLower());
+}

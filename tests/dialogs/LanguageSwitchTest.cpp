@@ -1,0 +1,112 @@
+// Choosing another language in the main window's View menu re-translates the main window and the windows
+// that are open: here a second language file whose texts all begin with "UA ".
+#include "mainwindow/MainF.h"
+
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStringEncoder>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "core/ConnectionTypes.h"
+#include "core/Language.h"
+#include "core/ProgrammOptions.h"
+#include "core/Scrambler.h"
+#include "core/ServiceHost.h"
+#include "dialogs/download/DownloadProgressForm.h"
+#include "dialogs/download/LoginDialogForm.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "platform/RecordingShellLauncher.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class TKeepDefaultType : public IConnectionTypeChooser {
+public:
+    int Choose(TConnectionTypeForm&) override { return 0; }
+};
+
+// A program folder with the built files and a second language whose every text is marked.
+bool MakeProgramFolder(const QString& folder, const QString& language)
+{
+    const QString built = qEnvironmentVariable("KV_BINARY_DIR") + "/";
+    for (const char* file : {"kelvane.dat", "nodelist.xml", "typeconn.cfg"})
+        if (!QFile::copy(built + file, folder + file))
+            return false;
+    QStringList lines =
+        QString::fromUtf8(TestEnv::ReadFile(TestEnv::SourceDir() + "/resources/kelvane.dat.txt")).split('\n');
+    for (QString& line : lines)
+        if (!line.isEmpty() && line[0].isDigit())
+            line.insert(line.indexOf('=') + 1, "UA ");
+    QStringEncoder encoder("windows-1251");
+    const QString file = TLanguage::LanguageFileName(language);
+    return WriteScrambledFile(folder + file, encoder(lines.join('\n')), TLanguage::FileSeed(file));
+}
+
+QAction* MenuItem(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(LanguageSwitchTest, TheLanguageMenuReTranslatesTheMainWindowAndTheOpenWindows)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TestEnv::UseHome(home.path());
+    const QString program = home.path() + "/program/";
+    QDir().mkpath(program);
+    ASSERT_TRUE(MakeProgramFolder(program, "Ukrainian"));
+    TKeepDefaultType keepDefault;
+    TRecordingShellLauncher launcher;
+    TServiceScope scope(TServiceHost{.ConnectionTypeChooser = &keepDefault, .ShellLauncher = &launcher});
+    TMainFormParameters parameters;
+    parameters.ProgramFolder = program;
+    parameters.StartTimer = false;
+    TMainForm form(parameters);
+    form.Options()->Language = "Russian";
+
+    TAddDownloadParameters add;
+    add.URL = "http://127.0.0.1:9/file.bin";
+    add.SaveDir = home.path() + "/files/";
+    add.AddPaused = true;
+    form.DownloadList()->AddDownload(add);
+    TDownloadFileData* record = form.DownloadList()->FindByURL(add.URL, QString());
+    ASSERT_TRUE(record);
+    TDownloadProgressForm progress(*record);
+    TLoginDialogForm login;
+    const QString urlCaption = progress._UrlLabel->text();
+    ASSERT_FALSE(urlCaption.isEmpty());
+
+    auto* view = form.menuBar()->findChild<QMenu*>("ViewMenuItem");
+    ASSERT_TRUE(view);
+    auto* languages = view->findChild<QMenu*>("LanguageMenuItem");
+    ASSERT_TRUE(languages);
+    QAction* ukrainian = MenuItem(languages, "Ukrainian");
+    ASSERT_TRUE(ukrainian);
+    ukrainian->trigger();
+
+    EXPECT_EQ(form.Options()->Language, "Ukrainian");
+    EXPECT_EQ(progress._UrlLabel->text(), "UA " + urlCaption);
+    EXPECT_TRUE(login.UserLabel->text().startsWith("UA "));
+    EXPECT_TRUE(form.menuBar()->findChild<QMenu*>("FileMenuItem")->title().startsWith("UA "));
+    EXPECT_TRUE(view->title().startsWith("UA "));
+    auto* list = form.findChild<QTableView*>("ListView");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->model()->headerData(0, Qt::Horizontal).toString().startsWith("UA "));
+    form.UpdateLanguageMenu();
+    EXPECT_TRUE(ukrainian->isChecked());
+    EXPECT_FALSE(MenuItem(languages, "Russian")->isChecked());
+
+    // Back to the first language: the first texts again.
+    MenuItem(languages, "Russian")->trigger();
+    EXPECT_EQ(progress._UrlLabel->text(), urlCaption);
+}
