@@ -17,6 +17,7 @@
 #include "engine/DownloadFileList.h"
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/MainFLinkHost.h"
 #include "mainwindow/TreeViewImages.h"
 
 namespace {
@@ -303,8 +304,9 @@ void TCategoryTree::keyPressEvent(QKeyEvent* event)
         EditNodeActionExecute();
         return;
     }
+    // Esc puts the window away as its command does: into the tray, or minimised where there is none.
     if (event->key() == Qt::Key_Escape) {
-        Form.hide();
+        TMainFormLinkHost(Form).ShowMinimizeAction();
         return;
     }
     QTreeWidget::keyPressEvent(event);

@@ -610,3 +610,15 @@ TEST_F(TCategoryTreeTest, AutomaticUpdateCategoriesAreQueuedWhenTheirTimeHasCome
     EXPECT_NEAR(Node(302)->Schedule->SLastUpdateTime, DateTimeToDays(now), 1e-6);
     EXPECT_NEAR(Node(301)->Schedule->SLastUpdateTime, DateTimeToDays(now) - 1, 1e-6);
 }
+
+// Without a tray to come back from, Esc in the tree minimises the window instead of hiding it.
+TEST_F(TCategoryTreeTest, EscapeNeverHidesTheWindowForGood)
+{
+    Form->show();
+    TestEnv::Spin(20);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(Tree, &escape);
+    TestEnv::Spin(20);
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_TRUE(Form->isMinimized());
+}
