@@ -20,6 +20,7 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSslSocket>
+#include <QTimer>
 #include <algorithm>
 #include <set>
 
@@ -390,6 +391,12 @@ void TDownloadFile::LeaveStopping(quint8 newState)
     if (QueueAfterStop) {
         QueueAfterStop = false;
         SetState(dsWaiting);
+        // Queued while it was still stopping (a login given before the refused run ended): the queue ran
+        // then and found it busy, so it is asked again now that the download waits.
+        QTimer::singleShot(0, this, [this] {
+            if (!Detached && Record && Record->List && FState == dsWaiting)
+                Record->List->StartNext(false);
+        });
     }
 }
 

@@ -136,6 +136,9 @@ void TDownloadCompleteDialogForm::PlaceNameAndSize()
         iconLeft = qRound((kWidth - needed) / 2.0);
         const int left = iconLeft + kIconSize + 8;
         FileLabel->setGeometry(left, 36, kWidth - left - 8, FileLabel->height());
+        // A name longer than the line keeps its start and end; the hint has it whole.
+        FileLabel->setText(
+            FileLabel->fontMetrics().elidedText(FileLabel->text(), Qt::ElideMiddle, FileLabel->width()));
         SizeLabel->move(left, 36 + FileLabel->height() + 1);
     } else {
         iconLeft = qRound((kWidth - needed) / 2.0);

@@ -7,20 +7,21 @@
 #include "engine/DownloadFileData.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using DownloadWindowTexts::Text;
 
 namespace {
 
 constexpr int kWidth = 217;
-constexpr int kFullHeight = 196;
-// A message this short fits the label's short form; the controls below move up by the difference.
+// A message this short fits the label's short form; a longer one gets three lines.
 constexpr int kCompactMessageLength = 36;
-constexpr int kLayoutShift = 40;
+constexpr int kFullMessageHeight = 55;
 constexpr int kCloseAfterSeconds = 300;
 constexpr int kLoginLength = 50;
 
@@ -59,6 +60,7 @@ TLoginDialogForm::TLoginDialogForm(QWidget* owner) : QDialog(owner)
     OkSpeedButton = new QPushButton(this);
     OkSpeedButton->setObjectName("OkSpeedButton");
     OkSpeedButton->setDefault(true);
+    BuildLayout();
     PlaceControls();
     connect(CloseTimer, &QTimer::timeout, this, &TLoginDialogForm::CloseTimerTimer);
     connect(UserEdit, &QLineEdit::textEdited, this, &TLoginDialogForm::StopCountdownOnTyping);
@@ -68,22 +70,32 @@ TLoginDialogForm::TLoginDialogForm(QWidget* owner) : QDialog(owner)
     FollowLanguage(this, &TLoginDialogForm::ApplyLanguageTexts);
 }
 
+// The controls stand in layouts, so the dialog takes the size its texts need in every language; the
+// compact form only lets the message label shrink to its text.
+void TLoginDialogForm::BuildLayout()
+{
+    auto* fields = new QGridLayout;
+    fields->addWidget(UserLabel, 0, 0);
+    fields->addWidget(UserEdit, 0, 1);
+    fields->addWidget(PasswordLabel, 1, 0);
+    fields->addWidget(PasswordEdit, 1, 1);
+    fields->addWidget(_ServerLabel, 2, 0);
+    fields->addWidget(ServerEdit, 2, 1);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 6);
+    column->addWidget(InfoLabel);
+    column->addLayout(fields);
+    column->addWidget(AddToSiteListCheckBox);
+    column->addWidget(OkSpeedButton, 0, Qt::AlignHCenter);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    InfoLabel->setMinimumWidth(kWidth - 16);
+    OkSpeedButton->setMinimumSize(90, 26);
+}
+
 void TLoginDialogForm::PlaceControls()
 {
-    const int shift = Compact ? kLayoutShift : 0;
-    InfoLabel->setGeometry(8, 8, kWidth - 16, 55 - shift);
-    int y = 68 - shift;
-    for (QWidget* pair : {static_cast<QWidget*>(UserLabel), static_cast<QWidget*>(PasswordLabel)}) {
-        pair->setGeometry(8, y + 3, 70, 17);
-        y += 26;
-    }
-    UserEdit->setGeometry(80, 68 - shift, kWidth - 88, 21);
-    PasswordEdit->setGeometry(80, 94 - shift, kWidth - 88, 21);
-    _ServerLabel->setGeometry(8, 123 - shift, 70, 17);
-    ServerEdit->setGeometry(80, 123 - shift, kWidth - 88, 17);
-    AddToSiteListCheckBox->setGeometry(8, 144 - shift, kWidth - 16, 17);
-    OkSpeedButton->setGeometry((kWidth - 90) / 2, 164 - shift, 90, 26);
-    setFixedSize(kWidth, kFullHeight - shift);
+    InfoLabel->setMinimumHeight(Compact ? 0 : kFullMessageHeight);
+    layout()->activate();
 }
 
 void TLoginDialogForm::ApplyLanguageTexts()

@@ -38,6 +38,7 @@ public:
     bool IsCompact() const { return Compact; }
 
 private:
+    void BuildLayout();
     void PlaceControls();
     void CloseTimerTimer();
     void StopCountdownOnTyping(const QString& text);

@@ -120,8 +120,7 @@ TEST_F(DownloadWindowsTest, ARefusedLoginOpensTheDialogWhoseLoginCompletesTheDow
     EXPECT_FALSE(dialog->CloseTimer->isActive());
     dialog->PasswordEdit->setText("secret7");
     Screenshot("LoginDialogForm", dialog);
-    // The refused run ends first, as it does long before anyone has typed a login.
-    ASSERT_TRUE(TestEnv::WaitUntil([&] { return record->State == dsError; }, 10000));
+    // OK at once, while the refused run may still be stopping: the download starts once it has stopped.
     dialog->OkSpeedButton->click();
     EXPECT_FALSE(dialog->isVisible());
 
@@ -142,7 +141,15 @@ TEST_F(DownloadWindowsTest, TheLoginDialogFitsItsMessageTakesSiteLoginsAndCloses
     const int compactHeight = dialog.height();
     dialog.ShowForDownload(*record, QString(36, 'm'));
     EXPECT_FALSE(dialog.IsCompact());
-    EXPECT_EQ(dialog.height(), compactHeight + 40);
+    EXPECT_GT(dialog.height(), compactHeight);
+    // Nothing is cut: the message has the height its lines need, the check box the width of its text.
+    for (const int length : {35, 36}) {
+        dialog.ShowForDownload(*record, QString(length, 'm'));
+        QApplication::processEvents();
+        EXPECT_GE(dialog.InfoLabel->height(), dialog.InfoLabel->heightForWidth(dialog.InfoLabel->width()));
+        EXPECT_GE(dialog.AddToSiteListCheckBox->width(), dialog.AddToSiteListCheckBox->sizeHint().width());
+        EXPECT_LE(dialog.OkSpeedButton->geometry().bottom(), dialog.height());
+    }
     // The user of the URL stays; without a site entry the box offers to keep the login for the site.
     EXPECT_EQ(dialog.UserEdit->text(), "bert");
     EXPECT_EQ(dialog.PasswordEdit->text(), "pw");
@@ -173,7 +180,9 @@ TEST_F(DownloadWindowsTest, ACompletedDownloadShowsTheCompletionDialog)
     TDownloadCompleteDialogForm* dialog = nullptr;
     ASSERT_TRUE(TestEnv::WaitUntil([&] { return (dialog = TopLevel<TDownloadCompleteDialogForm>()); }, 5000));
     EXPECT_EQ(dialog->windowTitle(), name + " - " + T(lsOtherForms, 30000));
-    EXPECT_EQ(dialog->FileLabel->text(), QFileInfo(name).completeBaseName());
+    // The name without its extension, shortened in the middle where its line is too short.
+    EXPECT_TRUE(dialog->FileLabel->text().startsWith("a-file-with"));
+    EXPECT_TRUE(dialog->FileLabel->text().endsWith("two-lines"));
     EXPECT_EQ(dialog->SizeLabel->text(), "(293.0 KB)");
     // Too long for one line: the size goes below the name.
     EXPECT_EQ(dialog->SizeLabel->x(), dialog->FileLabel->x());
@@ -182,6 +191,13 @@ TEST_F(DownloadWindowsTest, ACompletedDownloadShowsTheCompletionDialog)
                 dialog->FileLabel->toolTip().contains("300 000") ||
                 dialog->FileLabel->toolTip().contains("300000"));
     Screenshot("DownloadCompleteDialogForm", dialog);
+    // A name too long even for its own line keeps its start and end.
+    const QString longName = QString(80, 'a') + "-middle-" + QString(80, 'z') + ".bin";
+    record->ShowCompleteDialog(longName, Options.DefaultSaveFolder + longName, 300000, nginx.Url(name));
+    const QString shown = dialog->FileLabel->text();
+    EXPECT_TRUE(shown.startsWith("aaa") && shown.endsWith("zzz") && shown.contains(QChar(0x2026)));
+    EXPECT_LE(dialog->FileLabel->fontMetrics().horizontalAdvance(shown), dialog->FileLabel->width());
+    Screenshot("DownloadCompleteDialogForm-long", dialog);
 
     struct Case {
         const char* button;
