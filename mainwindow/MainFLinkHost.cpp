@@ -110,6 +110,12 @@ void TMainFormLinkHost::ParseUrlList(const QString& text)
     Form.ParseUrlListText(text);
 }
 
+void TMainFormLinkHost::OpenCommandLineFile(const QString& file, const QString& second)
+{
+    if (TMainFormLinkLists* lists = Form.LinkLists())
+        lists->OpenListOrLinkFile(file, second, false);
+}
+
 // Shown without waiting, so that the sender's message is answered at once.
 void TMainFormLinkHost::ReportUnreadableFile(const QString& path)
 {

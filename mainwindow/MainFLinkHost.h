@@ -31,7 +31,7 @@ public:
     bool PlayFlvFile(const QString&, const QString&) override { return false; }
     bool ImportPartFile(const QString& path) override;
     void ParseUrlList(const QString& text) override;
-    void OpenCommandLineFile(const QString&, const QString&) override {}
+    void OpenCommandLineFile(const QString& file, const QString& second) override;
     void ReportUnreadableFile(const QString& path) override;
     bool TaskbarCreated() override { return false; }
     void RaisePluginEvent(const QString& event, const QString& parameters) override;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <utility>
 
@@ -161,6 +162,33 @@ void TMainFormLinkLists::ReportNoLinks(int kind, bool fromFile, const QString& f
     const int text = fromFile ? 12066 : 12068;
     Form.ShowMessageDialog(mkError, Text(lsMainForm, title),
                            Text(lsMainForm, text).replace("%1", fileOrReferer), 30, "OK", "OK");
+}
+
+void TMainFormLinkLists::OpenListOrLinkFile(const QString& fileName, const QString& countdownText,
+                                            bool noListCheck)
+{
+    bool number = false;
+    const int seconds = countdownText.toInt(&number);
+    if (number)
+        CatchCountdownSeconds = seconds;
+    if (fileName.contains(".KVF", Qt::CaseInsensitive))
+        return;
+    QString path = fileName;
+    if (!noListCheck && fileName.toLower().endsWith(".xml")) {
+        for (const QString& folder : {Form.DataFolder() + "lists/", Form.ProgramFolder() + "lists/"})
+            if (!QFileInfo::exists(path) && QFileInfo::exists(folder + fileName))
+                path = folder + fileName;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // Switching to another download list belongs to the list's own commands.
+    if (!noListCheck && file.readAll().contains("</DownloadList>")) {
+        qCDebug(lcLinkLists) << "a download list on the command line is not opened here:" << path;
+        return;
+    }
+    file.close();
+    ParseUrlList(path, QString(), QString(), false);
 }
 
 void TMainFormLinkLists::AddGroupAction()

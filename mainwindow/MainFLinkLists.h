@@ -35,6 +35,10 @@ public:
 
     // The caught-links window on "urls.xml", then the marked links as downloads.
     void AddingURLsAction();
+    // A file named on a command line: a number as `countdownText` makes the next caught-links window
+    // confirm by itself; a part file is the caller's; a download list is left alone; any other existing
+    // file has its links imported.
+    void OpenListOrLinkFile(const QString& fileName, const QString& countdownText, bool noListCheck);
     // The batch-URL generator, then its addresses in the caught-links window.
     void AddGroupAction();
     // Reads a file (`text` empty) or a text whose first character is its kind (1 text, 2 a page's HTML

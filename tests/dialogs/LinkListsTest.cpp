@@ -314,3 +314,21 @@ TEST_F(LinkListsTest, TheBasketShowsTheRunningDownloadsAndHandsDroppedTextToTheN
     EXPECT_EQ(Form->Registry()->ReadSetting("ShowBasket"), "No");
     QCoreApplication::processEvents();
 }
+
+TEST_F(LinkListsTest, AFileFromTheCommandLineWithACountdownIsAddedWithoutWindows)
+{
+    const QString file = Home.path() + "/given.txt";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("http://127.0.0.1:1/p.bin http://127.0.0.1:1/q.bin\r\n");
+    out.close();
+    // The caught-links window confirms by itself after its countdown: its batch shows no window.
+    Form->LinkLists()->OpenListOrLinkFile(file, "1", false);
+    EXPECT_EQ(URLs(), (QStringList{"http://127.0.0.1:1/p.bin", "http://127.0.0.1:1/q.bin"}));
+    EXPECT_FALSE(Form->LinkLists()->CatchConfirmedByTimer);
+
+    // A download list is no list of links.
+    Form->DownloadList()->Save();
+    Form->LinkLists()->OpenListOrLinkFile("default.xml", QString(), false);
+    EXPECT_EQ(Form->DownloadList()->Count(), 2);
+}
