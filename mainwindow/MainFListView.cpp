@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMutexLocker>
@@ -36,6 +37,14 @@ void TMainForm::SetupDownloadListView()
     connect(ListView, &TDownloadListView::RowActivated, this, &TMainForm::ListViewDblClick);
     connect(ListView, &TDownloadListView::ColumnClicked, this, [this](int key) { ListViewColumnClick(key); });
     connect(ListView, &TDownloadListView::ForceStartRequested, this, &TMainForm::StartSelectedNow);
+    // Selecting a download's row is the "selected" event of its read mark.
+    connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                for (const QModelIndex& index : selected.indexes())
+                    if (TDownloadFileData* record =
+                            index.column() == 0 ? ListModel->RecordAt(index.row()) : nullptr)
+                        record->MarkRead(2);
+            });
 }
 
 void TMainForm::RegisterListViewActions()

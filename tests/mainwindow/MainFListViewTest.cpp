@@ -150,6 +150,20 @@ TEST_F(TMainFListViewTest, FindButtonNeedsATextAndAField)
     EXPECT_TRUE(find.Text.isEmpty()) << "cancel stores nothing";
 }
 
+TEST_F(TMainFListViewTest, SelectingARowMarksItReadWhenSelectingIsTheReadEvent)
+{
+    Start();
+    TDownloadFileData* first = Add("first.zip", dsComplete);
+    TDownloadFileData* second = Add("second.zip", dsComplete);
+    first->NotRead = second->NotRead = true;
+    Form->Options()->IReadType = false;
+    Form->SelectDownloadIDs({first->ID});
+    EXPECT_TRUE(first->NotRead) << "opening the file is the read event then";
+    Form->Options()->IReadType = true;
+    Form->SelectDownloadIDs({second->ID});
+    EXPECT_FALSE(second->NotRead);
+}
+
 TEST_F(TMainFListViewTest, WithOneRowFindNextFindsNothing)
 {
     Start();
