@@ -51,6 +51,8 @@ THintForm::THintForm() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Q
 {
     setObjectName("HintForm");
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // A notice left open (it waits for the mouse) must not keep the program running after its main window.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::ToolTipBase));
