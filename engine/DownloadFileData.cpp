@@ -325,6 +325,10 @@ void TDownloadFileData::SetLogin(const QString& user, const QString& password, b
         Enqueue();
         return;
     }
+    // The login may come while the refused connection is still closing: a stopping engine cannot start
+    // again, so a fresh one takes over.
+    if (Engine && (State == dsErroring || State == dsPausing))
+        RetireEngine();
     StartEngine();
     if (TExplorerJob* job = Engine ? Engine->ExplorerItemServed() : nullptr; job && job->Folder)
         job->Folder->State = flBeingListed;

@@ -260,8 +260,7 @@ TEST_F(MainHostTest, RefusedLoginAsksAndListsAgain)
     dialog->UserEdit->setText("anonymous");
     dialog->PasswordEdit->clear();
     dialog->AddToSiteListCheckBox->setChecked(false);
-    // A person answers long after the refused connection has closed.
-    ASSERT_TRUE(TestEnv::WaitUntil([&] { return host.ListJob->State == dsError; }, 5000));
+    // Answered at once, while the refused connection may still be closing.
     dialog->OkSpeedButton->click();
     ASSERT_TRUE(WaitState(root, flListed)) << LogText();
     EXPECT_TRUE(root->FindChild("a.txt"));
