@@ -1,5 +1,7 @@
 #include "core/ExtFunc.h"
 
+#include "platform/PowerControl.h"
+#include "platform/RasApi.h"
 #include "platform/Shell.h"
 
 #include <QCursor>
@@ -379,14 +381,14 @@ void ShutDownWindows()
 void ExitWindowsWithPrivilege(bool powerOff)
 {
     if (EnablePrivilege(QStringLiteral("SeShutdownPrivilege"), true))
-        ShellPowerAction(powerOff ? paPowerOff : paReboot);
+        PowerControl()->RunPowerAction(powerOff ? paPowerOff : paReboot);
 }
 
 void SuspendOrHibernate(bool suspend)
 {
     const TPowerAction action = suspend ? paSuspend : paHibernate;
-    if (!ShellPowerAction(action) && EnablePrivilege(QStringLiteral("SeShutdownPrivilege"), true))
-        ShellPowerAction(action);
+    if (!PowerControl()->RunPowerAction(action) && EnablePrivilege(QStringLiteral("SeShutdownPrivilege"), true))
+        PowerControl()->RunPowerAction(action);
 }
 
 bool EnablePrivilege(const QString& privilegeName, bool enable)
@@ -399,19 +401,42 @@ bool EnablePrivilege(const QString& privilegeName, bool enable)
 
 bool IsRasAvailable()
 {
-    return false;
+    return RasApi()->Load();
 }
+
+namespace {
+
+// The active dial-up connections, as many as the helpers look at.
+QList<TRasConnection> ActiveRasConnections()
+{
+    constexpr int Room = 11;
+    QList<TRasConnection> connections;
+    if (!RasApi()->Load() || RasApi()->EnumConnections(connections) != 0)
+        return {};
+    return connections.mid(0, Room);
+}
+
+} // namespace
 
 bool HangUpDialUpConnections(const QString& entryName)
 {
-    Q_UNUSED(entryName);
-    return false;
+    if (!RasApi()->Load())
+        return false;
+    for (const TRasConnection& connection : ActiveRasConnections())
+        if (entryName.isEmpty() || connection.EntryName == entryName)
+            RasApi()->HangUp(connection.Handle);
+    return true;
 }
 
 bool FindRasConnection(quintptr& connection, const QString& entryName)
 {
-    Q_UNUSED(entryName);
     connection = 0;
+    for (const TRasConnection& active : ActiveRasConnections()) {
+        if (entryName.isEmpty() || active.EntryName == entryName) {
+            connection = active.Handle;
+            return true;
+        }
+    }
     return false;
 }
 

@@ -30,7 +30,8 @@ void ShutDownWindows();
 void ExitWindowsWithPrivilege(bool powerOff);
 void SuspendOrHibernate(bool suspend);
 bool EnablePrivilege(const QString& privilegeName, bool enable);
-// Dial-up networking does not exist on this platform: the features stay off.
+// Dial-up through the system's dial-up service (platform/RasApi.h); where there is none, the features
+// stay off.
 bool IsRasAvailable();
 bool HangUpDialUpConnections(const QString& entryName);
 bool FindRasConnection(quintptr& connection, const QString& entryName);

@@ -186,7 +186,7 @@ public:
     bool AutoStartAllOnInetFire = false;
     bool AutoStartAllOnInetFireOnce = false;
     bool AutoReconnect = false;
-    bool AutoShutDown = false;
+    int AutoShutDown = 0; // 0 none, 1 shut down, 2 hibernate, 3 stand by
     bool AutoShutDownOnce = false;
     bool AutoHangUp = false;
     bool AutoHangUpOnce = false;

@@ -62,6 +62,9 @@ public:
     virtual void FreeClosedSockets() {}
     virtual void CancelConnectionWait() {}
     virtual void ConnectionEstablished() {}
+    // Marked while the engine waits for a dial-up connection before it asks for sections.
+    virtual bool IsWaitingForConnection() const { return false; }
+    virtual void WaitForConnection() {}
     virtual void WriteReserveTable() {}
 };
 

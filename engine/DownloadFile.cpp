@@ -1098,6 +1098,11 @@ void TDownloadFile::RequestSections()
 {
     if (RunningWorkers >= AllowedSectionsNow() || FState != dsDownloading || Detached)
         return;
+    // The connection is dialled first; the list tells the engine when it is up or was given up.
+    if (EngineMainWindowServices()->DialForConnection()) {
+        WaitingForDialUp = true;
+        return;
+    }
     NewSectionWanted = true;
     ArmSectionTimer();
 }

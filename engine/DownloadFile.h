@@ -86,6 +86,8 @@ public:
     void FreeClosedSockets() override { FreeParkedSockets(false); }
     void CancelConnectionWait() override { WaitingForDialUp = false; }
     void ConnectionEstablished() override;
+    bool IsWaitingForConnection() const override { return WaitingForDialUp; }
+    void WaitForConnection() override { WaitingForDialUp = true; }
     void WriteReserveTable() override;
 
     // ---- state, progress, errors ----

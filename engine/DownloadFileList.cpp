@@ -531,6 +531,8 @@ void TDownloadFileList::CancelConnectionWait()
         if (record.Engine)
             record.Engine->CancelConnectionWait();
     });
+    QString paused;
+    PauseAll(false, false, paused);
 }
 
 void TDownloadFileList::ConnectionEstablished()

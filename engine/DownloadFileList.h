@@ -171,7 +171,17 @@ public:
     void ApplySkin();
     void WriteReserveTables();
     void ApplySiteSettings(TSitePasswordList* sites);
-    // Engines stop waiting for a dial-up connection.
+    // Queues the paused downloads, or with scheduledOnly the scheduled ones that are paused or failed;
+    // with connectionWaitOnly only those without an engine or whose engine waits for a dial-up connection.
+    void QueueAll(bool scheduledOnly, bool connectionWaitOnly);
+    // Pauses every running or waiting download (with scheduledOnly only the scheduled ones) and appends
+    // their IDs to `ids`; with connectionWait their engines wait for a dial-up connection. The queue stays
+    // suspended until the main window clears it, so nothing else starts meanwhile.
+    void PauseAll(bool connectionWait, bool scheduledOnly, QString& ids);
+    void ToggleSchedule(int id);
+    void ToggleScheduleByIDs(const QString& ids);
+    void ClearScheduleFlags();
+    // Engines stop waiting for a dial-up connection, and every download is paused.
     void CancelConnectionWait();
     void ConnectionEstablished();
     void RotateProgressBanners();

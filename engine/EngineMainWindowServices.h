@@ -105,6 +105,10 @@ public:
     // Sound, balloon, after-done action and "kv_downloadall" once the last download stopped.
     virtual void AllDownloadsDone() {}
 
+    // With dial-up in use and its connection not up, the main window starts dialling (after the caller
+    // has returned) and answers true: the engine then waits for ConnectionEstablished.
+    virtual bool DialForConnection() { return false; }
+
     virtual void SetTotalSpeedFigure(int /*bytesPerSecond*/) {}
     virtual void ResetSpeedFigures() {}
 

@@ -25,6 +25,7 @@
 #include "core/HistoryFileList.h"
 #include "core/Language.h"
 #include "core/MyNodes.h"
+#include "core/MyRas.h"
 #include "core/ProgrammOptions.h"
 #include "core/RefererList.h"
 #include "core/Reg3rk.h"
@@ -38,6 +39,7 @@
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/CommandLineHandOver.h"
 #include "mainwindow/DownloadActions.h"
+#include "mainwindow/DialUpF.h"
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/DownloadListView.h"
 #include "mainwindow/FindF.h"
@@ -53,6 +55,7 @@
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
 #include "mainwindow/RunningInstance.h"
+#include "mainwindow/SchedulerActions.h"
 #include "mainwindow/TimeSpeedInd.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/NamedMutex.h"
@@ -173,6 +176,10 @@ void TMainForm::FormCreate()
     TreeView->RebuildCategoryTree(ShowingCategoryID);
     ApplyLanguageTexts();
     LoadDownloadListFile();
+    ResetScheduler();
+    if (OptionsObject->UseDialUp)
+        InitDialUp();
+    AfterDoneActions = std::make_unique<TSchedulerActions>(*this);
     PluginManager = std::make_unique<TPluginManager>(ApplicationTitle, VersionText);
     PluginManager->LoadPlugins(FolderPaths.Program + "Plugins/");
     RestoreGeometry();
@@ -489,6 +496,9 @@ void TMainForm::FormDestroy()
         OptionsObject->UnregisterHotKeys();
     Timer->disconnect(this);
     Timer->stop();
+    // A dial-up under way ends with the window, before the list it would report to.
+    delete DialUpForm;
+    DialUpForm = nullptr;
     // The views let go of the records before they go.
     if (LogPanel) {
         LogPanel->ShowLog(0);
@@ -622,11 +632,6 @@ QRect TMainForm::ScreenRect() const
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-bool TMainForm::IsConnectionReady() const
-{
-    return ShellHasDefaultRoute();
-}
-
 void TMainForm::FillDownloadListView()
 {
     if (ListModel && !Destroyed)
@@ -697,14 +702,6 @@ void TMainForm::BroadcastPluginEvent(const QString& event, const QString& parame
 {
     if (PluginManager)
         PluginManager->BroadcastEvent(event, parameters);
-}
-
-void TMainForm::AllDownloadsDone()
-{
-    QueueSound(2);
-    if (OptionsObject && OptionsObject->BaloonTrayAllDownloadComplete)
-        ShowTrayBalloon(ApplicationTitle, InterfaceText(lsOptionsForm, 15427), 1, 10);
-    BroadcastPluginEvent(QStringLiteral("kv_downloadall"), QString());
 }
 
 void TMainForm::StartAllAction()

@@ -14,6 +14,7 @@
 #include "engine/EngineMainWindowServices.h"
 #include "mainwindow/MyBaloonHint.h"
 #include "mainwindow/SiteExplorerWindow.h"
+#include "platform/PowerControl.h"
 
 class QAction;
 class QLabel;
@@ -40,6 +41,9 @@ class TNamedMutex;
 class ILinkIntakeHost;
 class TMessageForm;
 class TMyNodeList;
+class TMyRas;
+class TDialUpForm;
+class TSchedulerActions;
 class TPluginManager;
 class TProgrammOptions;
 class TServiceScope;
@@ -218,8 +222,8 @@ public:
 
     // ---- work of later parts of the main window, reached from start-up and the timer ----
     virtual void FillDownloadListViewNow();
-    virtual void CheckScheduledStart() {}
-    virtual void CheckScheduledStop() {}
+    virtual void CheckScheduledStart();
+    virtual void CheckScheduledStop();
     virtual void CheckCategoryUpdates(int trigger);
     virtual void SendStatisticsStep() {}
     virtual void StepLogView(int lines);
@@ -239,6 +243,31 @@ public:
     void ListSkins(QStringList& names) const;
     QString SkinFileName; // empty: the built-in pictures
     void StopAllAction();
+
+    // ---- scheduler, dial-up and after-done actions (MainFScheduler.cpp, MainFDialUp.cpp,
+    // MainFAfterDone.cpp) ----
+    bool StartArmed = true;
+    bool StopArmed = true;
+    bool StartedBySchedule = false;
+    QString SchedulerPluginTitle; // a plug-in that replaces the scheduler: its title and version
+    void ResetScheduler();
+    void StartScheduledDownloads();
+    void StopScheduledDownloads();
+    QString ShedulerActionHint();
+    void AllDownloadsFinished();
+    // The once-option rule: with `once` on, it and its action setting go off and the settings are saved.
+    bool ClearOnceOptionInt(bool& once, int& option);
+    // Asks whether an after-done choice holds once or always; Cancel clears `checked`.
+    void ConfirmAfterDoneAction(const QString& question, bool& checked, bool& once);
+    TMyRas* DialUp() const { return DialUpSupport.get(); }
+    TDialUpForm* DialUpWindow() const { return DialUpForm; }
+    bool InitDialUp();
+    void Dial();
+    void DialUpFailed();
+    void DialUpConnected();
+    TSchedulerActions* SchedulerActions() const { return AfterDoneActions.get(); }
+    // Holds off the system's idle sleep for a while; asked every minute while downloads run.
+    void KeepSystemAwake();
 
     // ---- IMainWindowServices ----
     bool IsPresent() const override { return true; }
@@ -280,6 +309,7 @@ public:
     void ShowBalloonHint(int downloadID, int kind, const QString& message) override;
     void BroadcastPluginEvent(const QString& event, const QString& parameters) override;
     void AllDownloadsDone() override;
+    bool DialForConnection() override;
     void SetTotalSpeedFigure(int bytesPerSecond) override { CurrentTotalSpeed = bytesPerSecond; }
     void ResetSpeedFigures() override { CurrentTotalSpeed = 0; }
     int ShowMessageDialog(int kind, const QString& title, const QString& text, int seconds,
@@ -304,6 +334,7 @@ public:
     void ShowDownloadInList(int downloadID) override { SelectDownloadListItem(downloadID); }
     // The notification pop-up; null outside the window's lifetime.
     TMyBaloonHint* BaloonHint() const { return Balloons.get(); }
+    bool IsRunningScheduledStart() const override { return StartedBySchedule; }
 
     // ---- IHTTPEngineServices ----
     int ShowNotAFileDialog(const QString& title, QString& link, const QString& text, int seconds) override
@@ -368,6 +399,9 @@ private:
     void AskStartAtTime();
     void RunCountdownAction(int action);
     bool ClearOnceOption(bool& once, bool& option);
+    // Saves the list, the settings and the category tree, and only then asks for the power action.
+    void CarryOutPowerAction(TPowerAction action);
+    void HangUpDialUp();
 
     TMainFormParameters Parameters;
     TMainFolders FolderPaths;
@@ -403,6 +437,9 @@ private:
     TSiteExplorerFactory ExplorerFactory;
     std::unique_ptr<ISiteExplorerMainWindow> ExplorerHost;
     std::unique_ptr<ISiteExplorerWindow> Explorer;
+    std::unique_ptr<TMyRas> DialUpSupport;
+    TDialUpForm* DialUpForm = nullptr;
+    std::unique_ptr<TSchedulerActions> AfterDoneActions;
 
     QTimer* Timer = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;

@@ -17,6 +17,7 @@
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
+#include "mainwindow/SchedulerActions.h"
 #include "mainwindow/TimeSpeedInd.h"
 #include "platform/NamedMutex.h"
 #include "platform/Shell.h"
@@ -31,11 +32,13 @@ struct TPeriodicJob {
 };
 
 const TPeriodicJob PeriodicJobs[] = {
-    // Keeps the list file's dates fresh while downloads run.
+    // While downloads run the system stays awake, and the list file's dates stay fresh.
     {60, 58,
      [](TMainForm& form, TDownloadFileList& list) {
-         if (form.ActiveCount > 0)
+         if (form.ActiveCount > 0) {
+             form.KeepSystemAwake();
              list.SetModified();
+         }
      }},
     {600, 599,
      [](TMainForm& form, TDownloadFileList& list) {
@@ -109,6 +112,8 @@ void TMainForm::TimerTimer()
         List->SaveIfModified();
     CheckScheduledStart();
     CheckScheduledStop();
+    if (AfterDoneActions)
+        AfterDoneActions->Update();
     DetectUserActivity();
     CarryOutRequests();
     Timer->setInterval(1000);
@@ -173,20 +178,6 @@ void TMainForm::ShowPowerPrompts()
             PowerPromptFromScheduler ? 10 : 60, caExit);
         PowerPromptFromScheduler = false;
     }
-}
-
-void TMainForm::RunCountdownAction(int action)
-{
-    if (action == caExit || action == caHangUpAndExit) {
-        ExitActionExecute();
-        return;
-    }
-    if (action == caShutDown)
-        ShellPowerAction(paPowerOff);
-    else if (action == caHibernate)
-        ShellPowerAction(paHibernate);
-    else if (action == caStandBy)
-        ShellPowerAction(paSuspend);
 }
 
 // The smart speed mode limits the speed while the user is busy at the computer.

@@ -15,6 +15,7 @@
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
+#include "platform/PowerControl.h"
 #include "platform/Shell.h"
 
 namespace {
@@ -69,12 +70,9 @@ std::function<bool()>& TopMostCondition()
 // Power actions without a main window; the main window's handler adds exit and hang-up.
 void DefaultAction(int action)
 {
-    if (action == caShutDown)
-        ShellPowerAction(paPowerOff);
-    else if (action == caHibernate)
-        ShellPowerAction(paHibernate);
-    else if (action == caStandBy)
-        ShellPowerAction(paSuspend);
+    TPowerAction power;
+    if (CountdownPowerAction(action, power))
+        PowerControl()->RunPowerAction(power);
 }
 
 int ResultOf(const QPushButton* button)
@@ -102,6 +100,19 @@ void WriteIgnoringURL(const QString& value)
 }
 
 } // namespace
+
+bool CountdownPowerAction(int action, TPowerAction& power)
+{
+    static constexpr std::pair<int, TPowerAction> actions[] = {
+        {caShutDown, paPowerOff}, {caHibernate, paHibernate}, {caStandBy, paSuspend}};
+    for (const auto& [countdown, powerAction] : actions) {
+        if (countdown == action) {
+            power = powerAction;
+            return true;
+        }
+    }
+    return false;
+}
 
 TMessageForm::TMessageForm(QWidget* owner, bool topMost) : QDialog(owner), TopMost(topMost)
 {

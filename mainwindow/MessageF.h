@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <functional>
 
+#include "platform/PowerControl.h"
+
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -19,6 +21,8 @@ enum TCountdownAction {
     caHibernate = 13,
     caStandBy = 14,
 };
+// The power action of a count-down action; false for the others.
+bool CountdownPowerAction(int action, TPowerAction& power);
 
 // The program's own message box: a picture, a text, up to four buttons named by words ("OK", "YES", "NO",
 // "CANCEL", "REPLACE", "RENAME"), a default button that counts down and then answers for the user, and

@@ -57,18 +57,6 @@ constexpr TSpecialFolderEntry SpecialFolders[] = {
     {sfProfile, QStandardPaths::HomeLocation},
 };
 
-struct TPowerCommand {
-    TPowerAction Action;
-    const char* Verb;
-};
-
-constexpr TPowerCommand PowerCommands[] = {
-    {paPowerOff, "poweroff"},
-    {paReboot, "reboot"},
-    {paSuspend, "suspend"},
-    {paHibernate, "hibernate"},
-};
-
 } // namespace
 
 IShellLauncher* ShellLauncher()
@@ -142,15 +130,6 @@ QString ShellSpecialFolder(int folder)
 QString ShellDownloadFolder()
 {
     return WithSlash(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
-}
-
-bool ShellPowerAction(TPowerAction action)
-{
-    for (const TPowerCommand& command : PowerCommands) {
-        if (command.Action == action)
-            return ShellStartProgram(QStringLiteral("systemctl"), {QString::fromLatin1(command.Verb)});
-    }
-    return false;
 }
 
 bool ShellHasDefaultRoute()

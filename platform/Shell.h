@@ -53,10 +53,6 @@ QString ShellSpecialFolder(int folder);
 // The user's download folder ("/" at the end); not created.
 QString ShellDownloadFolder();
 
-enum TPowerAction { paPowerOff, paReboot, paSuspend, paHibernate };
-// Asks the system's service manager for the action; false when it could not be asked.
-bool ShellPowerAction(TPowerAction action);
-
 // True when the routing table holds a default route that is up.
 bool ShellHasDefaultRoute();
 

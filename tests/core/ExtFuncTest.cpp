@@ -1,6 +1,7 @@
 #include "core/ExtFunc.h"
 #include "platform/Shell.h"
 
+#include "support/RecordingPowerControl.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -343,12 +344,11 @@ TEST(ShellHelpers, StartPrecisePrograms)
     EXPECT_TRUE(ShellOpenFile(nullptr, "explorer", {"/e,/select,\"" + file + "\""}));
     EXPECT_EQ(launcher.Opened.last().toLocalFile(), temp.path());
 
+    TRecordingPowerControl power;
     ExitWindowsWithPrivilege(false);
-    EXPECT_EQ(launcher.Started.last(), QStringList({"systemctl", "reboot"}));
     ShutDownWindows();
-    EXPECT_EQ(launcher.Started.last(), QStringList({"systemctl", "poweroff"}));
     SuspendOrHibernate(false);
-    EXPECT_EQ(launcher.Started.last(), QStringList({"systemctl", "hibernate"}));
+    EXPECT_EQ(power.Actions, QList<TPowerAction>({paReboot, paPowerOff, paHibernate}));
 
     const qsizetype before = launcher.Started.size();
     PlaySoundFile(temp.path() + "/missing.wav", true);

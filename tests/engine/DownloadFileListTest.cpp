@@ -391,11 +391,10 @@ TEST_F(DownloadFileListTest, WalksReachEveryEngineAndWindow)
     paused.ProgressForm = std::move(hidden);
 
     List->WriteReserveTables();
-    List->CancelConnectionWait();
     List->ConnectionEstablished();
     List->FreeClosedSockets();
-    EXPECT_EQ(running.Calls, QStringList({"Reserve", "CancelWait", "Connected", "FreeSockets"}));
-    EXPECT_EQ(pausedEngine.Calls, QStringList({"CancelWait", "Connected", "FreeSockets"}));
+    EXPECT_EQ(running.Calls, QStringList({"Reserve", "Connected", "FreeSockets"}));
+    EXPECT_EQ(pausedEngine.Calls, QStringList({"Connected", "FreeSockets"}));
 
     QTemporaryDir folder;
     TSitePasswordList sites(folder.filePath("1.SPL"));
@@ -410,6 +409,13 @@ TEST_F(DownloadFileListTest, WalksReachEveryEngineAndWindow)
     List->RefreshProgressForms(true);
     List->RefreshProgressForms(false);
     EXPECT_EQ(MainWindow.Windows, QStringList({"progress:Banner", "progress:Paint"})); // visible ones only
+
+    // Giving up on the dial-up connection ends every wait and pauses what runs.
+    List->CancelConnectionWait();
+    EXPECT_EQ(running.Calls.mid(running.Calls.size() - 2), QStringList({"CancelWait", "Pause"}));
+    EXPECT_EQ(pausedEngine.Calls.last(), "CancelWait");
+    EXPECT_EQ(List->At(0)->State, dsPaused);
+    EXPECT_EQ(List->At(1)->State, dsPaused);
 }
 
 TEST_F(DownloadFileListTest, IdleEnginesOfTheListAndTheUpdateWindowAreFreed)

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "MainFormHarness.h"
 #include "ModalAnswers.h"
 #include "core/ConnectionTypes.h"
 #include "core/MainWindowServices.h"
@@ -63,67 +64,14 @@ QStringList EmptyTexts(QWidget* window)
     return empty;
 }
 
-class TKeepDefaultType : public IConnectionTypeChooser {
-public:
-    int Choose(TConnectionTypeForm&) override { return QDialog::Rejected; }
-};
-
-class TMainFormTest : public ::testing::Test {
+class TMainFormTest : public TMainFormHarness {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Home.isValid());
-        TestEnv::UseHome(Home.path());
-        TServiceHost host;
-        host.ConnectionTypeChooser = &KeepDefault;
-        host.EngineFactory = &Factory;
-        host.ShellLauncher = &Launcher;
-        Services = std::make_unique<TServiceScope>(host);
-        ClockTime = QDateTime(QDate(2026, 1, 8), QTime(12, 0)); // ISO week 2
-    }
-    void TearDown() override
-    {
-        Form.reset();
-        Services.reset();
-    }
-
-    TMainForm& Start(const QStringList& arguments = {})
-    {
-        TMainFormParameters parameters;
-        parameters.ProgramFolder = qEnvironmentVariable("KV_BINARY_DIR");
-        parameters.Arguments = arguments;
-        parameters.StartTimer = false;
-        parameters.Clock = [this] { return ClockTime; };
-        Form = std::make_unique<TMainForm>(parameters);
-        Form->Plugins()->AddListener([this](const QString& event, const QString&) {
-            Events << QString::number(Form->TimerTag) + ":" + event;
-        });
-        return *Form;
-    }
     void Tick(int count)
     {
         for (int i = 0; i < count; ++i)
             Form->TimerTimer();
     }
-    TDownloadFileData* AddPaused(const QString& url)
-    {
-        TAddDownloadParameters parameters;
-        parameters.URL = url;
-        parameters.SaveDir = Home.path() + "/files/";
-        parameters.AddPaused = true;
-        Form->DownloadList()->AddDownload(parameters);
-        return Form->DownloadList()->FindByURL(url, QString());
-    }
     QString ListFile() const { return Form->DataFolder() + "lists/default.xml"; }
-
-    QTemporaryDir Home;
-    TFakeEngineFactory Factory;
-    TRecordingShellLauncher Launcher;
-    TKeepDefaultType KeepDefault;
-    std::unique_ptr<TServiceScope> Services;
-    QDateTime ClockTime;
-    std::unique_ptr<TMainForm> Form;
-    QStringList Events;
 };
 
 TEST_F(TMainFormTest, StartUpBuildsTheFoldersSettingsAndServices)

@@ -17,9 +17,6 @@ TEST(Shell, DocumentsAndAddressesOpenAsUrlsNeverThroughAShell)
     ASSERT_EQ(launcher.Opened.size(), 2);
     EXPECT_EQ(launcher.Opened[0], QUrl::fromLocalFile("/tmp/x $(id).txt"));
     EXPECT_EQ(launcher.Opened[1].scheme(), "ftp");
-
-    EXPECT_TRUE(ShellPowerAction(paSuspend));
-    EXPECT_EQ(launcher.Started.last(), QStringList({"systemctl", "suspend"}));
     EXPECT_FALSE(ShellStartProgram("", {}));
 }
 
