@@ -38,8 +38,8 @@
 #include "engine/PartFile.h"
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/CommandLineHandOver.h"
-#include "mainwindow/DownloadActions.h"
 #include "mainwindow/DialUpF.h"
+#include "mainwindow/DownloadActions.h"
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/DownloadListView.h"
 #include "mainwindow/FindF.h"
@@ -179,7 +179,6 @@ void TMainForm::FormCreate()
     ResetScheduler();
     if (OptionsObject->UseDialUp)
         InitDialUp();
-    AfterDoneActions = std::make_unique<TSchedulerActions>(*this);
     PluginManager = std::make_unique<TPluginManager>(ApplicationTitle, VersionText);
     PluginManager->LoadPlugins(FolderPaths.Program + "Plugins/");
     RestoreGeometry();
@@ -722,6 +721,7 @@ void TMainForm::BuildActions()
         TActionSelection{[this] { return ActionSelection(); },
                          [this](const QList<int>& ids) { ReselectForActions(ids); }});
     LinkListActions = std::make_unique<TMainFormLinkLists>(*this);
+    AfterDoneActions = std::make_unique<TSchedulerActions>(*this, *ActionList);
     BuildMainMenu(*ActionList);
     BuildViewMenus();
     RegisterListViewActions();

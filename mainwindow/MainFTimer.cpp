@@ -17,7 +17,6 @@
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
-#include "mainwindow/SchedulerActions.h"
 #include "mainwindow/TimeSpeedInd.h"
 #include "platform/NamedMutex.h"
 #include "platform/Shell.h"
@@ -112,8 +111,6 @@ void TMainForm::TimerTimer()
         List->SaveIfModified();
     CheckScheduledStart();
     CheckScheduledStop();
-    if (AfterDoneActions)
-        AfterDoneActions->Update();
     DetectUserActivity();
     CarryOutRequests();
     Timer->setInterval(1000);

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QPushButton>
-#include <QTableView>
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
@@ -12,7 +11,7 @@
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "mainwindow/DialUpF.h"
-#include "mainwindow/DownloadListModel.h"
+#include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 
 namespace {
@@ -25,47 +24,55 @@ bool MaySchedule(const TDownloadFileData& record)
     return record.NodeID != kRecycleBinNodeID && record.State != dsComplete;
 }
 
-// The selected downloads that may be scheduled, in row order.
+// The selected downloads that may be scheduled, top to bottom.
 QList<TDownloadFileData*> SchedulableSelection(TMainForm& form)
 {
     QList<TDownloadFileData*> records;
-    const auto* view = form.findChild<QTableView*>(QStringLiteral("ListView"));
-    const auto* model = view ? dynamic_cast<const TDownloadListModel*>(view->model()) : nullptr;
-    if (!model || !view->selectionModel() || form.IsHistoryShown())
+    if (!form.DownloadList() || form.IsHistoryShown())
         return records;
-    for (const QModelIndex& index : view->selectionModel()->selectedRows())
-        if (TDownloadFileData* record = model->RecordAt(index.row()); record && MaySchedule(*record))
+    for (int id : form.SelectedDownloadIDs())
+        if (TDownloadFileData* record = form.DownloadList()->FindByID(id); record && MaySchedule(*record))
             records << record;
     return records;
 }
 
 } // namespace
 
-TSchedulerActions::TSchedulerActions(TMainForm& form) : QObject(&form), Form(form)
+TSchedulerActions::TSchedulerActions(TMainForm& form, TMainActionList& actions)
+    : Form(form), ActionList(actions)
 {
-    SheduleFileAction = MakeAction("SheduleFileAction", true, &TSchedulerActions::SheduleFileActionExecute);
-    ShedulerAction = MakeAction("ShedulerAction", true, &TSchedulerActions::ShedulerActionExecute);
+    using T = TSchedulerActions;
+    SheduleFileAction = Register("SheduleFileAction", true, &T::SheduleFileActionExecute, &T::SheduleFileActionUpdate);
+    ShedulerAction = Register("ShedulerAction", true, &T::ShedulerActionExecute, &T::ShedulerActionUpdate);
     AutoShutDownAction =
-        MakeAction("AutoShutDownAction", true, &TSchedulerActions::AutoShutDownActionExecute);
-    AutoHangUpAction = MakeAction("AutoHangUpAction", true, &TSchedulerActions::AutoHangUpActionExecute);
-    AutoShutParentAction = MakeAction("AutoShutParentAction", false, nullptr);
-    AutoQuitAction = MakeAction("AutoQuitAction", true, &TSchedulerActions::AutoQuitActionExecute);
+        Register("AutoShutDownAction", true, &T::AutoShutDownActionExecute, &T::AutoShutDownActionUpdate);
+    AutoHangUpAction = Register("AutoHangUpAction", true, &T::AutoHangUpActionExecute, &T::AutoHangUpActionUpdate);
+    AutoShutParentAction = Register("AutoShutParentAction", false, nullptr, &T::AutoShutParentActionUpdate);
+    AutoQuitAction = Register("AutoQuitAction", true, &T::AutoQuitActionExecute, &T::AutoQuitActionUpdate);
     AutoHibernateAction =
-        MakeAction("AutoHibernateAction", true, &TSchedulerActions::AutoHibernateActionExecute);
-    AutoStandByAction = MakeAction("AutoStandByAction", true, &TSchedulerActions::AutoStandByActionExecute);
-    DialAction = MakeAction("DialAction", false, &TSchedulerActions::DialActionExecute);
+        Register("AutoHibernateAction", true, &T::AutoHibernateActionExecute, &T::AutoHibernateActionUpdate);
+    AutoStandByAction =
+        Register("AutoStandByAction", true, &T::AutoStandByActionExecute, &T::AutoStandByActionUpdate);
+    DialAction = Register("DialAction", false, &T::DialActionExecute, &T::DialActionUpdate);
     SheduleFileAction->setText(Text(lsMainMenu, 11024));
     ShedulerAction->setText(Text(lsMainMenu, 11045));
     Update();
 }
 
-QAction* TSchedulerActions::MakeAction(const char* name, bool checkable, void (TSchedulerActions::*execute)())
+QAction* TSchedulerActions::Register(const char* name, bool checkable, void (TSchedulerActions::*execute)(),
+                                     void (TSchedulerActions::*update)())
 {
-    auto* action = new QAction(&Form);
-    action->setObjectName(QString::fromLatin1(name));
+    QAction* action = ActionList.Add(
+        QString::fromLatin1(name),
+        [this, execute](TMainActionList::TSender) {
+            if (execute)
+                (this->*execute)();
+        },
+        [this, update](QAction&) {
+            if (Form.Options())
+                (this->*update)();
+        });
     action->setCheckable(checkable);
-    if (execute)
-        connect(action, &QAction::triggered, this, [this, execute] { (this->*execute)(); });
     return action;
 }
 
@@ -83,15 +90,13 @@ void TSchedulerActions::Update()
 {
     if (!Form.Options())
         return;
-    SheduleFileActionUpdate();
-    ShedulerActionUpdate();
-    AutoShutDownActionUpdate();
-    AutoHangUpActionUpdate();
-    AutoShutParentActionUpdate();
-    AutoQuitActionUpdate();
-    AutoHibernateActionUpdate();
-    AutoStandByActionUpdate();
-    DialActionUpdate();
+    for (void (TSchedulerActions::*update)() :
+         {&TSchedulerActions::SheduleFileActionUpdate, &TSchedulerActions::ShedulerActionUpdate,
+          &TSchedulerActions::AutoShutDownActionUpdate, &TSchedulerActions::AutoHangUpActionUpdate,
+          &TSchedulerActions::AutoShutParentActionUpdate, &TSchedulerActions::AutoQuitActionUpdate,
+          &TSchedulerActions::AutoHibernateActionUpdate, &TSchedulerActions::AutoStandByActionUpdate,
+          &TSchedulerActions::DialActionUpdate})
+        (this->*update)();
 }
 
 void TSchedulerActions::SheduleFileActionUpdate()
@@ -146,9 +151,9 @@ void TSchedulerActions::PowerChoiceUpdate(QAction* action, int value, int captio
     action->setToolTip(action->text());
 }
 
-void TSchedulerActions::PowerChoiceExecute(QAction* action, int value, int captionID)
+void TSchedulerActions::PowerChoiceExecute(int value, int captionID)
 {
-    bool checked = action->isChecked();
+    bool checked = Form.Options()->AutoShutDown != value;
     bool once = false;
     Form.ConfirmAfterDoneAction(Text(lsMainMenu, 11096) + ' ' + Text(lsMainMenu, captionID), checked, once);
     // The question ran its own event loop: the settings are looked up again.
@@ -163,7 +168,6 @@ void TSchedulerActions::PowerChoiceExecute(QAction* action, int value, int capti
     if (options->AutoShutDown > 0)
         options->AutoQuit = false;
     options->SaveOptions();
-    Update();
 }
 
 void TSchedulerActions::AutoShutDownActionUpdate()
@@ -173,7 +177,7 @@ void TSchedulerActions::AutoShutDownActionUpdate()
 
 void TSchedulerActions::AutoShutDownActionExecute()
 {
-    PowerChoiceExecute(AutoShutDownAction, 1, 11062);
+    PowerChoiceExecute(1, 11062);
 }
 
 void TSchedulerActions::AutoHibernateActionUpdate()
@@ -183,7 +187,7 @@ void TSchedulerActions::AutoHibernateActionUpdate()
 
 void TSchedulerActions::AutoHibernateActionExecute()
 {
-    PowerChoiceExecute(AutoHibernateAction, 2, 11097);
+    PowerChoiceExecute(2, 11097);
 }
 
 void TSchedulerActions::AutoStandByActionUpdate()
@@ -193,7 +197,7 @@ void TSchedulerActions::AutoStandByActionUpdate()
 
 void TSchedulerActions::AutoStandByActionExecute()
 {
-    PowerChoiceExecute(AutoStandByAction, 3, 11098);
+    PowerChoiceExecute(3, 11098);
 }
 
 void TSchedulerActions::AutoHangUpActionUpdate()
@@ -207,7 +211,7 @@ void TSchedulerActions::AutoHangUpActionUpdate()
 
 void TSchedulerActions::AutoHangUpActionExecute()
 {
-    bool checked = AutoHangUpAction->isChecked();
+    bool checked = !Form.Options()->AutoHangUp;
     bool once = false;
     Form.ConfirmAfterDoneAction(Text(lsMainMenu, 11096) + ' ' + Text(lsMainMenu, 11061), checked, once);
     TProgrammOptions* options = Form.Options();
@@ -217,13 +221,11 @@ void TSchedulerActions::AutoHangUpActionExecute()
     options->AutoHangUp = checked;
     if (checked && !TMyRas::IsRasAvailable()) {
         options->AutoHangUp = false;
-        AutoHangUpActionUpdate();
         Form.ShowMessageDialog(2, Text(lsGeneralMessages, 13051), Text(lsUserMessages, 14066), 30,
                                QStringLiteral("OK"), QStringLiteral("OK"));
         return;
     }
     options->SaveOptions();
-    AutoHangUpActionUpdate();
 }
 
 void TSchedulerActions::AutoShutParentActionUpdate()
@@ -254,7 +256,7 @@ void TSchedulerActions::AutoQuitActionUpdate()
 
 void TSchedulerActions::AutoQuitActionExecute()
 {
-    bool checked = AutoQuitAction->isChecked();
+    bool checked = !Form.Options()->AutoQuit;
     bool once = false;
     Form.ConfirmAfterDoneAction(Text(lsMainMenu, 11096) + ' ' + Text(lsMainMenu, 11078), checked, once);
     TProgrammOptions* options = Form.Options();
@@ -265,7 +267,6 @@ void TSchedulerActions::AutoQuitActionExecute()
     if (checked)
         options->AutoShutDown = 0;
     options->SaveOptions();
-    Update();
 }
 
 void TSchedulerActions::DialActionUpdate()

@@ -1,18 +1,19 @@
 #pragma once
 
-#include <QObject>
+#include <QString>
 #include <functional>
 
 class QAction;
+class TMainActionList;
 class TMainForm;
 
-// The main window's commands around the scheduler, the after-done actions and the dial-up connection.
-// Every command is an action with an update rule that only reads state (run on every tick of the main
-// timer) and an execute rule; checkable ones flip their check before the execute rule runs.
-class TSchedulerActions : public QObject {
-    Q_OBJECT
+// The main window's commands around the scheduler, the after-done actions and the dial-up connection,
+// registered in the main action list. The checkable ones act as a click on their check mark: the execute
+// rule takes the opposite of what the settings hold now, since the update rule that runs just before it
+// shows the settings again.
+class TSchedulerActions {
 public:
-    explicit TSchedulerActions(TMainForm& form);
+    TSchedulerActions(TMainForm& form, TMainActionList& actions);
 
     QAction* SheduleFileAction = nullptr;
     QAction* ShedulerAction = nullptr;
@@ -27,6 +28,7 @@ public:
     // Opens the settings window on a page (11 the scheduler, 3 dial-up); empty until that window exists.
     std::function<void(int page)> OpenOptionsPage;
 
+    // Runs every update rule of these actions.
     void Update();
 
     void SheduleFileActionUpdate();
@@ -51,13 +53,15 @@ public:
     int DialTag = 0; // -2 once dial-up support was looked for, -8 once a connection was adopted or hung up
 
 private:
-    QAction* MakeAction(const char* name, bool checkable, void (TSchedulerActions::*execute)());
+    QAction* Register(const char* name, bool checkable, void (TSchedulerActions::*execute)(),
+                      void (TSchedulerActions::*update)());
     QString Text(int section, int id) const;
     QString OnceSuffix() const;
     // Hibernate and stand-by share one rule: `value` is the AutoShutDown value the action stands for.
     void PowerChoiceUpdate(QAction* action, int value, int captionID);
-    void PowerChoiceExecute(QAction* action, int value, int captionID);
+    void PowerChoiceExecute(int value, int captionID);
 
     TMainForm& Form;
+    TMainActionList& ActionList;
     int LastDisconnectCheck = -1;
 };

@@ -128,10 +128,11 @@ TEST_F(AfterDoneTest, HibernateChosenOnceFromTheMenu)
     EXPECT_TRUE(Actions().AutoHibernateAction->isChecked());
     EXPECT_FALSE(Actions().AutoShutDownAction->isChecked()) << "shut down is the value 1 only";
 
-    // Unticking stand-by while hibernate is chosen leaves hibernate.
-    Actions().AutoStandByAction->setChecked(true);
-    Trigger(Actions().AutoStandByAction, "");
-    EXPECT_EQ(Options().AutoShutDown, 2);
+    // Unticking hibernate, asked nothing, leaves no after-done action.
+    Trigger(Actions().AutoHibernateAction, "");
+    EXPECT_EQ(Options().AutoShutDown, 0);
+    EXPECT_FALSE(Actions().AutoShutParentAction->isChecked());
+    EXPECT_EQ(Actions().AutoShutParentAction->text(), Form->InterfaceText(lsMainMenu, 11096));
 }
 
 TEST_F(AfterDoneTest, CancellingTheQuitQuestionChangesNothingButTheOnceFlag)
