@@ -1,5 +1,7 @@
 #include "engine/PartFile.h"
 
+#include "PartFileProbe.h"
+
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -463,4 +465,24 @@ TEST(PartFileTest, DataIsNeverTakenForAnOlderTable)
             EXPECT_EQ(QFileInfo(target + ".KVF").size(), 0) << c.name;
             EXPECT_EQ(engine.Log.size(), 1) << c.name;
         }
+}
+
+// The kill tests watch a writer's part file with ResumableTable; the reader cuts a file without a usable
+// trailer to length 0 and drops a reserve table it does not take, which on the writer's own file would
+// wipe data its next trailer claims. A pre-allocated file before its first flush is such a file.
+TEST(PartFileTest, ProbeOfARunningDownloadLeavesItsFilesAsTheyAre)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("running.bin"));
+    char magic[4];
+    qToLittleEndian<qint32>(PartFileMagic, magic);
+    const QByteArray preallocated = QByteArray(300000, '\0') + QByteArray(magic, 4);
+    ASSERT_TRUE(TestEnv::WriteFile(target + ".KVF", preallocated));
+    // A reserve table claiming more than the file holds, which the reader does not take.
+    TSectionEntries reserve{};
+    reserve[0] = {0, 400000, 400000, 0};
+    ASSERT_TRUE(TestEnv::WriteFile(target + ".KVFr", TSectionTable::ToBytes(reserve)));
+    EXPECT_FALSE(ResumesWithMoreThan(target, 0));
+    EXPECT_EQ(TestEnv::ReadFile(target + ".KVF"), preallocated);
+    EXPECT_EQ(TestEnv::ReadFile(target + ".KVFr"), TSectionTable::ToBytes(reserve));
 }
