@@ -89,8 +89,11 @@ int main(int argc, char** argv)
     addWindows.Road = [intake](const TAddDownloadRequest& request) {
         return intake->OpenAddDownloadWindow(request);
     };
-    QObject::connect(mainForm.get(), &TMainForm::ProgramExit, &application, &QApplication::quit,
-                     Qt::QueuedConnection);
+    // exit(), not quit(): Qt lets any visible window that refuses its close event (the drop basket, a
+    // notice still fading) cancel a quit, and the exit command must end the program all the same.
+    QObject::connect(
+        mainForm.get(), &TMainForm::ProgramExit, &application, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
     InstallTerminationHandler(mainForm.get(), [form = mainForm.get()] { form->ExitActionExecute(); });
     const int result = application.exec();
     // Shutdown writes the list, the settings and the window placement.
