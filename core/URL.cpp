@@ -599,3 +599,11 @@ QString RemoveInvalidPathChars(const QString& text)
     result.remove(invalid);
     return result;
 }
+
+bool IsGamePortalURL(const QString& url)
+{
+    for (const char* domain : kGamePortalDomains)
+        if (url.contains(domain, Qt::CaseInsensitive))
+            return true;
+    return false;
+}

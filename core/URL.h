@@ -71,6 +71,8 @@ bool ShouldCatchURL(const QString& url, const QString& extensionList, bool useKe
                     const QString& extraIgnoreList, QString* innerURL = nullptr);
 void EnableIEDownloadUI();
 void DisableIEDownloadUI();
+// True when the address names one of the game portal's domains.
+bool IsGamePortalURL(const QString& url);
 bool IsAltPressed();
 bool IsCtrlPressed();
 bool IsShiftPressed();

@@ -110,6 +110,7 @@ public:
     // The download's effective section count; 1 without a record.
     virtual int GetMaxSections() const;
     void ApplyMaxSections(int section);
+    int RunningWorkerCount() const { return RunningWorkers; }
     void CheckSectionCount();
     void MarkSectionForDelete(int index);
     void SetGrace(int index);

@@ -246,7 +246,8 @@ void TDownloadFileData::SetProgress(int speed, double timeLeft, qint64 downloade
     DownloadedSize = downloaded;
     Size = size;
     IEngineMainWindowServices* mainWindow = EngineMainWindowServices();
-    if (List)
+    // A batch of changes shows the total once, when it ends.
+    if (List && List->BatchDepth == 0)
         mainWindow->SetTotalSpeedFigure(List->GetTotalSpeed());
     const int tick = mainWindow->TimerSeconds();
     if (tick == LastTick)

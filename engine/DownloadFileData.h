@@ -231,6 +231,25 @@ public:
     // Detaches the engine and hands it to the list, which frees it once none of its methods is running.
     void RetireEngine();
 
+    // Sections, linked downloads, plug-in information, the portal report and mirrors
+    // (DownloadFileDataExtras.cpp).
+    // The sections the download may use; plain: the settings' own count instead of the speed mode's.
+    int GetMaxSections(bool plain) const;
+    bool CanAddSection() const;
+    void AddSection();
+    bool CanRemoveSection() const;
+    // Closes that section (an index of the running ones), or with -1 the surplus ones.
+    void RemoveSection(int section);
+    quint8 GetFTPSSLType() const;
+    // The folder the links of this download are saved into, ending in "/".
+    QString GetPageFolder();
+    void AddLinkedDownloads(const QStringList& urls, bool allFromFolder);
+    QString GetPluginInfo();
+    bool CanReportToPortal(bool force);
+    void QueuePortalReportIfAllowed();
+    // The number of mirrors added, -1 when every line was known, 0 for none or a failure.
+    int AddMirrors(const QString& text);
+
     // Target-file clashes.
     bool ResolveTargetClash(bool ask, bool forceRename);
     void HandleTargetClash(bool queueAfter);

@@ -205,6 +205,45 @@ public:
     void SetModified();
     void SaveIfModified();
 
+    // Operations on selections: `ids` is a text of decimal IDs, each followed by a blank; IDs the list does
+    // not hold are skipped, and a word that is not a number ends the walk there
+    // (DownloadFileListSelections.cpp).
+    void QueueAll(bool scheduledOnly, bool connectionWaitOnly);
+    void StartDownloads(const QString& ids, bool startNow, bool sizeCheckOnly);
+    void DownloadAgain(const QString& ids, bool keepOldFile);
+    // Appends the ID and a blank of every download it pauses to `pausedIDs`.
+    void PauseAll(bool connectionWait, bool scheduledOnly, QString& pausedIDs);
+    void PauseByIDs(const QString& ids);
+    void ToggleSchedule(int id);
+    void ToggleScheduleByIDs(const QString& ids);
+    void ClearScheduleFlags();
+    void SetPriorityByIDs(const QString& ids, quint8 priority);
+    // One properties window for several downloads: what the user changes there from the values they share
+    // is applied to each; values that differ show as mixed and stay as they are unless changed.
+    void EditGroupProperties(const QString& ids);
+    // Moves the downloads into the recycle bin; with deleteFiles a finished file goes to the desktop's
+    // trash (forGood: deleted) and an unfinished one's part files are deleted. True when any moved.
+    bool DeleteDownloads(const QString& ids, bool completeOnly, bool deleteFiles, bool forGood = false);
+    void RestoreDeleted(const QString& ids);
+    void PurgeDeleted(bool noSave);
+    void MoveOrphansToDeleted(bool noSave);
+    void MarkReadByIDs(const QString& ids);
+    void MarkUnreadByIDs(const QString& ids);
+    QString GetDownloadingIDs() const;
+    QString GetWaitingIDs() const;
+    QString GetIDsByState(const QString& state) const;
+    bool ApplyCategoryFolder(int categoryID, bool checkOnly);
+    // The live records of a selection text, in its order.
+    std::vector<TDownloadFileData*> SelectedRecords(const QString& ids) const;
+
+    // Many changes in a row (a selection of thousands): while a TListBatch is open the queue runs, the
+    // total-speed figure and the full target-index syncs that every single change would cause are made once,
+    // when the batch ends.
+    int BatchDepth = 0;
+    bool BatchQueueRun = false;
+    bool BatchModified = false;
+    bool BatchIndexSynced = false;
+
     // The queue engine.
     void StartNext(bool startUp);
     bool SiteLimitReached(TDownloadFileData* record);
@@ -284,6 +323,20 @@ public:
     ~TQueueHold();
     TQueueHold(const TQueueHold&) = delete;
     TQueueHold& operator=(const TQueueHold&) = delete;
+
+private:
+    std::weak_ptr<const int> Life;
+    TDownloadFileList* List;
+};
+
+// Gathers the queue runs and recounts of the list's changes while it lives into one run when it ends;
+// batches nest. Once the list is gone it does nothing.
+class TListBatch {
+public:
+    explicit TListBatch(TDownloadFileList& list);
+    ~TListBatch();
+    TListBatch(const TListBatch&) = delete;
+    TListBatch& operator=(const TListBatch&) = delete;
 
 private:
     std::weak_ptr<const int> Life;

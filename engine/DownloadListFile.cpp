@@ -481,6 +481,10 @@ QString TDownloadFileList::ListInUseText() const
 void TDownloadFileList::SetModified()
 {
     Modified = true;
+    if (BatchDepth > 0) {
+        BatchModified = true;
+        return;
+    }
     EngineMainWindowServices()->SetTotalSpeedFigure(GetTotalSpeed());
 }
 

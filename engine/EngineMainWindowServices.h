@@ -124,6 +124,9 @@ public:
         return 2;
     }
     virtual void ProcessPendingMessages() {}
+    // The portal report of finished downloads: hosts the report leaves out, and the queue of IDs to report.
+    virtual bool IsIgnoredForPortalReport(const QString& /*host*/) const { return false; }
+    virtual void QueueDownloadReport(int /*downloadID*/) {}
     // By default the download dialogs' windows (engine/DownloadWindows.h), null without them.
     virtual std::unique_ptr<IDownloadProgressWindow> CreateProgressWindow(TDownloadFileData& record);
     virtual std::unique_ptr<IDownloadCompleteDialog> CreateCompleteDialog();

@@ -259,6 +259,10 @@ bool TDownloadFileList::RestartFailed()
 
 void TDownloadFileList::StartNext(bool startUp)
 {
+    if (BatchDepth > 0 && !startUp) {
+        BatchQueueRun = true;
+        return;
+    }
     if (!QueueSuspended) {
         if (startUp && !RunStartUpPass())
             return;

@@ -223,12 +223,17 @@ void TDownloadFileList::TargetChanged(TDownloadFileData& record)
 // The index follows every change the list makes itself. Other changes of names and targets are looked
 // for after any state change or change of the list (the generation of the counts moved on) and, at every
 // check, in the running downloads, whose engines name their files, and in the asking record.
+// Within a batch the state changes of the batch rename nothing and the list's own additions and removals
+// keep the index, so one full sync serves the whole batch.
 void TDownloadFileList::SyncTargetIndex(TDownloadFileData* asking)
 {
-    EnsureCounted();
-    if (TargetIndexGeneration != CounterGeneration) {
+    const bool batchSynced = BatchDepth > 0 && BatchIndexSynced;
+    if (!batchSynced)
+        EnsureCounted();
+    if (!batchSynced && TargetIndexGeneration != CounterGeneration) {
         TargetIndex->SyncAll(*this);
         TargetIndexGeneration = CounterGeneration;
+        BatchIndexSynced = BatchDepth > 0;
     } else {
         for (TDownloadFileData* running : ActiveItems)
             TargetIndex->SyncRecord(*running);
