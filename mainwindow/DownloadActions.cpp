@@ -1,14 +1,23 @@
 #include "mainwindow/DownloadActions.h"
 
 #include <QAction>
+#include <QFile>
+#include <QKeySequence>
+#include <QTabBar>
 
 #include "core/Language.h"
+#include "core/ProgrammOptions.h"
+#include "core/Reg3rk.h"
+#include "core/URL.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
+#include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 
 namespace {
+
+using TSender = TMainActionList::TSender;
 
 // "Start all (3)": the base caption with the count, or the base alone when there is none.
 QString Counted(const QString& base, int count)
@@ -16,18 +25,88 @@ QString Counted(const QString& base, int count)
     return count > 0 ? base + " (" + QString::number(count) + ')' : base;
 }
 
+bool InBin(const TDownloadFileData& record)
+{
+    return record.NodeID == kRecycleBinNodeID;
+}
+
+bool IsStopped(const TDownloadFileData& record)
+{
+    return record.State == dsPaused || record.State == dsError;
+}
+
+bool InProgress(const TDownloadFileData& record)
+{
+    return record.State == dsDownloading || record.State == dsWaiting;
+}
+
+void SetCaption(QAction& action, const QString& caption, const QString& hint)
+{
+    action.setText(caption);
+    action.setToolTip(hint);
+}
+
 } // namespace
 
-TDownloadActions::TDownloadActions(TMainForm& form, TMainActionList& actions, TActionSelection selection)
-    : Form(form), Actions(actions), Selection(std::move(selection))
+QString IDText(const QList<int>& ids)
 {
-    Actions.Add(
-        "StartAllAction", [this](TMainActionList::TSender) { StartAll(); },
-        [this](QAction& action) { UpdateStartAll(action); });
-    Actions.Add(
-        "StopAllAction", [this](TMainActionList::TSender) { StopAll(); },
-        [this](QAction& action) { UpdateStopAll(action); });
-    Actions.Add("ExitAction", [this](TMainActionList::TSender) { Form.ExitActionExecute(); });
+    QString text;
+    for (int id : ids)
+        text += QString::number(id) + ' ';
+    return text;
+}
+
+TDownloadActions::TDownloadActions(TMainForm& form, TMainActionList& actions, TActionSelection selection)
+    : Selection(std::move(selection)), Form(form), Actions(actions)
+{
+    Register();
+}
+
+void TDownloadActions::Register()
+{
+    const auto add = [this](const char* name, std::function<void(TSender)> execute,
+                            void (TDownloadActions::*update)(QAction&)) {
+        return Actions.Add(
+            name, std::move(execute),
+            update ? TMainActionList::TUpdateRule([this, update](QAction& a) { (this->*update)(a); })
+                   : TMainActionList::TUpdateRule());
+    };
+    add(
+        "StartAction", [this](TSender) { ExecuteStart(); }, &TDownloadActions::UpdateStart);
+    add(
+        "PauseAction", [this](TSender) { ExecutePause(); }, &TDownloadActions::UpdatePause);
+    add(
+        "DeleteAction", [this](TSender sender) { ExecuteDelete(sender == TMainActionList::ByUser); },
+        &TDownloadActions::UpdateDelete)
+        ->setShortcut(QKeySequence::Delete);
+    add(
+        "DeleteWithFileAction", [this](TSender) { ExecuteDelete(false); }, &TDownloadActions::UpdateDelete)
+        ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    add(
+        "RedownloadAction", [this](TSender) { ExecuteRedownload(); }, &TDownloadActions::UpdateRedownload);
+    add(
+        "RestoreDeletedAction", [this](TSender) { List()->RestoreDeleted(IDText(Selected())); },
+        &TDownloadActions::UpdateRestore);
+    add(
+        "PropertiesAction", [this](TSender) { ExecuteProperties(); }, &TDownloadActions::UpdateProperties)
+        ->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+    add(
+        "DownloadScreenAction", [this](TSender) { ExecuteDownloadScreen(); }, nullptr);
+    add(
+        "AddNewSectionAction", [this](TSender) { ShownDownload()->AddSection(); },
+        &TDownloadActions::UpdateAddSection);
+    add(
+        "RemoveSectionAction", [this](TSender) { ExecuteRemoveSection(); },
+        &TDownloadActions::UpdateRemoveSection);
+    add(
+        "StartAllAction", [this](TSender) { StartAll(); }, &TDownloadActions::UpdateStartAll);
+    add(
+        "StopAllAction", [this](TSender) { StopAll(); }, &TDownloadActions::UpdateStopAll);
+    add(
+        "DeleteAllDownloadedAction", [this](TSender) { ExecuteDeleteAllDownloaded(); },
+        &TDownloadActions::UpdateDeleteAllDownloaded);
+    add(
+        "ExitAction", [this](TSender) { Form.ExitActionExecute(); }, nullptr);
 }
 
 TDownloadFileList* TDownloadActions::List() const
@@ -39,6 +118,123 @@ QString TDownloadActions::MenuText(int id) const
 {
     return Form.InterfaceText(lsMainMenu, id);
 }
+
+QString TDownloadActions::Text(int section, int id) const
+{
+    return Form.InterfaceText(section, id);
+}
+
+QList<int> TDownloadActions::Selected() const
+{
+    return List() && Selection.SelectedIDs ? Selection.SelectedIDs() : QList<int>();
+}
+
+std::vector<TDownloadFileData*> TDownloadActions::Usable() const
+{
+    std::vector<TDownloadFileData*> usable;
+    if (!List())
+        return usable;
+    for (TDownloadFileData* record : List()->SelectedRecords(IDText(Selected())))
+        if (!InBin(*record))
+            usable.push_back(record);
+    return usable;
+}
+
+TDownloadFileData* TDownloadActions::FirstSelected() const
+{
+    const QList<int> ids = Selected();
+    return ids.isEmpty() ? nullptr : List()->FindByID(ids.first());
+}
+
+bool TDownloadActions::DownloadsShown() const
+{
+    return List() && !Form.IsHistoryShown();
+}
+
+// ---- start, pause, download again ----
+
+void TDownloadActions::UpdateStart(QAction& action)
+{
+    const QList<int> ids = Selected();
+    const std::vector<TDownloadFileData*> usable =
+        DownloadsShown() ? Usable() : std::vector<TDownloadFileData*>();
+    const bool waitingToo = IsCtrlPressed() && IsShiftPressed();
+    const auto startable = [&](const TDownloadFileData* r) {
+        return IsStopped(*r) || (waitingToo && r->State == dsWaiting);
+    };
+    const bool anyStartable = std::any_of(usable.begin(), usable.end(), startable);
+    const bool anyComplete =
+        std::any_of(usable.begin(), usable.end(), [](auto* r) { return r->State == dsComplete; });
+    const TDownloadFileData* only = ids.size() == 1 ? FirstSelected() : nullptr;
+    if (only && only->DownloadedSize > 0 && only->ResumeMode != 1)
+        SetCaption(action, MenuText(11099), MenuText(11199));
+    else
+        SetCaption(action, MenuText(11021), MenuText(11121));
+    if (!anyStartable && anyComplete)
+        SetCaption(action, MenuText(11038), MenuText(11038));
+    action.setEnabled(anyStartable || anyComplete);
+}
+
+void TDownloadActions::ExecuteStart()
+{
+    const bool waitingToo = IsCtrlPressed() && IsShiftPressed();
+    QList<int> startable;
+    bool startNow = false;
+    for (TDownloadFileData* record : Usable()) {
+        if (IsStopped(*record) || (waitingToo && record->State == dsWaiting)) {
+            startable << record->ID;
+            startNow = startNow || record->State == dsWaiting;
+        }
+    }
+    if (startable.isEmpty()) {
+        RedownloadKeepsOldFile = true;
+        ExecuteRedownload();
+        RedownloadKeepsOldFile = false;
+        return;
+    }
+    List()->StartDownloads(IDText(startable), startNow, false);
+    if (Selection.Reselect)
+        Selection.Reselect(startable);
+}
+
+void TDownloadActions::UpdatePause(QAction& action)
+{
+    const std::vector<TDownloadFileData*> usable = Usable();
+    action.setEnabled(std::any_of(usable.begin(), usable.end(), [](auto* r) { return InProgress(*r); }));
+}
+
+void TDownloadActions::ExecutePause()
+{
+    QList<int> running;
+    for (TDownloadFileData* record : Usable())
+        if (InProgress(*record))
+            running << record->ID;
+    List()->PauseByIDs(IDText(running));
+    if (Selection.Reselect)
+        Selection.Reselect(running);
+}
+
+void TDownloadActions::UpdateRedownload(QAction& action)
+{
+    RedownloadKeepsOldFile = false;
+    const std::vector<TDownloadFileData*> usable =
+        DownloadsShown() ? Usable() : std::vector<TDownloadFileData*>();
+    action.setEnabled(
+        std::any_of(usable.begin(), usable.end(), [](auto* r) { return r->State == dsComplete; }));
+}
+
+void TDownloadActions::ExecuteRedownload()
+{
+    QList<int> complete;
+    for (TDownloadFileData* record : Usable())
+        if (record->State == dsComplete)
+            complete << record->ID;
+    List()->DownloadAgain(IDText(complete), RedownloadKeepsOldFile);
+    if (Selection.Reselect)
+        Selection.Reselect(complete);
+}
+
+// ---- the whole list ----
 
 void TDownloadActions::UpdateStartAll(QAction& action)
 {
@@ -65,25 +261,159 @@ void TDownloadActions::UpdateStopAll(QAction& action)
 
 void TDownloadActions::StartAll()
 {
-    TDownloadFileList* list = List();
-    for (int index = 0; list && index < list->Count(); ++index) {
-        TDownloadFileData* record = list->At(index);
-        if (record && record->NodeID != kRecycleBinNodeID &&
-            (record->State == dsPaused || record->State == dsError))
-            record->Enqueue();
-    }
-    if (list)
-        list->StartNext(false);
+    if (List())
+        List()->QueueAll(false, false);
 }
 
 void TDownloadActions::StopAll()
 {
-    TDownloadFileList* list = List();
-    for (int index = 0; list && index < list->Count(); ++index) {
-        TDownloadFileData* record = list->At(index);
-        if (record && (record->State == dsDownloading || record->State == dsWaiting))
-            record->Pause();
-    }
+    QString paused;
+    if (List())
+        List()->PauseAll(false, false, paused);
     Form.WasOfflineForAutoStart = false;
     Form.WasOffline = false;
+}
+
+void TDownloadActions::UpdateDeleteAllDownloaded(QAction& action)
+{
+    const int complete = List() ? List()->GetCompleteCount() : 0;
+    action.setEnabled(complete > 0);
+    action.setText(Counted(MenuText(11043), complete));
+}
+
+void TDownloadActions::ExecuteDeleteAllDownloaded()
+{
+    if (Form.ShowMessageDialog(3, Text(lsGeneralMessages, 13054), Text(lsUserMessages, 14057), 30, "YES NO",
+                               "YES") != 6)
+        return;
+    if (List())
+        List()->MoveOrphansToDeleted(false);
+}
+
+// ---- delete and restore ----
+
+void TDownloadActions::UpdateDelete(QAction& action)
+{
+    const TDownloadFileData* first = List() ? FirstSelected() : nullptr;
+    action.setEnabled(first && (Form.IsHistoryShown() || !InBin(*first)));
+}
+
+// The user's delete moves the downloads into the recycle bin; with Ctrl or Shift held, or from the delete
+// key's and the delete-with-files command's call, their files go as well.
+void TDownloadActions::ExecuteDelete(bool bySender)
+{
+    if (!DownloadsShown() || (IsCtrlPressed() && IsAltPressed()))
+        return;
+    const bool withFiles = IsCtrlPressed() || IsShiftPressed() || !bySender;
+    QList<int> ids;
+    bool fileFound = false;
+    for (TDownloadFileData* record : Usable()) {
+        ids << record->ID;
+        if (withFiles && !fileFound && !record->TargetPath.isEmpty())
+            fileFound =
+                QFile::exists(record->State == dsComplete ? record->TargetPath : record->TargetPath + ".KVF");
+    }
+    if (ids.isEmpty() || !ConfirmDelete(int(ids.size()), fileFound) || !List())
+        return;
+    if (Selection.Reselect)
+        Selection.Reselect({});
+    // Shift still held after the question deletes the files for good instead of putting them in the trash.
+    List()->DeleteDownloads(IDText(ids), false, withFiles, withFiles && IsShiftPressed());
+}
+
+bool TDownloadActions::ConfirmDelete(int count, bool fileFound)
+{
+    T3RKRegistry* store = Form.Registry();
+    if (store && store->ReadSetting("DeleteShiftInfo").isEmpty()) {
+        store->WriteSetting("DeleteShiftInfo", "1");
+        Form.ShowMessageDialog(2, Text(lsGeneralMessages, 13051), Text(lsUserMessages, 14272), 30, "OK",
+                               "OK");
+    }
+    TProgrammOptions* options = Form.Options();
+    if (!options || !options->IAskWhenDelete)
+        return true;
+    const int question = fileFound ? (count == 1 ? 14091 : 14092) : (count == 1 ? 14080 : 14081);
+    bool ask = options->IAskWhenDelete;
+    const int answer =
+        Form.ShowMessageDialogWithDontAsk(3, Text(lsGeneralMessages, 13054), Text(lsUserMessages, question),
+                                          30, "YES NO", "YES", Text(lsUserMessages, 14082), ask);
+    if (Form.Options())
+        Form.Options()->IAskWhenDelete = ask;
+    return answer == 6;
+}
+
+void TDownloadActions::UpdateRestore(QAction& action)
+{
+    const QList<int> ids = Selected();
+    bool any = false;
+    for (TDownloadFileData* record :
+         List() ? List()->SelectedRecords(IDText(ids)) : std::vector<TDownloadFileData*>())
+        any = any || InBin(*record);
+    action.setEnabled(any && DownloadsShown());
+}
+
+// ---- properties and windows ----
+
+void TDownloadActions::UpdateProperties(QAction& action)
+{
+    const TDownloadFileData* first = List() ? FirstSelected() : nullptr;
+    action.setEnabled(Form.IsHistoryShown() ? Selected().size() == 1 : first && !InBin(*first));
+}
+
+void TDownloadActions::ExecuteProperties()
+{
+    const QList<int> ids = Selected();
+    if (!DownloadsShown() || ids.isEmpty())
+        return;
+    if (ids.size() > 1) {
+        List()->EditGroupProperties(IDText(ids));
+        return;
+    }
+    if (TDownloadFileData* record = List()->FindByID(ids.first()))
+        record->ShowPropertiesDialog();
+}
+
+void TDownloadActions::ExecuteDownloadScreen()
+{
+    if (!DownloadsShown())
+        return;
+    if (TDownloadFileData* record = FirstSelected())
+        record->ShowProgressForm(false);
+}
+
+// ---- sections of the download whose log is shown ----
+
+TDownloadFileData* TDownloadActions::ShownDownload() const
+{
+    if (!List() || !Form.Log())
+        return nullptr;
+    TDownloadFileData* shown = List()->FindByID(Form.Log()->ShownID());
+    return shown && Selected().contains(shown->ID) ? shown : nullptr;
+}
+
+void TDownloadActions::UpdateAddSection(QAction& action)
+{
+    const TDownloadFileData* shown = ShownDownload();
+    action.setEnabled(shown && shown->CanAddSection());
+}
+
+void TDownloadActions::UpdateRemoveSection(QAction& action)
+{
+    const TDownloadFileData* shown = ShownDownload();
+    QString caption = Text(lsMainForm, 12137);
+    const bool enabled = shown && shown->CanRemoveSection();
+    if (enabled) {
+        const QTabBar* tabs = Form.Log()->Tabs();
+        const int tab = tabs->currentIndex();
+        caption += " #" + QString::number(tab >= 1 ? tab : tabs->count() - 1);
+    }
+    action.setEnabled(enabled);
+    action.setText(caption);
+}
+
+// The first tab holds the whole download's log: -1 closes the surplus sections.
+void TDownloadActions::ExecuteRemoveSection()
+{
+    if (TDownloadFileData* shown = ShownDownload())
+        shown->RemoveSection(Form.Log()->Tabs()->currentIndex() - 1);
 }

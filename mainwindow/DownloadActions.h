@@ -3,22 +3,28 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QAction;
+class TDownloadFileData;
 class TDownloadFileList;
 class TMainActionList;
 class TMainForm;
 
 // Where the download actions find the rows the user chose in the download list view.
 struct TActionSelection {
-    // IDs of the selected rows, top to bottom.
+    // IDs of the selected rows, top to bottom (recycle-bin rows too).
     std::function<QList<int>()> SelectedIDs;
     // Selects these downloads' rows again (after the view was refilled).
     std::function<void(const QList<int>&)> Reselect;
 };
 
+// A selection text: each ID followed by one blank.
+QString IDText(const QList<int>& ids);
+
 // The main window's actions on downloads and on the whole list: their update rules read the selection
-// and the list, their execute rules hand the work to the download list by ID.
+// and the list, their execute rules hand the work to the download list by ID. After every question they
+// look the downloads up again by ID.
 class TDownloadActions {
 public:
     TDownloadActions(TMainForm& form, TMainActionList& actions, TActionSelection selection);
@@ -27,13 +33,43 @@ public:
     void StartAll();
     void StopAll();
 
+    TActionSelection Selection;
+
 private:
     TMainForm& Form;
     TMainActionList& Actions;
-    TActionSelection Selection;
+    // Set only while the start action falls back to downloading finished ones again: they keep their file.
+    bool RedownloadKeepsOldFile = false;
 
     TDownloadFileList* List() const;
     QString MenuText(int id) const;
+    QString Text(int section, int id) const;
+    QList<int> Selected() const;
+    // The selected downloads outside the recycle bin, top to bottom.
+    std::vector<TDownloadFileData*> Usable() const;
+    TDownloadFileData* FirstSelected() const;
+    bool DownloadsShown() const;
+
+    void Register();
+    void UpdateStart(QAction& action);
+    void ExecuteStart();
+    void UpdatePause(QAction& action);
+    void ExecutePause();
     void UpdateStartAll(QAction& action);
     void UpdateStopAll(QAction& action);
+    void UpdateRedownload(QAction& action);
+    void ExecuteRedownload();
+    void UpdateDelete(QAction& action);
+    void ExecuteDelete(bool bySender);
+    bool ConfirmDelete(int count, bool fileFound);
+    void UpdateDeleteAllDownloaded(QAction& action);
+    void ExecuteDeleteAllDownloaded();
+    void UpdateRestore(QAction& action);
+    void UpdateProperties(QAction& action);
+    void ExecuteProperties();
+    void ExecuteDownloadScreen();
+    TDownloadFileData* ShownDownload() const;
+    void UpdateAddSection(QAction& action);
+    void UpdateRemoveSection(QAction& action);
+    void ExecuteRemoveSection();
 };

@@ -4,6 +4,7 @@
 // actions: downloads are made in the states a test needs, rows are selected by ID in the real list view,
 // and actions are found by their object names.
 #include <QAction>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 
 #include "core/ConnectionTypes.h"
 #include "core/ServiceHost.h"
+#include "core/URL.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadListFakes.h"
@@ -27,6 +29,13 @@ protected:
         int Choose(TConnectionTypeForm&) override { return 0; }
     };
 
+    // The keys the actions see held.
+    class THeldKeys : public IKeyboardState {
+    public:
+        bool IsKeyPressed(int key) override { return Held.contains(key); }
+        QList<int> Held;
+    };
+
     void SetUp() override
     {
         ASSERT_TRUE(Home.isValid());
@@ -35,7 +44,9 @@ protected:
         host.ConnectionTypeChooser = &KeepDefault;
         host.EngineFactory = &Factory;
         host.ShellLauncher = &Launcher;
+        host.Keyboard = &Keys;
         Services = std::make_unique<TServiceScope>(host);
+        QDir().mkpath(FilesFolder());
     }
     void TearDown() override
     {
@@ -59,6 +70,7 @@ protected:
         parameters.URL = "http://127.0.0.1:1/" + name;
         parameters.SaveDir = FilesFolder();
         parameters.AddPaused = true;
+        Form->Options()->IAddItemToBegin = false; // rows in the order the test adds them
         List().AddDownload(parameters);
         TDownloadFileData* record = List().FindByURL(parameters.URL, QString());
         record->State = state;
@@ -100,6 +112,7 @@ protected:
     TFakeEngineFactory Factory;
     TRecordingShellLauncher Launcher;
     TKeepDefaultType KeepDefault;
+    THeldKeys Keys;
     std::unique_ptr<TServiceScope> Services;
     std::unique_ptr<TMainForm> Form;
 };
