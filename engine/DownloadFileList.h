@@ -233,6 +233,11 @@ public:
     QString GetWaitingIDs() const;
     QString GetIDsByState(const QString& state) const;
     bool ApplyCategoryFolder(int categoryID, bool checkOnly);
+    // Copies or moves the finished files of the selection into a folder the user chooses once; the files
+    // are copied off the event loop, one after the other, each under a temporary name until it is complete
+    // (FileTransfer.cpp). The records are looked up again by ID when each file is done.
+    void CopyFilesTo(const QString& ids);
+    void MoveFilesTo(const QString& ids);
     // The live records of a selection text, in its order.
     std::vector<TDownloadFileData*> SelectedRecords(const QString& ids) const;
 

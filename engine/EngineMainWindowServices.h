@@ -124,6 +124,8 @@ public:
         return 2;
     }
     virtual void ProcessPendingMessages() {}
+    // A folder chosen by the user, starting in `start`; empty when cancelled.
+    virtual QString BrowseForFolder(const QString& /*start*/, const QString& /*title*/) { return {}; }
     // The portal report of finished downloads: hosts the report leaves out, and the queue of IDs to report.
     virtual bool IsIgnoredForPortalReport(const QString& /*host*/) const { return false; }
     virtual void QueueDownloadReport(int /*downloadID*/) {}

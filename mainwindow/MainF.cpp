@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
@@ -41,6 +42,7 @@
 #include "mainwindow/DialUpF.h"
 #include "mainwindow/DownloadActions.h"
 #include "mainwindow/DownloadListModel.h"
+#include "mainwindow/FileActions.h"
 #include "mainwindow/DownloadListView.h"
 #include "mainwindow/FindF.h"
 #include "mainwindow/ListColors.h"
@@ -722,12 +724,20 @@ void TMainForm::BuildActions()
                          [this](const QList<int>& ids) { ReselectForActions(ids); }});
     LinkListActions = std::make_unique<TMainFormLinkLists>(*this);
     AfterDoneActions = std::make_unique<TSchedulerActions>(*this, *ActionList);
+    FileActions = std::make_unique<TFileActions>(*this, *ActionList, [this] { return ActionSelection(); });
     BuildMainMenu(*ActionList);
     BuildViewMenus();
     RegisterListViewActions();
     TreeView->RegisterActions(*ActionList);
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, ActionList,
             &TMainActionList::RequestUpdate);
+}
+
+// The program's own folder browser (not the desktop's), so that it looks the same everywhere.
+QString TMainForm::BrowseForFolder(const QString& start, const QString& title)
+{
+    return QFileDialog::getExistingDirectory(this, title, start,
+                                             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
 }
 
 QList<int> TMainForm::ActionSelection() const

@@ -34,6 +34,7 @@ class TLanguage;
 class TLogPanel;
 class TMainActionList;
 class TDownloadActions;
+class TFileActions;
 class TGlobalHotKeys;
 class TLinkIntake;
 class TMainFormLinkLists;
@@ -316,6 +317,7 @@ public:
                           const QString& buttons, const QString& defaultButton, const QString& yesCaption,
                           const QString& renameCaption) override;
     void ProcessPendingMessages() override;
+    QString BrowseForFolder(const QString& start, const QString& title) override;
     QRect MainWindowRect() const override { return frameGeometry(); }
     QRect ScreenRect() const override;
 
@@ -440,6 +442,7 @@ private:
     std::unique_ptr<TMyRas> DialUpSupport;
     TDialUpForm* DialUpForm = nullptr;
     std::unique_ptr<TSchedulerActions> AfterDoneActions;
+    std::unique_ptr<TFileActions> FileActions;
 
     QTimer* Timer = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
