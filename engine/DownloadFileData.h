@@ -231,8 +231,7 @@ public:
     // Detaches the engine and hands it to the list, which frees it once none of its methods is running.
     void RetireEngine();
 
-    // Sections, linked downloads, plug-in information, the portal report and mirrors
-    // (DownloadFileDataExtras.cpp).
+    // Sections, linked downloads, plug-in information and the portal report (DownloadFileDataExtras.cpp).
     // The sections the download may use; plain: the settings' own count instead of the speed mode's.
     int GetMaxSections(bool plain) const;
     bool CanAddSection() const;
@@ -247,8 +246,6 @@ public:
     QString GetPluginInfo();
     bool CanReportToPortal(bool force);
     void QueuePortalReportIfAllowed();
-    // The number of mirrors added, -1 when every line was known, 0 for none or a failure.
-    int AddMirrors(const QString& text);
 
     // Target-file clashes.
     bool ResolveTargetClash(bool ask, bool forceRename);

@@ -1,11 +1,10 @@
 // What the download record answers besides its state machine: its section count and the commands that
 // add or remove a section while it runs, its FTPS mode, the folder and downloads of its linked files, the
-// text a plug-in gets about it, whether the portal report may name it, and its mirrors.
+// text a plug-in gets about it and whether the portal report may name it.
 #include <QDateTime>
 #include <QFileInfo>
 
 #include "core/ExtFunc.h"
-#include "core/Mirrors.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
 #include "engine/DownloadFile.h"
@@ -226,19 +225,4 @@ void TDownloadFileData::QueuePortalReportIfAllowed()
 {
     if (CanReportToPortal(false))
         EngineMainWindowServices()->QueueDownloadReport(ID);
-}
-
-// ---- mirrors ----
-
-int TDownloadFileData::AddMirrors(const QString& text)
-{
-    if (text.isEmpty())
-        return 0;
-    try {
-        if (!Mirrors)
-            Mirrors = std::make_unique<TMirrors>();
-        return Mirrors->AddLines(text);
-    } catch (...) {
-        return 0;
-    }
 }

@@ -42,7 +42,8 @@ protected:
         TestEnv::UseHome(Home.path());
         TServiceHost host;
         host.ConnectionTypeChooser = &KeepDefault;
-        host.EngineFactory = &Factory;
+        if (FakeEngines)
+            host.EngineFactory = &Factory;
         host.ShellLauncher = &Launcher;
         host.Keyboard = &Keys;
         Services = std::make_unique<TServiceScope>(host);
@@ -108,6 +109,8 @@ protected:
         return action;
     }
 
+    // Off for tests of real downloads: the built-in engines run.
+    bool FakeEngines = true;
     QTemporaryDir Home;
     TFakeEngineFactory Factory;
     TRecordingShellLauncher Launcher;
