@@ -208,15 +208,9 @@ public:
     // Operations on selections: `ids` is a text of decimal IDs, each followed by a blank; IDs the list does
     // not hold are skipped, and a word that is not a number ends the walk there
     // (DownloadFileListSelections.cpp).
-    void QueueAll(bool scheduledOnly, bool connectionWaitOnly);
     void StartDownloads(const QString& ids, bool startNow, bool sizeCheckOnly);
     void DownloadAgain(const QString& ids, bool keepOldFile);
-    // Appends the ID and a blank of every download it pauses to `pausedIDs`.
-    void PauseAll(bool connectionWait, bool scheduledOnly, QString& pausedIDs);
     void PauseByIDs(const QString& ids);
-    void ToggleSchedule(int id);
-    void ToggleScheduleByIDs(const QString& ids);
-    void ClearScheduleFlags();
     void SetPriorityByIDs(const QString& ids, quint8 priority);
     // One properties window for several downloads: what the user changes there from the values they share
     // is applied to each; values that differ show as mixed and stay as they are unless changed.

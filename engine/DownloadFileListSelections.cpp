@@ -151,24 +151,6 @@ std::vector<TDownloadFileData*> TDownloadFileList::SelectedRecords(const QString
 
 // ---- queue and start ----
 
-void TDownloadFileList::QueueAll(bool scheduledOnly, bool connectionWaitOnly)
-{
-    TListBatch batch(*this);
-    for (const auto& item : Items) {
-        TDownloadFileData& record = *item;
-        if (InBin(record))
-            continue;
-        const bool stopped = record.State == dsPaused || (scheduledOnly && record.State == dsError);
-        if (!stopped || (scheduledOnly && !record.Sheduled))
-            continue;
-        // No dial-up exists here, so no engine ever waits for a connection: only those without one qualify.
-        if (connectionWaitOnly && record.Engine)
-            continue;
-        Queue(record);
-    }
-    StartNext(false);
-}
-
 void TDownloadFileList::StartDownloads(const QString& ids, bool startNow, bool sizeCheckOnly)
 {
     bool waitForPausing = false;
@@ -224,27 +206,6 @@ void TDownloadFileList::DownloadAgain(const QString& ids, bool keepOldFile)
 
 // ---- pause ----
 
-void TDownloadFileList::PauseAll(bool connectionWait, bool scheduledOnly, QString& pausedIDs)
-{
-    Q_UNUSED(connectionWait) // no dial-up here: no engine waits for a connection
-    TListBatch batch(*this);
-    for (const auto& item : Items)
-        if (!scheduledOnly || item->Sheduled)
-            item->SizeProbe.Probe = false;
-    std::vector<int> paused;
-    for (const auto& item : Items)
-        if (InProgress(*item) && !InBin(*item) && (!scheduledOnly || item->Sheduled))
-            paused.push_back(item->ID);
-    if (!paused.empty())
-        QueueSuspended = true;
-    for (const TPick& pick : Pick(*this, IDText(paused)))
-        if (TDownloadFileData* record = pick.Get()) {
-            record->SizeProbe.Probe = false;
-            record->Pause(false);
-        }
-    pausedIDs += IDText(paused);
-}
-
 // The queue stays suspended while the selection stops, so that no download starts in the place of one
 // being stopped; the last pause lets it run once.
 void TDownloadFileList::PauseByIDs(const QString& ids)
@@ -264,29 +225,6 @@ void TDownloadFileList::PauseByIDs(const QString& ids)
 }
 
 // ---- schedule and priority ----
-
-void TDownloadFileList::ToggleSchedule(int id)
-{
-    TDownloadFileData* record = FindByID(id);
-    if (!record || record->State == dsComplete)
-        return;
-    record->Sheduled = record->Sheduled ? 0 : 1;
-    SetModified();
-    record->RefreshRow();
-}
-
-void TDownloadFileList::ToggleScheduleByIDs(const QString& ids)
-{
-    for (int id : ReadIDs(ids))
-        ToggleSchedule(id);
-    StartNext(false);
-}
-
-void TDownloadFileList::ClearScheduleFlags()
-{
-    for (const auto& item : Items)
-        item->Sheduled = 0;
-}
 
 void TDownloadFileList::SetPriorityByIDs(const QString& ids, quint8 priority)
 {
