@@ -93,7 +93,9 @@ TEST_F(TDownloadActionsTest, AWaitingDownloadStartsAtOnceOnlyWithCtrlAndShift)
 {
     Start();
     Form->Options()->MaxNumberSimultaneouslyDownloads = 1;
-    Add("running.bin", dsDownloading)->Engine = std::make_unique<TFakeEngine>(*List().At(0));
+    // Two statements: the right side of an assignment is evaluated first, before the record exists.
+    TDownloadFileData* running = Add("running.bin", dsDownloading);
+    running->Engine = std::make_unique<TFakeEngine>(*running);
     List().InvalidateCounters();
     TDownloadFileData* waiting = Add("w.bin", dsWaiting);
     Select({waiting});
@@ -108,7 +110,8 @@ TEST_F(TDownloadActionsTest, OnlyFinishedDownloadsSelectedDownloadsThemAgainKeep
 {
     Start();
     Form->Options()->MaxNumberSimultaneouslyDownloads = 1;
-    Add("running.bin", dsDownloading)->Engine = std::make_unique<TFakeEngine>(*List().At(0));
+    TDownloadFileData* running = Add("running.bin", dsDownloading);
+    running->Engine = std::make_unique<TFakeEngine>(*running);
     TDownloadFileData* done = Add("done.bin", dsComplete);
     Select({done});
     QAction* start = Action("StartAction");
