@@ -31,6 +31,7 @@ bool SystemColorOf(int index, QColor& color)
                                                           {14, QPalette::HighlightedText},
                                                           {18, QPalette::ButtonText},
                                                           {16, QPalette::Dark},
+                                                          {17, QPalette::PlaceholderText},
                                                           {20, QPalette::Light},
                                                           {24, QPalette::ToolTipBase}};
     if (!roles.contains(index))
@@ -67,6 +68,11 @@ bool FromNumber(quint32 value, QColor& color)
 }
 
 } // namespace
+
+bool ColorFromValue(quint32 value, QColor& color)
+{
+    return FromNumber(value, color);
+}
 
 bool ParseColorValue(const QString& text, QColor& color)
 {

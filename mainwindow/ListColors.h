@@ -20,3 +20,5 @@ struct TListColors {
 
 // A colour value as the file writes it; false when it is none of the forms above.
 bool ParseColorValue(const QString& text, QColor& color);
+// A colour number $00BBGGRR, or $800000nn for system colour nn; false for any other form.
+bool ColorFromValue(quint32 value, QColor& color);

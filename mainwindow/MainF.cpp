@@ -58,6 +58,7 @@
 #include "mainwindow/PluginManager.h"
 #include "mainwindow/RunningInstance.h"
 #include "mainwindow/SchedulerActions.h"
+#include "mainwindow/MySkin.h"
 #include "mainwindow/TimeSpeedInd.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/NamedMutex.h"
@@ -66,8 +67,6 @@
 namespace {
 
 constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-constexpr int SpeedGraphSamples = 114;
-constexpr int SpeedGraphScale = 5120;
 
 // Creates the folder with its parents; the program's own folders are the user's alone.
 void MakeOwnerFolder(const QString& folder)
@@ -163,11 +162,13 @@ void TMainForm::FormCreate()
     setWindowTitle(PortableMode ? QStringLiteral("%1 Portable %2").arg(ApplicationTitle, VersionText)
                                 : QStringLiteral("%1 %2").arg(ApplicationTitle, VersionText));
     CreateDownloadList();
-    SpeedIndicator = std::make_unique<TTimeSpeedIndicator>(SpeedGraphSamples, SpeedGraphScale);
+    ApplyStartupSkin();
+    SpeedIndicator = std::make_unique<TTimeSpeedIndicator>(SpeedGraphLook());
     CreateSiteManager();
     Referers = std::make_unique<TRefererList>(FolderPaths.Program + "referers.txt");
     CreateLanguage();
     BuildWidgets();
+    CreateSpeedGraph();
     CreateBaloonHint();
     // Links and notices from other processes reach this window from here on.
     LinkHost = std::make_unique<TMainFormLinkHost>(*this);

@@ -51,6 +51,11 @@ class TServiceScope;
 class TRefererList;
 class TSitePasswordList;
 class TTimeSpeedIndicator;
+class TMySkin;
+class TIndicatorPaintBox;
+class IToolbarPictures;
+struct TSpeedGraphLook;
+struct TImageList;
 
 // What the program block hands the main window: the folder of the program's own files and the command
 // line; tests also stop the timer from starting so that they drive the ticks, and set the clock.
@@ -179,6 +184,11 @@ public:
     TMyNodeList* Nodes() const { return NodeList.get(); }
     TPluginManager* Plugins() const { return PluginManager.get(); }
     TTimeSpeedIndicator* SpeedGraph() const { return SpeedIndicator.get(); }
+    // The current skin's pictures and colours; the toolbar takes its pictures through ToolbarPictures.
+    TMySkin* Skin() const { return SkinObject.get(); }
+    const IToolbarPictures* ToolbarPictures() const;
+    // The skin's pictures for the graph, the tree, the pop-ups and the toolbar, after a change of skin.
+    void ReapplySkin();
     TLanguage* Texts() const { return LanguageTexts.get(); }
     TLogPanel* Log() const { return LogPanel; }
     // The window's commands, found by their object names.
@@ -357,6 +367,8 @@ public:
 signals:
     // The window closed for good: the program ends.
     void ProgramExit();
+    // A new skin was applied: whoever shows its pictures (the toolbar) takes them again.
+    void SkinApplied();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -375,6 +387,11 @@ private:
     void CreateLanguage();
     void BuildWidgets();
     void CreateBaloonHint();
+    void ApplyStartupSkin();
+    void CreateSpeedGraph();
+    TSpeedGraphLook SpeedGraphLook() const;
+    QList<QIcon> MessageKindIcons() const;
+    static QList<QIcon> SkinIcons(const TImageList& list);
     void BuildViewMenus();
     void ApplyViewMenuTexts();
     void ApplyLanguageTexts();
@@ -422,6 +439,8 @@ private:
     std::unique_ptr<TMyNodeList> NodeList;
     std::unique_ptr<TDownloadFileList> List;
     std::unique_ptr<TTimeSpeedIndicator> SpeedIndicator;
+    std::unique_ptr<TMySkin> SkinObject;
+    TIndicatorPaintBox* IndicatorPaintBox = nullptr;
     std::unique_ptr<TSitePasswordList> Sites;
     std::unique_ptr<TRefererList> Referers;
     std::unique_ptr<TLanguage> LanguageTexts;

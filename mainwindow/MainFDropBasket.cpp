@@ -63,13 +63,13 @@ void TMainFormDropBasket::Feed()
             Free();
     }
     if (BasketWindow)
-        BasketWindow->Redraw(running, Form.SpeedGraph() ? Form.SpeedGraph()->Scale() : 0);
+        BasketWindow->Redraw(running, Form.SpeedGraph() ? Form.SpeedGraph()->GetScale() : 0);
 }
 
 void TMainFormDropBasket::Create()
 {
     BasketWindow = Windows()->CreateDropBasket(*this);
-    BasketWindow->Redraw(RunningDownloads(), Form.SpeedGraph() ? Form.SpeedGraph()->Scale() : 0);
+    BasketWindow->Redraw(RunningDownloads(), Form.SpeedGraph() ? Form.SpeedGraph()->GetScale() : 0);
     BasketWindow->Window()->show();
 }
 

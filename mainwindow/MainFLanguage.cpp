@@ -7,9 +7,11 @@
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "mainwindow/MainActionList.h"
+#include "mainwindow/MySkin.h"
 
 #include <QActionGroup>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 
 namespace {
@@ -20,7 +22,6 @@ const char* const kLanguages[] = {"Russian", "Ukrainian", "Belarusian", "Transli
 
 void TMainForm::BuildViewMenus()
 {
-    SkinFileName = SettingsStore->ReadSetting(QStringLiteral("SkinFileName1"), true);
     QMenu* view = ActionList->Menu(QStringLiteral("ViewMenuItem"));
     SkinsMenu = view->addMenu(QString());
     SkinsMenu->setObjectName(QStringLiteral("SkinsMenuItem"));
@@ -90,10 +91,16 @@ void TMainForm::UpdateLanguageMenu()
         item->setChecked(item->text() == OptionsObject->Language);
 }
 
-// No skin reader exists yet: a chosen skin file never applies, which leaves the current pictures in
-// place as a failed change does.
-void TMainForm::SkinMenuItemClick(QAction* /*item*/)
+void TMainForm::SkinMenuItemClick(QAction* item)
 {
+    const QString file = FolderPaths.Skins + item->text() + ".skn";
+    // A failed change keeps the current skin's name, so the menu marks the current skin again.
+    if (QFileInfo(file).isFile() && file.compare(SkinFileName, Qt::CaseInsensitive) != 0 && SkinObject &&
+        SkinObject->Apply(file, false)) {
+        SkinFileName = file;
+        SettingsStore->WriteSetting(QStringLiteral("SkinFileName1"), file, true);
+        ReapplySkin();
+    }
     UpdateSkinsMenu();
 }
 

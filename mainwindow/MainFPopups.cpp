@@ -4,6 +4,7 @@
 #include "core/ProgrammOptions.h"
 #include "engine/DownloadFileData.h"
 #include "mainwindow/HintF.h"
+#include "mainwindow/MySkin.h"
 
 #include <QFile>
 #include <QStyle>
@@ -14,13 +15,9 @@ void TMainForm::CreateBaloonHint()
 {
     Balloons = std::make_unique<TMyBaloonHint>(this);
     const QString name = QStringLiteral("hintf.bmp");
-    const QString background =
-        QFile::exists(FolderPaths.Temp + name) ? FolderPaths.Temp + name : FolderPaths.Program + name;
-    const QList<QIcon> kinds{style()->standardIcon(QStyle::SP_MessageBoxCritical),
-                             style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                             style()->standardIcon(QStyle::SP_MessageBoxInformation),
-                             style()->standardIcon(QStyle::SP_MessageBoxQuestion)};
-    Balloons->Setup(background, windowIcon(), kinds);
+    const QString skinned = SkinObject ? SkinObject->WorkFile(name) : QString();
+    const QString background = QFile::exists(skinned) ? skinned : FolderPaths.Program + name;
+    Balloons->Setup(background, windowIcon(), MessageKindIcons());
 }
 
 void TMainForm::ShowBalloonHint(int downloadID, int kind, const QString& message)

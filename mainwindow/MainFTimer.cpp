@@ -13,6 +13,7 @@
 #include "core/Reg3rk.h"
 #include "engine/DownloadFileList.h"
 #include "mainwindow/CategoryTree.h"
+#include "mainwindow/IndicatorPaintBox.h"
 #include "mainwindow/MainFDropBasket.h"
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MessageF.h"
@@ -96,8 +97,13 @@ void TMainForm::TimerTimer()
 
     ++TimerTag;
     const int T = TimerTag;
-    if (SpeedIndicator)
-        SpeedIndicator->AddSample(T, CurrentTotalSpeed);
+    if (SpeedIndicator) {
+        SpeedIndicator->AddSample(CurrentTotalSpeed, T % SpeedIndicator->GetGraphWidth(), false);
+        if (IndicatorPaintBox)
+            IndicatorPaintBox->update();
+        if (ExportIndicator && T % 5 == 1 && List)
+            SpeedIndicator->GetPicture().save(FolderPaths.Temp + "indicator.bmp", "BMP");
+    }
     LinkListActions->DropBasket().Feed();
     if (ParkedSocketCount > 0 && List) {
         ParkedSocketCount = 0;

@@ -69,13 +69,28 @@ constexpr QStyle::StandardPixmap Pictures[] = {
 
 } // namespace
 
-const QList<QIcon>& TreeViewImages()
+namespace {
+
+QList<QIcon>& Images()
 {
-    static const QList<QIcon> images = [] {
+    static QList<QIcon> images = [] {
         QList<QIcon> list;
         for (QStyle::StandardPixmap picture : Pictures)
             list << QApplication::style()->standardIcon(picture);
         return list;
     }();
     return images;
+}
+
+} // namespace
+
+const QList<QIcon>& TreeViewImages()
+{
+    return Images();
+}
+
+void SetTreeViewImages(const QList<QIcon>& skinImages)
+{
+    if (!skinImages.isEmpty())
+        Images() = skinImages;
 }
