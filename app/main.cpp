@@ -20,7 +20,6 @@
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/RunningInstance.h"
 #include "platform/Startup.h"
-#include "platform/TerminationSignals.h"
 
 namespace {
 
@@ -94,7 +93,8 @@ int main(int argc, char** argv)
     QObject::connect(
         mainForm.get(), &TMainForm::ProgramExit, &application, [] { QCoreApplication::exit(0); },
         Qt::QueuedConnection);
-    InstallTerminationHandler(mainForm.get(), [form = mainForm.get()] { form->ExitActionExecute(); });
+    // The end of the desktop session writes everything at once; a signal then ends the program in order.
+    mainForm->InstallSessionEndHandlers();
     const int result = application.exec();
     // Shutdown writes the list, the settings and the window placement.
     fileInfoHost.Form = nullptr;

@@ -24,10 +24,10 @@ namespace {
 
 constexpr int NodeIDRole = Qt::UserRole;
 
-// History periods and portal pages have no panel to show them yet: the tree leaves them out.
+// Portal pages have no panel to show them yet: the tree leaves them out.
 bool IsShownNode(const TMyNode& node)
 {
-    return node.ID < nidPortal;
+    return node.ID < nidPortal || node.ID >= nidHistory;
 }
 
 QString Caption(const TMyNode& node)
@@ -236,12 +236,15 @@ void TCategoryTree::TreeViewChange()
     TMyNode* node = SelectedNode();
     if (Filling || !node || node->ID == Form.ShowingCategoryID)
         return;
-    RememberListRows(Form.ShowingCategoryID);
+    const int previousID = Form.ShowingCategoryID;
+    if (!Form.IsHistoryShown())
+        RememberListRows(previousID);
     Form.ShowingCategoryID = node->ID;
     Form.ShownSubtreeIDs = Nodes()->GetSubtreeIDs(node->ID);
-    Form.FillDownloadListView();
+    Form.CategoryNodeChanged(previousID);
     // The refill may have run anything; the node is looked up again.
-    if (const TMyNode* shown = Nodes() ? Nodes()->FindNode(Form.ShowingCategoryID) : nullptr)
+    const TMyNode* shown = Nodes() ? Nodes()->FindNode(Form.ShowingCategoryID) : nullptr;
+    if (shown && !Form.IsHistoryShown())
         RestoreListRows(*shown);
     // The log panel follows the row the list now shows focused (none: an empty log).
     if (Form.Log())
@@ -325,8 +328,10 @@ void TCategoryTree::keyReleaseEvent(QKeyEvent* event)
 void TCategoryTree::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
-        if (QTreeWidgetItem* item = itemAt(event->position().toPoint()))
+        if (QTreeWidgetItem* item = itemAt(event->position().toPoint())) {
             setCurrentItem(item);
+            Form.HistoryNodeRightClicked(NodeIDOf(item));
+        }
         return;
     }
     QTreeWidget::mousePressEvent(event);

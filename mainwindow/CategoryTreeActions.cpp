@@ -64,8 +64,14 @@ void TCategoryTree::RegisterActions(TMainActionList& actions)
     TreeViewPopupMenu = new QMenu;
     TreeViewPopupMenu->setObjectName(QStringLiteral("TreeViewPopupMenu"));
     TreeViewPopupMenu->addActions({ActiveAutoUpdateAction, AddNodeAction, DeleteNodeAction, EditNodeAction,
-                                   ClearDeletedAction, DelimiterAction, MoveNodeUpAction,
-                                   MoveNodeDownAction});
+                                   ClearDeletedAction});
+    // The history's commands, when the window registered them.
+    for (const char* name :
+         {"HistorySummaryAction", "DeleteFromHistoryAction", "UseHistoryAction", "HistoryOptionsAction"})
+        if (QAction* history = actions.Action(QLatin1String(name)))
+            TreeViewPopupMenu->addAction(history);
+    TreeViewPopupMenu->addActions({DelimiterAction, MoveNodeUpAction, MoveNodeDownAction});
+    connect(TreeViewPopupMenu, &QMenu::aboutToShow, &actions, &TMainActionList::UpdateAll);
     UpdateActions();
 }
 
@@ -101,7 +107,7 @@ void TCategoryTree::UpdateActions()
     const bool recycleBin = node && node->ID == nidRecycleBin;
     ClearDeletedAction->setVisible(recycleBin);
     ClearDeletedAction->setEnabled(recycleBin && node->Count > 0 && bool(Commands.PurgeDeleted));
-    DelimiterAction->setVisible(offered || recycleBin);
+    DelimiterAction->setVisible(offered || recycleBin || Form.IsHistoryShown());
     const bool autoUpdate = node && node->ParentID == nidAutoUpdate;
     ActiveAutoUpdateAction->setVisible(autoUpdate);
     ActiveAutoUpdateAction->setChecked(autoUpdate && node->Schedule && node->Schedule->SActive != 0);

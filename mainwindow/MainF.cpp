@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -176,6 +177,7 @@ void TMainForm::FormCreate()
     Intake->SetClipboardMonitoring(OptionsObject->URLClipboardMonitoring);
     // The smallest size the user can drag the window to.
     setMinimumSize(470, 200);
+    CheckHistoryRebuild();
     TreeView->RebuildCategoryTree(ShowingCategoryID);
     ApplyLanguageTexts();
     LoadDownloadListFile();
@@ -296,8 +298,13 @@ void TMainForm::BuildWidgets()
     logSplitter->setHandleWidth(4);
     ListModel = new TDownloadListModel(this);
     ListModel->SetList(List.get());
-    ListView = new TDownloadListView(ListModel, logSplitter);
+    // The download list and the history view take turns in one place.
+    ListPages = new QStackedWidget(logSplitter);
+    ListPages->setObjectName(QStringLiteral("ListPages"));
+    ListView = new TDownloadListView(ListModel, ListPages);
+    ListPages->addWidget(ListView);
     SetupDownloadListView();
+    BuildHistoryView(ListPages);
     LogPanel = new TLogPanel([this](int section, int id) { return InterfaceText(section, id); }, logSplitter);
     LogPanel->SetList(List.get());
     LogPanel->LogsFolder = FolderPaths.Data + "logs/";
@@ -351,6 +358,7 @@ void TMainForm::ApplyLanguageTexts()
     ApplyListViewTexts();
     TreeView->ApplyLanguageTexts();
     ApplyViewMenuTexts();
+    ApplyHistoryTexts();
 }
 
 // The list named on the command line, else the last one used, else "lists/default.xml" of the data
@@ -358,14 +366,7 @@ void TMainForm::ApplyLanguageTexts()
 void TMainForm::LoadDownloadListFile()
 {
     StartupMark = 100;
-    QString name;
-    for (const QString& argument : Parameters.Arguments) {
-        if (argument.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) && QFileInfo::exists(argument)) {
-            QFile file(argument);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("</DownloadList>"))
-                name = QFileInfo(argument).absoluteFilePath();
-        }
-    }
+    QString name = GetListFileFromCommandLine();
     if (!name.isEmpty())
         SettingsStore->WriteSetting(QStringLiteral("DefaultDownloadList"), name);
     else
@@ -539,7 +540,7 @@ void TMainForm::FormDestroy()
     InstanceMutex().Close();
 }
 
-void TMainForm::StoreGeometry()
+void TMainForm::StoreGeometry(bool clearHandle)
 {
     T3RKRegistry& store = *SettingsStore;
     QList<QPair<QString, QString>> values = {{"ApplicationHandle", "0"},
@@ -557,7 +558,8 @@ void TMainForm::StoreGeometry()
     if (!IsHistoryShown() && !IsPortalShown())
         values += {{"ShowingCategoryID", QString::number(ShowingCategoryID)}};
     // The handle goes where the add-ins look for it; the rest where the settings live.
-    store.WriteSetting(values[0].first, values[0].second, PublishHandleInRegistry);
+    if (clearHandle)
+        store.WriteSetting(values[0].first, values[0].second, PublishHandleInRegistry);
     values.removeFirst();
     store.WriteSettings(values);
 }
@@ -726,9 +728,11 @@ void TMainForm::BuildActions()
     LinkListActions = std::make_unique<TMainFormLinkLists>(*this);
     AfterDoneActions = std::make_unique<TSchedulerActions>(*this, *ActionList);
     FileActions = std::make_unique<TFileActions>(*this, *ActionList, [this] { return ActionSelection(); });
+    RegisterHousekeepingActions();
     BuildMainMenu(*ActionList);
     BuildViewMenus();
     RegisterListViewActions();
+    RegisterHistoryActions();
     TreeView->RegisterActions(*ActionList);
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, ActionList,
             &TMainActionList::RequestUpdate);

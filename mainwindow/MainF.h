@@ -7,11 +7,13 @@
 #include <functional>
 #include <memory>
 
+#include "core/HistoryFileList.h"
 #include "core/MainWindowServices.h"
 #include "engine/CompleteDownload.h"
 #include "engine/DownloadFTPFile.h"
 #include "engine/DownloadHTTPFile.h"
 #include "engine/EngineMainWindowServices.h"
+#include "mainwindow/HistoryPeriod.h"
 #include "mainwindow/MyBaloonHint.h"
 #include "mainwindow/SiteExplorerWindow.h"
 #include "platform/PowerControl.h"
@@ -21,6 +23,10 @@ class QLabel;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
+class QStackedWidget;
+class QTableView;
+class THistoryListModel;
+class THistoryPanel;
 class T3RKRegistry;
 class TCategoryTree;
 class TDownloadFileList;
@@ -231,6 +237,60 @@ public:
     TFindStruct& FindOptions() { return *Find; }
     const TListColors& ListColors() const { return *Colors; }
 
+    // ---- the history view (MainFHistory.cpp) ----
+    // The records the history view shows, filled again on every change of node and by every search.
+    THistoryRecordList ShownHistory;
+    int HistorySortColumn = 0; // column tag + 1, negative for descending, 0 unsorted
+    bool HistorySearchShown = false;
+    // The category shown before a history or portal node was chosen; closing the history returns to it.
+    int LastNormalCategoryID = 1;
+    THistoryPeriod GetHistoryPeriod() const;
+    // Takes the records of the shown node's period (those holding the text, when one is given) into
+    // ShownHistory, sets the panel's caption and answers the count; the rows follow with
+    // FillHistoryListView.
+    int FillHistoryView(const QString& searchText, bool keepSort);
+    void FillHistoryListView();
+    // The download list or the history view, whichever the shown node asks for.
+    void SwitchContentLayout();
+    // Builds the year and month nodes again, once a month, or when the history asked for it.
+    void CheckHistoryRebuild();
+    // Asks, then deletes the shown period's records (with `all`, every record); answers the number deleted.
+    int ClearHistoryWithConfirmation(bool all);
+    void HistorySummaryActionExecute();
+    void SFilesSpeedButtonClick();
+    // A click on a history column header sorts by it; the same column again reverses the order.
+    void HistoryColumnClick(int tag);
+    void CloseHistoryBitBtnClick();
+    // After the options were applied: the history nodes, the tree and the shown records again.
+    void ReloadCategoryView();
+    // The tree chose another node: the right side follows it.
+    void CategoryNodeChanged(int previousID);
+    // A right click on the shown history node while search results show: its records again.
+    void HistoryNodeRightClicked(int id);
+    THistoryPanel* HistoryPanel() const { return HistoryBar; }
+    QTableView* HistoryListView() const { return HistoryView; }
+    // The records of the selected history rows, top to bottom.
+    QList<const THistoryFileData*> SelectedHistoryRecords() const;
+    void AddToShownHistory(const QString& path, const QString& url, const QString& comment, qint64 size,
+                           double addDate) override;
+
+    // ---- housekeeping (MainFHousekeeping.cpp) ----
+    // Runs the options dialog for one modal call on a page (-1: the page used last). The dialog lives in
+    // a higher layer: the program block installs how it is run; without that nothing opens.
+    using TOptionsDialogRunner = std::function<int(QWidget* owner, TProgrammOptions& options, int page)>;
+    void SetOptionsDialogRunner(TOptionsDialogRunner runner) { OptionsDialogRunner = std::move(runner); }
+    // True when a plug-in replaces the scheduler.
+    bool ShowOptionsDialog(QWidget* owner, int page);
+    // The desktop session ends: the list, the settings, the column layouts, the window placement and the
+    // category tree are written now, while the program still runs (the session may yet be cancelled).
+    void EndSession();
+    // SIGTERM, SIGINT, SIGHUP and the session manager's request to save reach EndSession; the signals
+    // then end the program as the exit command does. Once per process.
+    void InstallSessionEndHandlers();
+    QString GetListFileFromCommandLine() const;
+    // Keeps the layout after the window, the track bar or the log panel changed size.
+    void FormResize();
+
     // ---- work of later parts of the main window, reached from start-up and the timer ----
     virtual void FillDownloadListViewNow();
     virtual void CheckScheduledStart();
@@ -372,6 +432,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -402,7 +463,7 @@ private:
     void ApplyCommandLine();
     void FinishStartUp();
     // Shutdown steps.
-    void StoreGeometry();
+    void StoreGeometry(bool clearHandle = true);
     void EmptyPreviewFolder();
     void CountUpdateCheck();
 
@@ -463,6 +524,19 @@ private:
     std::unique_ptr<TSchedulerActions> AfterDoneActions;
     std::unique_ptr<TFileActions> FileActions;
 
+    THistoryPanel* HistoryBar = nullptr;
+    QTableView* HistoryView = nullptr;
+    THistoryListModel* HistoryModel = nullptr;
+    QStackedWidget* ListPages = nullptr;
+    TOptionsDialogRunner OptionsDialogRunner;
+    bool OptionsDialogOpen = false;
+    void BuildHistoryView(QWidget* parent);
+    void RegisterHistoryActions();
+    void RegisterHousekeepingActions();
+    void ApplyHistoryTexts();
+    void SetupHistoryColumns();
+    void SaveShownColumns();
+    void ShowHistoryOfNode();
     QTimer* Timer = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
     TCategoryTree* TreeView = nullptr;

@@ -77,11 +77,6 @@ void TMainForm::ApplyListViewTexts()
     }
 }
 
-QList<TViewColumn> TMainForm::ListViewColumns() const
-{
-    return ListView ? ListView->ViewColumns() : QList<TViewColumn>();
-}
-
 TCategoryFilter TMainForm::ShownCategoryFilter() const
 {
     TCategoryFilter filter;

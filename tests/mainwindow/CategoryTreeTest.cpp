@@ -208,8 +208,8 @@ TEST_F(TCategoryTreeTest, ShowsTheNodesWithTheirCountsAndWholeNames)
         const QString name = Node(id)->Name;
         EXPECT_EQ(Caption(id), count ? name + " (" + QString::number(count) + ")" : name) << id;
     }
-    EXPECT_EQ(Item(100000), nullptr); // no history panel yet
-    EXPECT_EQ(Item(nidPortal), nullptr);
+    EXPECT_NE(Item(100000), nullptr);
+    EXPECT_EQ(Item(nidPortal), nullptr); // no portal pane yet
     Form->resize(900, 500);
     Form->show();
     TestEnv::Spin(20);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include "core/HistoryFileList.h"
+
+// The rows of the history view: one per record of the main window's shown history, one model column per
+// history column tag (0 file name, 1 URL, 2 date added, 3 date downloaded, 4 size, 5 folder, 6 description).
+// The records stay the main window's; Reset is called whenever that list was filled again.
+class THistoryListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum TColumn {
+        hcFileName,
+        hcURL,
+        hcDateAdded,
+        hcDateDownloaded,
+        hcSize,
+        hcFolder,
+        hcDescription,
+        hcCount
+    };
+
+    explicit THistoryListModel(const THistoryRecordList& records, QObject* parent = nullptr);
+
+    void Reset();
+    // A record was appended to the list: its row is added.
+    void RecordAppended();
+    void SetColumnCaptions(const QStringList& captions);
+    const THistoryFileData* RecordAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    const THistoryRecordList& Records;
+    QStringList Captions;
+    int Shown = 0;
+};
+
+// Sorts the records by a signed key: column tag + 1, negative for descending (texts without regard to
+// case); 0 leaves the order alone.
+void SortHistoryRecords(THistoryRecordList& records, int key);
+// The number of bytes of all records.
+qint64 TotalHistorySize(const THistoryRecordList& records);
