@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -40,6 +41,7 @@
 #include "engine/PartFile.h"
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/CommandLineHandOver.h"
+#include "mainwindow/CountryCode.h"
 #include "mainwindow/DialUpF.h"
 #include "mainwindow/DownloadActions.h"
 #include "mainwindow/DownloadListModel.h"
@@ -184,6 +186,7 @@ void TMainForm::FormCreate()
     ResetScheduler();
     if (OptionsObject->UseDialUp)
         InitDialUp();
+    CountryCode = GetCountryCode();
     PluginManager = std::make_unique<TPluginManager>(ApplicationTitle, VersionText);
     PluginManager->LoadPlugins(FolderPaths.Program + "Plugins/");
     RestoreGeometry();
@@ -618,6 +621,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseMove:
     case QEvent::Wheel:
         LastInputMs = QDateTime::currentMSecsSinceEpoch();
+        break;
+    case QEvent::ToolTip:
+        if (ApplicationEventsShowHint(qobject_cast<QWidget*>(watched), static_cast<QHelpEvent*>(event)))
+            return true;
         break;
     default:
         break;

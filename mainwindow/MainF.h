@@ -179,6 +179,7 @@ public:
     int ShowingCategoryID = 1;
     QString ShownSubtreeIDs; // " 1  21 ": the shown node and its descendants, each framed by blanks
     bool PublishHandleInRegistry = true;
+    QString CountryCode = QStringLiteral("ENG"); // the user's country for the portal, set at start
     QString TemporaryStartList;
     QString TemporaryQueueList;
 
@@ -290,6 +291,14 @@ public:
     QString GetListFileFromCommandLine() const;
     // Keeps the layout after the window, the track bar or the log panel changed size.
     void FormResize();
+    // The paused, failed and queued downloads the drop basket lists: 10 of them while at most five run
+    // at once, else 20; false without a list or with none.
+    bool GetQueueSnapshot(struct TPausedErrorQueueFileInfoArray& snapshot) const;
+    // How long a hint stays: 70 ms a character and 2 s more.
+    static int HintDisplayTime(const QString& hint);
+    // The hint a widget shows now.
+    QString HintOf(QWidget* widget) const;
+    bool ApplicationEventsShowHint(QWidget* widget, class QHelpEvent* event);
 
     // ---- work of later parts of the main window, reached from start-up and the timer ----
     virtual void FillDownloadListViewNow();

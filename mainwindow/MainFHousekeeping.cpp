@@ -3,15 +3,22 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHelpEvent>
+#include <QRegularExpression>
 #include <QSessionManager>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QToolButton>
+#include <QToolTip>
 
+#include "core/Language.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "core/URL.h"
+#include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
@@ -22,6 +29,27 @@ namespace {
 
 // The download list keeps at least this much height above the log panel.
 constexpr int kMinListHeight = 70;
+constexpr int kHintWidth = 300;
+
+// The text broken at blanks into lines no wider than `width` (a longer word keeps its own line).
+QString WrapHint(const QString& text, const QFontMetrics& metrics, int width)
+{
+    QStringList lines;
+    for (const QString& paragraph : text.split(QRegularExpression("\\r?\\n"))) {
+        QString line;
+        for (const QString& word : paragraph.split(' ', Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + ' ' + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+                lines << line;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines << line;
+    }
+    return lines.join('\n');
+}
 
 } // namespace
 
@@ -110,4 +138,46 @@ void TMainForm::FormResize()
     const int total = sizes[0] + sizes[1];
     if (sizes[0] < kMinListHeight && total > kMinListHeight)
         splitter->setSizes({kMinListHeight, total - kMinListHeight});
+}
+
+int TMainForm::HintDisplayTime(const QString& hint)
+{
+    return int(hint.size()) * 70 + 2000;
+}
+
+// The start-all and stop-all hints name how many downloads they would act on.
+QString TMainForm::HintOf(QWidget* widget) const
+{
+    const auto* button = qobject_cast<QToolButton*>(widget);
+    const QAction* action = button ? button->defaultAction() : nullptr;
+    const QString name = action ? action->objectName() : QString();
+    if (!List || (name != QLatin1String("StartAllAction") && name != QLatin1String("StopAllAction")))
+        return widget->toolTip();
+    const bool start = name == QLatin1String("StartAllAction");
+    int count = 0;
+    for (int index = 0; index < List->Count(); ++index)
+        if (const TDownloadFileData* record = List->At(index); record && record->NodeID != nidRecycleBin)
+            count += start ? record->State == dsPaused
+                           : record->State == dsDownloading || record->State == dsWaiting;
+    const QString text = InterfaceText(lsMainMenu, start ? 11141 : 11142);
+    return count > 0 ? text + " (" + QString::number(count) + ")" : text;
+}
+
+// Every hint of the program is at most 300 pixels wide and stays the longer the longer it is.
+bool TMainForm::ApplicationEventsShowHint(QWidget* widget, QHelpEvent* event)
+{
+    const QString hint = widget ? HintOf(widget) : QString();
+    if (hint.isEmpty())
+        return false;
+    QToolTip::showText(event->globalPos(), WrapHint(hint, QFontMetrics(QToolTip::font()), kHintWidth), widget,
+                       {}, HintDisplayTime(hint));
+    return true;
+}
+
+bool TMainForm::GetQueueSnapshot(TPausedErrorQueueFileInfoArray& snapshot) const
+{
+    if (!List || !OptionsObject)
+        return false;
+    snapshot.Count = OptionsObject->MaxNumberSimultaneouslyDownloads < 6 ? 10 : 20;
+    return List->FillPausedErrorQueueInfo(snapshot);
 }

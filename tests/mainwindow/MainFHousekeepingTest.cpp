@@ -3,9 +3,12 @@
 // the list file named on the command line and the layout kept on resizing.
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QToolButton>
+#include <QToolTip>
 #include <csignal>
 
 #include "MainFormHarness.h"
@@ -149,6 +152,48 @@ TEST_F(TMainFHousekeepingTest, ShrinkingTheWindowKeepsTheListAboveTheLog)
     TestEnv::Spin(20);
     EXPECT_GE(Form->findChild<QStackedWidget*>("ListPages")->height(), 70);
     EXPECT_TRUE(Form->Log()->isVisible());
+}
+
+TEST_F(TMainFHousekeepingTest, TheQueueSnapshotHoldsTenOrTwentyByTheSimultaneousLimit)
+{
+    Start();
+    for (int n = 0; n < 25; ++n)
+        AddPaused(QString("http://127.0.0.1:1/queued%1.zip").arg(n));
+    TPausedErrorQueueFileInfoArray snapshot;
+    Options().MaxNumberSimultaneouslyDownloads = 5;
+    EXPECT_TRUE(Form->GetQueueSnapshot(snapshot));
+    EXPECT_EQ(snapshot.Count, 10);
+    Options().MaxNumberSimultaneouslyDownloads = 6;
+    EXPECT_TRUE(Form->GetQueueSnapshot(snapshot));
+    EXPECT_EQ(snapshot.Count, 20);
+}
+
+TEST_F(TMainFHousekeepingTest, HintsStayByTheirLengthAndTheStartAndStopHintsCount)
+{
+    EXPECT_EQ(TMainForm::HintDisplayTime(QString(100, 'x')), 9000);
+    EXPECT_EQ(TMainForm::HintDisplayTime(QString()), 2000);
+    Start();
+    Form->show();
+    auto* start = new QToolButton(Form.get());
+    start->setDefaultAction(Form->MainActionList()->Action("StartAllAction"));
+    auto* stop = new QToolButton(Form.get());
+    stop->setDefaultAction(Form->MainActionList()->Action("StopAllAction"));
+    EXPECT_EQ(Form->HintOf(start), "Start every paused download");
+    AddPaused("http://127.0.0.1:1/one.zip");
+    AddPaused("http://127.0.0.1:1/two.zip");
+    EXPECT_EQ(Form->HintOf(start), "Start every paused download (2)");
+    EXPECT_EQ(Form->HintOf(stop), "Stop every running and queued download");
+
+    // A long hint is broken into lines of at most 300 pixels.
+    start->setDefaultAction(nullptr);
+    start->setToolTip(QString("word ").repeated(60).trimmed());
+    start->show();
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), start->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(start, &help);
+    const QStringList lines = QToolTip::text().split('\n');
+    EXPECT_GT(lines.size(), 1);
+    for (const QString& line : lines)
+        EXPECT_LE(QFontMetrics(QToolTip::font()).horizontalAdvance(line), 300) << line.toStdString();
 }
 
 } // namespace
