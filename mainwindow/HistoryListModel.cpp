@@ -1,10 +1,13 @@
 #include "mainwindow/HistoryListModel.h"
 
+#include <QColor>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/ProgrammOptions.h"
 #include "mainwindow/DownloadListFormat.h"
+#include "mainwindow/ListColors.h"
 
 namespace {
 
@@ -64,6 +67,23 @@ THistoryListModel::THistoryListModel(const THistoryRecordList& records, QObject*
 {
 }
 
+void THistoryListModel::SetLook(const TProgrammOptions* options, const TListColors* colors)
+{
+    Options = options;
+    Colors = colors;
+}
+
+// Mode 1 alternates the rows' colours, mode 2 gives every history row the history colour; black text in
+// both.
+QVariant THistoryListModel::Background(int row) const
+{
+    if (!Options || !Colors || Options->LVColorMode == 0)
+        return {};
+    if (Options->LVColorMode == 1)
+        return row % 2 ? Colors->AlternateColor2 : Colors->AlternateColor1;
+    return Colors->HistoryColor;
+}
+
 void THistoryListModel::Reset()
 {
     beginResetModel();
@@ -110,6 +130,10 @@ QVariant THistoryListModel::data(const QModelIndex& index, int role) const
         return CellText(*record, index.column());
     if (role == Qt::TextAlignmentRole && index.column() == hcSize)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::BackgroundRole)
+        return Background(index.row());
+    if (role == Qt::ForegroundRole && Options && Options->LVColorMode != 0)
+        return QColor(Qt::black);
     return {};
 }
 

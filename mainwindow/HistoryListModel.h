@@ -5,6 +5,9 @@
 
 #include "core/HistoryFileList.h"
 
+class TProgrammOptions;
+struct TListColors;
+
 // The rows of the history view: one per record of the main window's shown history, one model column per
 // history column tag (0 file name, 1 URL, 2 date added, 3 date downloaded, 4 size, 5 folder, 6 description).
 // The records stay the main window's; Reset is called whenever that list was filled again.
@@ -24,6 +27,8 @@ public:
 
     explicit THistoryListModel(const THistoryRecordList& records, QObject* parent = nullptr);
 
+    // The colour mode and colours the rows are drawn in; none: the view's own.
+    void SetLook(const TProgrammOptions* options, const TListColors* colors);
     void Reset();
     // A record was appended to the list: its row is added.
     void RecordAppended();
@@ -39,6 +44,9 @@ private:
     const THistoryRecordList& Records;
     QStringList Captions;
     int Shown = 0;
+    const TProgrammOptions* Options = nullptr;
+    const TListColors* Colors = nullptr;
+    QVariant Background(int row) const;
 };
 
 // Sorts the records by a signed key: column tag + 1, negative for descending (texts without regard to

@@ -270,6 +270,10 @@ public:
     void HistoryNodeRightClicked(int id);
     THistoryPanel* HistoryPanel() const { return HistoryBar; }
     QTableView* HistoryListView() const { return HistoryView; }
+    // The find over the history rows: the next row after the selection whose file name, URL, path or
+    // description (as the find options choose) holds the find text; -1 when none.
+    int FindNextHistoryMatch() const;
+    void SelectHistoryRow(int row);
     // The records of the selected history rows, top to bottom.
     QList<const THistoryFileData*> SelectedHistoryRecords() const;
     void AddToShownHistory(const QString& path, const QString& url, const QString& comment, qint64 size,
@@ -540,6 +544,7 @@ private:
     TOptionsDialogRunner OptionsDialogRunner;
     bool OptionsDialogOpen = false;
     void BuildHistoryView(QWidget* parent);
+    void BuildHistoryColumnsMenu();
     void RegisterHistoryActions();
     void RegisterHousekeepingActions();
     void ApplyHistoryTexts();

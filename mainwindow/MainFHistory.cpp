@@ -2,9 +2,11 @@
 // node's period, searching them, deleting them and their summary.
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -17,8 +19,10 @@
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/DownloadListFormat.h"
 #include "mainwindow/DownloadListView.h"
+#include "mainwindow/FindF.h"
 #include "mainwindow/HistoryListModel.h"
 #include "mainwindow/HistoryPanel.h"
+#include "mainwindow/ListColors.h"
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
@@ -57,6 +61,7 @@ void TMainForm::BuildHistoryView(QWidget* parent)
     layout->setSpacing(0);
     HistoryBar = new THistoryPanel(page);
     HistoryModel = new THistoryListModel(ShownHistory, this);
+    HistoryModel->SetLook(OptionsObject.get(), Colors.get());
     HistoryView = new QTableView(page);
     HistoryView->setObjectName(QStringLiteral("HistoryListView"));
     HistoryView->setModel(HistoryModel);
@@ -74,6 +79,46 @@ void TMainForm::BuildHistoryView(QWidget* parent)
     connect(HistoryBar, &THistoryPanel::CloseRequested, this, [this] { CloseHistoryBitBtnClick(); });
     connect(HistoryView->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int tag) { HistoryColumnClick(tag); });
+    BuildHistoryColumnsMenu();
+    // Ctrl+F4 closes the history as its close button does.
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
+    connect(close, &QShortcut::activated, this, [this] {
+        if (IsHistoryShown())
+            CloseHistoryBitBtnClick();
+    });
+}
+
+// A right click on the header chooses the shown columns; the file name always shows.
+void TMainForm::BuildHistoryColumnsMenu()
+{
+    static const char* const names[] = {"LVHCURLAction",  "LVHCDateAddedAction", "LVHCDateDownloadedAction",
+                                        "LVHCSizeAction", "LVHCFolderAction",    "LVHCDescriptionAction"};
+    auto* menu = new QMenu(HistoryView);
+    menu->setObjectName(QStringLiteral("HistoryColumnsListViewPopupMenu"));
+    for (int tag = 1; tag < THistoryListModel::hcCount; ++tag) {
+        auto* action = menu->addAction(QString());
+        action->setObjectName(QString::fromLatin1(names[tag - 1]));
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, tag] {
+            if (!OptionsObject)
+                return;
+            OptionsObject->SaveHistoryColumns(true, false);
+            OptionsObject->HistoryColumnVisible[tag] = !OptionsObject->HistoryColumnVisible[tag];
+            SetupHistoryColumns();
+            FillHistoryListView();
+        });
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        for (int tag = 1; tag < THistoryListModel::hcCount; ++tag) {
+            QAction* action = menu->actions()[tag - 1];
+            action->setText(HistoryModel->headerData(tag, Qt::Horizontal, Qt::DisplayRole).toString());
+            action->setChecked(OptionsObject && OptionsObject->HistoryColumnVisible[tag]);
+        }
+    });
+    QHeaderView* header = HistoryView->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, menu,
+            [menu, header](const QPoint& at) { menu->popup(header->mapToGlobal(at)); });
 }
 
 void TMainForm::RegisterHistoryActions()
@@ -329,6 +374,41 @@ QList<const THistoryFileData*> TMainForm::SelectedHistoryRecords() const
         if (const THistoryFileData* record = HistoryModel->RecordAt(row.row()))
             records << record;
     return records;
+}
+
+int TMainForm::FindNextHistoryMatch() const
+{
+    const int rows = HistoryModel ? HistoryModel->rowCount() : 0;
+    if (Find->Text.isEmpty() || rows <= 1)
+        return -1;
+    int start = 0;
+    if (!Find->FromTop)
+        for (const QModelIndex& index : HistoryView->selectionModel()->selectedRows())
+            start = std::max(start, index.row() + 1);
+    const auto has = [needle = Find->Text](const QString& field) {
+        return field.contains(needle, Qt::CaseInsensitive);
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int found = -1;
+    for (int row = start; row < rows && found < 0; ++row) {
+        const THistoryFileData* record = HistoryModel->RecordAt(row);
+        if (record &&
+            ((Find->UseFileNameForFind && has(QFileInfo(record->FileName).fileName())) ||
+             (Find->UseURLForFind && has(record->URL)) || (Find->UseFolderForFind && has(record->FileName)) ||
+             (Find->UseDescriptionForFind && has(record->Description))))
+            found = row;
+    }
+    QApplication::restoreOverrideCursor();
+    return found;
+}
+
+void TMainForm::SelectHistoryRow(int row)
+{
+    const QModelIndex index = HistoryModel->index(row, 0);
+    HistoryView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+    HistoryView->scrollTo(index);
+    HistoryView->setFocus();
 }
 
 void TMainForm::SFilesSpeedButtonClick()

@@ -176,7 +176,9 @@ void TMainForm::FindNextActionExecute()
         row = FindNextMatch();
         Find->FromTop = false;
     }
-    if (row >= 0) {
+    if (row >= 0 && IsHistoryShown()) {
+        SelectHistoryRow(row);
+    } else if (row >= 0) {
         SelectDownloadListItem(ListModel->IDAt(row));
         ListView->setFocus();
     }
@@ -184,6 +186,8 @@ void TMainForm::FindNextActionExecute()
 
 int TMainForm::FindNextMatch()
 {
+    if (IsHistoryShown())
+        return FindNextHistoryMatch();
     if (Find->Text.isEmpty() || !ListModel || ListModel->rowCount() <= 1)
         return -1;
     const QString needle = Find->Text.toLower();

@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -16,6 +18,7 @@
 #include "ModalAnswers.h"
 #include "core/MyNodes.h"
 #include "mainwindow/CategoryTree.h"
+#include "mainwindow/FindF.h"
 #include "mainwindow/HistoryPanel.h"
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
@@ -332,9 +335,44 @@ TEST_F(THistoryPanelTest, TheYearAndMonthNodesAreBuiltOnceAMonthOrWhenTheHistory
     EXPECT_EQ(ChildrenOf(102025), QStringList({"10", "11", "12"}));
 }
 
+TEST_F(THistoryPanelTest, FindColumnChoiceAndCtrlF4WorkOnTheHistoryRows)
+{
+    Start();
+    Choose(100004);
+    // Find Next looks through the records' addresses without regard to case.
+    Form->FindOptions().Text = "WEEK.MP3";
+    Form->FindOptions().UseFileNameForFind = false;
+    const int row = Form->FindNextMatch();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Rows()->model()->index(row, 0).data().toString(), "week.mp3");
+    Form->FindNextActionExecute();
+    ASSERT_EQ(Form->SelectedHistoryRecords().size(), 1);
+    EXPECT_EQ(Form->SelectedHistoryRecords()[0]->URL, "http://127.0.0.1:1/week.mp3");
+
+    auto* menu = Rows()->findChild<QMenu*>("HistoryColumnsListViewPopupMenu");
+    ASSERT_NE(menu, nullptr);
+    QAction* url = menu->findChild<QAction*>("LVHCURLAction");
+    ASSERT_NE(url, nullptr);
+    emit menu->aboutToShow();
+    EXPECT_EQ(url->text(), "URL");
+    EXPECT_TRUE(url->isChecked());
+    url->trigger();
+    EXPECT_TRUE(Rows()->isColumnHidden(1));
+    EXPECT_FALSE(Options().HistoryColumnVisible[1]);
+
+    Form->show();
+    Form->activateWindow();
+    QApplication::setActiveWindow(Form.get());
+    for (QShortcut* shortcut : Form->findChildren<QShortcut*>())
+        if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_F4))
+            emit shortcut->activated();
+    EXPECT_EQ(Form->ShowingCategoryID, nidDefault);
+}
+
 TEST_F(THistoryPanelTest, ScreenshotOfTheHistoryPanel)
 {
     Start();
+    Options().LVColorMode = 2;
     Form->resize(1000, 450);
     Form->show();
     Choose(nidHistory);
