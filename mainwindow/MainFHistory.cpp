@@ -71,7 +71,7 @@ void TMainForm::BuildHistoryView(QWidget* parent)
     HistoryView->verticalHeader()->hide();
     HistoryView->verticalHeader()->setDefaultSectionSize(HistoryView->fontMetrics().height() + 4);
     HistoryView->horizontalHeader()->setSectionsClickable(true);
-    HistoryView->setContextMenuPolicy(Qt::ActionsContextMenu);
+    HistoryView->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(HistoryBar);
     layout->addWidget(HistoryView, 1);
     ListPages->addWidget(page);
@@ -153,8 +153,13 @@ void TMainForm::RegisterHistoryActions()
             action.setEnabled(ShowingCategoryID == nidHistory);
         });
     // The history rows' own menu.
-    HistoryView->addActions(
+    auto* menu = new QMenu(HistoryView);
+    menu->setObjectName(QStringLiteral("ListViewHistoryPopupMenu"));
+    menu->addActions(
         {ActionList->Action("HistorySummaryAction"), ActionList->Action("DeleteFromHistoryAction")});
+    connect(menu, &QMenu::aboutToShow, ActionList, &TMainActionList::UpdateAll);
+    connect(HistoryView, &QWidget::customContextMenuRequested, menu,
+            [this, menu](const QPoint& at) { menu->popup(HistoryView->viewport()->mapToGlobal(at)); });
 }
 
 void TMainForm::ApplyHistoryTexts()

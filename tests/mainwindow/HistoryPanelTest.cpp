@@ -269,6 +269,9 @@ TEST_F(THistoryPanelTest, ClearingAsksByPeriodAndTheSummaryCountsTheShownRecords
     HistoryInterface()->GetRecordsByDate(left, true, 0, 0);
     EXPECT_TRUE(left.empty());
 
+    auto* rowMenu = Rows()->findChild<QMenu*>("ListViewHistoryPopupMenu");
+    ASSERT_NE(rowMenu, nullptr);
+    EXPECT_TRUE(rowMenu->actions().contains(actions.Action("DeleteFromHistoryAction")));
     // Outside the history the commands are not offered.
     Choose(nidDefault);
     actions.UpdateAll();
