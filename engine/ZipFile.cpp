@@ -1,5 +1,7 @@
 #include "engine/ZipFile.h"
 
+#include "engine/ArchiveExtraction.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -212,55 +214,13 @@ QString UnzipResultText(int code)
 
 namespace {
 
-using TArchive = std::unique_ptr<archive, int (*)(archive*)>;
-
-// The entry's name inside the target folder, or empty when it is absolute or climbs out through "..".
-QString SafeRelativeName(const char* rawName)
-{
-    QString name = QString::fromUtf8(rawName ? rawName : "").replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) ||
-        (name.size() > 1 && name[1] == QLatin1Char(':')))
-        return {};
-    for (const QString& step : name.split(QLatin1Char('/')))
-        if (step == QLatin1String(".."))
-            return {};
-    return name;
-}
-
 // Writes one entry under `folder`; answers false when the entry is refused or cannot be written.
 bool ExtractEntry(archive* reader, archive* writer, archive_entry* entry, const QString& folder,
                   TUnzipResult& result)
 {
-    const QString name = SafeRelativeName(archive_entry_pathname(entry));
-    const mode_t type = archive_entry_filetype(entry);
-    if (name.isEmpty() || archive_entry_hardlink(entry) || (type != AE_IFREG && type != AE_IFDIR)) {
-        result.Message =
-            QStringLiteral("Refused entry: %1").arg(QString::fromUtf8(archive_entry_pathname(entry)));
-        archive_read_data_skip(reader);
+    if (!ExtractArchiveEntry(reader, writer, entry, folder, &result.Message))
         return false;
-    }
-    archive_entry_set_pathname(entry, QFile::encodeName(folder + name).constData());
-    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
-    if (archive_write_header(writer, entry) < ARCHIVE_WARN) {
-        result.Message = QString::fromUtf8(archive_error_string(writer));
-        return false;
-    }
-    const void* block = nullptr;
-    size_t size = 0;
-    la_int64_t offset = 0;
-    int rc;
-    while ((rc = archive_read_data_block(reader, &block, &size, &offset)) == ARCHIVE_OK)
-        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_OK) {
-            result.Message = QString::fromUtf8(archive_error_string(writer));
-            return false;
-        }
-    if (rc != ARCHIVE_EOF) {
-        result.Message = QString::fromUtf8(archive_error_string(reader));
-        return false;
-    }
-    if (archive_write_finish_entry(writer) < ARCHIVE_WARN)
-        return false;
-    if (type == AE_IFREG) {
+    if (archive_entry_filetype(entry) == AE_IFREG) {
         ++result.Files;
         result.Bytes += archive_entry_size(entry);
     }
@@ -278,12 +238,8 @@ TUnzipResult UnzipFile(const QString& path, const QString& folder)
     if (!QDir().mkpath(target))
         return {10, 0, 0, {}};
     TArchive reader(archive_read_new(), archive_read_free);
-    TArchive writer(archive_write_disk_new(), archive_write_free);
+    TArchive writer = NewSafeDiskWriter();
     archive_read_support_format_zip_seekable(reader.get());
-    // Absolute names are refused before the target folder is put in front of them; the library guards
-    // against ".." and against writing through links that an earlier entry could have made.
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                     ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), kBlockSize) !=
         ARCHIVE_OK)
         return {3, 0, 0, QString::fromUtf8(archive_error_string(reader.get()))};
