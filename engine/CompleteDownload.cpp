@@ -11,6 +11,7 @@
 #include "engine/DownloadFileList.h"
 #include "engine/EngineMainWindowServices.h"
 #include "engine/FTPRemoteFile.h"
+#include "engine/ZIP.h"
 
 #include <QDir>
 #include <QFile>
@@ -228,6 +229,9 @@ void FailWithoutData(TDownloadFileData& record, const QString& final)
 void FinishMovedFile(TDownloadFileData& record, const QString& final)
 {
     const TProgrammOptions& options = OptionsOf(record);
+    // A download of chosen ZIP entries becomes an archive of only those entries.
+    if (record.Zip)
+        record.Zip->FinishFile(record.TargetPath + ".DAT", final);
     // The size is the file's own: the progress figure stops one byte short of a known size.
     record.Size = QFileInfo(final).size();
     record.TargetPath = final;

@@ -14,6 +14,7 @@
 #include "engine/EngineMainWindowServices.h"
 #include "engine/MpegAudioInfo.h"
 #include "engine/SpeedLimit.h"
+#include "engine/ZIP.h"
 
 #include <QAbstractSocket>
 #include <QFileInfo>
@@ -112,6 +113,15 @@ public:
             E->WatchGrace[i] = 1;
         }
     }
+    int ZipMode() const override { return E->ZipMode(); }
+    bool ZipContentsMode() const override { return E->ZipContentsMode(); }
+    qint64 ZipDirectoryOffset() const override { return E->Zip ? E->Zip->DirectoryOffset : 0; }
+    bool ZipRangeMissing() const override { return E->Zip && E->Zip->NextMissingRange() >= 0; }
+    int PlaceNextZipRange() override { return E->PlaceNextZipRange(); }
+    qint64 ZipOffset() const override { return E->ZipOffset(); }
+    void ZipEndRecordCheck(int index) override { E->CheckZipEndRecord(index); }
+    void ZipDirectoryCheck(qint64 bufferOffset) override { E->CheckZipDirectory(bufferOffset); }
+    void SaveZipState() override { E->SaveZipState(); }
 
 private:
     TDownloadFile* E;
@@ -169,8 +179,12 @@ TDownloadFile::TDownloadFile(TDownloadFileData* record)
             WatchIdleDownload();
     });
     connect(&AntiFreezeTimer, &QTimer::timeout, this, &TDownloadFile::AntiFreezeTick);
-    if (Record)
+    if (Record) {
+        if (!Record->Zip)
+            Record->Zip = std::make_shared<TZIP>(
+                Record->TargetPath.isEmpty() ? QString() : Record->TargetPath + QStringLiteral(".DAT"));
         Zip = Record->Zip;
+    }
 }
 
 TDownloadFile::~TDownloadFile()
@@ -182,6 +196,8 @@ TDownloadFile::~TDownloadFile()
     SectionTimer.stop();
     FreeParkedSockets(true);
     PartFile.reset();
+    if (Record && Zip && Record->Zip == Zip && Zip->DirectoryOffset <= 0 && !Zip->Active)
+        Record->Zip.reset();
 }
 
 void TDownloadFile::Detach()
@@ -245,6 +261,7 @@ void TDownloadFile::Start()
     ErrorWatchStarted = false;
     SectionCap = 0;
     WatchGrace.fill(1);
+    StartZipHandling();
 }
 
 QString TDownloadFile::Text(int section, int id) const
@@ -388,6 +405,8 @@ void TDownloadFile::LeaveStopping(quint8 newState)
         if (Record->ImgSrcForID > 0)
             DeleteOwnDownload();
     }
+    if (Zip)
+        Zip->Reset();
     if (QueueAfterStop) {
         QueueAfterStop = false;
         SetState(dsWaiting);
@@ -598,8 +617,9 @@ void TDownloadFile::UpdateProgress(qint64 n)
     if (Received == WindowStartBytes)
         WindowStart = now; // idle time does not count
     const bool sizeKnown = Table.SizeKnown();
+    // Bytes of chosen ZIP entries whose ranges are not placed yet count as present in the table.
     if (n <= 0 || (sizeKnown && Received + n > Table.FileSize))
-        Received = Table.ReceivedBytes();
+        Received = std::max<qint64>(0, Table.ReceivedBytes() - ZipOffset());
     else
         Received += n;
     if (sizeKnown && Received > Table.FileSize)
@@ -1064,6 +1084,8 @@ void TDownloadFile::RestartFromZero()
 {
     TBusyScope busy(this);
     PartFile->RestartFromZero(Table.ZipContentsActive());
+    if (Zip)
+        Zip->ClearRangesDone();
     UpdateProgress(0);
 }
 

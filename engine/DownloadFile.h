@@ -21,6 +21,7 @@ class TSpeedLimit;
 class TURL;
 struct TProxySettings;
 class TZIP;
+struct TZIPFTAEntry;
 struct TExplorerJob; // the FTP site explorer's folder job, defined by the FTP engine
 
 // Engine states (the record's states) and sub-states.
@@ -155,6 +156,23 @@ public:
     void CheckMediaInfo();
     void ReadMediaInfo(int index);
 
+    // ---- the remote ZIP directory ----
+    // mode -1 when ZIP handling is not in effect, else the mode of the ZIP state.
+    int ZipMode() const;
+    bool ZipContentsMode() const;
+    // A new ".zip" download first fetches the archive's end record and directory (mode 0).
+    void StartZipHandling();
+    // The server's answer to the end-record request: the tail starts at tailStart (0: no range).
+    void TakeZipTailStart(qint64 tailStart);
+    // Run by the flush of entry index before it is written, and after a flush.
+    void CheckZipEndRecord(int index);
+    void CheckZipDirectory(qint64 bufferOffset);
+    void SaveZipState();
+    qint64 ZipOffset() const;
+    int PlaceNextZipRange();
+    // Puts ZIP range k into the section table; the table index used, -1 when none.
+    int AssignZipRange(int k);
+
     // ---- accessors ----
     qint64 TotalSize() const { return Table.FileSize; }
     TProgrammOptions* GetOptions() const { return Options; }
@@ -272,6 +290,8 @@ public:
 
     std::shared_ptr<TZIP> Zip;
     TExplorerJob* ExplorerItem = nullptr;
+
+    int AssignFirstZipRange(TZIPFTAEntry& range);
 
     // The table's and the part file's view of this engine; it exists before both.
     class TTableLink;

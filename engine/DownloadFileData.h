@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IDownloadCompleteDialog;
 class IDownloadEngine;
@@ -20,6 +21,7 @@ class TProgrammOptions;
 struct TProxySettings;
 class TURL;
 class TZIP;
+struct TZIPErrorEntry;
 
 // The size probe of one download.
 struct TGetSize {
@@ -140,6 +142,20 @@ public:
 
     // Reading.
     QString GetDisplayName();
+    // Whether the unfinished download can be previewed: 0 no, 1 as audio, 2 as video. `kind` tells the
+    // recognised type even when nothing has arrived yet (the answer is 0 then).
+    int GetPreviewKind(bool allowAvi, int& kind);
+    // The remote ZIP directory: read from the part file once fetched; the user's choice of entries applied
+    // (the running download fetches only them); a download started again to fetch only chosen entries.
+    void LoadZipDirectory();
+    bool SaveZipSelection();
+    void RestartForZipContents();
+    // Offers to fetch the damaged ranges of the finished ZIP archive again (all of it when the server
+    // cannot resume); the ranges are merged on the way.
+    void RepairZip(std::vector<TZIPErrorEntry>& damaged);
+    // Writes what has arrived into a playable file at `previewPath` (replacing it); an ".mp3" or ".ogg"
+    // copy joins the received beginnings of consecutive sections. True when anything was copied.
+    bool WritePreviewCopy(const QString& previewPath);
     QString GetCurrentURL() const;
     QString GetTargetPath(const QString& newServerName = {}, bool alsoSaveAs = false);
     bool IsMp3();

@@ -13,6 +13,7 @@
 #include "engine/EngineMainWindowServices.h"
 #include "engine/ExtFuncIE.h"
 #include "engine/TubeFunctions.h"
+#include "engine/ZIP.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -408,6 +409,7 @@ void TDownloadHTTPFile::TakeRangeStart(int index, qint64 rangeStart)
             break;
         }
     }
+    TakeZipTailStart(tailStart);
 }
 
 bool TDownloadHTTPFile::RestartWithMirror(const QString& url)
@@ -525,6 +527,8 @@ TReplyVerdict TDownloadHTTPFile::StartOver(TDownloadHTTPSection* worker, const T
     LastModified = StripServerText(reply.ExactValue(u"Last-Modified"));
     Record->LastModified = LastModified;
     Record->SetResumeMode(1);
+    if (Zip)
+        Zip->SetMode(TZIP::Off);
     RestartFromZero();
     // After the reset the whole file is entry 0, whichever entry the worker was serving.
     worker->SectionIndex = 0;

@@ -88,6 +88,8 @@ public:
     virtual void RequestListRefresh() {}
     virtual void RequestQueueRun() {}
     virtual void RequestFreeClosedSockets() {}
+    // The download's remote ZIP directory is known and waits for the user's choice of entries.
+    virtual void RequestZipContents(int /*downloadID*/) {}
 
     virtual void RunPendingUpdateCheck() {}
     virtual void HideUpdateWindowIfVisible() {}

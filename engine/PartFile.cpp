@@ -381,6 +381,30 @@ bool TPartFile::ReadTrailer()
     return read;
 }
 
+bool TPartFile::PeekTrailer()
+{
+    if (!QFileInfo::exists(PartFilePath))
+        return false;
+    QMutexLocker lock(GlobalFileLock());
+    if (!OpenHandle())
+        return false;
+    const qint64 length = PartFileLength();
+    return length > PartFileOldTableBytes &&
+           ReadTableAt(length, HasUrlBlock(length) ? PartFileUrlBlockBytes : 0);
+}
+
+bool TPartFile::WriteTrailerBehind(qint64 dataEnd)
+{
+    QMutexLocker lock(GlobalFileLock());
+    if (!OpenHandle())
+        return false;
+    DataEnd = dataEnd;
+    int error = 0;
+    const bool written = WriteTrailer(Table->Entries, error);
+    CloseHandle();
+    return written;
+}
+
 bool TPartFile::ReadReserveTable()
 {
     QFile reserve(ReservePath());

@@ -91,6 +91,12 @@ public:
     QString ReservePath() const { return PartFilePath + QLatin1Char('r'); }
 
     bool ReadTrailer();
+    // Only the section table of the trailer, trusting and changing nothing else (no reserve copy, no cut);
+    // false when the file has no readable trailer.
+    bool PeekTrailer();
+    // Writes the trailer of the table behind the first dataEnd bytes (a finished file turned back into a
+    // part file); false when the file cannot be written.
+    bool WriteTrailerBehind(qint64 dataEnd);
     bool ReadReserveTable();
     void WriteReserveTable();
     // The reserve copy of a finished download of `length` bytes, written whatever the size (the final
