@@ -3,6 +3,7 @@
 #include "engine/ZipFile.h"
 
 #include <QFile>
+#include <QMetaObject>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QtEndian>
@@ -244,8 +245,9 @@ bool TZIP::ClearRangesDone()
 
 void TZIP::CloseContentsForm()
 {
+    // The window may be inside its own event loop: it is closed (as cancelled) and its opener frees it.
     if (ContentsForm)
-        ContentsForm->deleteLater();
+        QMetaObject::invokeMethod(ContentsForm, "reject", Qt::QueuedConnection);
     ContentsForm.clear();
 }
 

@@ -47,7 +47,7 @@ public:
     qint64 ZipOffset = 0; // bytes of the ranges not yet placed, which the received count leaves out
     std::vector<TZIPFTAEntry> Ranges;
     bool ContentsModeInEffect = false;
-    QPointer<QObject> ContentsForm;
+    QPointer<QObject> ContentsForm; // the open contents window (a dialog), set and freed by its opener
 
     void SetMode(int mode);
     void Reset();

@@ -45,6 +45,7 @@
 #include "mainwindow/DialUpF.h"
 #include "mainwindow/DownloadActions.h"
 #include "mainwindow/DownloadListModel.h"
+#include "mainwindow/ArchiveActions.h"
 #include "mainwindow/FileActions.h"
 #include "mainwindow/DownloadListView.h"
 #include "mainwindow/FindF.h"
@@ -737,6 +738,8 @@ void TMainForm::BuildActions()
     FileActions = std::make_unique<TFileActions>(*this, *ActionList, [this] { return ActionSelection(); });
     RegisterHousekeepingActions();
     BuildMainMenu(*ActionList);
+    // A child of the window: its archive work reports back to it, and not once the window is gone.
+    new TArchiveActions(*this, *ActionList, [this] { return ActionSelection(); });
     BuildViewMenus();
     RegisterListViewActions();
     RegisterHistoryActions();

@@ -387,6 +387,11 @@ public:
     void RequestListRefresh() override { RefillListView = true; }
     void RequestQueueRun() override { RunQueue = true; }
     void RequestFreeClosedSockets() override { ++ParkedSocketCount; }
+    // The ZIP-contents window for the download once the event loop is free; its choice is applied then.
+    void RequestZipContents(int downloadID) override;
+    // Shows the ZIP-contents window for the download's remote directory: 1 or 10 when entries are to be
+    // downloaded, 2 when there is no directory or the user cancelled.
+    int ShowZipContents(TDownloadFileData& record);
     void RunPendingUpdateCheck() override { PendingStartupUpdateCheck = false; }
     void QueueSound(int kind) override;
     void ShowTrayBalloon(const QString& title, const QString& text, int iconKind, int seconds) override;

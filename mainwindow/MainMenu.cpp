@@ -80,6 +80,10 @@ const TActionText ActionTexts[] = {
     {"AboutAction", 11085, 0, ""},
     {"AddNewSectionAction", 12136, 0, ""},
     {"RemoveSectionAction", 12137, 0, ""},
+    {"TestZIPAction", 11234, 0, ""},
+    {"TestRARAction", 11242, 0, ""},
+    {"UnZIPToAction", 11237, 0, ""},
+    {"UnZIPToHereAction", 11239, 0, ""},
 };
 
 // The section of the main window's texts follows from the id's range.

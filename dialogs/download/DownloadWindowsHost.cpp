@@ -4,6 +4,12 @@
 #include "dialogs/download/DownloadCompleteDialogForm.h"
 #include "dialogs/download/DownloadProgressForm.h"
 #include "dialogs/download/LoginDialogForm.h"
+#include "dialogs/download/ZIPFilesForm.h"
+#include "engine/DownloadFileData.h"
+#include "engine/ZIP.h"
+
+#include <QApplication>
+#include <QPointer>
 
 std::unique_ptr<IDownloadProgressWindow> TDownloadWindowsHost::CreateProgressWindow(TDownloadFileData& record)
 {
@@ -26,4 +32,16 @@ int TDownloadWindowsHost::RunCertificateDialog(const QString& host, QString& cer
 {
     TCertDialogForm dialog;
     return dialog.Execute(host, certificateFile, keyFile);
+}
+
+int TDownloadWindowsHost::ShowZipContents(TDownloadFileData& record)
+{
+    if (!record.Zip)
+        return TZIPFilesForm::Cancelled;
+    QPointer<TZIPFilesForm> form = new TZIPFilesForm(QApplication::activeWindow());
+    record.Zip->ContentsForm = form;
+    const int result = form->Execute(record);
+    // The window may have been freed with its owner meanwhile; the record, by its own list, too.
+    delete form.data();
+    return result;
 }

@@ -9,4 +9,5 @@ public:
     std::unique_ptr<IDownloadCompleteDialog> CreateCompleteDialog() override;
     std::unique_ptr<ILoginDialog> CreateLoginDialog(bool ownedByExplorer) override;
     int RunCertificateDialog(const QString& host, QString& certificateFile, QString& keyFile) override;
+    int ShowZipContents(TDownloadFileData& record) override;
 };

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QMenu;
+class TDownloadFileData;
+class TMainActionList;
+class TMainForm;
+
+// The archive actions of the main window: test, unpack here, unpack to a chosen folder, unpack to the folder
+// of the archive's own name (and open it), for the one selected finished ZIP or RAR download. The archive
+// work runs off the event loop; its result is told when it is done, for the download as it then stands.
+class TArchiveActions : public QObject {
+public:
+    enum TKind { NoArchive = -1, ZipArchive = 0, RarArchive = 1 };
+
+    TArchiveActions(TMainForm& form, TMainActionList& actions, std::function<QList<int>()> selectedIDs);
+
+    // The one selected download when it is a finished ".zip" or ".rar" (any case) outside the history.
+    TKind SelectedArchiveKind() const;
+    // The submenu of the download menu that holds the actions.
+    QMenu* ArchiveMenu() const { return Menu; }
+
+private:
+    TMainForm& Form;
+    TMainActionList& Actions;
+    std::function<QList<int>()> SelectedIDs;
+    QMenu* Menu = nullptr;
+
+    TDownloadFileData* SelectedArchive() const;
+    QString Text(int section, int id) const;
+    // The selected archive's path when its file exists; otherwise tells that it is missing.
+    bool ArchivePath(TDownloadFileData& record, QString& path);
+    void Test();
+    void TestZip(int id, const QString& path);
+    void TestRar(const QString& path);
+    void Unpack(const QString& folder, std::function<void()> then = {});
+    void UnpackZip(const QString& path, const QString& folder, std::function<void()> then);
+    void TellZipResult(int code, int files, qint64 bytes);
+    void UnpackTo();
+    static QString SameNameFolder(const QString& path);
+    void AddAction(const char* name, std::function<void()> execute, std::function<bool(TKind)> enabled,
+                   std::function<QString()> caption = {});
+    void BuildMenu();
+};
