@@ -69,8 +69,10 @@ void TArchiveActions::AddAction(const char* name, std::function<void()> execute,
             const bool on = enabled(SelectedArchiveKind());
             action.setEnabled(on);
             action.setVisible(on);
-            if (caption)
+            if (caption && on) {
                 action.setText(caption());
+                action.setToolTip(action.text());
+            }
         });
     // Shown only once an update finds an archive selected.
     action->setVisible(false);

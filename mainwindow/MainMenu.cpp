@@ -84,6 +84,9 @@ const TActionText ActionTexts[] = {
     {"TestRARAction", 11242, 0, ""},
     {"UnZIPToAction", 11237, 0, ""},
     {"UnZIPToHereAction", 11239, 0, ""},
+    // Their captions name the folder once an archive is selected (the archive actions' update rule).
+    {"UnZIPToFolderAction", 11238, 0, ""},
+    {"UnZIPToFolderAndOpenAction", 11255, 0, ""},
 };
 
 // The section of the main window's texts follows from the id's range.
