@@ -263,10 +263,23 @@ qint64 TZIP::FinishFile(const QString& stateFile, const QString& targetPath)
     return size;
 }
 
+// The file is compacted in place: ranges that overlap, run backwards or past the directory (a damaged state
+// file) would move the wrong bytes, so nothing is touched then.
+bool TZIP::RangesSound() const
+{
+    qint64 previousEnd = 0;
+    for (const TZIPFTAEntry& r : Ranges) {
+        if (r.Start < previousEnd || r.Current < r.Start || r.End < r.Current || r.End > DirectoryOffset)
+            return false;
+        previousEnd = r.End;
+    }
+    return true;
+}
+
 qint64 TZIP::CompactFile(const QString& path)
 {
     QFile file(path);
-    if (Ranges.empty() || DirectoryOffset <= 0 || !file.open(QIODevice::ReadWrite) ||
+    if (Ranges.empty() || DirectoryOffset <= 0 || !RangesSound() || !file.open(QIODevice::ReadWrite) ||
         file.size() != DirectoryOffset + DirectorySize + kEndRecordSize)
         return 0;
     file.seek(DirectoryOffset);

@@ -74,4 +74,7 @@ public:
     qint64 FinishFile(const QString& stateFile, const QString& targetPath);
     qint64 CompactFile(const QString& path);
     QByteArray RebuildDirectory(const QByteArray& directory, const QByteArray& endRecord) const;
+
+private:
+    bool RangesSound() const;
 };

@@ -172,6 +172,18 @@ TEST_F(ZIPTest, CompactedArchiveHoldsOnlyTheChosenEntries)
     }
     TZIP none;
     EXPECT_EQ(none.CompactFile(Path), 0) << "no ranges";
+
+    // Ranges of a damaged state file leave the finished file as it is.
+    const qint64 d = Layout.DirectoryOffset, o1 = Layout.Offsets[1], o2 = Layout.Offsets[2];
+    const std::vector<TZIPFTAEntry> unsound[] = {
+        {{0, 0, o2}, {o1, o2, d}}, {{0, o1, 0}}, {{0, 0, d + 1}}, {{o1, 0, d}}};
+    for (const auto& ranges : unsound) {
+        TestEnv::WriteFile(Path, Bytes);
+        TZIP zip = Parsed();
+        zip.Ranges = ranges;
+        EXPECT_EQ(zip.CompactFile(Path), 0);
+        EXPECT_EQ(TestEnv::ReadFile(Path), Bytes);
+    }
 }
 
 } // namespace
