@@ -26,3 +26,9 @@ int TMainFormFileInfoHost::EditCategory(int id)
         current->RebuildCategoryTree(Form->ShowingCategoryID);
     return id;
 }
+
+void TMainFormFileInfoHost::ShowOptionsDialog(int page)
+{
+    if (Form)
+        Form->ShowOptionsDialog(nullptr, page);
+}

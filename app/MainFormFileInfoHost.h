@@ -13,4 +13,5 @@ public:
 
     int AddCategory(int parentID) override;
     int EditCategory(int id) override;
+    void ShowOptionsDialog(int page) override;
 };

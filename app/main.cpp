@@ -15,9 +15,11 @@
 #include "dialogs/download/FileInfoAddWindow.h"
 #include "dialogs/download/LinkListWindowsHost.h"
 #include "dialogs/download/SiteExplorerF.h"
+#include "dialogs/settings/OptionsF.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFLinkLists.h"
+#include "mainwindow/MainFOptionsHost.h"
 #include "mainwindow/RunningInstance.h"
 #include "platform/Startup.h"
 
@@ -81,9 +83,16 @@ int main(int argc, char** argv)
     TLinkIntake* intake = mainForm->LinkIntake();
     intake->SetAddDownloadWindowFactory(FileInfoAddWindowFactory(&fileInfoHost));
     mainForm->LinkLists()->Windows = &linkListWindows;
-    mainForm->SetSiteExplorerFactory([](ISiteExplorerMainWindow& host) -> std::unique_ptr<ISiteExplorerWindow> {
-        return std::make_unique<TSiteExplorerForm>(&host);
-    });
+    mainForm->SetOptionsDialogRunner(
+        [form = mainForm.get()](QWidget* owner, TProgrammOptions& options, int page) {
+            TMainFormOptionsHost host(*form);
+            TOptionsForm dialog(host, owner);
+            return dialog.Execute(options, page);
+        });
+    mainForm->SetSiteExplorerFactory(
+        [](ISiteExplorerMainWindow& host) -> std::unique_ptr<ISiteExplorerWindow> {
+            return std::make_unique<TSiteExplorerForm>(&host);
+        });
     // Drops on the tree, part files and mirrors reach the intake's windows.
     addWindows.Road = [intake](const TAddDownloadRequest& request) {
         return intake->OpenAddDownloadWindow(request);

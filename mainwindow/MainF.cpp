@@ -183,6 +183,7 @@ void TMainForm::FormCreate()
     CheckHistoryRebuild();
     TreeView->RebuildCategoryTree(ShowingCategoryID);
     ApplyLanguageTexts();
+    RestoreToolBarLayout();
     LoadDownloadListFile();
     ResetScheduler();
     if (OptionsObject->UseDialUp)
@@ -493,6 +494,7 @@ void TMainForm::FormDestroy()
     Destroyed = true;
     // The basket writes its placement while the settings still exist.
     LinkListActions->DropBasket().Close();
+    SendSpeedToBands(0, 666);
     // The explorer's jobs and geometry need the settings and the intake.
     Explorer.reset();
     ExplorerHost.reset();
@@ -737,9 +739,13 @@ void TMainForm::BuildActions()
     AfterDoneActions = std::make_unique<TSchedulerActions>(*this, *ActionList);
     FileActions = std::make_unique<TFileActions>(*this, *ActionList, [this] { return ActionSelection(); });
     RegisterHousekeepingActions();
+    RegisterSpeedModeActions();
+    RegisterToolBarActions();
     BuildMainMenu(*ActionList);
     // A child of the window: its archive work reports back to it, and not once the window is gone.
     new TArchiveActions(*this, *ActionList, [this] { return ActionSelection(); });
+    AddSpeedModeMenu();
+    CreateToolButtons();
     BuildViewMenus();
     RegisterListViewActions();
     RegisterHistoryActions();

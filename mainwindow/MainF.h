@@ -17,11 +17,20 @@
 #include "mainwindow/MyBaloonHint.h"
 #include "mainwindow/SiteExplorerWindow.h"
 #include "platform/PowerControl.h"
+#include "platform/WindowMessages.h"
 
 class QAction;
 class QLabel;
 class QMenu;
+class QSlider;
 class QSystemTrayIcon;
+class QToolBar;
+class QToolButton;
+class TToolBarAdjustForm;
+struct TToolBarAdjustTarget;
+namespace MainToolBar {
+struct TTBButton;
+}
 class QTimer;
 class QStackedWidget;
 class QTableView;
@@ -353,6 +362,41 @@ public:
     // Holds off the system's idle sleep for a while; asked every minute while downloads run.
     void KeepSystemAwake();
 
+    // ---- the main toolbar (MainFToolBar.cpp) ----
+    void CreateToolButtons();
+    // Rebuilds the toolbar from "ToolButtons", upgrading an older layout first.
+    void RestoreToolBarLayout();
+    void ApplyToolButtonCaptions();
+    void UpdateToolBarPictures();
+    void ToolBarAdjustActionExecute();
+    TToolBarAdjustTarget MainToolBarAdjustTarget();
+    QToolBar* MainToolBar() const { return ToolBar; }
+    // The first button bound to the action; null when the toolbar has none.
+    QToolButton* ToolButtonOf(const QString& actionName) const;
+    // The catalogue IDs of the toolbar's buttons from left to right, -1 for a separator.
+    QList<int> ToolBarTags() const;
+    TToolBarAdjustForm* ToolBarAdjustWindow() const { return ToolBarAdjustForm; }
+
+    // ---- speed modes and the toolbar bands (MainFSpeedModes.cpp) ----
+    // The mode actions: 0 unlimited, 1 average, 2 slow, 3 automatic, 4 manual.
+    void SetSpeedMode(int mode);
+    void SpeedModeToolButtonMouseUp(Qt::MouseButton button);
+    void SpeedModeActionExecute();
+    void SpeedModeActionUpdate(QAction& action);
+    QString SpeedModeActionHint() const;
+    void SetSpeedTrackBarVisible(bool show);
+    void SpeedTrackBarChange(int position);
+    QMenu* SpeedModeMenu() const { return SpeedModePopupMenu; }
+    void NotifyBandsSettingsChanged();
+    // One speed sample to every band of "IEBarHandle"; speed 0 with scale 666 is the closing notice.
+    void SendSpeedToBands(int speed, int scale);
+    void ReplaySpeedGraph(TWindowHandle target);
+
+    // ---- the settings dialog's needs of the window (MainFOptionsHost.cpp) ----
+    void ShowOptionsDialog(int page) override { ShowOptionsDialog(this, page); }
+    void ShowHelpTopic(const QString& topic) override;
+    int LastOptionsPage = 0;
+
     // ---- IMainWindowServices ----
     bool IsPresent() const override { return true; }
     int ShowMessageDialog(int kind, const QString& title, const QString& text, int seconds,
@@ -362,7 +406,7 @@ public:
                                       const QString& buttons, const QString& defaultButton,
                                       const QString& checkBoxCaption, bool& checked,
                                       const TMessageDialogOptions& options = {}) override;
-    void BroadcastSettingsChanged() override {}
+    void BroadcastSettingsChanged() override;
     void SetRunAtLogon(bool) override {}
     bool IsHistoryShown() const override { return ShowingCategoryID > 99999; }
     bool IsPortalShown() const override { return ShowingCategoryID >= 70000 && ShowingCategoryID <= 99999; }
@@ -556,6 +600,19 @@ private:
     void SetupHistoryColumns();
     void SaveShownColumns();
     void ShowHistoryOfNode();
+    void RegisterSpeedModeActions();
+    void AddSpeedModeMenu();
+    void RegisterToolBarActions();
+    QString BandList() const;
+    QAction* ToolButtonAction(const MainToolBar::TTBButton& entry);
+    void AddToolButton(const MainToolBar::TTBButton& entry);
+    QToolBar* ToolBar = nullptr;
+    QObject* ToolBarItems = nullptr; // owns the separators and stand-ins of the current layout
+    QMenu* ToolbarPopupMenu = nullptr;
+    QMenu* SpeedModePopupMenu = nullptr;
+    QMenu* SpeedModeMenuItem = nullptr;
+    QSlider* SpeedTrackBar = nullptr;
+    TToolBarAdjustForm* ToolBarAdjustForm = nullptr;
     QTimer* Timer = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
     TCategoryTree* TreeView = nullptr;

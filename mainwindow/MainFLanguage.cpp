@@ -118,6 +118,7 @@ void TMainForm::LanguageMenuItemClick(QAction* item)
 void TMainForm::ApplyLanguageEverywhere()
 {
     ApplyLanguageTexts();
+    RestoreToolBarLayout();
     LanguageChanges()->Announce();
     BroadcastPluginEvent(QStringLiteral("kv_changelanguage"), OptionsObject->Language.toLower());
 }

@@ -58,8 +58,7 @@ void TMainFormLinkHost::TemporaryStartStopAction()
 
 void TMainFormLinkHost::SpeedModeAction(int mode)
 {
-    if (TProgrammOptions* options = Form.Options())
-        options->SpeedMode = mode;
+    Form.SetSpeedMode(mode);
 }
 
 void TMainFormLinkHost::AddingURLsAction(bool)
@@ -92,6 +91,11 @@ void TMainFormLinkHost::ReloadSettings()
 void TMainFormLinkHost::BroadcastSettingsChanged()
 {
     Form.BroadcastSettingsChanged();
+}
+
+void TMainFormLinkHost::ReplaySpeedToBand(TWindowHandle band)
+{
+    Form.ReplaySpeedGraph(band);
 }
 
 void TMainFormLinkHost::MarkUserActive(int holdSeconds)

@@ -5,7 +5,7 @@
 class TMainForm;
 
 // The main window as the link intake reaches it. What other windows of their own issues provide (the
-// FLV player page, the toolbar bands, the tray, the site explorer, the shared
+// FLV player page, the tray, the site explorer, the shared
 // add-download window) is not here yet: those requests end in the intake's log.
 class TMainFormLinkHost : public ILinkIntakeHost {
 public:
@@ -26,7 +26,7 @@ public:
     void ExitAction() override;
     void ReloadSettings() override;
     void BroadcastSettingsChanged() override;
-    void ReplaySpeedToBand(TWindowHandle) override {}
+    void ReplaySpeedToBand(TWindowHandle band) override;
     void MarkUserActive(int holdSeconds) override;
     bool PlayFlvFile(const QString&, const QString&) override { return false; }
     bool ImportPartFile(const QString& path) override;

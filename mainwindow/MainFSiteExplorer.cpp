@@ -54,3 +54,8 @@ void TMainFormSiteExplorerHost::SaveLogToFile(const QStringList& lines, const QS
     panel->SaveLogToFile(lines);
     panel->LogFileName = previous;
 }
+
+void TMainFormSiteExplorerHost::ShowOptionsDialog(int page, QWidget* owner)
+{
+    Form.ShowOptionsDialog(owner, page);
+}

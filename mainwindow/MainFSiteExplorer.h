@@ -13,8 +13,7 @@ public:
                                      const QString& password) override;
     void AddURLsFromSiteExplorer() override;
     void SetLastClipboardURL(const QString& text) override;
-    // The settings window is not built yet: nothing opens.
-    void ShowOptionsDialog(int, QWidget*) override {}
+    void ShowOptionsDialog(int page, QWidget* owner) override;
     void SaveLogToFile(const QStringList& lines, const QString& fileName, QWidget*) override;
 
 private:

@@ -104,6 +104,9 @@ void TMainForm::TimerTimer()
         if (ExportIndicator && T % 5 == 1 && List)
             SpeedIndicator->GetPicture().save(FolderPaths.Temp + "indicator.bmp", "BMP");
     }
+    if (OptionsObject && OptionsObject->IsToolbarInstalled && SpeedIndicator)
+        SendSpeedToBands(CurrentTotalSpeed, SpeedIndicator->GetScale());
+    UpdateToolBarPictures();
     LinkListActions->DropBasket().Feed();
     if (ParkedSocketCount > 0 && List) {
         ParkedSocketCount = 0;

@@ -1,0 +1,36 @@
+#include "dialogs/settings/OptionsPages.h"
+
+#include <array>
+
+namespace {
+
+// In the tree's flat order: a page's number is its node's position.
+const std::array<TOptionsPageInfo, TOptionsForm::PageCount> Pages = {{
+    {"GeneralTabSheet", -1, 15010, "::/settings_general.htm", nullptr},
+    {"IntegrationTabSheet", 0, 15013, "::/settings_integration.htm", nullptr},
+    {"ConnectionTabSheet", -1, 15050, "::/settings_connection.htm", nullptr},
+    {"ConnectionDialUpTabSheet", 2, 15080, "::/settings_dialer.htm", nullptr},
+    {"HTTPTabSheet", 2, 15450, "::/settings_httpset.htm", nullptr},
+    {"DownloadsTabSheet", -1, 15100, "::/settings_downloads.htm", nullptr},
+    {"AdditionalTabSheet", 5, 15460, "::/settings_downmisc.htm", nullptr},
+    {"ProxyTabSheet", -1, 15150, "::/settings_proxy.htm", nullptr},
+    {"AutoTabSheet", -1, 15200, "::/settings_auto.htm", nullptr},
+    {"AutomationAntivirusTabSheet", 8, 15204, "::/settings_antivir.htm", nullptr},
+    {"SiteManagerTabSheet", -1, 15250, "::/settings_sitemanager.htm", nullptr},
+    {"ShedulerTabSheet", -1, 15300, "::/settings_scheduler.htm", nullptr},
+    {"InterfaceTabSheet", -1, 15400, "::/settings_interface.htm", nullptr},
+    {"InterfaceEventsTabSheet", 12, 15405, "::/settings_events.htm", nullptr},
+    {"SoundsTabSheet", 12, 15420, "::/settings_sound.htm", nullptr},
+    {"HotKeysTabSheet", 12, 15470, "::/settings_hotkeys.htm", nullptr},
+    {"OtherTabSheet", -1, 15350, "::/settings_other.htm", nullptr},
+    {"FTPExplorerTabSheet", 16, 15490, "::/settings_ftpex.htm", nullptr},
+    {"KVTopTabSheet", 16, 15500, "::/settings_kvtop.htm", nullptr},
+    {"PlugInsTabSheet", -1, 15550, "::/settings_plugins.htm", nullptr},
+}};
+
+} // namespace
+
+const TOptionsPageInfo& OptionsPageInfo(int page)
+{
+    return Pages[size_t(page)];
+}
