@@ -603,6 +603,7 @@ private:
     void RegisterSpeedModeActions();
     void AddSpeedModeMenu();
     void RegisterToolBarActions();
+    void ApplyToolBarMenuTexts();
     QString BandList() const;
     QAction* ToolButtonAction(const MainToolBar::TTBButton& entry);
     void AddToolButton(const MainToolBar::TTBButton& entry);

@@ -218,6 +218,17 @@ void TMainForm::RestoreToolBarLayout()
     for (int id : shown)
         AddToolButton(Catalogue()[size_t(id)]);
     ApplyToolButtonCaptions();
+    ApplyToolBarMenuTexts();
+}
+
+// The toolbar cannot be hidden; its menus are titled after the actions that open them.
+void TMainForm::ApplyToolBarMenuTexts()
+{
+    ToolBar->toggleViewAction()->setVisible(false);
+    ToolbarPopupMenu->setTitle(ActionList->Action(QStringLiteral("ToolBarAdjustAction"))->text());
+    const QString speedMode = ActionList->Action(QStringLiteral("SpeedModeAction"))->text();
+    SpeedModePopupMenu->setTitle(speedMode);
+    SpeedModeMenuItem->setTitle(speedMode);
 }
 
 void TMainForm::ApplyToolButtonCaptions()
