@@ -1,5 +1,6 @@
 // The program block of kelvane: the application title, the main window that builds every service, the
 // message loop, and an orderly shutdown also on SIGTERM.
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QStringList>
@@ -9,6 +10,7 @@
 
 #include "app/MainFormFileInfoHost.h"
 #include "core/ConnectionTypes.h"
+#include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
 #include "dialogs/download/AddDownloadWindows.h"
 #include "dialogs/download/DownloadWindowsHost.h"
@@ -20,10 +22,30 @@
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MainFOptionsHost.h"
+#include "mainwindow/ToolBarAdjustF.h"
 #include "mainwindow/RunningInstance.h"
 #include "platform/Startup.h"
 
 namespace {
+
+// The site explorer's tool bar in the same adjust window as the main window's.
+bool AdjustSiteExplorerToolbar(TSiteExplorerForm& explorer, TMainForm& form)
+{
+    TProgrammOptions* options = form.Options();
+    if (!options)
+        return false;
+    TToolBarAdjustTarget target;
+    target.IsFTPExplorer = true;
+    target.LayoutSetting = QStringLiteral("ToolButtonsFTPExp");
+    target.Store = options->Registry.get();
+    target.Captions = &options->UseFTPExplorerToolButtonCaption;
+    target.CaptionsChanged = [&form] { form.SaveOptionsPending = true; };
+    for (const TTBButton& slot : explorer.ToolbarSlots)
+        target.Entries.push_back({slot.Index, slot.ShownByDefault, !slot.Action,
+                                  slot.Action ? slot.Action->text() : QString(), QIcon()});
+    TToolBarAdjustForm window(&explorer);
+    return window.Execute(target) == 1;
+}
 
 class TKeepDefaultConnectionType : public IConnectionTypeChooser {
 public:
@@ -90,8 +112,12 @@ int main(int argc, char** argv)
             return dialog.Execute(options, page);
         });
     mainForm->SetSiteExplorerFactory(
-        [](ISiteExplorerMainWindow& host) -> std::unique_ptr<ISiteExplorerWindow> {
-            return std::make_unique<TSiteExplorerForm>(&host);
+        [form = mainForm.get()](ISiteExplorerMainWindow& host) -> std::unique_ptr<ISiteExplorerWindow> {
+            auto explorer = std::make_unique<TSiteExplorerForm>(&host);
+            explorer->RunToolbarAdjust = [form](TSiteExplorerForm& shown) {
+                return AdjustSiteExplorerToolbar(shown, *form);
+            };
+            return explorer;
         });
     // Drops on the tree, part files and mirrors reach the intake's windows.
     addWindows.Road = [intake](const TAddDownloadRequest& request) {

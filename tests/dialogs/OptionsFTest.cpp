@@ -282,3 +282,45 @@ TEST_F(TOptionsFTest, ApplyStoresAndIsDisabledUntilTheNextChange)
 }
 
 } // namespace
+
+// The main window's "Settings..." runs the dialog the way the program block installs it, and the page
+// used last is the window's to remember.
+#include "mainwindow/MainActionList.h"
+#include "mainwindow/MainFOptionsHost.h"
+#include "mainwindow/MainFormHarness.h"
+
+namespace {
+
+class TSettingsCommandTest : public TMainFormHarness {};
+
+TEST_F(TSettingsCommandTest, SettingsOpensTheDialogOnThePageUsedLast)
+{
+    Start();
+    QAction* settings = Form->MainActionList()->Action("OptionsAction");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->text(), "Settings...");
+    EXPECT_TRUE(Form->MainActionList()->Menu("ActionMenuItem")->actions().contains(settings));
+    Form->SetOptionsDialogRunner([this](QWidget* owner, TProgrammOptions& options, int page) {
+        TMainFormOptionsHost host(*Form);
+        TOptionsForm dialog(host, owner);
+        return dialog.Execute(options, page);
+    });
+    QList<int> shown;
+    const auto openAndCloseOn = [&](int other) {
+        OnNextModal([&shown, other](QWidget* box) {
+            auto& dialog = *qobject_cast<TOptionsForm*>(box);
+            shown << dialog.ActivePage();
+            dialog.SelectPage(other);
+            dialog.findChild<QPushButton*>("OkSpeedButton")->click();
+        });
+        Form->MainActionList()->UpdateAll();
+        settings->trigger();
+    };
+    openAndCloseOn(11);
+    openAndCloseOn(4);
+    EXPECT_EQ(shown, QList<int>({0, 11}));
+    EXPECT_EQ(Form->LastOptionsPage, 4);
+    EXPECT_FALSE(Stored("OptExpanded").isEmpty());
+}
+
+} // namespace
