@@ -286,11 +286,13 @@ void TDownloadFTPFile::ParseRangeReply(int index, const QString& reply)
                 break;
             }
         }
+        TakeZipTailStart(e);
     } else if (reply == QLatin1String("REST")) {
         if (entry.Start < 0)
             entry.Start = entry.Current = 0;
         else
             entry.Current = 0;
+        TakeZipTailStart(0);
     }
 }
 

@@ -91,7 +91,9 @@ int TSectionTable::PickNextSection()
             e.Start = e.Current = ZipSuffixStart;
             return picked;
         }
-        if (!(zipAllowed && Engine->ZipMode() == 3))
+        // With nothing left to place (no entries chosen yet, or all placed) the picked entry goes on as it
+        // is; dropping it would only split the rest of the file again and again.
+        if (!(zipAllowed && Engine->ZipMode() == 3 && Engine->ZipRangeMissing()))
             return picked;
         const int placed = Engine->PlaceNextZipRange();
         if (placed >= 0)

@@ -5,6 +5,7 @@
 #include "engine/EngineMainWindowServices.h"
 #include "engine/ZIP.h"
 #include "engine/ZipFile.h"
+#include "peers/FtpPeers.h"
 #include "peers/NginxPeer.h"
 #include "support/TestEnv.h"
 
@@ -47,10 +48,10 @@ protected:
     {
         return TestEnv::ReadFile(Dir.path() + "/nginx/probe.log").split('\n');
     }
-    TDownloadFileData* Add(const QString& name)
+    TDownloadFileData* Add(const QString& name, const QString& url = {})
     {
         TAddDownloadParameters p;
-        p.URL = Nginx.Url(name);
+        p.URL = url.isEmpty() ? Nginx.Url(name) : url;
         p.SaveDir = Dir.path() + "/down/";
         QDir().mkpath(p.SaveDir);
         p.MaxSections = 1;
@@ -175,6 +176,22 @@ TEST_F(RemoteZipTest, RepairFetchesOnlyTheMergedDamagedRanges)
     ASSERT_EQ(requests.size(), 1) << requests.join('\n').toStdString();
     EXPECT_TRUE(requests[0].contains("|bytes=" + QByteArray::number(layout.Offsets[1]) + "-|206|"))
         << requests[0].toStdString();
+}
+
+TEST_F(RemoteZipTest, FtpDownloadWithItsDirectoryKnownButNothingChosenArrivesWhole)
+{
+    Peers::TFtpPeer ftp;
+    const QString made = Dir.filePath("made.zip");
+    MakeThreeEntryZip(made, 5);
+    ASSERT_TRUE(ftp.AddFile("pack.zip", TestEnv::ReadFile(made)));
+    ASSERT_TRUE(ftp.Start(Peers::TFtpPeer::Vsftpd));
+    TDownloadFileData* record = Add("pack.zip", ftp.BaseURL() + "/pack.zip");
+    record->StartEngine();
+    ASSERT_TRUE(WaitStopped(record)) << LogText().toStdString();
+    ASSERT_EQ(record->State, dsComplete) << LogText().toStdString();
+    EXPECT_EQ(Hash(record->TargetPath), Hash(made));
+    EXPECT_TRUE(LogText().contains("ZIP central directory at"))
+        << "the directory was learnt first, no entry chosen";
 }
 
 } // namespace
