@@ -27,6 +27,11 @@ int TMainFormFileInfoHost::EditCategory(int id)
     return id;
 }
 
+int TMainFormFileInfoHost::ShownCategoryID() const
+{
+    return Form ? Form->GetShownCategoryId() : 1;
+}
+
 void TMainFormFileInfoHost::ShowOptionsDialog(int page)
 {
     if (Form)

@@ -13,5 +13,6 @@ public:
 
     int AddCategory(int parentID) override;
     int EditCategory(int id) override;
+    int ShownCategoryID() const override;
     void ShowOptionsDialog(int page) override;
 };

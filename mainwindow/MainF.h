@@ -255,6 +255,8 @@ public:
     // The category shown before a history or portal node was chosen; closing the history returns to it.
     int LastNormalCategoryID = 1;
     THistoryPeriod GetHistoryPeriod() const;
+    // The category new downloads are proposed for: the default one while the history shows.
+    int GetShownCategoryId() const { return IsHistoryShown() ? 1 : ShowingCategoryID; }
     // Takes the records of the shown node's period (those holding the text, when one is given) into
     // ShownHistory, sets the panel's caption and answers the count; the rows follow with
     // FillHistoryListView.

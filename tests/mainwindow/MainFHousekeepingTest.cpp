@@ -16,6 +16,7 @@
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
+#include "mainwindow/MainFSiteExplorer.h"
 
 namespace {
 
@@ -100,7 +101,10 @@ TEST_F(TMainFHousekeepingTest, TheOptionsDialogOpensOnItsPageOneAtATime)
     EXPECT_TRUE(actions.Execute("OptionsAction"));
     Form->CategoryTree()->SelectCategoryNode(nidHistory);
     EXPECT_TRUE(actions.Execute("HistoryOptionsAction"));
-    EXPECT_EQ(pages, QList<int>({-1, 16}));
+    // The pop-ups' settings link and the site explorer's button take the same road.
+    static_cast<IBaloonHintActions&>(*Form).ShowOptionsDialog(5);
+    TMainFormSiteExplorerHost(*Form).ShowOptionsDialog(9, nullptr);
+    EXPECT_EQ(pages, QList<int>({-1, 16, 5, 9}));
     // Only the "History" node itself offers the history's settings and its recording switch.
     Form->CategoryTree()->SelectCategoryNode(100001);
     actions.UpdateAll();
