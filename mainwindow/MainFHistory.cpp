@@ -178,6 +178,13 @@ void TMainForm::ApplyHistoryTexts()
     for (int id : kHistoryCaptionIDs)
         captions << InterfaceText(lsMainForm, id);
     HistoryModel->SetColumnCaptions(captions);
+    if (auto* columns = HistoryView->findChild<QMenu*>(QStringLiteral("HistoryColumnsListViewPopupMenu"))) {
+        columns->setTitle(InterfaceText(lsMainMenu, 11051));
+        for (int tag = 1; tag < THistoryListModel::hcCount && tag <= columns->actions().size(); ++tag)
+            columns->actions()[tag - 1]->setText(captions.value(tag));
+    }
+    if (auto* rows = HistoryView->findChild<QMenu*>(QStringLiteral("ListViewHistoryPopupMenu")))
+        rows->setTitle(InterfaceText(lsMainForm, 12110));
 }
 
 THistoryPeriod TMainForm::GetHistoryPeriod() const
