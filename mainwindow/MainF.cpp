@@ -520,14 +520,15 @@ void TMainForm::FormDestroy()
     SetSitePasswordList(nullptr);
     Sites.reset();
     Referers.reset();
-    if (OptionsObject)
+    if (OptionsObject && !SettingsImported)
         OptionsObject->SaveOptions(true);
     SetProgrammOptions(nullptr);
     OptionsObject.reset();
     TimerMessageForm.reset();
     Balloons.reset();
     SpeedIndicator.reset();
-    StoreGeometry();
+    if (!SettingsImported)
+        StoreGeometry();
     SetLanguage(nullptr);
     LanguageTexts.reset();
     SetHistoryInterface(nullptr);

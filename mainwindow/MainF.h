@@ -195,6 +195,11 @@ public:
     // ---- services, owned; null before their step of start-up and after shutdown ----
     const TMainFolders& Folders() const { return FolderPaths; }
     T3RKRegistry* Registry() const { return SettingsStore.get(); }
+    // Settings and data files into a folder and back, by a selection mask (MainFSettingsTransfer.cpp);
+    // true when every chosen step succeeded.
+    bool ExportSettings(const QString& mask, const QString& folder);
+    bool ImportSettings(const QString& mask, const QString& folder);
+    QString SettingsTransferError() const { return TransferError; }
     TProgrammOptions* Options() const { return OptionsObject.get(); }
     TDownloadFileList* DownloadList() const { return List.get(); }
     TMyNodeList* Nodes() const { return NodeList.get(); }
@@ -553,11 +558,14 @@ private:
     bool Destroyed = false;
     bool ExitCommand = false; // the exit command closes; the close box may only hide
     bool CategoriesImported = false;
+    // An import replaced the stored settings: the program ends without writing its own back over them.
+    bool SettingsImported = false;
     qint64 LastInputMs = 0;
     bool PendingSounds[4] = {false, false, false, false};
 
     std::unique_ptr<TServiceScope> Services;
     std::unique_ptr<T3RKRegistry> SettingsStore;
+    QString TransferError;
     std::unique_ptr<QRecursiveMutex> GlobalLock;
     std::unique_ptr<TProgrammOptions> OptionsObject;
     std::unique_ptr<THistoryInterface> History;

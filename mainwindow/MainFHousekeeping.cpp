@@ -81,7 +81,7 @@ void TMainForm::EndSession()
     // published, since the session manager may still cancel the logout.
     SettingsStore->WriteSettings(
         {{"AddingURL", QString()}, {"AddingREF", QString()}, {"AddingURLOptions", QString()}});
-    if (OptionsObject) {
+    if (OptionsObject && !SettingsImported) {
         // The shown view's columns come from the view; the other layout is written as it is kept.
         if (IsHistoryShown())
             OptionsObject->SaveListColumns(false, true);
@@ -89,7 +89,8 @@ void TMainForm::EndSession()
             OptionsObject->SaveHistoryColumns(false, true);
         OptionsObject->SaveOptions(false);
     }
-    StoreGeometry(false);
+    if (!SettingsImported)
+        StoreGeometry(false);
     if (NodeList && !CategoriesImported)
         NodeList->SaveToFile();
 }

@@ -530,3 +530,19 @@ TEST_F(TMainFormTest, ScreenshotAfterStartUp)
 }
 
 } // namespace
+
+TEST_F(TMainFormTest, ExitAfterASettingsImportKeepsTheImportedValues)
+{
+    Start();
+    Form->resize(700, 500);
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/";
+    ASSERT_TRUE(Form->ExportSettings("1100000", path));
+    QByteArray kvr = TestEnv::ReadFile(path + "options.kvr");
+    kvr.append("\r\n[HKEY_CURRENT_USER\\Software\\3rk\\Kelvane]\r\n\"MainFormWidth\"=\"321\"\r\n");
+    TestEnv::WriteFile(path + "options.kvr", kvr);
+
+    ASSERT_TRUE(Form->ImportSettings("1100000", path)) << Form->SettingsTransferError().toStdString();
+    Form.reset();
+    EXPECT_EQ(Setting("MainFormWidth"), "321");
+}
