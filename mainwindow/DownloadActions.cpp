@@ -85,7 +85,14 @@ void TDownloadActions::Register()
     add(
         "RedownloadAction", [this](TSender) { ExecuteRedownload(); }, &TDownloadActions::UpdateRedownload);
     add(
-        "RestoreDeletedAction", [this](TSender) { List()->RestoreDeleted(IDText(Selected())); },
+        "RestoreDeletedAction",
+        [this](TSender) {
+            QList<int> inBin;
+            for (TDownloadFileData* record : List()->SelectedRecords(IDText(Selected())))
+                if (InBin(*record))
+                    inBin << record->ID;
+            List()->RestoreDeleted(IDText(inBin));
+        },
         &TDownloadActions::UpdateRestore);
     add(
         "PropertiesAction", [this](TSender) { ExecuteProperties(); }, &TDownloadActions::UpdateProperties)
@@ -342,14 +349,13 @@ bool TDownloadActions::ConfirmDelete(int count, bool fileFound)
     return answer == 6;
 }
 
+// Offered for a download in the recycle bin; while the bin is shown it stays in sight, disabled.
 void TDownloadActions::UpdateRestore(QAction& action)
 {
-    const QList<int> ids = Selected();
-    bool any = false;
-    for (TDownloadFileData* record :
-         List() ? List()->SelectedRecords(IDText(ids)) : std::vector<TDownloadFileData*>())
-        any = any || InBin(*record);
-    action.setEnabled(any && DownloadsShown());
+    const TDownloadFileData* first = DownloadsShown() ? FirstSelected() : nullptr;
+    const bool inBin = first && InBin(*first);
+    action.setVisible(inBin || Form.ShowingCategoryID == kRecycleBinNodeID);
+    action.setEnabled(inBin);
 }
 
 // ---- properties and windows ----
@@ -383,12 +389,17 @@ void TDownloadActions::ExecuteDownloadScreen()
 
 // ---- sections of the download whose log is shown ----
 
+TDownloadFileData* ShownSelectedDownload(const TMainForm& form, const QList<int>& selectedIDs)
+{
+    if (!form.DownloadList() || !form.Log() || form.IsHistoryShown())
+        return nullptr;
+    TDownloadFileData* shown = form.DownloadList()->FindByID(form.Log()->ShownID());
+    return shown && selectedIDs.contains(shown->ID) ? shown : nullptr;
+}
+
 TDownloadFileData* TDownloadActions::ShownDownload() const
 {
-    if (!List() || !Form.Log())
-        return nullptr;
-    TDownloadFileData* shown = List()->FindByID(Form.Log()->ShownID());
-    return shown && Selected().contains(shown->ID) ? shown : nullptr;
+    return ShownSelectedDownload(Form, Selected());
 }
 
 void TDownloadActions::UpdateAddSection(QAction& action)

@@ -22,6 +22,10 @@ struct TActionSelection {
 // A selection text: each ID followed by one blank.
 QString IDText(const QList<int>& ids);
 
+// The download whose log the log panel shows, when it is among the selected ones; the section commands
+// act on it alone. Null otherwise.
+TDownloadFileData* ShownSelectedDownload(const TMainForm& form, const QList<int>& selectedIDs);
+
 // The main window's actions on downloads and on the whole list: their update rules read the selection
 // and the list, their execute rules hand the work to the download list by ID. After every question they
 // look the downloads up again by ID.

@@ -51,12 +51,13 @@ TFileActions::TFileActions(TMainForm& form, TMainActionList& actions, std::funct
         if (TDownloadFileList* list = Form.DownloadList())
             move ? list->MoveFilesTo(IDText(ids)) : list->CopyFilesTo(IDText(ids));
     };
-    Actions.Add(
-        "CopyFileAction", [transfer](TSender) { transfer(false); },
-        [this](QAction& action) { UpdateFinishedSelected(action); });
-    Actions.Add(
-        "MoveFileAction", [transfer](TSender) { transfer(true); },
-        [this](QAction& action) { UpdateFinishedSelected(action); });
+    // The tool bar's twins run the same commands and follow their menu action's state.
+    for (const char* name : {"CopyFileAction", "CopyFileActionTB", "MoveFileAction", "MoveFileActionTB"}) {
+        const bool move = QByteArray(name).startsWith("Move");
+        Actions.Add(
+            name, [transfer, move](TSender) { transfer(move); },
+            [this](QAction& action) { UpdateFinishedSelected(action); });
+    }
 }
 
 QList<TDownloadFileData*> TFileActions::Selected() const
@@ -191,10 +192,13 @@ void TFileActions::ExecuteOpenFolder()
         ShellOpenDocument(record.SaveDir);
 }
 
+// Only a selection of finished downloads outside the recycle bin is copied or moved, as a whole.
 void TFileActions::UpdateFinishedSelected(QAction& action)
 {
     const QList<TDownloadFileData*> selected = Selected();
-    action.setEnabled(std::any_of(selected.begin(), selected.end(), [](const TDownloadFileData* r) {
+    const bool all = !selected.isEmpty() && std::all_of(selected.begin(), selected.end(), [](const TDownloadFileData* r) {
         return r->State == dsComplete && r->NodeID != kRecycleBinNodeID;
-    }));
+    });
+    action.setVisible(all);
+    action.setEnabled(all);
 }

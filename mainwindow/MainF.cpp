@@ -52,7 +52,10 @@
 #include "mainwindow/ListColors.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/LogPanel.h"
+#include "mainwindow/AutomationActions.h"
+#include "mainwindow/EventSounds.h"
 #include "mainwindow/MainActionList.h"
+#include "mainwindow/QueueActions.h"
 #include "mainwindow/MainMenu.h"
 #include "mainwindow/MainFLinkHost.h"
 #include "mainwindow/MainFDropBasket.h"
@@ -64,6 +67,7 @@
 #include "mainwindow/SchedulerActions.h"
 #include "mainwindow/MySkin.h"
 #include "mainwindow/TimeSpeedInd.h"
+#include "platform/Autostart.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/NamedMutex.h"
 #include "platform/Shell.h"
@@ -708,8 +712,19 @@ void TMainForm::UnregisterHotKey(int id)
 
 void TMainForm::QueueSound(int kind)
 {
-    if (OptionsObject && OptionsObject->UseSounds && kind >= 0 && kind < 4)
-        PendingSounds[kind] = true;
+    if (Sounds)
+        Sounds->QueueSound(kind);
+}
+
+void TMainForm::SetRunAtLogon(bool on)
+{
+    SetAutostartEntry(on, QStringLiteral("kelvane"), ApplicationTitle, QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("-autorun")});
+}
+
+bool TMainForm::SoundPending(int kind) const
+{
+    return Sounds && Sounds->Pending(kind);
 }
 
 
@@ -742,6 +757,9 @@ void TMainForm::BuildActions()
     RegisterHousekeepingActions();
     RegisterSpeedModeActions();
     RegisterToolBarActions();
+    QueueActions = std::make_unique<TQueueActions>(*this, *ActionList, *ListView);
+    AutomationActions = std::make_unique<TAutomationActions>(*this, *ActionList);
+    Sounds = std::make_unique<TEventSounds>(*this);
     BuildMainMenu(*ActionList);
     // A child of the window: its archive work reports back to it, and not once the window is gone.
     new TArchiveActions(*this, *ActionList, [this] { return ActionSelection(); });

@@ -50,6 +50,9 @@ class TLogPanel;
 class TMainActionList;
 class TDownloadActions;
 class TFileActions;
+class TQueueActions;
+class TAutomationActions;
+class TEventSounds;
 class TGlobalHotKeys;
 class TLinkIntake;
 class TMainFormLinkLists;
@@ -414,7 +417,8 @@ public:
                                       const QString& checkBoxCaption, bool& checked,
                                       const TMessageDialogOptions& options = {}) override;
     void BroadcastSettingsChanged() override;
-    void SetRunAtLogon(bool) override {}
+    // The desktop session starts the program, hidden, at login.
+    void SetRunAtLogon(bool on) override;
     bool IsHistoryShown() const override { return ShowingCategoryID > 99999; }
     bool IsPortalShown() const override { return ShowingCategoryID >= 70000 && ShowingCategoryID <= 99999; }
     bool IsUserActive() const override { return UserActive; }
@@ -491,7 +495,10 @@ public:
 
     // The window's handle as published in ApplicationHandle.
     virtual QString WindowHandleText();
-    bool SoundPending(int kind) const { return kind >= 0 && kind < 4 && PendingSounds[kind]; }
+    bool SoundPending(int kind) const;
+    TEventSounds* EventSounds() const { return Sounds.get(); }
+    TQueueActions* QueueCommands() const { return QueueActions.get(); }
+    TAutomationActions* AutomationCommands() const { return AutomationActions.get(); }
 
 signals:
     // The window closed for good: the program ends.
@@ -561,7 +568,6 @@ private:
     // An import replaced the stored settings: the program ends without writing its own back over them.
     bool SettingsImported = false;
     qint64 LastInputMs = 0;
-    bool PendingSounds[4] = {false, false, false, false};
 
     std::unique_ptr<TServiceScope> Services;
     std::unique_ptr<T3RKRegistry> SettingsStore;
@@ -595,6 +601,9 @@ private:
     TDialUpForm* DialUpForm = nullptr;
     std::unique_ptr<TSchedulerActions> AfterDoneActions;
     std::unique_ptr<TFileActions> FileActions;
+    std::unique_ptr<TQueueActions> QueueActions;
+    std::unique_ptr<TAutomationActions> AutomationActions;
+    std::unique_ptr<TEventSounds> Sounds;
 
     THistoryPanel* HistoryBar = nullptr;
     QTableView* HistoryView = nullptr;

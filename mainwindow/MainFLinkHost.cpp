@@ -3,6 +3,7 @@
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "engine/LinkParameters.h"
+#include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFLinkLists.h"
 
@@ -49,11 +50,12 @@ void TMainFormLinkHost::ShowMinimizeAction()
     }
 }
 
-// Downloads that start meanwhile open no progress window; the start/stop itself comes with the
-// download actions.
+// Downloads the hot key starts again open no progress window.
 void TMainFormLinkHost::TemporaryStartStopAction()
 {
     Form.TemporaryStartHold = 1;
+    if (TMainActionList* actions = Form.MainActionList())
+        actions->Execute("TemporaryStartStopAction");
 }
 
 void TMainFormLinkHost::SpeedModeAction(int mode)

@@ -4,10 +4,13 @@
 // actions: downloads are made in the states a test needs, rows are selected by ID in the real list view,
 // and actions are found by their object names.
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "core/ConnectionTypes.h"
@@ -59,6 +62,7 @@ protected:
         TMainFormParameters parameters;
         parameters.ProgramFolder = qEnvironmentVariable("KV_BINARY_DIR");
         parameters.StartTimer = false;
+        parameters.Clock = Clock;
         Form = std::make_unique<TMainForm>(parameters);
         return *Form;
     }
@@ -109,6 +113,18 @@ protected:
         return action;
     }
 
+    // Runs the event loop until `done` holds; false after the time-out.
+    static bool WaitFor(const std::function<bool()>& done, int ms = 60000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    // Empty: the current time.
+    std::function<QDateTime()> Clock;
     // Off for tests of real downloads: the built-in engines run.
     bool FakeEngines = true;
     QTemporaryDir Home;

@@ -65,6 +65,18 @@ inline void ClickOnNextModal(const QString& buttonName, QList<TSeenBox>* seen = 
         seen);
 }
 
+// Clicks the visible button of that caption on the next modal box.
+inline void ClickCaptionOnNextModal(const QString& caption, QList<TSeenBox>* seen = nullptr)
+{
+    OnNextModal(
+        [caption](QWidget* box) {
+            for (QPushButton* button : VisibleButtons(box))
+                if (button->text() == caption)
+                    button->click();
+        },
+        seen);
+}
+
 // The folder a test saves its screenshots in (beside the test executable, never committed).
 inline QString ScreenshotPath(const QString& name)
 {

@@ -21,15 +21,6 @@ protected:
         FakeEngines = false;
         TActionsFixture::SetUp();
     }
-    // Runs the event loop until `done` holds; false after the time-out.
-    static bool WaitFor(const std::function<bool()>& done, int ms = 60000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
     static int Workers(const TDownloadFileData* record)
     {
         const auto* engine = record ? dynamic_cast<const TDownloadFile*>(record->Engine.get()) : nullptr;
