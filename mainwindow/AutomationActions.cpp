@@ -40,7 +40,8 @@ bool SizeUnknown(const TDownloadFileData& record)
 
 } // namespace
 
-TAutomationActions::TAutomationActions(TMainForm& form, TMainActionList& actions) : Form(form), Actions(actions)
+TAutomationActions::TAutomationActions(TMainForm& form, TMainActionList& actions)
+    : Form(form), Actions(actions)
 {
     Register();
     BuildMaxDownloadsMenu();
@@ -55,10 +56,13 @@ void TAutomationActions::Register()
 {
     const auto checkable = [this](const char* name, TMainActionList::TExecuteRule execute,
                                   TMainActionList::TUpdateRule update) {
-        Actions.Add(name, std::move(execute), [this, update](QAction& action) {
-               if (Form.Options())
-                   update(action);
-           })->setCheckable(true);
+        Actions
+            .Add(name, std::move(execute),
+                 [this, update](QAction& action) {
+                     if (Form.Options())
+                         update(action);
+                 })
+            ->setCheckable(true);
     };
     // A plain switch of one setting, saved at once.
     const auto flip = [this, checkable](const char* name, bool TProgrammOptions::*setting) {
@@ -144,8 +148,9 @@ void TAutomationActions::UpdateAutoStartAllOnTime(QAction& action)
         action.setText(Text(lsMainMenu, 11068));
     } else {
         const QLocale locale = QLocale::system();
-        const QString when = due.date() == Form.Now().date() ? locale.toString(due.time(), QLocale::ShortFormat)
-                                                             : locale.toString(due, QLocale::ShortFormat);
+        const QString when = due.date() == Form.Now().date()
+                                 ? locale.toString(due.time(), QLocale::ShortFormat)
+                                 : locale.toString(due, QLocale::ShortFormat);
         action.setText(Text(lsMainMenu, 11069).replace("%1", when));
     }
     action.setToolTip(action.text());
@@ -187,14 +192,15 @@ void TAutomationActions::ExecuteAutoStartAllOnTime()
     }
     bool accepted = false;
     const QString answer =
-        QInputDialog::getText(&Form, Text(lsUserMessages, 14240), Text(lsUserMessages, 14241), QLineEdit::Normal,
-                              store->ReadSetting(kStartAnswerName), &accepted);
+        QInputDialog::getText(&Form, Text(lsUserMessages, 14240), Text(lsUserMessages, 14241),
+                              QLineEdit::Normal, store->ReadSetting(kStartAnswerName), &accepted);
     store = Form.Registry();
     if (!accepted || answer.trimmed().isEmpty() || !store)
         return;
     const QDateTime start = ParseStartMoment(answer, Form.Now());
     if (!start.isValid()) {
-        Form.ShowMessageDialog(1, Text(lsGeneralMessages, 13053), Text(lsUserMessages, 14242), 10, "OK", "OK");
+        Form.ShowMessageDialog(1, Text(lsGeneralMessages, 13053), Text(lsUserMessages, 14242), 10, "OK",
+                               "OK");
         return;
     }
     Form.AutoStartAllTime = start;
@@ -266,8 +272,9 @@ QList<int> TAutomationActions::SizeCheckIDs() const
     if (!list || Form.IsHistoryShown())
         return ids;
     for (const TDownloadFileData* record : list->SelectedRecords(IDText(Form.SelectedDownloadIDs())))
-        if (record->NodeID != kRecycleBinNodeID && (record->State == dsPaused || record->State == dsWaiting) &&
-            SizeUnknown(*record) && record->DownloadedSize <= 0)
+        if (record->NodeID != kRecycleBinNodeID &&
+            (record->State == dsPaused || record->State == dsWaiting) && SizeUnknown(*record) &&
+            record->DownloadedSize <= 0)
             ids << record->ID;
     return ids;
 }

@@ -56,6 +56,7 @@
 #include "mainwindow/EventSounds.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/QueueActions.h"
+#include "mainwindow/ZipPreviewActions.h"
 #include "mainwindow/MainMenu.h"
 #include "mainwindow/MainFLinkHost.h"
 #include "mainwindow/MainFDropBasket.h"
@@ -760,6 +761,7 @@ void TMainForm::BuildActions()
     QueueActions = std::make_unique<TQueueActions>(*this, *ActionList, *ListView);
     AutomationActions = std::make_unique<TAutomationActions>(*this, *ActionList);
     Sounds = std::make_unique<TEventSounds>(*this);
+    ZipPreview = std::make_unique<TZipPreviewActions>(*this, *ActionList);
     BuildMainMenu(*ActionList);
     // A child of the window: its archive work reports back to it, and not once the window is gone.
     new TArchiveActions(*this, *ActionList, [this] { return ActionSelection(); });

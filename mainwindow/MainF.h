@@ -53,6 +53,7 @@ class TFileActions;
 class TQueueActions;
 class TAutomationActions;
 class TEventSounds;
+class TZipPreviewActions;
 class TGlobalHotKeys;
 class TLinkIntake;
 class TMainFormLinkLists;
@@ -604,6 +605,7 @@ private:
     std::unique_ptr<TQueueActions> QueueActions;
     std::unique_ptr<TAutomationActions> AutomationActions;
     std::unique_ptr<TEventSounds> Sounds;
+    std::unique_ptr<TZipPreviewActions> ZipPreview;
 
     THistoryPanel* HistoryBar = nullptr;
     QTableView* HistoryView = nullptr;

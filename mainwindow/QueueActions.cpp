@@ -73,13 +73,15 @@ void TQueueActions::Register()
     const auto update = [this](void (TQueueActions::*rule)(QAction&)) {
         return [this, rule](QAction& action) { (this->*rule)(action); };
     };
-    Actions.Add(
-        "MoveUPAction", [this](TSender) { View.MoveSelectionUp(); },
-        [this](QAction& action) { UpdateMove(action, true); })
+    Actions
+        .Add(
+            "MoveUPAction", [this](TSender) { View.MoveSelectionUp(); },
+            [this](QAction& action) { UpdateMove(action, true); })
         ->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
-    Actions.Add(
-        "MoveDownAction", [this](TSender) { View.MoveSelectionDown(); },
-        [this](QAction& action) { UpdateMove(action, false); })
+    Actions
+        .Add(
+            "MoveDownAction", [this](TSender) { View.MoveSelectionDown(); },
+            [this](QAction& action) { UpdateMove(action, false); })
         ->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
     Actions.Add(
         "MoveToTopAction", [this](TSender) { MoveToEnd(true); },
@@ -94,28 +96,30 @@ void TQueueActions::Register()
         {"NormalPriorityAction", pNormal}, {"HighPriorityAction", pHigh}, {"LowPriorityAction", pLow}};
     for (const auto& [name, priority] : priorities) {
         const quint8 value = priority;
-        Actions.Add(
-                   name, [this, value](TSender) { SetPriorityForSelection(value); },
-                   [this, value](QAction& action) { UpdatePriority(action, value); })
+        Actions
+            .Add(
+                name, [this, value](TSender) { SetPriorityForSelection(value); },
+                [this, value](QAction& action) { UpdatePriority(action, value); })
             ->setCheckable(true);
     }
     Actions.Add(
-        "SortByExtensionsAction", [this](TSender sender) { ExecuteSort(true, sender == TMainActionList::ByUser); },
+        "SortByExtensionsAction",
+        [this](TSender sender) { ExecuteSort(true, sender == TMainActionList::ByUser); },
         update(&TQueueActions::UpdateSort));
     Actions.Add(
-        "SortByPriorityAction", [this](TSender sender) { ExecuteSort(false, sender == TMainActionList::ByUser); },
+        "SortByPriorityAction",
+        [this](TSender sender) { ExecuteSort(false, sender == TMainActionList::ByUser); },
         update(&TQueueActions::UpdateSort));
-    Actions.Add(
-               "NeedQueryOnSortAction",
-               [this](TSender) {
-                   if (TProgrammOptions* options = Form.Options()) {
-                       options->NeedQueryOnSort = !options->NeedQueryOnSort;
-                       options->SaveOptions();
-                   }
-               },
-               [this](QAction& action) {
-                   action.setChecked(Form.Options() && Form.Options()->NeedQueryOnSort);
-               })
+    Actions
+        .Add(
+            "NeedQueryOnSortAction",
+            [this](TSender) {
+                if (TProgrammOptions* options = Form.Options()) {
+                    options->NeedQueryOnSort = !options->NeedQueryOnSort;
+                    options->SaveOptions();
+                }
+            },
+            [this](QAction& action) { action.setChecked(Form.Options() && Form.Options()->NeedQueryOnSort); })
         ->setCheckable(true);
     Actions.Add("MarkAsReadAction", [this](TSender) { MarkSelection(true); });
     Actions.Add("MarkAsUnreadAction", [this](TSender) { MarkSelection(false); });
@@ -246,13 +250,15 @@ bool TQueueActions::IsPrioritizable(const TDownloadFileData& record) const
 {
     if (record.NodeID == kRecycleBinNodeID)
         return false;
-    return record.State != dsComplete || (Form.Nodes() && Form.Nodes()->IsInside(record.NodeID, kAutoUpdateRootID));
+    return record.State != dsComplete ||
+           (Form.Nodes() && Form.Nodes()->IsInside(record.NodeID, kAutoUpdateRootID));
 }
 
 bool TQueueActions::SelectionHasPrioritizable() const
 {
-    for (const TDownloadFileData* record : Form.DownloadList() ? Form.DownloadList()->SelectedRecords(IDText(Selected()))
-                                                               : std::vector<TDownloadFileData*>())
+    for (const TDownloadFileData* record : Form.DownloadList()
+                                               ? Form.DownloadList()->SelectedRecords(IDText(Selected()))
+                                               : std::vector<TDownloadFileData*>())
         if (IsPrioritizable(*record))
             return true;
     return false;
@@ -304,9 +310,9 @@ void TQueueActions::ExecuteSort(bool byExtension, bool bySender)
         return;
     if (options->NeedQueryOnSort) {
         bool ask = true;
-        const int answer = Form.ShowMessageDialogWithDontAsk(3, Text(lsGeneralMessages, 13054),
-                                                             Text(lsMainMenu, 11088), 30, "YES NO", "YES",
-                                                             Text(lsUserMessages, 14082), ask);
+        const int answer =
+            Form.ShowMessageDialogWithDontAsk(3, Text(lsGeneralMessages, 13054), Text(lsMainMenu, 11088), 30,
+                                              "YES NO", "YES", Text(lsUserMessages, 14082), ask);
         if (Form.Options())
             Form.Options()->NeedQueryOnSort = ask;
         if (answer != 6 || !DownloadsShown())
@@ -333,7 +339,8 @@ void TQueueActions::MarkSelection(bool read)
             ids << record->ID;
     if (ids.isEmpty())
         return;
-    read ? Form.DownloadList()->MarkReadByIDs(IDText(ids)) : Form.DownloadList()->MarkUnreadByIDs(IDText(ids));
+    read ? Form.DownloadList()->MarkReadByIDs(IDText(ids))
+         : Form.DownloadList()->MarkUnreadByIDs(IDText(ids));
     View.SelectDownloadIDs(ids);
 }
 

@@ -44,8 +44,8 @@ bool SetAutostartEntry(bool on, const QString& name, const QString& title, const
         exec << DesktopExecArgument(argument);
     QString oneLineTitle = title;
     oneLineTitle.replace('\n', ' ');
-    const QString entry = "[Desktop Entry]\nType=Application\nName=" + oneLineTitle + "\nExec=" + exec.join(' ') +
-                          "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+    const QString entry = "[Desktop Entry]\nType=Application\nName=" + oneLineTitle +
+                          "\nExec=" + exec.join(' ') + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(entry.toUtf8()) >= 0 && file.commit();
 }

@@ -12,6 +12,7 @@
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
+#include "engine/ZIP.h"
 #include "mainwindow/AutomationActions.h"
 #include "mainwindow/DownloadActions.h"
 #include "mainwindow/EventSounds.h"
@@ -91,7 +92,8 @@ TEST_F(TAutomationActionsTest, OneSoundPlaysForABurstOfEventsChosenByImportance)
     const TCase cases[] = {
         {{1, 0}, false, true, 0}, // a finished download without the all-done watch: the added sound only
         {{1, 0}, true, true, 1},
-        {{3, 1, 0}, true, false, -1}, // an error switched off still silences the others
+        {{3, 1, 0}, true, false, -1}, // an error switched off still silences the
+                                      // others
         {{3, 2}, true, true, 3},
         {{2, 1}, true, true, 2},
         {{0}, false, true, 0},
@@ -107,7 +109,8 @@ TEST_F(TAutomationActionsTest, OneSoundPlaysForABurstOfEventsChosenByImportance)
         EXPECT_TRUE(sounds.SoundTimer()->isActive());
         sounds.SoundTimerTimer();
         const QList<QStringList> expected =
-            c.Played < 0 ? QList<QStringList>() : QList<QStringList>{{player, Home.path() + "/" + files[c.Played]}};
+            c.Played < 0 ? QList<QStringList>()
+                         : QList<QStringList>{{player, Home.path() + "/" + files[c.Played]}};
         EXPECT_EQ(Launcher.Started, expected) << c.Events.size() << " events, played " << c.Played;
         for (int event = 0; event < 4; ++event)
             EXPECT_FALSE(Form->SoundPending(event));
@@ -293,7 +296,8 @@ TEST_F(TAutomationActionsTest, SizeCheckCopyMoveAndRestoreAreOfferedForTheSelect
         Select(c.Selection);
         EXPECT_EQ(Action("GetSizeAction")->isVisible(), c.SizeCheck);
         EXPECT_EQ(Action("GetSizeAction")->isEnabled(), c.SizeCheck);
-        for (const char* name : {"CopyFileAction", "CopyFileActionTB", "MoveFileAction", "MoveFileActionTB"}) {
+        for (const char* name :
+             {"CopyFileAction", "CopyFileActionTB", "MoveFileAction", "MoveFileActionTB"}) {
             EXPECT_EQ(Action(name)->isEnabled(), c.CopyMove) << name;
             EXPECT_EQ(Action(name)->isVisible(), c.CopyMove) << name;
         }
@@ -342,10 +346,83 @@ TEST_F(TAutomationActionsTest, StartingWithTheDesktopSessionIsAnAutostartEntry)
     file.close();
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(text.contains("\nType=Application\n"));
-    EXPECT_TRUE(text.contains("\nExec=" + DesktopExecArgument(QCoreApplication::applicationFilePath()) + " -autorun\n"));
+    EXPECT_TRUE(text.contains("\nExec=" + DesktopExecArgument(QCoreApplication::applicationFilePath()) +
+                              " -autorun\n"));
     Form->SetRunAtLogon(false);
     EXPECT_FALSE(QFile::exists(entry));
     Form->SetRunAtLogon(false); // nothing to remove is no failure
+}
+
+TEST_F(TAutomationActionsTest, TheZipContentsCommandShowsAKnownDirectoryOrRestartsAZipForIt)
+{
+    Start();
+    const auto zipState = [](TDownloadFileData* record, int mode, qint64 offset, bool active) {
+        record->Zip = std::make_shared<TZIP>();
+        record->Zip->Mode = mode;
+        record->Zip->DirectoryOffset = offset;
+        record->Zip->Active = active;
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TDownloadFileData*)> Prepare;
+        bool Visible;
+        bool Enabled;
+        int Caption;
+    };
+    const TCase cases[] = {
+        {"plain.zip", [](TDownloadFileData*) {}, true, true, 11226},
+        {"UPPER.ZIP", [](TDownloadFileData*) {}, true, true, 11226},
+        {"known.bin", [&](TDownloadFileData* r) { zipState(r, TZIP::DirectoryKnown, 900, false); }, true,
+         true, 11225},
+        {"busy.zip", [&](TDownloadFileData* r) { zipState(r, TZIP::DirectoryRequested, 0, true); }, true,
+         false, 11226},
+        {"off.zip", [&](TDownloadFileData* r) { zipState(r, TZIP::Off, 0, false); }, true, false, 11226},
+        {"pending.zip", [](TDownloadFileData* r) { r->PendingFileName = "x"; }, false, false, 11226},
+        {"noresume.zip", [](TDownloadFileData* r) { r->ResumeMode = 1; }, false, false, 11226},
+        {"done.zip", [](TDownloadFileData* r) { r->State = dsComplete; }, false, false, 11226},
+        {"binned.zip", [](TDownloadFileData* r) { r->NodeID = kRecycleBinNodeID; }, false, false, 11226},
+        {"plain.iso", [](TDownloadFileData*) {}, false, false, 11226},
+    };
+    for (const TCase& c : cases) {
+        TDownloadFileData* record = Add(c.Name, dsPaused);
+        c.Prepare(record);
+        Form->ShowingCategoryID = record->NodeID == kRecycleBinNodeID ? kRecycleBinNodeID : 1;
+        Form->FillDownloadListView();
+        Select({record});
+        QAction* action = Action("ZIPPreviewAction");
+        EXPECT_EQ(action->isVisible(), c.Visible) << c.Name;
+        EXPECT_EQ(action->isEnabled(), c.Enabled) << c.Name;
+        if (c.Visible)
+            EXPECT_EQ(action->text(), Form->InterfaceText(lsMainMenu, c.Caption)) << c.Name;
+        EXPECT_EQ(Action("ZIPPreviewActionTB")->isEnabled(), c.Enabled) << c.Name;
+    }
+    Form->ShowingCategoryID = 1;
+    Form->FillDownloadListView();
+
+    // Little received: restarted for the directory at once; much received: only after a yes.
+    TDownloadFileData* small = Add("small.zip", dsPaused);
+    small->DownloadedSize = 5000;
+    Select({small});
+    Action("ZIPPreviewAction")->trigger();
+    EXPECT_EQ(small->ZipContentsMode, 2);
+    EXPECT_EQ(small->DownloadedSize, 0);
+
+    TDownloadFileData* large = Add("large.zip", dsPaused);
+    large->DownloadedSize = 20000;
+    Select({large});
+    QList<TSeenBox> seen;
+    ClickCaptionOnNextModal("No", &seen);
+    Action("ZIPPreviewAction")->trigger();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen.first().Text, Form->InterfaceText(lsUserMessages, 14146));
+    EXPECT_EQ(large->DownloadedSize, 20000) << "no keeps what arrived";
+    ClickCaptionOnNextModal("Yes");
+    Action("ZIPPreviewAction")->trigger();
+    EXPECT_EQ(large->ZipContentsMode, 2);
+    EXPECT_EQ(large->DownloadedSize, 0);
+
+    Select({small, large});
+    EXPECT_FALSE(Action("ZIPPreviewAction")->isVisible()) << "one download at a time";
 }
 
 } // namespace

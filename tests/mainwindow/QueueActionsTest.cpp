@@ -1,9 +1,9 @@
 // The queue-order, priority, stop-for-a-while, section-limit, sort and read-mark commands of the main
 // window, driven by object name on the real window and list view with fixture lists; the stop for a while
 // also on a real download from nginx, whose file must arrive whole after the restart.
-#include <algorithm>
 #include <QMenu>
 #include <QRandomGenerator>
+#include <algorithm>
 
 #include "ActionsFixture.h"
 #include "ModalAnswers.h"
@@ -33,7 +33,10 @@ protected:
     {
         QString names;
         for (int row = 0; row < View()->model()->rowCount(); ++row)
-            names += qobject_cast<TDownloadListModel*>(View()->model())->RecordAt(row)->URL.section('/', -1).left(1);
+            names += qobject_cast<TDownloadListModel*>(View()->model())
+                         ->RecordAt(row)
+                         ->URL.section('/', -1)
+                         .left(1);
         return names;
     }
     bool Enabled(const QString& name) { return Action(name)->isEnabled(); }
@@ -85,7 +88,8 @@ TEST_F(TQueueActionsTest, MovesKeepTheSelectionInItsOrderAndAreOfferedOnlyAwayFr
     EXPECT_FALSE(Enabled("MoveUPAction"));
 }
 
-TEST_F(TQueueActionsTest, PriorityMarksShowTheOneSharedPriorityAndCommandsSkipFinishedOnesOutsideUpdatedCategories)
+TEST_F(TQueueActionsTest,
+       PriorityMarksShowTheOneSharedPriorityAndCommandsSkipFinishedOnesOutsideUpdatedCategories)
 {
     Start();
     Form->Nodes()->AddNode(5, 0, 1, "updates", QString(), QString(), 0, true);
@@ -106,8 +110,9 @@ TEST_F(TQueueActionsTest, PriorityMarksShowTheOneSharedPriorityAndCommandsSkipFi
         }
         Select(chosen);
         QString checked;
-        for (const auto& [name, mark] : {std::pair{"NormalPriorityAction", "N"}, std::pair{"HighPriorityAction", "H"},
-                                         std::pair{"LowPriorityAction", "L"}})
+        for (const auto& [name, mark] :
+             {std::pair{"NormalPriorityAction", "N"}, std::pair{"HighPriorityAction", "H"},
+              std::pair{"LowPriorityAction", "L"}})
             if (Action(name)->isChecked())
                 checked += mark;
         EXPECT_EQ(checked, c.Checked) << c.Priorities.size();
@@ -125,7 +130,8 @@ TEST_F(TQueueActionsTest, PriorityMarksShowTheOneSharedPriorityAndCommandsSkipFi
     EXPECT_TRUE(Form->QueueCommands()->SelectionHasPrioritizable());
     Action("HighPriorityAction")->trigger();
     EXPECT_EQ(paused->Priority, 1);
-    EXPECT_EQ(finished->Priority, 0) << "a finished download outside the updated categories keeps its priority";
+    EXPECT_EQ(finished->Priority, 0)
+        << "a finished download outside the updated categories keeps its priority";
     EXPECT_EQ(updated->Priority, 1) << "a finished download of an updated category takes it";
     EXPECT_FALSE(Form->QueueCommands()->IsPrioritizable(*bin));
     Select({finished});
@@ -297,7 +303,8 @@ TEST_F(TQueueActionsNginxTest, AStopForAWhileOfARealDownloadResumesAndTheFileArr
     Select({List().FindByID(id)});
     Action("StartAction")->trigger();
     const auto record = [&] { return List().FindByID(id); };
-    ASSERT_TRUE(WaitFor([&] { return record()->DownloadedSize > 256 * 1024 && List().GetActiveCount() > 0; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return record()->DownloadedSize > 256 * 1024 && List().GetActiveCount() > 0; }));
     ClickCaptionOnNextModal("OK");
     ASSERT_TRUE(Action("TemporaryStartStopAction")->isEnabled());
     Action("TemporaryStartStopAction")->trigger();
