@@ -1,4 +1,5 @@
 #include "mainwindow/LinkIntake.h"
+#include "mainwindow/ClipMon.h"
 
 #include <QFile>
 #include <QFileInfo>

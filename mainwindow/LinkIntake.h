@@ -11,6 +11,7 @@
 class QWidget;
 class T3RKRegistry;
 class TMessageWindow;
+class TClipboardMonitor;
 class TProgrammOptions;
 
 // What the link intake needs of the main window.
@@ -126,7 +127,7 @@ private:
     std::unique_ptr<TMessageWindow> Window;
     TAddDownloadWindowFactory WindowFactory;
     std::array<TAddWindowSlot, MaxAddWindows> AddWindows;
-    QMetaObject::Connection ClipboardWatch;
+    std::unique_ptr<TClipboardMonitor> ClipboardMonitor;
 };
 
 // The tagged option text as the add-download window may take it: a "filename" element holding a path

@@ -7,6 +7,7 @@
 #include "core/Reg3rk.h"
 #include "core/URL.h"
 #include "core/XMLFunc.h"
+#include "mainwindow/ClipMon.h"
 #include "mainwindow/LinkIntake.h"
 
 void TLinkIntake::ClipboardChanged(const QString& clipboardText)
@@ -40,13 +41,16 @@ void TLinkIntake::ClipboardChanged(const QString& clipboardText)
 
 void TLinkIntake::SetClipboardMonitoring(bool on)
 {
-    QObject::disconnect(ClipboardWatch);
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!on || !clipboard)
-        return;
-    ClipboardWatch = connect(clipboard, &QClipboard::dataChanged, this, [this, clipboard] {
-        const QMimeData* data = clipboard->mimeData();
-        if (data && data->hasText())
-            ClipboardChanged(data->text());
-    });
+    if (!ClipboardMonitor) {
+        if (!on)
+            return;
+        ClipboardMonitor = std::make_unique<TClipboardMonitor>();
+        ClipboardMonitor->OnChange = [this](TClipboardMonitor&) {
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+            if (data && data->hasText())
+                ClipboardChanged(data->text());
+        };
+    }
+    ClipboardMonitor->SetEnabled(on);
 }

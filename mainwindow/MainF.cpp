@@ -66,7 +66,9 @@
 #include "mainwindow/PluginManager.h"
 #include "mainwindow/RunningInstance.h"
 #include "mainwindow/SchedulerActions.h"
+#include "mainwindow/BannerList.h"
 #include "mainwindow/MySkin.h"
+#include "mainwindow/NetworkActivity.h"
 #include "mainwindow/TimeSpeedInd.h"
 #include "platform/Autostart.h"
 #include "platform/GlobalHotKeys.h"
@@ -168,6 +170,7 @@ void TMainForm::FormCreate()
     SetProgrammOptions(OptionsObject.get());
     OptionsObject->LoadOptions();
     CreateHistoryAndTree();
+    CreateBannerList();
     setWindowTitle(PortableMode ? QStringLiteral("%1 Portable %2").arg(ApplicationTitle, VersionText)
                                 : QStringLiteral("%1 %2").arg(ApplicationTitle, VersionText));
     CreateDownloadList();

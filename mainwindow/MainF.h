@@ -71,6 +71,8 @@ class TRefererList;
 class TSitePasswordList;
 class TTimeSpeedIndicator;
 class TMySkin;
+class TNetworkActivity;
+class TBannerList;
 class TIndicatorPaintBox;
 class IToolbarPictures;
 struct TSpeedGraphLook;
@@ -212,6 +214,10 @@ public:
     // The current skin's pictures and colours; the toolbar takes its pictures through ToolbarPictures.
     TMySkin* Skin() const { return SkinObject.get(); }
     const IToolbarPictures* ToolbarPictures() const;
+    // The row above the lists; the toolbar belongs at its left, before the speed graph.
+    QWidget* ToolBarPanelWidget() const { return ToolBarPanel; }
+    // The banners the progress windows show, read once at start-up.
+    TBannerList* Banners() const { return BannerListObject.get(); }
     // The skin's pictures for the graph, the tree, the pop-ups and the toolbar, after a change of skin.
     void ReapplySkin();
     TLanguage* Texts() const { return LanguageTexts.get(); }
@@ -333,7 +339,7 @@ public:
     virtual void StepLogView(int lines);
     virtual void ParseUrlListText(const QString& text);
     virtual bool IsConnectionReady() const;
-    virtual bool NetworkActivityOf(const QString& /*programs*/, QString& /*activeProgram*/) { return false; }
+    virtual bool NetworkActivityOf(const QString& programs, QString& activeProgram);
     void StartAllAction();
 
     // ---- language and skin menus ----
@@ -526,6 +532,7 @@ private:
     void BuildWidgets();
     void CreateBaloonHint();
     void ApplyStartupSkin();
+    void CreateBannerList();
     void CreateSpeedGraph();
     TSpeedGraphLook SpeedGraphLook() const;
     QList<QIcon> MessageKindIcons() const;
@@ -580,7 +587,10 @@ private:
     std::unique_ptr<TDownloadFileList> List;
     std::unique_ptr<TTimeSpeedIndicator> SpeedIndicator;
     std::unique_ptr<TMySkin> SkinObject;
+    std::unique_ptr<TNetworkActivity> NetworkCheck;
+    std::unique_ptr<TBannerList> BannerListObject;
     TIndicatorPaintBox* IndicatorPaintBox = nullptr;
+    QWidget* ToolBarPanel = nullptr;
     std::unique_ptr<TSitePasswordList> Sites;
     std::unique_ptr<TRefererList> Referers;
     std::unique_ptr<TLanguage> LanguageTexts;

@@ -2,8 +2,8 @@
 // that take its pictures and colours (the speed graph, the category tree, the pop-ups, the toolbar).
 #include "mainwindow/MainF.h"
 
+#include <QBoxLayout>
 #include <QFileInfo>
-#include <QMenuBar>
 #include <QStyle>
 
 #include "core/Reg3rk.h"
@@ -75,8 +75,18 @@ TSpeedGraphLook TMainForm::SpeedGraphLook() const
 
 void TMainForm::CreateSpeedGraph()
 {
-    // At the right end of the window's top row; the toolbar panel takes it in when it exists.
-    IndicatorPaintBox = new TIndicatorPaintBox(menuBar());
+    // The panel above the lists: the toolbar goes at its left, the graph stays at its right end.
+    QWidget* content = takeCentralWidget();
+    auto* frame = new QWidget(this);
+    auto* rows = new QVBoxLayout(frame);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    ToolBarPanel = new QWidget(frame);
+    ToolBarPanel->setObjectName(QStringLiteral("ToolBarPanel"));
+    auto* panelRow = new QHBoxLayout(ToolBarPanel);
+    panelRow->setContentsMargins(2, 2, 2, 2);
+    panelRow->addStretch(1);
+    IndicatorPaintBox = new TIndicatorPaintBox(ToolBarPanel);
     IndicatorPaintBox->setObjectName(QStringLiteral("IndicatorPaintBox"));
     IndicatorPaintBox->setFixedSize(TTimeSpeedIndicator::MaxWidth,
                                     SkinObject ? SkinObject->IndicatorHeight : 40);
@@ -84,7 +94,11 @@ void TMainForm::CreateSpeedGraph()
         if (SpeedIndicator)
             SpeedIndicator->Paint(painter);
     };
-    menuBar()->setCornerWidget(IndicatorPaintBox, Qt::TopRightCorner);
+    panelRow->addWidget(IndicatorPaintBox);
+    rows->addWidget(ToolBarPanel);
+    if (content)
+        rows->addWidget(content, 1);
+    setCentralWidget(frame);
     SpeedIndicator->Reconfigure(SpeedGraphLook());
 }
 

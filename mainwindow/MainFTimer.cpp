@@ -17,6 +17,7 @@
 #include "mainwindow/MainFDropBasket.h"
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MessageF.h"
+#include "mainwindow/NetworkActivity.h"
 #include "mainwindow/PluginManager.h"
 #include "mainwindow/TimeSpeedInd.h"
 #include "platform/NamedMutex.h"
@@ -390,4 +391,11 @@ void TMainForm::AskStartAtTime()
         }
     }
     WasOfflineForAutoStart = true;
+}
+
+bool TMainForm::NetworkActivityOf(const QString& programs, QString& activeProgram)
+{
+    if (!NetworkCheck)
+        NetworkCheck = std::make_unique<TNetworkActivity>();
+    return NetworkCheck->IsActive(programs, activeProgram);
 }

@@ -157,11 +157,15 @@ void TMySkin::ReadConfiguration(const QString& configFile)
         for (const TIntKey& k : IntKeys)
             if (key == QLatin1String(k.Key)) {
                 known = true;
-                this->*k.Field = value.toInt(&ok);
+                const int number = value.toInt(&ok);
+                if (ok)
+                    this->*k.Field = number;
             }
         if (key == QLatin1String("DrawToolbarByWinXP")) {
             known = true;
-            DrawToolbarByWinXP = value.toInt(&ok) != 0;
+            const int number = value.toInt(&ok);
+            if (ok)
+                DrawToolbarByWinXP = number != 0;
         }
         // A value that does not convert ends the reading; what was read stays.
         if (known && !ok)

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -363,6 +364,49 @@ TEST_F(LinkIntakeTest, TheClipboardIsFollowedOnlyWhileMonitoringIsOn)
     QGuiApplication::clipboard()->setText("http://127.0.0.1/unwatched.zip");
     TestEnv::Spin(200);
     EXPECT_EQ(Shown.size(), 1u);
+}
+
+// A link that another program puts on the X clipboard reaches the intake. The test runs itself again on a
+// display of its own (Xvfb), where the clipboard is the X server's, and xclip owns the selection.
+TEST_F(LinkIntakeTest, ALinkCopiedByAnotherProgramOnTheDisplayReachesTheIntake)
+{
+    if (qEnvironmentVariableIsEmpty("KV_XVFB_CHILD")) {
+        int display = 90;
+        while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+            ++display;
+        QProcess xvfb;
+        xvfb.start("Xvfb",
+                   {":" + QString::number(display), "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+        ASSERT_TRUE(xvfb.waitForStarted(5000));
+        ASSERT_TRUE(TestEnv::WaitUntil(
+            [&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }, 10000));
+        QProcess child;
+        ASSERT_TRUE(TestEnv::StartSelf(
+            child, "LinkIntakeTest.ALinkCopiedByAnotherProgramOnTheDisplayReachesTheIntake",
+            {{"KV_XVFB_CHILD", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":" + QString::number(display)}},
+            QProcess::MergedChannels));
+        const bool finished = child.waitForFinished(60000);
+        const QByteArray output = child.readAll();
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(child.exitCode(), 0) << output.constData();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    Host.Settings.DownloadExtensions = "zip";
+    Intake.SetClipboardMonitoring(true);
+    QProcess xclip;
+    xclip.start("xclip", {"-quiet", "-selection", "clipboard"});
+    ASSERT_TRUE(xclip.waitForStarted(5000));
+    xclip.write("http://127.0.0.1/copied-elsewhere.zip");
+    xclip.closeWriteChannel();
+    const bool seen = TestEnv::WaitUntil([&] { return !Shown.empty(); }, 15000);
+    xclip.kill();
+    xclip.waitForFinished(5000);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(Shown[0].Request.URL, "http://127.0.0.1/copied-elsewhere.zip");
 }
 
 TEST_F(LinkIntakeTest, EachHotKeyRunsItsAction)
