@@ -100,11 +100,15 @@ void DeleteIfExists(const QString& path)
 }
 
 // The files of an unfinished download: its ZIP state, its part file and the section table's reserve.
-void DeletePartFiles(TDownloadFileData& record)
+// Unless forGood the part file, what was received so far, goes to the trash.
+void DeletePartFiles(TDownloadFileData& record, bool forGood = true)
 {
     const QString target = record.TargetPath;
     DeleteIfExists(target + ".DAT");
-    DeleteIfExists(target + ".KVF");
+    if (forGood || !QFile::exists(target + ".KVF"))
+        DeleteIfExists(target + ".KVF");
+    else
+        DeleteToRecycleBin(target + ".KVF");
     DeleteIfExists(target + ".KVFr");
 }
 
@@ -366,7 +370,7 @@ bool TDownloadFileList::DeleteDownloads(const QString& ids, bool completeOnly, b
                 record->RetireEngine();
                 if (record->State != dsPaused && record->State != dsError)
                     record->SetState(dsPaused);
-                DeletePartFiles(*record);
+                DeletePartFiles(*record, forGood);
             }
         }
         SetModified();

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QTabBar>
 
@@ -80,7 +81,8 @@ void TDownloadActions::Register()
         &TDownloadActions::UpdateDelete)
         ->setShortcut(QKeySequence::Delete);
     add(
-        "DeleteWithFileAction", [this](TSender) { ExecuteDelete(false); }, &TDownloadActions::UpdateDelete)
+        "DeleteWithFileAction", [this](TSender) { ExecuteDelete(false); },
+        &TDownloadActions::UpdateDeleteWithFile)
         ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     add(
         "RedownloadAction", [this](TSender) { ExecuteRedownload(); }, &TDownloadActions::UpdateRedownload);
@@ -303,6 +305,29 @@ void TDownloadActions::UpdateDelete(QAction& action)
 {
     const TDownloadFileData* first = List() ? FirstSelected() : nullptr;
     action.setEnabled(first && (Form.IsHistoryShown() || !InBin(*first)));
+}
+
+QList<TDownloadFileData*> SelectedDownloads(const TMainForm& form, const std::function<QList<int>()>& ids)
+{
+    QList<TDownloadFileData*> records;
+    TDownloadFileList* list = form.DownloadList();
+    if (!list || form.IsHistoryShown() || !ids)
+        return records;
+    for (TDownloadFileData* record : list->SelectedRecords(IDText(ids())))
+        records << record;
+    return records;
+}
+
+bool DownloadFileExists(const TDownloadFileData& record)
+{
+    const QString& target = record.TargetPath;
+    return !target.isEmpty() && QFileInfo(record.State == dsComplete ? target : target + ".KVF").isFile();
+}
+
+void TDownloadActions::UpdateDeleteWithFile(QAction& action)
+{
+    const TDownloadFileData* first = List() ? FirstSelected() : nullptr;
+    action.setEnabled(first && DownloadFileExists(*first) && !Form.IsHistoryShown() && !InBin(*first));
 }
 
 // The user's delete moves the downloads into the recycle bin; with Ctrl or Shift held, or from the delete

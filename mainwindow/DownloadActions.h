@@ -21,6 +21,10 @@ struct TActionSelection {
 
 // A selection text: each ID followed by one blank.
 QString IDText(const QList<int>& ids);
+// The downloads of the selected rows, none while the history is shown.
+QList<TDownloadFileData*> SelectedDownloads(const TMainForm& form, const std::function<QList<int>()>& ids);
+// The download's own file is there: its finished file, or the part file of an unfinished one.
+bool DownloadFileExists(const TDownloadFileData& record);
 
 // The download whose log the log panel shows, when it is among the selected ones; the section commands
 // act on it alone. Null otherwise.
@@ -64,6 +68,7 @@ private:
     void UpdateRedownload(QAction& action);
     void ExecuteRedownload();
     void UpdateDelete(QAction& action);
+    void UpdateDeleteWithFile(QAction& action);
     void ExecuteDelete(bool bySender);
     bool ConfirmDelete(int count, bool fileFound);
     void UpdateDeleteAllDownloaded(QAction& action);

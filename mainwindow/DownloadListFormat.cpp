@@ -1,6 +1,7 @@
 #include "mainwindow/DownloadListFormat.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <limits>
 
 #include "core/ExtFunc.h"
@@ -30,15 +31,53 @@ QString StateCell(const TDownloadFileData& record, bool byteSizes)
     return StateText(record);
 }
 
+// The system's decimal separator, without grouping (sizes group their digits only as byte counts).
+QString DecimalText(double value, int decimals)
+{
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', decimals);
+}
+
 } // namespace
 
 QString FormatSize(qint64 bytes, bool byteSizes)
 {
+    return FormatSize(bytes, 2, 1, byteSizes);
+}
+
+QString FormatSize(qint64 bytes, int megabyteDecimals, int kilobyteDecimals, bool byteSizes)
+{
     if (byteSizes)
         return FormatWithThousands(bytes);
-    if (bytes <= 1048576)
-        return QString::number(bytes / 1024.0, 'f', 1) + " KB";
-    return QString::number(bytes / 1048576.0, 'f', 2) + " MB";
+    const bool kilobytes = bytes <= 1048576;
+    const int decimals = kilobytes ? kilobyteDecimals : megabyteDecimals;
+    if (decimals < 1 || decimals > 3)
+        return {};
+    const double value = kilobytes ? bytes / 1024.0 : bytes / 1048576.0;
+    return DecimalText(value, decimals) + (kilobytes ? " KB" : " MB");
+}
+
+QString ShortenMiddle(const QString& text, int maximum)
+{
+    if (text.size() <= maximum)
+        return text;
+    const int half = maximum / 2;
+    QString shortened = text;
+    shortened.remove(half - 1, text.size() - maximum + 3);
+    return shortened.insert(half - 1, QStringLiteral("..."));
+}
+
+QString FormatFloat(const QString& pattern, double value)
+{
+    static const QRegularExpression run(QStringLiteral("[0#]+(\\.[0#]*)?"));
+    const QRegularExpressionMatch match = run.match(pattern);
+    if (!match.hasMatch())
+        return pattern;
+    const int decimals = std::max(0, int(match.capturedLength(1)) - 1);
+    QString result = pattern;
+    return result.replace(match.capturedStart(), match.capturedLength(),
+                          DecimalText(value, decimals));
 }
 
 QString SpeedText(int bytesPerSecond, bool byteSizes)

@@ -10,6 +10,15 @@ namespace DownloadListFormat {
 
 // With byteSizes the byte count with thousands separators; up to 1048576 bytes "0.0 KB", above "0.00 MB".
 QString FormatSize(qint64 bytes, bool byteSizes);
+// The size text of the main window and its dialogs: with byteSizes the count with thousands separators;
+// otherwise up to 1048576 bytes (and any negative count) in kilobytes with 1 to 3 decimals, above in
+// megabytes with 1 to 3 decimals, with the system's decimal separator. Other decimal counts give "".
+QString FormatSize(qint64 bytes, int megabyteDecimals, int kilobyteDecimals, bool byteSizes);
+// A text longer than `maximum` loses its middle to "...", so that it is exactly `maximum` long.
+QString ShortenMiddle(const QString& text, int maximum);
+// A number written by a pattern such as "0.00 KB/s": the first run of 0, # and one decimal point is
+// replaced by the value with as many decimals as the run has after its point.
+QString FormatFloat(const QString& pattern, double value);
 // Empty for 0 or less; with byteSizes "1 234 B/s", else "0.00 KB/s".
 QString SpeedText(int bytesPerSecond, bool byteSizes);
 // Downloaded share in whole percent (cut, not rounded); -1 when the size is unknown or unbounded.

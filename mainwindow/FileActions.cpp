@@ -62,13 +62,7 @@ TFileActions::TFileActions(TMainForm& form, TMainActionList& actions, std::funct
 
 QList<TDownloadFileData*> TFileActions::Selected() const
 {
-    QList<TDownloadFileData*> records;
-    TDownloadFileList* list = Form.DownloadList();
-    if (!list || Form.IsHistoryShown() || !SelectedIDs)
-        return records;
-    for (TDownloadFileData* record : list->SelectedRecords(IDText(SelectedIDs())))
-        records << record;
-    return records;
+    return SelectedDownloads(Form, SelectedIDs);
 }
 
 QString TFileActions::MenuText(int id) const

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QSet>
 #include <QSplitter>
@@ -62,6 +63,9 @@
 #include "mainwindow/MainFDropBasket.h"
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MainFSiteExplorer.h"
+#include "mainwindow/MainFStatusBar.h"
+#include "mainwindow/MainFTray.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
 #include "mainwindow/RunningInstance.h"
@@ -69,6 +73,7 @@
 #include "mainwindow/BannerList.h"
 #include "mainwindow/MySkin.h"
 #include "mainwindow/NetworkActivity.h"
+#include "mainwindow/SiteActions.h"
 #include "mainwindow/TimeSpeedInd.h"
 #include "platform/Autostart.h"
 #include "platform/GlobalHotKeys.h"
@@ -331,26 +336,17 @@ void TMainForm::BuildWidgets()
             });
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
+    StatusPanels = new TMainStatusBar(this);
+    setStatusBar(StatusPanels);
     BuildActions();
-    StatusLabel = new QLabel(this);
-    StatusLabel->setObjectName(QStringLiteral("StatusBar"));
-    statusBar()->addWidget(StatusLabel, 1);
+    StatusBarLogic = std::make_unique<TMainFormStatusBar>(*this, *ActionList, *StatusPanels);
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(500);
     connect(Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
 
-    if (OptionsObject->ShowTrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
-        TrayIcon = new QSystemTrayIcon(windowIcon(), this);
-        TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
-        TrayIcon->setToolTip(ApplicationTitle);
-        connect(TrayIcon, &QSystemTrayIcon::activated, this, [this] {
-            showNormal();
-            activateWindow();
-        });
-        TrayIcon->show();
-    }
+    Tray = new TMainFormTray(*this);
 }
 
 void TMainForm::ApplyLanguageTexts()
@@ -369,6 +365,7 @@ void TMainForm::ApplyLanguageTexts()
     ApplyMainMenuTexts(*ActionList, [this](int section, int id) { return InterfaceText(section, id); },
                        ApplicationTitle);
     ApplyListViewTexts();
+    StatusPanels->RefererLabel = InterfaceText(lsMainForm, 12054);
     TreeView->ApplyLanguageTexts();
     ApplyViewMenuTexts();
     ApplyHistoryTexts();
@@ -595,7 +592,7 @@ void TMainForm::ExitActionExecute()
 
 bool TMainForm::TrayUsable() const
 {
-    return TrayIcon && TrayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    return Tray && Tray->Icon() && Tray->Icon()->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 // With the option set the close box keeps the program running: hidden in the tray, or minimised where
@@ -667,6 +664,27 @@ void TMainForm::UpdateDownloadListItem(int downloadID)
     RecountCategories = true;
     if (ListModel && !IsHistoryShown() && !IsPortalShown())
         ListModel->DownloadChanged(downloadID);
+}
+
+void TMainForm::RepaintSectionsIfSelected(const TDownloadFileData& record)
+{
+    if (StatusBarLogic)
+        StatusBarLogic->RepaintSectionsIfSelected(record.ID);
+}
+
+void TMainForm::ShowDownloadInList(int downloadID)
+{
+    if (!isVisible() || isMinimized())
+        showNormal();
+    if (!List || !ListModel || downloadID <= 0 || ShowingCategoryID >= 70000)
+        return;
+    if (ListModel->RowOfID(downloadID) < 0)
+        TreeView->SelectCategoryNode(1);
+    if (ListModel->RowOfID(downloadID) < 0)
+        return;
+    SelectDownloadListItem(downloadID);
+    activateWindow();
+    ListView->setFocus();
 }
 
 void TMainForm::SelectDownloadListItem(int downloadID)
@@ -765,6 +783,8 @@ void TMainForm::BuildActions()
     AutomationActions = std::make_unique<TAutomationActions>(*this, *ActionList);
     Sounds = std::make_unique<TEventSounds>(*this);
     ZipPreview = std::make_unique<TZipPreviewActions>(*this, *ActionList);
+    SiteActionList = std::make_unique<TSiteActions>(*this, *ActionList, [this] { return ActionSelection(); });
+    BuildAppearanceActions();
     BuildMainMenu(*ActionList);
     // A child of the window: its archive work reports back to it, and not once the window is gone.
     new TArchiveActions(*this, *ActionList, [this] { return ActionSelection(); });

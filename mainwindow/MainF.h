@@ -77,6 +77,10 @@ class TIndicatorPaintBox;
 class IToolbarPictures;
 struct TSpeedGraphLook;
 struct TImageList;
+class TMainStatusBar;
+class TMainFormTray;
+class TSiteActions;
+class TMainFormStatusBar;
 
 // What the program block hands the main window: the folder of the program's own files and the command
 // line; tests also stop the timer from starting so that they drive the ticks, and set the clock.
@@ -235,6 +239,10 @@ public:
     // Link import, the caught-links window and the batch that adds its links.
     TMainFormLinkLists* LinkLists() const { return LinkListActions.get(); }
     TDownloadListModel* ListViewModel() const { return ListModel; }
+    TMainStatusBar* MainStatusBar() const { return StatusPanels; }
+    TMainFormStatusBar* StatusBarPanels() const { return StatusBarLogic.get(); }
+    // The site explorer, site manager, category folder and file-menu actions.
+    TSiteActions* SiteActions() const { return SiteActionList.get(); }
     // The FTP site explorer, made on first use by the factory the program block sets; null without one.
     void SetSiteExplorerFactory(TSiteExplorerFactory factory) { ExplorerFactory = std::move(factory); }
     ISiteExplorerWindow* SiteExplorer();
@@ -247,6 +255,21 @@ public:
     static int IsoWeek(const QDate& date);
     // The tray exists and the desktop has a tray to show it in.
     bool TrayUsable() const;
+    // The tray icon and its menu; the icon is null where there is none.
+    TMainFormTray* TrayArea() const { return Tray; }
+    // The title of the last balloon the tray showed.
+    QString LastBalloonTitle;
+    // ---- appearance (MainFAppearance.cpp) ----
+    void SetMainFont(const QString& name, int size);
+    void FontDialogActionExecute();
+    // The font chosen in the font window: applied, stored, and the status bar written anew.
+    void FontDialogApply(const QFont& font);
+    // Once per installation the balloon of completed downloads is switched on.
+    void EnableTrayCompleteHintOnce();
+    // The two bitmap resources of a progress-indicator picture number (0 to 17).
+    static QPair<int, int> ProgressIndicatorResources(int pictureID);
+    void Color0Click(int tag);
+    QMenu* ProgressIndicatorMenu() const { return IndicatorMenu.get(); }
     // Milliseconds since the user's last key or mouse input in the program's windows.
     int GetIdleMilliseconds() const;
 
@@ -446,6 +469,7 @@ public:
     void FillDownloadListView() override;
     void UpdateDownloadListItem(int downloadID) override;
     void SelectDownloadListItem(int downloadID) override;
+    void RepaintSectionsIfSelected(const TDownloadFileData& record) override;
     void RequestListRefresh() override { RefillListView = true; }
     void RequestQueueRun() override { RunQueue = true; }
     void RequestFreeClosedSockets() override { ++ParkedSocketCount; }
@@ -483,7 +507,9 @@ public:
     void ShowCompletionPopup(TDownloadFileData& record) override;
 
     // ---- IBaloonHintActions ----
-    void ShowDownloadInList(int downloadID) override { SelectDownloadListItem(downloadID); }
+    // Shows the main window with the download's row selected, showing all downloads when the category
+    // shown does not hold it.
+    void ShowDownloadInList(int downloadID) override;
     // The notification pop-up; null outside the window's lifetime.
     TMyBaloonHint* BaloonHint() const { return Balloons.get(); }
     bool IsRunningScheduledStart() const override { return StartedBySchedule; }
@@ -616,6 +642,7 @@ private:
     std::unique_ptr<TAutomationActions> AutomationActions;
     std::unique_ptr<TEventSounds> Sounds;
     std::unique_ptr<TZipPreviewActions> ZipPreview;
+    std::unique_ptr<TSiteActions> SiteActionList;
 
     THistoryPanel* HistoryBar = nullptr;
     QTableView* HistoryView = nullptr;
@@ -646,14 +673,18 @@ private:
     QSlider* SpeedTrackBar = nullptr;
     TToolBarAdjustForm* ToolBarAdjustForm = nullptr;
     QTimer* Timer = nullptr;
-    QSystemTrayIcon* TrayIcon = nullptr;
+    TMainFormTray* Tray = nullptr;
     TCategoryTree* TreeView = nullptr;
     TDownloadListView* ListView = nullptr;
     TDownloadListModel* ListModel = nullptr;
     TLogPanel* LogPanel = nullptr;
-    QLabel* StatusLabel = nullptr;
+    TMainStatusBar* StatusPanels = nullptr;
+    std::unique_ptr<TMainFormStatusBar> StatusBarLogic;
     TMainActionList* ActionList = nullptr;
     void BuildActions();
+    void BuildAppearanceActions();
+    // Opened from the progress windows, none of them its parent.
+    std::unique_ptr<QMenu> IndicatorMenu;
     void SetupDownloadListView();
     void RegisterListViewActions();
     void ApplyListViewTexts();

@@ -5,6 +5,7 @@
 #include "engine/LinkParameters.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/MainFTray.h"
 #include "mainwindow/MainFLinkLists.h"
 
 QWidget* TMainFormLinkHost::Window()
@@ -35,6 +36,11 @@ QString TMainFormLinkHost::Argument(int index) const
 bool TMainFormLinkHost::WindowShown() const
 {
     return Form.isVisible() && !Form.isMinimized();
+}
+
+bool TMainFormLinkHost::TaskbarCreated()
+{
+    return Form.TrayArea() && Form.TrayArea()->TaskbarCreated();
 }
 
 void TMainFormLinkHost::ShowMinimizeAction()

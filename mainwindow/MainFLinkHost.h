@@ -33,7 +33,7 @@ public:
     void ParseUrlList(const QString& text) override;
     void OpenCommandLineFile(const QString& file, const QString& second) override;
     void ReportUnreadableFile(const QString& path) override;
-    bool TaskbarCreated() override { return false; }
+    bool TaskbarCreated() override;
     void RaisePluginEvent(const QString& event, const QString& parameters) override;
     void SetClipboardText(const QString& text) override;
     bool SharedAddWindowShows(const QString&) override { return false; }

@@ -19,6 +19,7 @@
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/DownloadListView.h"
 #include "mainwindow/FindF.h"
+#include "mainwindow/ListCellHints.h"
 #include "mainwindow/ListColors.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
@@ -31,6 +32,7 @@ void TMainForm::SetupDownloadListView()
     ListModel->SetOptions(OptionsObject.get(), Colors.get());
     ListView->SetOptions(OptionsObject.get());
     ListView->SetupListColumns();
+    new TListCellHints(*ListView);
     ListView->SetActionRunner([this](const QString& name) {
         return ActionList && ActionList->Execute(name, TMainActionList::ByUser);
     });
@@ -98,8 +100,6 @@ void TMainForm::FillDownloadListViewNow()
     ListModel->Refill();
     RecountCategories = false;
     TreeView->CountCategoryDownloads();
-    StatusLabel->setText(
-        FormatMessageText(InterfaceText(lsMainForm, 12002), QString::number(ListModel->rowCount())));
 }
 
 // A click on a column sorts the list by it (the same column again reverses the order).

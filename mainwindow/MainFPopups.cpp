@@ -1,5 +1,6 @@
 // The main window's notices: the program's own pop-up window and the tray icon's balloons.
 #include "mainwindow/MainF.h"
+#include "mainwindow/MainFTray.h"
 
 #include "core/ProgrammOptions.h"
 #include "engine/DownloadFileData.h"
@@ -48,5 +49,6 @@ void TMainForm::ShowTrayBalloon(const QString& title, const QString& text, int i
     static const QSystemTrayIcon::MessageIcon icons[] = {QSystemTrayIcon::NoIcon,
                                                          QSystemTrayIcon::Information,
                                                          QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
-    TrayIcon->showMessage(title.left(63), text.left(255), icons[iconKind], seconds * 1000);
+    LastBalloonTitle = title;
+    Tray->Icon()->showMessage(title.left(63), text.left(255), icons[iconKind], seconds * 1000);
 }

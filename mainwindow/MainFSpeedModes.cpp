@@ -2,6 +2,7 @@
 // the notices to the browsers' toolbar bands: settings changes, a speed sample every second, the whole
 // graph on request and the closing notice.
 #include "mainwindow/MainF.h"
+#include "mainwindow/MainStatusBar.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -200,7 +201,7 @@ void TMainForm::SetSpeedTrackBarVisible(bool show)
         const QSignalBlocker quiet(SpeedTrackBar);
         SpeedTrackBar->setValue(OptionsObject->CurrentSpeedLimit());
     }
-    SpeedTrackBar->setVisible(show);
+    StatusPanels->ShowTrackBar(SpeedTrackBar, show);
 }
 
 void TMainForm::SpeedTrackBarChange(int position)

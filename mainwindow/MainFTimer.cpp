@@ -274,6 +274,7 @@ void TMainForm::FirstTick()
     AddNewUrlMutex->Create(QStringLiteral("KelvaneAddNewUrl"), true);
     Timer60Phase = ((1 - IsoWeek(Now().date()) + 62) % 60 + 60) % 60;
     SettingsStore->WriteSetting(QStringLiteral("HadError"), QString());
+    EnableTrayCompleteHintOnce();
     if (!PortableMode) {
         // No browser window of the old browser exists here to report its helper's work.
         SettingsStore->WriteSetting(QStringLiteral("IEHlpWorkDll"), QString());

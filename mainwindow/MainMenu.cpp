@@ -27,7 +27,8 @@ const TMenuEntry MenuTable[] = {
       "NormalPriorityAction", "HighPriorityAction", "LowPriorityAction", "", "MoveUPAction", "MoveDownAction",
       "MoveToTopAction", "MoveToBottomAction", "TemporaryStartStopAction", "", "CopyURLAction",
       "OpenFileAction", "OpenFolderAction", "DownloadScreenAction", "RedownloadAction", "CopyFileAction",
-      "MoveFileAction", "RestoreDeletedAction", "GetSizeAction", "ZIPPreviewAction", "", "AddNewSectionAction", "RemoveSectionAction", "",
+      "MoveFileAction", "RestoreDeletedAction", "GetSizeAction", "ZIPPreviewAction", "", "AddNewSectionAction",
+      "RemoveSectionAction", "", "OpenWithFTPExplorerAction", "SitePropertiesAction", "WinMenuAction", "",
       "PropertiesAction"}},
     {"ActionMenuItem",
      11040,
@@ -38,8 +39,10 @@ const TMenuEntry MenuTable[] = {
      11280,
      {"AutoStartAllAction", "AutoStartAllOnInetFireAction", "AutoStartAllOnTimeAction", "AutoReconnectAction", "",
       "AutoHangUpAction", "AutoShutDownAction", "AutoHibernateAction", "AutoStandByAction", "AutoQuitAction", "",
-      "DialAction"}},
-    {"HelpMenuItems", 11080, {"HomePageAction", "EmailAction", "BugReportAction", "", "AboutAction"}},
+      "DialAction", "", "FTPExplorerAction", "SiteManagerAction", "OpenNodeFolderAction", "FontDialogAction"}},
+    {"HelpMenuItems",
+     11080,
+     {"HomePageAction", "EmailAction", "OnlineSupportAction", "BugReportAction", "", "AboutAction"}},
 };
 
 struct TActionText {
@@ -123,6 +126,14 @@ const TActionText ActionTexts[] = {
     // Their captions name the folder once an archive is selected (the archive actions' update rule).
     {"UnZIPToFolderAction", 11238, 0, ""},
     {"UnZIPToFolderAndOpenAction", 11255, 0, ""},
+    {"FTPExplorerAction", 11300, 0, " (F7)"},
+    {"OpenWithFTPExplorerAction", 11301, 0, ""},
+    {"SitePropertiesAction", 11249, 0, ""},
+    {"SiteManagerAction", 11302, 0, ""},
+    {"OpenNodeFolderAction", 11303, 0, ""},
+    {"WinMenuAction", 11304, 0, ""},
+    {"OnlineSupportAction", 11305, 0, ""},
+    {"FontDialogAction", 11306, 0, ""},
 };
 
 // The section of the main window's texts follows from the id's range.

@@ -132,7 +132,7 @@ TEST_F(DownloadFileListSelectionsTest, DownloadAgainKeepsTheOldFileOrStartsAfres
     EXPECT_FALSE(fresh.CheckSameFile);
 }
 
-TEST_F(DownloadFileListSelectionsTest, DeletingWithFilesTrashesFinishedFilesAndDropsPartFiles)
+TEST_F(DownloadFileListSelectionsTest, DeletingWithFilesTrashesFinishedAndPartFiles)
 {
     TDownloadFileData& done = WithFile(Add("http://127.0.0.1:1/done.zip", dsComplete), "done.zip");
     TestEnv::WriteFile(done.TargetPath + ".txt", "description");
@@ -149,6 +149,7 @@ TEST_F(DownloadFileListSelectionsTest, DeletingWithFilesTrashesFinishedFilesAndD
     EXPECT_TRUE(QFile::exists(Trashed("done.zip.txt")));
     EXPECT_FALSE(QFile::exists(gone.TargetPath)) << "already trashed by the first delete";
     EXPECT_FALSE(QFile::exists(part.TargetPath + ".KVF"));
+    EXPECT_TRUE(QFile::exists(Trashed("part.iso.KVF"))) << "what was received can be got back";
     EXPECT_FALSE(QFile::exists(part.TargetPath + ".KVFr"));
     EXPECT_TRUE(running.Calls.contains("Pause"));
     for (int position : {0, 1, 2, 4})

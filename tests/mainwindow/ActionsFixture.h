@@ -5,8 +5,8 @@
 // and actions are found by their object names.
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTemporaryDir>

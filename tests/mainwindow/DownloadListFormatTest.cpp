@@ -1,6 +1,7 @@
 // How the download list writes sizes, speeds, percentages, state cells and addresses.
 #include "mainwindow/DownloadListFormat.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -26,6 +27,34 @@ TEST(DownloadListFormatTest, SizesAndSpeeds)
     EXPECT_EQ(SpeedText(-5, true), "");
     EXPECT_EQ(SpeedText(2560, false), "2.50 KB/s");
     EXPECT_EQ(SpeedText(12345, true), "12 345 B/s");
+}
+
+TEST(DownloadListFormatTest, SizesWithChosenDecimalsShortLinksAndNumberPatterns)
+{
+    // The system's decimal separator in place of the point.
+    const auto d = [](QString text) { return text.replace('.', QLocale::system().decimalPoint()); };
+    struct TCase {
+        qint64 Bytes;
+        int MB, KB;
+        QString Size;
+    } const cases[] = {{1048576, 3, 2, d("1024.00 KB")},
+                       {1048577, 1, 3, d("1.0 MB")},
+                       {-2048, 1, 1, d("-2.0 KB")},
+                       {5000000, 4, 1, ""},
+                       {500, 1, 0, ""}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(FormatSize(c.Bytes, c.MB, c.KB, false), c.Size) << c.Bytes;
+    EXPECT_EQ(FormatSize(1234567, 1, 1, true), "1 234 567");
+
+    const QString link = "http://" + QString(113, 'a');
+    const QString shortened = ShortenMiddle(link, 100);
+    EXPECT_EQ(shortened.size(), 100);
+    EXPECT_EQ(shortened, link.left(49) + "..." + link.right(48));
+    EXPECT_EQ(ShortenMiddle("short", 100), "short");
+
+    EXPECT_EQ(FormatFloat("0.00 KB/s", 12.3), d("12.30 KB/s"));
+    EXPECT_EQ(FormatFloat("Speed: 0.0", 3), d("Speed: 3.0"));
+    EXPECT_EQ(FormatFloat("no digits", 3), "no digits");
 }
 
 TEST(DownloadListFormatTest, PercentIsCutAndNeedsABoundedSize)

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class TDownloadFileData;
+class TMainActionList;
+class TMainForm;
+class TSitePassword;
+
+// The main window's actions that hand the selected download or category to another tool: the FTP site
+// explorer, the site manager, the desktop (the category's folder, the downloaded files' menu, the
+// support page), and the copy of files into a folder.
+class TSiteActions {
+public:
+    TSiteActions(TMainForm& form, TMainActionList& actions, std::function<QList<int>()> selectedIDs);
+
+    // The settings window on a page; set by the window that provides it (nothing opens without it).
+    std::function<void(int page)> ShowOptionsDialog;
+    // The site-manager editor on an entry, or on a new one (entry null) for the host given; it answers
+    // whether the entry was stored. Set by the editor's window.
+    std::function<bool(TSitePassword* entry, const QString& host)> EditSite;
+
+    // Copies each file of the text (one path a line) into the folder, asking before it replaces a file.
+    void CopyFilesToFolder(const QString& files, const QString& folder);
+    // The files the desktop's file menu is shown for: each selected download's finished file, else its
+    // part file, when it exists.
+    QStringList WinMenuFiles() const;
+    // The address of the support page with the program's and the system's versions.
+    static QString SupportPageURL(const QString& systemVersion);
+
+private:
+    TMainForm& Form;
+    TMainActionList& Actions;
+    std::function<QList<int>()> SelectedIDs;
+
+    QList<TDownloadFileData*> Selected() const;
+    TDownloadFileData* OnlyDownload() const;
+    QString MenuText(int id) const;
+    void UpdateOpenWithExplorer(QAction& action);
+    void ExecuteOpenWithExplorer();
+    void UpdateSiteProperties(QAction& action);
+    void ExecuteSiteProperties();
+    void UpdateOpenNodeFolder(QAction& action);
+    void ExecuteOpenNodeFolder();
+    void UpdateWinMenu(QAction& action);
+    void ExecuteWinMenu();
+    bool CopyOneFile(const QString& source, const QString& folder);
+};
