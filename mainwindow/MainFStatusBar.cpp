@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "core/ExtFunc.h"
+#include "core/HistoryFileList.h"
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "engine/DownloadFile.h"
@@ -79,6 +80,10 @@ void TMainFormStatusBar::Update()
 {
     if (!Form.DownloadList())
         return;
+    if (Form.IsHistoryShown()) {
+        UpdateForHistory();
+        return;
+    }
     const QList<int> ids = Form.IsPortalShown() ? QList<int>() : Form.SelectedDownloadIDs();
     const bool everySecond = Form.TimerTag != StatusSecond;
     StatusSecond = Form.TimerTag;
@@ -99,6 +104,33 @@ void TMainFormStatusBar::Update()
         Bar.SetPanelWidth(TMainStatusBar::SectionsPanel, 0);
         Bar.ShowSectionsBar(false);
     }
+    ShowCounts(everySecond);
+    Bar.Hints[0] = StatusHint;
+}
+
+// The history's rows: the selected record's address, or the number and size of the selected records.
+void TMainFormStatusBar::UpdateForHistory()
+{
+    const bool everySecond = Form.TimerTag != StatusSecond;
+    StatusSecond = Form.TimerTag;
+    const QList<const THistoryFileData*> records = Form.SelectedHistoryRecords();
+    Bar.Tag = records.size() == 1 ? 1 : 0;
+    StatusHint = records.size() > 1 ? QString() : Text(12039);
+    if (records.size() == 1) {
+        Bar.SetPanelText(0, DownloadListFormat::MaskedURL(records.first()->URL));
+    } else if (records.size() > 1 && everySecond) {
+        qint64 size = 0;
+        for (const THistoryFileData* record : records)
+            size += std::max<qint64>(record->Size, 0);
+        const bool bytes = Form.Options() && Form.Options()->IUseByteSizes;
+        Bar.SetPanelText(0, FormatMessageText(Text(12038), QString::number(records.size()),
+                                              DownloadListFormat::FormatSize(size, 2, 1, bytes)));
+    } else if (records.isEmpty()) {
+        Bar.SetPanelText(0, QString());
+    }
+    SectionsID = 0;
+    Bar.SetPanelWidth(TMainStatusBar::SectionsPanel, 0);
+    Bar.ShowSectionsBar(false);
     ShowCounts(everySecond);
     Bar.Hints[0] = StatusHint;
 }
@@ -190,6 +222,12 @@ void TMainFormStatusBar::DoubleClick(const QPoint& at)
 // the referer opens.
 void TMainFormStatusBar::ClickOnLink(int x)
 {
+    if (Form.IsHistoryShown()) {
+        const QList<const THistoryFileData*> records = Form.SelectedHistoryRecords();
+        if (records.size() == 1 && Bar.Tag == 1 && x < Bar.TextEnd())
+            OpenWebAddress(records.first()->URL);
+        return;
+    }
     const QList<int> ids = Form.SelectedDownloadIDs();
     if (ids.size() != 1 || Bar.Tag != 1 || x >= Bar.TextEnd())
         return;

@@ -41,6 +41,7 @@ private:
     TDownloadFileData* Selected(int id) const;
     bool ShowsSections(const TDownloadFileData& record) const;
     QString LinkText(const TDownloadFileData& record) const;
+    void UpdateForHistory();
     void ShowOneDownload(TDownloadFileData* record);
     void ShowSelectionSummary(const QList<int>& ids);
     void ShowCounts(bool everySecond);

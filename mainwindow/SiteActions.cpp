@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "core/ExtFunc.h"
+#include "core/HistoryFileList.h"
 #include "core/Language.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
@@ -59,10 +60,7 @@ TSiteActions::TSiteActions(TMainForm& form, TMainActionList& actions, std::funct
     Actions.Add(
         "OpenWithFTPExplorerAction", [this](TSender) { ExecuteOpenWithExplorer(); },
         [this](QAction& action) { UpdateOpenWithExplorer(action); });
-    Actions.Add("SiteManagerAction", [this](TSender) {
-        if (ShowOptionsDialog)
-            ShowOptionsDialog(kSiteManagerPage);
-    });
+    Actions.Add("SiteManagerAction", [this](TSender) { Form.ShowOptionsDialog(&Form, kSiteManagerPage); });
     Actions.Add(
         "SitePropertiesAction", [this](TSender) { ExecuteSiteProperties(); },
         [this](QAction& action) { UpdateSiteProperties(action); });
@@ -94,22 +92,35 @@ QString TSiteActions::MenuText(int id) const
 
 // ---- FTP site explorer ----
 
+QString TSiteActions::ExplorerAddress() const
+{
+    if (Form.IsHistoryShown()) {
+        const QList<const THistoryFileData*> records = Form.SelectedHistoryRecords();
+        const bool ftp = records.size() == 1 && records.first()->URL.toLower().startsWith("ftp://");
+        return ftp ? records.first()->URL : QString();
+    }
+    const TDownloadFileData* record = OnlyDownload();
+    return record && record->Scheme() == QLatin1String("ftp") ? record->URL : QString();
+}
+
 void TSiteActions::UpdateOpenWithExplorer(QAction& action)
 {
-    const TDownloadFileData* record = OnlyDownload();
-    const bool enabled = record && record->Scheme() == QLatin1String("ftp");
+    const bool enabled = !ExplorerAddress().isEmpty();
     if (enabled != action.isEnabled())
         action.setVisible(enabled);
     action.setEnabled(enabled);
 }
 
+// A history record keeps no login: the explorer asks for one when the server wants it.
 void TSiteActions::ExecuteOpenWithExplorer()
 {
-    TDownloadFileData* record = OnlyDownload();
-    ISiteExplorerWindow* explorer = record ? Form.SiteExplorer() : nullptr;
+    const QString address = ExplorerAddress();
+    ISiteExplorerWindow* explorer = address.isEmpty() ? nullptr : Form.SiteExplorer();
     if (!explorer)
         return;
-    explorer->OpenSite(FolderOfURL(record->URL), record->User, record->Password);
+    const TDownloadFileData* record = Form.IsHistoryShown() ? nullptr : OnlyDownload();
+    explorer->OpenSite(FolderOfURL(address), record ? record->User : QString(),
+                       record ? record->Password : QString());
 }
 
 // ---- site manager ----
@@ -158,6 +169,11 @@ void TSiteActions::ExecuteOpenNodeFolder()
 
 void TSiteActions::UpdateWinMenu(QAction& action)
 {
+    if (Form.IsHistoryShown()) {
+        const QList<const THistoryFileData*> records = Form.SelectedHistoryRecords();
+        action.setEnabled(!records.isEmpty() && QFileInfo(records.first()->FileName).isFile());
+        return;
+    }
     const QList<TDownloadFileData*> selected = Selected();
     const TDownloadFileData* first = selected.isEmpty() ? nullptr : selected.first();
     action.setEnabled(first && DownloadFileExists(*first) && first->State != dsDownloading);
@@ -166,6 +182,10 @@ void TSiteActions::UpdateWinMenu(QAction& action)
 QStringList TSiteActions::WinMenuFiles() const
 {
     QStringList files;
+    if (Form.IsHistoryShown())
+        for (const THistoryFileData* record : Form.SelectedHistoryRecords())
+            if (QFileInfo(record->FileName).isFile())
+                files << record->FileName;
     for (const TDownloadFileData* record : Selected()) {
         if (record->TargetPath.isEmpty())
             continue;

@@ -18,8 +18,6 @@ class TSiteActions {
 public:
     TSiteActions(TMainForm& form, TMainActionList& actions, std::function<QList<int>()> selectedIDs);
 
-    // The settings window on a page; set by the window that provides it (nothing opens without it).
-    std::function<void(int page)> ShowOptionsDialog;
     // The site-manager editor on an entry, or on a new one (entry null) for the host given; it answers
     // whether the entry was stored. Set by the editor's window.
     std::function<bool(TSitePassword* entry, const QString& host)> EditSite;
@@ -27,7 +25,7 @@ public:
     // Copies each file of the text (one path a line) into the folder, asking before it replaces a file.
     void CopyFilesToFolder(const QString& files, const QString& folder);
     // The files the desktop's file menu is shown for: each selected download's finished file, else its
-    // part file, when it exists.
+    // part file, when it exists; in the history view the selected records' files that exist.
     QStringList WinMenuFiles() const;
     // The address of the support page with the program's and the system's versions.
     static QString SupportPageURL(const QString& systemVersion);
@@ -39,6 +37,8 @@ private:
 
     QList<TDownloadFileData*> Selected() const;
     TDownloadFileData* OnlyDownload() const;
+    // The address the explorer opens for the selection: one FTP download's or history record's; empty.
+    QString ExplorerAddress() const;
     QString MenuText(int id) const;
     void UpdateOpenWithExplorer(QAction& action);
     void ExecuteOpenWithExplorer();

@@ -6,13 +6,16 @@
 
 #include "ActionsFixture.h"
 #include "ModalAnswers.h"
+#include "core/HistoryFileList.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "core/SitePasswordList.h"
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/ListCellHints.h"
+#include "mainwindow/MainFStatusBar.h"
 #include "mainwindow/MainFTray.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/SiteActions.h"
 #include "mainwindow/SiteExplorerWindow.h"
 
@@ -293,3 +296,42 @@ TEST_F(TSiteActionsTest, CompletionBalloonIsSwitchedOnOnce)
 }
 
 } // namespace
+
+// In the history view the records take the downloads' place: an FTP record opens in the explorer at its
+// folder, a record's file gets the file menu, and the status bar shows the selected record's address.
+TEST_F(TSiteActionsTest, HistoryRecordsOpenInTheExplorerAndShowTheirAddress)
+{
+    const QString data = Home.path() + "/data/Kelvane/";
+    QDir().mkpath(data);
+    const QString kept = FilesFolder() + "kept.iso";
+    TestEnv::WriteFile(kept, "iso");
+    QString text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DownloadHistoryList>\r\n";
+    text += THistoryFileData(kept, 46000, 45999, 3, "ftp://127.0.0.1:21/pub/kept.iso", "").ToXML() + "\r\n";
+    text += THistoryFileData(FilesFolder() + "gone.zip", 46000, 45999, 3, "http://127.0.0.1:1/gone.zip", "")
+                .ToXML() +
+            "\r\n</DownloadHistoryList>\r\n";
+    ASSERT_TRUE(TestEnv::WriteFile(data + "history.xml", text.toUtf8()));
+    StartWithExplorer();
+    Form->CategoryTree()->SelectCategoryNode(100000);
+    ASSERT_TRUE(Form->IsHistoryShown());
+    QTableView* rows = Form->HistoryListView();
+    ASSERT_EQ(rows->model()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        rows->selectionModel()->select(rows->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const bool ftp = Form->SelectedHistoryRecords().first()->URL.startsWith("ftp");
+        EXPECT_EQ(Action("OpenWithFTPExplorerAction")->isEnabled(), ftp);
+        EXPECT_EQ(Action("WinMenuAction")->isEnabled(), ftp) << "only the kept file is there";
+        ++Form->TimerTag;
+        Form->MainActionList()->Execute("UpdateStatusBarAction");
+        EXPECT_EQ(Form->MainStatusBar()->PanelText(0), Form->SelectedHistoryRecords().first()->URL);
+        if (ftp)
+            Action("OpenWithFTPExplorerAction")->trigger();
+    }
+    EXPECT_EQ(Opened, QStringList{"ftp://127.0.0.1:21/pub/  "});
+    rows->selectAll();
+    ++Form->TimerTag;
+    Form->MainActionList()->Execute("UpdateStatusBarAction");
+    EXPECT_EQ(Form->MainStatusBar()->PanelText(0), "Selected: 2, size 0.0 KB");
+    EXPECT_EQ(Form->SiteActions()->WinMenuFiles(), QStringList{kept});
+}
