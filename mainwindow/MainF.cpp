@@ -65,6 +65,7 @@
 #include "mainwindow/MainFSiteExplorer.h"
 #include "mainwindow/MainFStatusBar.h"
 #include "mainwindow/MainFTray.h"
+#include "mainwindow/NotAFileDialogs.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
@@ -784,6 +785,7 @@ void TMainForm::BuildActions()
     Sounds = std::make_unique<TEventSounds>(*this);
     ZipPreview = std::make_unique<TZipPreviewActions>(*this, *ActionList);
     SiteActionList = std::make_unique<TSiteActions>(*this, *ActionList, [this] { return ActionSelection(); });
+    NotAFileDialogs = std::make_unique<TNotAFileDialogs>();
     BuildAppearanceActions();
     BuildMainMenu(*ActionList);
     // A child of the window: its archive work reports back to it, and not once the window is gone.

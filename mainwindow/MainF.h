@@ -79,6 +79,7 @@ struct TSpeedGraphLook;
 struct TImageList;
 class TMainStatusBar;
 class TMainFormTray;
+class TNotAFileDialogs;
 class TSiteActions;
 class TMainFormStatusBar;
 
@@ -257,6 +258,9 @@ public:
     bool TrayUsable() const;
     // The tray icon and its menu; the icon is null where there is none.
     TMainFormTray* TrayArea() const { return Tray; }
+    // The open questions for links that answered with a page; a link handed over meanwhile for the same
+    // file name answers the first of them.
+    TNotAFileDialogs& NotAFileDialogRegister() { return *NotAFileDialogs; }
     // The title of the last balloon the tray showed.
     QString LastBalloonTitle;
     // ---- appearance (MainFAppearance.cpp) ----
@@ -643,6 +647,7 @@ private:
     std::unique_ptr<TEventSounds> Sounds;
     std::unique_ptr<TZipPreviewActions> ZipPreview;
     std::unique_ptr<TSiteActions> SiteActionList;
+    std::unique_ptr<TNotAFileDialogs> NotAFileDialogs;
 
     THistoryPanel* HistoryBar = nullptr;
     QTableView* HistoryView = nullptr;

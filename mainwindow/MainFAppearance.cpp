@@ -1,5 +1,6 @@
-// The main window's look that follows the settings: its font, the progress-indicator picture, and the
-// first-run default of the completion balloon.
+// The main window's look that follows the settings and its small services: its font, the
+// progress-indicator picture, the first-run default of the completion balloon, showing or hiding the
+// window and going to the history.
 #include <QAction>
 #include <QFontDialog>
 #include <QMenu>
@@ -9,6 +10,7 @@
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "engine/DownloadFileList.h"
+#include "mainwindow/CategoryTree.h"
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
@@ -16,6 +18,8 @@
 #include "mainwindow/MainStatusBar.h"
 
 namespace {
+
+constexpr int kHistoryRootID = 100000;
 
 const char* const IndicatorNames[] = {"Standard Green", "Standard Blue", "Blue Duet", "Blue Lines", "Blue",
                                       "Chrome",         "Cooper",        "Dark Blue", "Gold",       "Green1",
@@ -92,6 +96,10 @@ void TMainForm::BuildAppearanceActions()
     // The tray's double click, Esc in the list and the File menu show or put away the window.
     ActionList->Add(QStringLiteral("ShowMinimizeAction"),
                     [this](TMainActionList::TSender) { TMainFormLinkHost(*this).ShowMinimizeAction(); });
+    ActionList->Add(QStringLiteral("HistoryAction"), [this](TMainActionList::TSender) {
+        if (!IsHistoryShown())
+            TreeView->RebuildCategoryTree(kHistoryRootID);
+    });
     ActionList->Add(QStringLiteral("FontDialogAction"),
                     [this](TMainActionList::TSender) { FontDialogActionExecute(); });
     IndicatorMenu = std::make_unique<QMenu>();

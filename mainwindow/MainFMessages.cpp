@@ -11,6 +11,7 @@
 #include "core/Reg3rk.h"
 #include "engine/DownloadFileList.h"
 #include "mainwindow/MessageF.h"
+#include "mainwindow/NotAFileDialogs.h"
 #include "platform/Shell.h"
 
 namespace {
@@ -125,7 +126,10 @@ int TMainForm::ShowNotAFileDialogBox(const QString& text, QString& link, int sec
 {
     QPointer<TMessageForm> form = new TMessageForm(this, false);
     TOpenDialogCount open(OpenMessageDialogs);
+    NotAFileDialogs->Register(form);
     const int result = form->AskIgnoredURL(3, title, text, seconds, link);
+    if (form)
+        NotAFileDialogs->Unregister(form);
     delete form.data();
     return result;
 }

@@ -39,7 +39,8 @@ const TMenuEntry MenuTable[] = {
      11280,
      {"AutoStartAllAction", "AutoStartAllOnInetFireAction", "AutoStartAllOnTimeAction", "AutoReconnectAction", "",
       "AutoHangUpAction", "AutoShutDownAction", "AutoHibernateAction", "AutoStandByAction", "AutoQuitAction", "",
-      "DialAction", "", "FTPExplorerAction", "SiteManagerAction", "OpenNodeFolderAction", "FontDialogAction"}},
+      "DialAction", "", "FTPExplorerAction", "SiteManagerAction", "OpenNodeFolderAction", "HistoryAction",
+      "FontDialogAction"}},
     {"HelpMenuItems",
      11080,
      {"HomePageAction", "EmailAction", "OnlineSupportAction", "BugReportAction", "", "AboutAction"}},
@@ -134,6 +135,7 @@ const TActionText ActionTexts[] = {
     {"WinMenuAction", 11304, 0, ""},
     {"OnlineSupportAction", 11305, 0, ""},
     {"FontDialogAction", 11306, 0, ""},
+    {"HistoryAction", 11307, 0, ""},
 };
 
 // The section of the main window's texts follows from the id's range.

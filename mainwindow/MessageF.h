@@ -59,6 +59,8 @@ public:
     int AskIgnoredURL(int icon, const QString& caption, const QString& text, int seconds, QString& url);
     // Ends an open link question as if the user had entered `url`.
     void ReplaceLink(const QString& url);
+    // The link an open link question is about.
+    QString CurrentLink() const { return LinkURL; }
 
     // One count-down step (the timer's handler, also driven by tests).
     void TimerTimer();

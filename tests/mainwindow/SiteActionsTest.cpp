@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QTimer>
 
 #include "ActionsFixture.h"
 #include "ModalAnswers.h"
@@ -16,6 +17,8 @@
 #include "mainwindow/MainFStatusBar.h"
 #include "mainwindow/MainFTray.h"
 #include "mainwindow/MainStatusBar.h"
+#include "mainwindow/MessageF.h"
+#include "mainwindow/NotAFileDialogs.h"
 #include "mainwindow/SiteActions.h"
 #include "mainwindow/SiteExplorerWindow.h"
 
@@ -334,4 +337,44 @@ TEST_F(TSiteActionsTest, HistoryRecordsOpenInTheExplorerAndShowTheirAddress)
     Form->MainActionList()->Execute("UpdateStatusBarAction");
     EXPECT_EQ(Form->MainStatusBar()->PanelText(0), "Selected: 2, size 0.0 KB");
     EXPECT_EQ(Form->SiteActions()->WinMenuFiles(), QStringList{kept});
+}
+
+// A link for the same file name answers an open not-a-file question as its replacement link; an eleventh
+// question finds no slot.
+TEST_F(TSiteActionsTest, NotAFileQuestionsTakeALinkForTheSameFileName)
+{
+    Start();
+    TNotAFileDialogs& dialogs = Form->NotAFileDialogRegister();
+    bool passedOther = true;
+    bool passed = false;
+    QTimer::singleShot(50, [&] {
+        passedOther = dialogs.PassUrl("http://127.0.0.1:1/other.zip");
+        passed = dialogs.PassUrl("http://127.0.0.1:1/mirror/file.zip");
+    });
+    QString link = "http://127.0.0.1:1/page/file.zip";
+    const int result = Form->ShowNotAFileDialog("Not a file", link, "The link gave a page.", 30);
+    EXPECT_FALSE(passedOther);
+    EXPECT_TRUE(passed);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(link, "http://127.0.0.1:1/mirror/file.zip");
+    EXPECT_FALSE(dialogs.PassUrl("http://127.0.0.1:1/mirror/file.zip")) << "no question open now";
+
+    std::vector<std::unique_ptr<TMessageForm>> forms;
+    for (int i = 0; i < TNotAFileDialogs::SlotCount; ++i) {
+        forms.push_back(std::make_unique<TMessageForm>(Form.get(), false));
+        EXPECT_TRUE(dialogs.Register(forms.back().get()));
+    }
+    TMessageForm eleventh(Form.get(), false);
+    EXPECT_FALSE(dialogs.Register(&eleventh));
+    dialogs.Unregister(forms.front().get());
+    EXPECT_TRUE(dialogs.Register(&eleventh));
+    forms.clear();
+}
+
+TEST_F(TSiteActionsTest, TheHistoryCommandShowsTheHistory)
+{
+    Start();
+    Form->MainActionList()->Execute("HistoryAction");
+    EXPECT_EQ(Form->ShowingCategoryID, 100000);
+    EXPECT_TRUE(Form->IsHistoryShown());
 }
