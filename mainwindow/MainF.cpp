@@ -50,6 +50,7 @@
 #include "mainwindow/FileActions.h"
 #include "mainwindow/DownloadListView.h"
 #include "mainwindow/FindF.h"
+#include "mainwindow/KVInterface.h"
 #include "mainwindow/ListColors.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/LogPanel.h"
@@ -203,8 +204,7 @@ void TMainForm::FormCreate()
     if (OptionsObject->UseDialUp)
         InitDialUp();
     CountryCode = GetCountryCode();
-    PluginManager = std::make_unique<TPluginManager>(ApplicationTitle, VersionText);
-    PluginManager->LoadPlugins(FolderPaths.Program + "Plugins/");
+    StartPlugins();
     RestoreGeometry();
     ReadStartupValues();
     ApplyCommandLine();
@@ -547,6 +547,7 @@ void TMainForm::FormDestroy()
     GlobalLock.reset();
     EmptyPreviewFolder();
     PluginManager.reset();
+    PluginHost.reset();
     TMessageForm::SetActionHandler(nullptr);
     Services.reset();
     SettingsStore.reset();

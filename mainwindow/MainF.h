@@ -65,6 +65,7 @@ class TMyRas;
 class TDialUpForm;
 class TSchedulerActions;
 class TPluginManager;
+class TKVInterface;
 class TProgrammOptions;
 class TServiceScope;
 class TRefererList;
@@ -215,6 +216,7 @@ public:
     TDownloadFileList* DownloadList() const { return List.get(); }
     TMyNodeList* Nodes() const { return NodeList.get(); }
     TPluginManager* Plugins() const { return PluginManager.get(); }
+    TKVInterface* PluginHostObject() const { return PluginHost.get(); }
     TTimeSpeedIndicator* SpeedGraph() const { return SpeedIndicator.get(); }
     // The current skin's pictures and colours; the toolbar takes its pictures through ToolbarPictures.
     TMySkin* Skin() const { return SkinObject.get(); }
@@ -387,6 +389,15 @@ public:
     bool StopArmed = true;
     bool StartedBySchedule = false;
     QString SchedulerPluginTitle; // a plug-in that replaces the scheduler: its title and version
+    // ---- plug-ins (MainFPlugins.cpp) ----
+    // Whether the setting ShedulerReplacedByPlugin is "Yes" and the scheduler plug-in is loaded and
+    // enabled; then SchedulerPluginTitle names it and, when asked, its settings open.
+    bool IsSchedulerReplacedByPlugin(bool showSettings);
+    // Rebuilds the plug-ins menu: the options entry, a separator, then every enabled plug-in.
+    void ListPluginsInMenu();
+    QMenu* PluginsMenu() const { return PluginsPopupMenu; }
+    // An item of the plug-ins menu: -1 the options entry, else the plug-in of that index.
+    void PluginMenuItemClick(int tag);
     void ResetScheduler();
     void StartScheduledDownloads();
     void StopScheduledDownloads();
@@ -398,6 +409,8 @@ public:
     void ConfirmAfterDoneAction(const QString& question, bool& checked, bool& once);
     TMyRas* DialUp() const { return DialUpSupport.get(); }
     TDialUpForm* DialUpWindow() const { return DialUpForm; }
+    // The dial-up window, made on first use; null without dial-up support.
+    TDialUpForm* DialUpWindowForDialing();
     bool InitDialUp();
     void Dial();
     void DialUpFailed();
@@ -572,6 +585,7 @@ private:
     void ApplyLanguageTexts();
     void LoadDownloadListFile();
     void OpenListFile(const QString& path);
+    void StartPlugins();
     void RestoreGeometry();
     void ReadStartupValues();
     void ApplyCommandLine();
@@ -624,7 +638,9 @@ private:
     std::unique_ptr<TSitePasswordList> Sites;
     std::unique_ptr<TRefererList> Referers;
     std::unique_ptr<TLanguage> LanguageTexts;
+    std::unique_ptr<TKVInterface> PluginHost;
     std::unique_ptr<TPluginManager> PluginManager;
+    QMenu* PluginsPopupMenu = nullptr;
     std::unique_ptr<ILinkIntakeHost> LinkHost;
     std::unique_ptr<TLinkIntake> Intake;
     std::unique_ptr<TMainFormLinkLists> LinkListActions;

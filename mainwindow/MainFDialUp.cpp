@@ -32,16 +32,24 @@ bool TMainForm::InitDialUp()
     return false;
 }
 
-void TMainForm::Dial()
+TDialUpForm* TMainForm::DialUpWindowForDialing()
 {
-    if (!DialUpSupport || !OptionsObject)
-        return;
-    const TProgrammOptions& options = *OptionsObject;
+    if (!DialUpSupport)
+        return nullptr;
     if (!DialUpForm) {
         DialUpForm = new TDialUpForm(this);
         DialUpForm->OnConnected = [this] { DialUpConnected(); };
         DialUpForm->OnGaveUp = [this] { DialUpFailed(); };
     }
+    return DialUpForm;
+}
+
+void TMainForm::Dial()
+{
+    if (!DialUpSupport || !OptionsObject)
+        return;
+    const TProgrammOptions& options = *OptionsObject;
+    DialUpWindowForDialing();
     if (DialUpForm->isVisible() || options.DialUpConnectionName.isEmpty())
         return;
     DialUpForm->Dial(options.DialUpConnectionName, DialUpSupport.get(),

@@ -57,10 +57,10 @@ protected:
         Form.reset();
         Services.reset();
     }
-    TMainForm& Start()
+    TMainForm& Start(const QString& programFolder = {})
     {
         TMainFormParameters parameters;
-        parameters.ProgramFolder = qEnvironmentVariable("KV_BINARY_DIR");
+        parameters.ProgramFolder = programFolder.isEmpty() ? qEnvironmentVariable("KV_BINARY_DIR") : programFolder;
         parameters.StartTimer = false;
         parameters.Clock = Clock;
         Form = std::make_unique<TMainForm>(parameters);

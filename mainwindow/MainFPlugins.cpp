@@ -1,0 +1,83 @@
+// The main window's side of the plug-ins: loading them at start-up with the host object, the plug-ins
+// menu and the test whether a plug-in took over the scheduler.
+#include <QAction>
+#include <QMenu>
+
+#include "core/ProgrammOptions.h"
+#include "core/Reg3rk.h"
+#include "mainwindow/KVInterface.h"
+#include "mainwindow/MainActionList.h"
+#include "mainwindow/MainF.h"
+#include "mainwindow/PluginManager.h"
+
+namespace {
+
+// The identifier of a plug-in that may replace the built-in scheduler.
+const char* const SchedulerPluginID = "{F853D393-2807-465C-A401-9C03BC9A6ABE}";
+
+} // namespace
+
+// Every plug-in is attached before any is enabled, so that a plug-in's "plugin_start" may already ask
+// the host anything.
+void TMainForm::StartPlugins()
+{
+    PluginHost = std::make_unique<TKVInterface>(*this);
+    PluginManager = std::make_unique<TPluginManager>(SettingsStore.get(), VersionText);
+    PluginManager->LoadPlugins(FolderPaths.Program + "Plugins/");
+    PluginManager->AttachAll(PluginHost->Host());
+    for (int index = 0; index < PluginManager->Count(); ++index)
+        if (PluginManager->IsEnabled(index))
+            PluginManager->EnablePlugin(index);
+    IsSchedulerReplacedByPlugin(false);
+    ListPluginsInMenu();
+}
+
+bool TMainForm::IsSchedulerReplacedByPlugin(bool showSettings)
+{
+    SchedulerPluginTitle.clear();
+    if (!SettingsStore || !PluginManager || SettingsStore->ReadSetting("ShedulerReplacedByPlugin") != "Yes")
+        return false;
+    for (int index = 0; index < PluginManager->Count(); ++index) {
+        if (PluginManager->PluginText(index, TPluginManager::piId) != QLatin1String(SchedulerPluginID))
+            continue;
+        if (!PluginManager->IsEnabled(index))
+            return false;
+        SchedulerPluginTitle = PluginManager->PluginText(index, TPluginManager::piTitle) + " v." +
+                               PluginManager->PluginText(index, TPluginManager::piVersionText);
+        if (showSettings)
+            PluginManager->ShowSettings(index, OptionsObject ? OptionsObject->Language.toLower() : QString());
+        return true;
+    }
+    return false;
+}
+
+void TMainForm::ListPluginsInMenu()
+{
+    if (!PluginsPopupMenu) {
+        PluginsPopupMenu = new QMenu(this);
+        PluginsPopupMenu->setObjectName("PluginsPopupMenu");
+    }
+    PluginsPopupMenu->clear();
+    const QAction* pluginsAction = ActionList ? ActionList->Action("PluginsAction") : nullptr;
+    const auto addItem = [this](const QString& caption, int tag) {
+        QAction* item = PluginsPopupMenu->addAction(caption);
+        item->setData(tag);
+        connect(item, &QAction::triggered, this, [this, tag] { PluginMenuItemClick(tag); });
+    };
+    // The options entry carries the caption of the plug-ins command, and comes with it.
+    if (pluginsAction) {
+        addItem(pluginsAction->text() + "...", -1);
+        PluginsPopupMenu->addSeparator()->setData(-1);
+    }
+    for (int index = 0; PluginManager && index < PluginManager->Count(); ++index)
+        if (PluginManager->IsEnabled(index))
+            addItem(PluginManager->PluginText(index, TPluginManager::piTitle), index);
+}
+
+void TMainForm::PluginMenuItemClick(int tag)
+{
+    // The options entry belongs to the options dialog's plug-ins page, which opens from there.
+    if (tag < 0 || !PluginManager || tag >= PluginManager->Count())
+        return;
+    PluginManager->ShowSettings(tag, OptionsObject ? OptionsObject->Language.toLower() : QString());
+}
