@@ -56,6 +56,8 @@ void TMainForm::ListPluginsInMenu()
     if (!PluginsPopupMenu) {
         PluginsPopupMenu = new QMenu(this);
         PluginsPopupMenu->setObjectName("PluginsPopupMenu");
+        // It only ever pops up on its own, never as an entry of another menu.
+        PluginsPopupMenu->menuAction()->setVisible(false);
     }
     PluginsPopupMenu->clear();
     const QAction* pluginsAction = ActionList ? ActionList->Action("PluginsAction") : nullptr;
