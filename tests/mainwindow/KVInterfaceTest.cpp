@@ -38,13 +38,14 @@ protected:
     {
         TActionsFixture::SetUp();
         Program = Home.path() + "/program/";
-        PluginFolder::Make(Program, {"a_faulty", "recorder_a", "recorder_new"});
+        PluginFolder::Make(Program, PluginNames());
         const QString built = qEnvironmentVariable("KV_BINARY_DIR") + "/";
         for (const char* file : {"kelvane.dat", "nodelist.xml", "typeconn.cfg"})
             QFile::link(built + file, Program + file);
         Start(Program);
         A = std::make_unique<PluginFolder::TLoaded>(Program + "Plugins/recorder_a.so");
     }
+    virtual QStringList PluginNames() const { return {"a_faulty", "recorder_a", "recorder_new"}; }
     void TearDown() override
     {
         A.reset();
@@ -298,6 +299,34 @@ TEST_F(TKVInterfaceTest, AddingUrlOpensTheAddWindowAtOnce)
     const QString parameters = "<url>http://127.0.0.1:1/new.bin</url><description>d</description>";
     EXPECT_EQ(Ask("addingurl", parameters), "");
     EXPECT_EQ(shown, QStringList{"http://127.0.0.1:1/new.bin " + parameters});
+}
+
+// The scheduler plug-in takes over only while the setting asks for it and the plug-in is enabled.
+class TSchedulerPluginTest : public TKVInterfaceTest {
+protected:
+    QStringList PluginNames() const override { return {"recorder_a", "recorder_scheduler"}; }
+};
+
+TEST_F(TSchedulerPluginTest, TheSchedulerPluginReplacesTheSchedulerAndMenuItemsOpenSettings)
+{
+    EXPECT_FALSE(Form->IsSchedulerReplacedByPlugin(false)) << "the setting is not \"Yes\"";
+    Form->Registry()->WriteSetting("ShedulerReplacedByPlugin", "Yes");
+    Form->Options()->Language = "English";
+    EXPECT_TRUE(Form->IsSchedulerReplacedByPlugin(true));
+    EXPECT_EQ(Form->SchedulerPluginTitle, "recorder_scheduler v.1.0");
+    PluginFolder::TLoaded scheduler(Program + "Plugins/recorder_scheduler.so");
+    EXPECT_EQ(scheduler.Lines().last(), "ShowSettings|<language>english</language>");
+
+    TPluginManager& plugins = *Form->Plugins();
+    plugins.DisablePlugin(1);
+    EXPECT_FALSE(Form->IsSchedulerReplacedByPlugin(false));
+    EXPECT_EQ(Form->SchedulerPluginTitle, "");
+
+    Form->ListPluginsInMenu();
+    const QList<QAction*> items = Form->PluginsMenu()->actions();
+    ASSERT_EQ(items.size(), 1) << "only the enabled one";
+    items[0]->trigger();
+    EXPECT_EQ(A->Lines().last(), "ShowSettings|<language>english</language>");
 }
 
 } // namespace
