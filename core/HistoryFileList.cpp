@@ -9,6 +9,7 @@
 #include "core/ListFileText.h"
 #include "core/Reg3rk.h"
 #include "core/XMLFunc.h"
+#include "platform/FileWriteQueue.h"
 
 namespace {
 
@@ -256,6 +257,8 @@ THistoryInterface::THistoryInterface(const QString& fileName, int maxRecords)
 
 THistoryInterface::~THistoryInterface()
 {
+    // Queued records refer to this object.
+    FileWriteQueue().WaitForIdle();
     Trim();
 }
 
@@ -268,6 +271,8 @@ std::unique_ptr<THistoryFileData> THistoryInterface::CreateFromXML(const QString
 
 bool THistoryInterface::ReadText(QString& text) const
 {
+    // A record still queued belongs in what is read.
+    FileWriteQueue().WaitForIdle();
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -318,13 +323,44 @@ bool THistoryInterface::AddRecord(const QString& fileName, const QString& url, d
 {
     if (fileName.isEmpty() || url.isEmpty())
         return false;
-    {
-        // An empty value makes the main window rebuild its year and month nodes at the next start.
-        T3RKRegistry store(QStringLiteral("Kelvane"), IniFileName, PortableMode);
-        const QString month = QString::number(QDate::currentDate().month());
-        if (store.ReadSetting(QStringLiteral("NotNeedRecreateHistory")) != month)
-            store.WriteSetting(QStringLiteral("NotNeedRecreateHistory"), QString());
-    }
+    MarkMonthNodesStale();
+    return AppendRecord(MakeRecord(fileName, url, addDate, size, description));
+}
+
+bool THistoryInterface::QueueRecord(const QString& fileName, const QString& url, double addDate, qint64 size,
+                                    const QString& description)
+{
+    if (fileName.isEmpty() || url.isEmpty())
+        return false;
+    MarkMonthNodesStale();
+    // Reading and rewriting the file with its sync waits for the disk; the readers wait for the queue.
+    FileWriteQueue().Run([this, record = MakeRecord(fileName, url, addDate, size, description)] {
+        return AppendRecord(record);
+    });
+    return true;
+}
+
+THistoryFileData THistoryInterface::MakeRecord(const QString& fileName, const QString& url, double addDate,
+                                               qint64 size, const QString& description)
+{
+    return THistoryFileData(fileName, DateTimeToValue(QDateTime::currentDateTime()), addDate, size, url,
+                            description);
+}
+
+void THistoryInterface::MarkMonthNodesStale()
+{
+    // An empty value makes the main window rebuild its year and month nodes at the next start; once
+    // empty it stays so, and writing it again would only sync the store for nothing.
+    T3RKRegistry store(QStringLiteral("Kelvane"), IniFileName, PortableMode);
+    const QString month = QString::number(QDate::currentDate().month());
+    const QString stored = store.ReadSetting(QStringLiteral("NotNeedRecreateHistory"));
+    if (stored != month && !stored.isEmpty())
+        store.WriteSetting(QStringLiteral("NotNeedRecreateHistory"), QString());
+}
+
+bool THistoryInterface::AppendRecord(const THistoryFileData& record) const
+{
+    FileWriteQueue().WaitForIdle();
     QString text;
     if (!QFile::exists(FileName))
         text = EmptyListText();
@@ -341,8 +377,6 @@ bool THistoryInterface::AddRecord(const QString& fileName, const QString& url, d
         --at;
     if (at > 0 && text[at - 1] == QLatin1Char('\r'))
         --at;
-    const THistoryFileData record(fileName, DateTimeToValue(QDateTime::currentDateTime()), addDate, size, url,
-                                  description);
     text.insert(at, CrLf + record.ToXML() + (at == close ? CrLf : QString()));
     return WriteText(text);
 }

@@ -56,6 +56,10 @@ public:
     // from its readable records, so that the history is recorded again.
     bool AddRecord(const QString& fileName, const QString& url, double addDate, qint64 size,
                    const QString& description);
+    // AddRecord's write handed to the file-write queue, for callers on the event loop; every read of the
+    // history waits for it. False only for a record without file name or URL.
+    bool QueueRecord(const QString& fileName, const QString& url, double addDate, qint64 size,
+                     const QString& description);
     // With to = 0 every record; otherwise the records whose date lies from `from` to the end of the day
     // of `to`. A missing date counts as 0.
     bool GetRecordsByDate(THistoryRecordList& records, bool byDownloadDate, double from, double to);
@@ -77,6 +81,10 @@ public:
     int MaxRecords;
 
 private:
+    static THistoryFileData MakeRecord(const QString& fileName, const QString& url, double addDate,
+                                       qint64 size, const QString& description);
+    static void MarkMonthNodesStale();
+    bool AppendRecord(const THistoryFileData& record) const;
     bool ReadText(QString& text) const;
     bool WriteText(const QString& text) const;
     bool SetDamagedFileAside(QString& text) const;

@@ -3,6 +3,7 @@
 #include "core/HotKeys.h"
 #include "core/MainWindowServices.h"
 #include "core/XMLFunc.h"
+#include "platform/FileWriteQueue.h"
 #include "platform/Registry.h"
 
 #include <QLocale>
@@ -606,6 +607,27 @@ bool TProgrammOptions::SaveOptions(bool keepViews)
 {
     if (!Registry)
         return false;
+    const QList<QPair<QString, QString>> values = StoredValues(keepViews);
+    // A save still queued by SaveOptionsLater must not land after this one.
+    FileWriteQueue().WaitForIdle();
+    // One replace of the store file for the whole save, not one per value.
+    const bool written = Registry->WriteSettings(values);
+    if (MainWindowServices()->IsPresent())
+        MainWindowServices()->BroadcastSettingsChanged();
+    return written;
+}
+
+void TProgrammOptions::SaveOptionsLater()
+{
+    if (!Registry)
+        return;
+    Registry->WriteSettingsLater(StoredValues(false));
+    if (MainWindowServices()->IsPresent())
+        MainWindowServices()->BroadcastSettingsChanged();
+}
+
+QList<QPair<QString, QString>> TProgrammOptions::StoredValues(bool keepViews)
+{
     if (UserAgentIndex >= 0 && UserAgentIndex < static_cast<int>(UserAgents.size()))
         UserAgent = UserAgents[UserAgentIndex];
     QList<QPair<QString, QString>> values;
@@ -624,11 +646,7 @@ bool TProgrammOptions::SaveOptions(bool keepViews)
             LayoutValues(kind, values);
         }
     }
-    // One replace of the store file for the whole save, not one per value.
-    const bool written = Registry->WriteSettings(values);
-    if (mainWindow->IsPresent())
-        mainWindow->BroadcastSettingsChanged();
-    return written;
+    return values;
 }
 
 void TProgrammOptions::AddPluginFolderValues(QList<QPair<QString, QString>>& values) const

@@ -34,6 +34,8 @@ public:
     // Writes every setting in one store write. `keepViews`: the column widths are not taken from the
     // list views first. Never fails outward; answers whether the store took the values.
     bool SaveOptions(bool keepViews = false);
+    // SaveOptions on the file-write queue, for saves the event loop makes while downloads may run.
+    void SaveOptionsLater();
 
     // Bytes per second and the number of sections the current speed mode allows.
     int CurrentSpeedLimit() const;
@@ -278,6 +280,7 @@ private:
     void LayoutValues(TLayoutKind kind, QList<QPair<QString, QString>>& values) const;
     void SaveLayout(TLayoutKind kind, bool noWrite, bool noRead);
     void AddPluginFolderValues(QList<QPair<QString, QString>>& values) const;
+    QList<QPair<QString, QString>> StoredValues(bool keepViews);
 };
 
 // The main window's settings object; null before it exists.

@@ -1,5 +1,7 @@
 #include "core/Reg3rk.h"
 
+#include "platform/FileWriteQueue.h"
+
 T3RKRegistry::T3RKRegistry(const QString& subKey, const QString& iniFileName, bool useIni)
     : TRegistry(TRootKey::HKEY_CURRENT_USER), SubKey(subKey.startsWith('\\') ? subKey : '\\' + subKey),
       KeyPath("\\Software\\3rk" + SubKey), UseIni(useIni)
@@ -34,6 +36,13 @@ bool T3RKRegistry::WriteSettings(const QList<QPair<QString, QString>>& values, b
     const bool written = OpenKey(KeyPath, true) && WriteStrings(values);
     CloseKey();
     return written;
+}
+
+void T3RKRegistry::WriteSettingsLater(const QList<QPair<QString, QString>>& values)
+{
+    FileWriteQueue().Run([subKey = SubKey, iniFileName = IniFileName, useIni = UseIni, values] {
+        return T3RKRegistry(subKey, iniFileName, useIni).WriteSettings(values);
+    });
 }
 
 QString T3RKRegistry::ReadSetting(const QString& name, bool forceRegistry, bool* ok)

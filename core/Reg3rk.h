@@ -33,6 +33,9 @@ public:
     // Writes many values as WriteSetting does, but in one replace of the registry or INI file: all of
     // them or, when the write fails, none.
     bool WriteSettings(const QList<QPair<QString, QString>>& values, bool forceRegistry = false);
+    // WriteSettings on the file-write queue, for values the event loop does not read back soon: the
+    // replace waits for the disk off the loop, and a failure goes unreported.
+    void WriteSettingsLater(const QList<QPair<QString, QString>>& values);
     // The value, empty when never written. In registry mode the key is created when missing. `ok` turns
     // false for a registry value of another type or an unreadable registry file (the settings object
     // then resets itself); a missing value is no failure.

@@ -101,7 +101,7 @@ void RecordInHistory(TDownloadFileData& record, qint64 size)
     if (!OptionsOf(record).UseHistory || record.IsInternal || record.ImgSrcForID >= 1)
         return;
     if (HistoryInterface())
-        HistoryInterface()->AddRecord(record.TargetPath, record.URL, record.Date, size, record.Comment);
+        HistoryInterface()->QueueRecord(record.TargetPath, record.URL, record.Date, size, record.Comment);
     CompletionServices()->AddToShownHistory(record.TargetPath, record.URL, record.Comment, size, record.Date);
 }
 

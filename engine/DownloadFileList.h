@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -203,6 +204,7 @@ public:
     void Load(const QString& path);
     bool Save(const QString& name = {});
     void SetModified();
+    // Save's background form for the timer: the file is written by the file-write queue.
     void SaveIfModified();
 
     // Operations on selections: `ids` is a text of decimal IDs, each followed by a blank; IDs the list does
@@ -249,6 +251,13 @@ public:
     void EnforceSimultaneousLimit();
 
 private:
+    // False when there is nothing to write, with `answer` what the save answers then.
+    bool PrepareSave(const QString& name, QString& target, QByteArray& bytes, bool& answer);
+    bool FinishSave(const QString& target, bool written);
+    // Receives the answers of background saves; destroyed only after the destructor's own save, which
+    // waits for them.
+    std::unique_ptr<QObject> SaveContext = std::make_unique<QObject>();
+
     std::vector<std::unique_ptr<TDownloadFileData>> Items;
     // Downloads in state 3 with an engine, outside the recycle bin: a cache rebuilt from Items whenever the
     // counts are stale, so it never holds a record the list no longer owns. Records leave Items only

@@ -21,6 +21,7 @@
 #include "engine/DownloadFileList.h"
 #include "engine/EngineMainWindowServices.h"
 #include "engine/PartFile.h"
+#include "platform/FileWriteQueue.h"
 
 namespace {
 
@@ -490,15 +491,46 @@ void TDownloadFileList::SetModified()
 
 void TDownloadFileList::SaveIfModified()
 {
-    if (Modified && Save())
-        Modified = false;
+    if (!Modified)
+        return;
+    QString target;
+    QByteArray bytes;
+    bool answer = true;
+    if (!PrepareSave({}, target, bytes, answer)) {
+        Modified = Modified && !answer;
+        return;
+    }
+    Modified = false;
+    // The write and its sync wait for the disk, for seconds while other programs fill it: they run off the
+    // event loop, and a failed write leaves the list modified for the next tick.
+    FileWriteQueue().Run([target, bytes] { return WriteWhole(target, bytes); }, SaveContext.get(),
+                         [this, target](bool written) {
+                             if (!FinishSave(target, written))
+                                 Modified = true;
+                         });
 }
 
 bool TDownloadFileList::Save(const QString& name)
 {
+    QString target;
+    QByteArray bytes;
+    bool answer = true;
+    if (!PrepareSave(name, target, bytes, answer))
+        return answer;
+    // A save still queued by the timer must not land after this one.
+    FileWriteQueue().WaitForIdle();
+    // Part-file flushes and other whole-file writes of the event loop take turns with the list file.
+    const QMutexLocker lock(GlobalFileLock());
+    return FinishSave(target, WriteWhole(target, bytes));
+}
+
+bool TDownloadFileList::PrepareSave(const QString& name, QString& target, QByteArray& bytes, bool& answer)
+{
+    answer = true;
     if (SaveBusy)
-        return true;
+        return false;
     // The list file belongs to the process that holds it.
+    answer = !Refused;
     if (Refused)
         return false;
     if (!name.isEmpty() && name != "reserve") {
@@ -508,33 +540,38 @@ bool TDownloadFileList::Save(const QString& name)
     FileName = ListFilePath(FileName);
     if (BackupFileName.isEmpty())
         BackupFileName = BackupNameFor(FileName);
-    const QString target = name == "reserve" ? BackupFileName : FileName;
+    target = name == "reserve" ? BackupFileName : FileName;
     QStringList skipped;
     const QString text = BuildDownloadListText(*this, &skipped);
     for (const QString& id : skipped)
         qWarning("Download %s cannot be written to the list file and was left out", qPrintable(id));
-    IEngineMainWindowServices* mainWindow = EngineMainWindowServices();
     const QString folder = QFileInfo(target).absolutePath();
-    // Part-file flushes and other whole-file writes of the process take turns with the list file.
-    const QMutexLocker lock(GlobalFileLock());
     const QStorageInfo storage(folder);
     if (storage.isValid() && storage.bytesAvailable() >= 0 &&
         storage.bytesAvailable() < 10 * qint64(text.size())) {
         SaveBusy = true;
-        mainWindow->ShowMessageDialog(1, InterfaceText(7, 20012),
-                                      FormatMessageText(InterfaceText(7, 20015), target), 30, "OK", "OK");
+        EngineMainWindowServices()->ShowMessageDialog(
+            1, InterfaceText(7, 20012), FormatMessageText(InterfaceText(7, 20015), target), 30, "OK", "OK");
         SaveBusy = false;
         // Nothing was written: the list stays modified and the next tick tries again.
+        answer = false;
         return false;
     }
     if (target == BackupFileName && text.size() < kMinBackupChars)
-        return true;
-    if (!WriteWhole(target, text.toUtf8())) {
+        return false;
+    bytes = text.toUtf8();
+    return true;
+}
+
+bool TDownloadFileList::FinishSave(const QString& target, bool written)
+{
+    if (!written) {
+        const QString folder = QFileInfo(target).absolutePath();
         if (!QDir(folder).exists())
             QDir().mkpath(folder);
         return false;
     }
-    mainWindow->SetTotalSpeedFigure(GetTotalSpeed());
+    EngineMainWindowServices()->SetTotalSpeedFigure(GetTotalSpeed());
     return true;
 }
 

@@ -5,12 +5,12 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QTimer>
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,6 +78,22 @@ QString FormatMegaOrKilo(qint64 bytes)
     if (bytes >= 1024 * 1024)
         return QString::number(bytes / 1048576.0, 'f', 2) + QStringLiteral(" MB");
     return QString::number(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
+}
+
+// The copy of the table guards against the process ending, not the machine: the part file it describes
+// is never synced either, and a sync here held the event loop for seconds while the disk was busy. The
+// copy is replaced whole, so a reader finds the old table or the new one.
+bool ReplaceWithoutSync(const QString& path, const QByteArray& bytes)
+{
+    const QString temporary = path + QStringLiteral(".new");
+    QFile file(temporary);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    file.close();
+    written = written && file.error() == QFileDevice::NoError &&
+              ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
+    if (!written)
+        QFile::remove(temporary);
+    return written;
 }
 
 } // namespace
@@ -412,7 +428,8 @@ bool TPartFile::ReadReserveTable()
         return false;
     bool usable = false;
     TSectionEntries entries{};
-    if (reserve.open(QIODevice::ReadOnly) && TSectionTable::FromBytes(reserve.read(SectionTableBytes), entries)) {
+    if (reserve.open(QIODevice::ReadOnly) &&
+        TSectionTable::FromBytes(reserve.read(SectionTableBytes), entries)) {
         qint64 needed = 0;
         bool sound = false;
         for (const TSectionEntry& e : entries) {
@@ -446,22 +463,14 @@ void TPartFile::WriteReserveTable()
                                     [](const TSectionEntry& e) { return e.End > 0; });
     if (Closed || Table->FileSize <= 10485760 || Table->ReceivedBytes() <= 2097152 || !anyEnd)
         return;
-    QSaveFile reserve(ReservePath());
-    if (reserve.open(QIODevice::WriteOnly)) {
-        reserve.write(TSectionTable::ToBytes(LastWrittenTable));
-        reserve.commit();
-    }
+    ReplaceWithoutSync(ReservePath(), TSectionTable::ToBytes(LastWrittenTable));
 }
 
 void TPartFile::WriteFinishedReserve(qint64 length)
 {
     TSectionEntries finished{};
     finished[0] = {0, length, length, 0};
-    QSaveFile reserve(ReservePath());
-    if (reserve.open(QIODevice::WriteOnly)) {
-        reserve.write(TSectionTable::ToBytes(finished));
-        reserve.commit();
-    }
+    ReplaceWithoutSync(ReservePath(), TSectionTable::ToBytes(finished));
 }
 
 // ---- size, creation and pre-allocation ----

@@ -217,7 +217,7 @@ void TMainForm::CarryOutRequests()
 {
     if (SaveOptionsPending) {
         SaveOptionsPending = false;
-        OptionsObject->SaveOptions();
+        OptionsObject->SaveOptionsLater();
     }
     FreeDropBasket = false;
     if (!ClipboardText.isEmpty()) {
@@ -273,32 +273,32 @@ void TMainForm::FirstTick()
     AddNewUrlMutex = std::make_unique<TNamedMutex>();
     AddNewUrlMutex->Create(QStringLiteral("KelvaneAddNewUrl"), true);
     Timer60Phase = ((1 - IsoWeek(Now().date()) + 62) % 60 + 60) % 60;
-    SettingsStore->WriteSetting(QStringLiteral("HadError"), QString());
+    // Written in one replace, off the event loop: downloads may already be running.
+    QList<QPair<QString, QString>> values = {{QStringLiteral("HadError"), QString()}};
     EnableTrayCompleteHintOnce();
     if (!PortableMode) {
         // No browser window of the old browser exists here to report its helper's work.
-        SettingsStore->WriteSetting(QStringLiteral("IEHlpWorkDll"), QString());
-        SettingsStore->WriteSetting(QStringLiteral("IEBarHandle"), QString());
+        values += {{QStringLiteral("IEHlpWorkDll"), QString()}, {QStringLiteral("IEBarHandle"), QString()}};
     }
     if (SettingsStore->ReadSetting(QStringLiteral("ai")).isEmpty() ||
         SettingsStore->ReadSetting(QStringLiteral("Version")) != VersionText) {
-        SettingsStore->WriteSetting(QStringLiteral("ai"), QStringLiteral("1"));
+        values.append({QStringLiteral("ai"), QStringLiteral("1")});
         if (!PortableMode)
             SetRunAtLogon(OptionsObject->LaunchOnStartup);
-        SettingsStore->WriteSetting(QStringLiteral("Version"), VersionText);
+        values.append({QStringLiteral("Version"), VersionText});
         if (!PortableMode) {
-            SettingsStore->WriteSetting(QStringLiteral("ExeFile"), QCoreApplication::applicationFilePath());
+            values.append({QStringLiteral("ExeFile"), QCoreApplication::applicationFilePath()});
             if (SettingsStore->ReadSetting(QStringLiteral("InstallPath")).isEmpty())
-                SettingsStore->WriteSetting(QStringLiteral("InstallPath"),
-                                            QCoreApplication::applicationDirPath());
+                values.append({QStringLiteral("InstallPath"), QCoreApplication::applicationDirPath()});
         }
         if (!OptionsObject->ShowDownloadCompleteDialog &&
             SettingsStore->ReadSetting(QStringLiteral("AlreadyCheckedBTrayDComplete")).isEmpty()) {
             OptionsObject->BaloonTrayDownloadComplete = true;
-            SettingsStore->WriteSetting(QStringLiteral("AlreadyCheckedBTrayDComplete"), QStringLiteral("1"));
+            values.append({QStringLiteral("AlreadyCheckedBTrayDComplete"), QStringLiteral("1")});
             SaveOptionsPending = true;
         }
     }
+    SettingsStore->WriteSettingsLater(values);
     const QString first = Argument(0);
     if ((OptionsObject->AutoStartAll && first != QLatin1String("-stopall")) ||
         first == QLatin1String("-startall")) {

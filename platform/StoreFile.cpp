@@ -85,10 +85,16 @@ bool Update(const QString& path, const std::function<bool(QByteArray& contents)>
     if (!lock.Held())
         return false;
     QByteArray contents;
-    if (!Read(path, contents))
+    bool exists = false;
+    if (!Read(path, contents, &exists))
         return false;
+    const QByteArray before = contents;
     if (!change(contents))
         return false;
+    // A value written again as it stands changes nothing: the replace and its sync, which wait for a busy
+    // disk, are spared.
+    if (exists && contents == before)
+        return true;
     return WriteWhole(path, contents);
 }
 

@@ -15,8 +15,8 @@ namespace StoreFile {
 bool Read(const QString& path, QByteArray& contents, bool* exists = nullptr);
 
 // Reads the file under the lock, lets `change` edit the contents (it answers false to leave the file as
-// it is) and writes the result back owner-only. Answers false when the lock, the read or the write fails
-// or `change` declined; the old file is then intact.
+// it is) and writes the result back owner-only, unless the contents stayed as they were. Answers false when
+// the lock, the read or the write fails or `change` declined; the old file is then intact.
 bool Update(const QString& path, const std::function<bool(QByteArray& contents)>& change);
 
 // Creates the folder (and its parents) when missing, owner-only when `ownerOnly`.

@@ -100,6 +100,24 @@ TEST_F(HistoryTest, FirstRecordCreatesTheFile)
     EXPECT_FALSE(history.AddRecord("/d/c", "", 0, 0, ""));
 }
 
+// Records queued from the event loop are written in order off it; every read waits for them.
+TEST_F(HistoryTest, QueuedRecordsAreInEveryLaterRead)
+{
+    THistoryInterface history(File(), 3000);
+    ASSERT_TRUE(history.AddRecord("/d/first", "http://h/first", 0, 0, ""));
+    for (int n = 0; n < 30; ++n)
+        ASSERT_TRUE(history.QueueRecord(QString("/d/%1").arg(n), QString("http://h/%1").arg(n), 0, n, ""));
+    EXPECT_FALSE(history.QueueRecord("", "http://h/c", 0, 0, ""));
+    ASSERT_TRUE(history.AddRecord("/d/last", "http://h/last", 0, 0, ""));
+    THistoryRecordList records;
+    ASSERT_TRUE(history.GetRecordsByDate(records, true, 0, 0));
+    ASSERT_EQ(records.size(), 32u);
+    EXPECT_EQ(records[0]->URL, "http://h/first");
+    for (int n = 0; n < 30; ++n)
+        EXPECT_EQ(records[n + 1]->URL, QString("http://h/%1").arg(n));
+    EXPECT_EQ(records[31]->URL, "http://h/last");
+}
+
 TEST_F(HistoryTest, AFileCutOffBeforeItsClosingLineIsKeptAsideAndRecordsAreAddedAgain)
 {
     // Cut off inside the third record: the first two stay readable.

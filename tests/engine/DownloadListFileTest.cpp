@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include "core/Mirrors.h"
 #include "engine/DownloadListFile.h"
 #include "engine/PartFile.h"
+#include "platform/FileWriteQueue.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -277,8 +279,10 @@ TEST_F(DownloadListFileTest, DamagedListIsKeptAsideBeforeItIsReplaced)
         {"one long line", QByteArray(8 << 20, 'x'), true},
         {"no record readable", unreadable, true},
         {"whole", whole, false},
-        {"whole and empty", "<?xml version=\"1.0\"?>\r\n<DownloadList Version=\"5\" NextID=\"1\">\r\n"
-                            "</DownloadList>\r\n", false},
+        {"whole and empty",
+         "<?xml version=\"1.0\"?>\r\n<DownloadList Version=\"5\" NextID=\"1\">\r\n"
+         "</DownloadList>\r\n",
+         false},
     };
     for (const auto& c : cases) {
         for (const QString& old : QDir(Folder.filePath("lists")).entryList({"default.xml.damaged-*"}))
@@ -372,6 +376,40 @@ TEST_F(DownloadListFileTest, FailedWriteLeavesTheOldFileAndReportsFailure)
     EXPECT_TRUE(List->Save());
     EXPECT_NE(TestEnv::ReadFile(missing), before);
     EXPECT_EQ(TestEnv::ReadFile(Path), before);
+}
+
+// The timer's save writes through the file-write queue; a failed write leaves the list modified, and a
+// save on the spot never has an older queued one land after it.
+TEST_F(DownloadListFileTest, TimerSaveWritesInTheBackground)
+{
+    Add("http://a.test/first");
+    List->SetModified();
+    List->SaveIfModified();
+    EXPECT_FALSE(List->Modified);
+    FileWriteQueue().WaitForIdle();
+    EXPECT_TRUE(Written().contains("http://a.test/first"));
+
+    Add("http://a.test/second");
+    List->SetModified();
+    List->SaveIfModified();
+    Add("http://a.test/third");
+    ASSERT_TRUE(List->Save());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Written().contains("http://a.test/third"));
+
+    // A folder where the file should be refuses every write, also for root.
+    QFile::remove(Path);
+    ASSERT_TRUE(QDir().mkpath(Path));
+    Add("http://a.test/refused");
+    List->SetModified();
+    List->SaveIfModified();
+    FileWriteQueue().WaitForIdle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(List->Modified) << "the next tick tries again";
+    ASSERT_TRUE(QDir(Path).removeRecursively());
+    List->SaveIfModified();
+    FileWriteQueue().WaitForIdle();
+    EXPECT_TRUE(Written().contains("http://a.test/refused"));
 }
 
 TEST_F(DownloadListFileTest, DatesAndBackupNames)

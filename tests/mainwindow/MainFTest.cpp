@@ -33,6 +33,7 @@
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
+#include "platform/FileWriteQueue.h"
 #include "platform/NamedMutex.h"
 #include "platform/RecordingShellLauncher.h"
 #include "platform/WindowMessages.h"
@@ -181,8 +182,10 @@ TEST_F(TMainFormTest, ListIsSavedWithinTwoSecondsOfAChange)
     Tick(2);
     AddPaused("http://127.0.0.1:1/late.bin");
     Tick(1); // T = 3: odd, not yet
+    FileWriteQueue().WaitForIdle();
     EXPECT_FALSE(TestEnv::ReadFile(ListFile()).contains("late.bin"));
     Tick(1); // T = 4
+    FileWriteQueue().WaitForIdle(); // written off the event loop
     EXPECT_TRUE(TestEnv::ReadFile(ListFile()).contains("late.bin"));
 }
 
@@ -245,6 +248,7 @@ TEST_F(TMainFormTest, FirstTickClearsTheCrashMarkAndRecordsTheVersion)
     Start();
     EXPECT_EQ(Setting("HadError"), "yes"); // the list loader reads it before the first tick
     Tick(1);
+    FileWriteQueue().WaitForIdle(); // written off the event loop
     EXPECT_EQ(Setting("HadError"), "");
     EXPECT_EQ(Setting("Version"), "5.7.6.1233");
     EXPECT_EQ(Setting("ai"), "1");
@@ -310,6 +314,7 @@ TEST_F(TMainFormTest, DeferredRequestsAreCarriedOutByTheNextTick)
     Tick(1);
     EXPECT_EQ(Factory.Created, 1);
     EXPECT_FALSE(Form->RunQueue);
+    FileWriteQueue().WaitForIdle(); // written off the event loop
     EXPECT_EQ(Setting("MaxNumberSections"), "7");
 
     bool ended = false;

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/Registry.h"
 #include "support/TestEnv.h"
@@ -130,6 +131,27 @@ TEST_F(RegistryTest, WriteStringsSetsManyValuesAtOnce)
     QStringList names = registry.GetValueNames();
     names.sort();
     EXPECT_EQ(names, QStringList({"Empty", "MaxNumberSections", "New", "Other"}));
+}
+
+// Writing a value as it stands leaves the hive file as it is (no replace, no sync); a change replaces it.
+TEST_F(RegistryTest, AnUnchangedValueIsNotWrittenAgain)
+{
+    TRegistry user;
+    ASSERT_TRUE(user.OpenKey("\\Software\\3rk\\Kelvane", true));
+    ASSERT_TRUE(user.WriteString("Same", "value"));
+    const QString hive = TRegistry::HiveFileName(TRootKey::HKEY_CURRENT_USER);
+    const auto inode = [&hive] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(hive).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+    EXPECT_TRUE(user.WriteString("Same", "value"));
+    EXPECT_TRUE(user.WriteStrings({{"Same", "value"}}));
+    EXPECT_EQ(inode(), first);
+    EXPECT_TRUE(user.WriteString("Same", "other"));
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(user.ReadString("Same"), "other");
 }
 
 TEST_F(RegistryTest, ValueOfAnotherTypeIsAReadError)
