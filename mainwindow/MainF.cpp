@@ -370,6 +370,7 @@ void TMainForm::ApplyLanguageTexts()
     TreeView->ApplyLanguageTexts();
     ApplyViewMenuTexts();
     ApplyHistoryTexts();
+    ApplyViewActionTexts();
 }
 
 // The list named on the command line, else the last one used, else "lists/default.xml" of the data
@@ -797,6 +798,7 @@ void TMainForm::BuildActions()
     RegisterListViewActions();
     RegisterHistoryActions();
     TreeView->RegisterActions(*ActionList);
+    RegisterViewActions();
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, ActionList,
             &TMainActionList::RequestUpdate);
 }

@@ -283,6 +283,10 @@ public:
     // A click on the column of that key; without a sender (the program's own call) the first sort of a
     // list that adds new downloads at its top runs descending.
     void ListViewColumnClick(int key, bool bySender = true);
+    bool AskBeforeSorting();
+    void SortByDateAddedActionExecute(bool bySender);
+    void UseLVGridLinesActionExecute();
+    void SetListColorMode(int mode);
     void ListViewDblClick(int downloadID);
     void FindActionExecute();
     void FindNextActionExecute();
@@ -484,6 +488,7 @@ public:
     QString FirstCommandLineParameter() const override { return Argument(0); }
     int TimerSeconds() const override { return TimerTag; }
     void FillDownloadListView() override;
+    void SortListViewByDateAdded() override;
     void UpdateDownloadListItem(int downloadID) override;
     void SelectDownloadListItem(int downloadID) override;
     void RepaintSectionsIfSelected(const TDownloadFileData& record) override;
@@ -709,6 +714,11 @@ private:
     void SetupDownloadListView();
     void RegisterListViewActions();
     void ApplyListViewTexts();
+    void RegisterViewActions();
+    void ApplyViewActionTexts();
+    QMenu* AdjustListViewMenu = nullptr;
+    QMenu* ColorModeMenu = nullptr;
+    int SortByDateAddedTag = 0;
     TCategoryFilter ShownCategoryFilter() const;
     void StartSelectedNow();
     std::unique_ptr<TListColors> Colors;

@@ -102,20 +102,24 @@ void TMainForm::FillDownloadListViewNow()
     TreeView->CountCategoryDownloads();
 }
 
+// The question before a sort, with its do-not-ask-again box; true when the sort goes ahead.
+bool TMainForm::AskBeforeSorting()
+{
+    if (!OptionsObject->NeedQueryOnSort)
+        return true;
+    bool ask = OptionsObject->NeedQueryOnSort;
+    const int answer = ShowMessageDialogWithDontAsk(mkQuestion, InterfaceText(lsGeneralMessages, 13054),
+                                                    InterfaceText(lsMainMenu, 11088), 30, "YES NO", "YES",
+                                                    InterfaceText(lsUserMessages, 14082), ask);
+    OptionsObject->NeedQueryOnSort = ask;
+    return answer == mrYes;
+}
+
 // A click on a column sorts the list by it (the same column again reverses the order).
 void TMainForm::ListViewColumnClick(int key, bool bySender)
 {
-    if (!List || IsHistoryShown())
+    if (!List || IsHistoryShown() || !AskBeforeSorting() || !List)
         return;
-    if (OptionsObject->NeedQueryOnSort) {
-        bool ask = OptionsObject->NeedQueryOnSort;
-        const int answer = ShowMessageDialogWithDontAsk(mkQuestion, InterfaceText(lsGeneralMessages, 13054),
-                                                        InterfaceText(lsMainMenu, 11088), 30, "YES NO", "YES",
-                                                        InterfaceText(lsUserMessages, 14082), ask);
-        OptionsObject->NeedQueryOnSort = ask;
-        if (answer != mrYes || !List)
-            return;
-    }
     const QList<int> selected = SelectedDownloadIDs();
     if (!bySender && OptionsObject->IAddItemToBegin)
         List->SortKey = key + 1;

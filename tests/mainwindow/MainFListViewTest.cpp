@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 #include "ActionsFixture.h"
@@ -88,6 +89,50 @@ TEST_F(TMainFListViewTest, ClickingAColumnTwiceReversesTheOrderAndItsMark)
     ClickOnNextBox("No");
     header->sectionClicked(0);
     EXPECT_EQ(Names(), QStringList({"c.zip", "b.zip", "a.zip"}));
+}
+
+// The View menu holds the pane switch, the list's colour modes and grid lines, and sorting by date added.
+TEST_F(TMainFListViewTest, ViewMenuSetsTheListsLookAndSortsByDateAdded)
+{
+    Start();
+    QMenu* view = Form->findChild<QMenu*>("ViewMenuItem");
+    ASSERT_TRUE(view);
+    QStringList names;
+    for (QAction* action : view->actions())
+        names << (action->menu() ? action->menu()->objectName() : action->objectName());
+    for (const char* name : {"UseCategoryAction", "AdjustListViewMenuItem", "SortByDateAddedAction"})
+        EXPECT_TRUE(names.contains(name)) << name;
+    auto* adjust = Form->findChild<QMenu*>("AdjustListViewMenuItem");
+    ASSERT_TRUE(adjust);
+    EXPECT_EQ(adjust->title(), "Download list");
+
+    const bool grid = Form->Options()->UseListViewGridLines;
+    Form->findChild<QAction*>("UseLVGridLinesAction")->trigger();
+    EXPECT_NE(Form->Options()->UseListViewGridLines, grid);
+    EXPECT_EQ(View()->showGrid(), !grid);
+    Form->findChild<QAction*>("AlternateLVColorModeMenuItem")->trigger();
+    EXPECT_EQ(Form->Options()->LVColorMode, 1);
+    Form->findChild<QAction*>("ColorsLVColorModeMenuItem")->trigger();
+    EXPECT_EQ(Form->Options()->LVColorMode, 2);
+
+    Form->Options()->NeedQueryOnSort = false;
+    Form->Options()->IAddItemToBegin = false;
+    Form->Options()->ListColumnVisible[7] = false;
+    const double dates[] = {45002, 45000, 45001};
+    for (int n = 0; n < 3; ++n)
+        Add(QString("%1.zip").arg(char('a' + n)), dsPaused)->Date = dates[n];
+    Form->FillDownloadListView();
+    ASSERT_TRUE(Form->MainActionList()->Execute("SortByDateAddedAction", TMainActionList::ByUser));
+    EXPECT_EQ(Names(), QStringList({"b.zip", "c.zip", "a.zip"}));
+    Form->MainActionList()->Execute("SortByDateAddedAction", TMainActionList::ByUser);
+    EXPECT_EQ(Names(), QStringList({"a.zip", "c.zip", "b.zip"})) << "the next command reverses";
+
+    // With the date-added column shown the command is a click on it.
+    Form->Options()->ListColumnVisible[7] = true;
+    ListView()->SetupListColumns();
+    Form->MainActionList()->Execute("SortByDateAddedAction", TMainActionList::ByUser);
+    EXPECT_EQ(Names(), QStringList({"b.zip", "c.zip", "a.zip"}));
+    EXPECT_EQ(View()->horizontalHeader()->sortIndicatorSection(), 7);
 }
 
 TEST_F(TMainFListViewTest, FindSelectsTheNextMatchAndOffersToStartAgainFromTheTop)
