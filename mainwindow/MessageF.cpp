@@ -382,6 +382,11 @@ void TMessageForm::ShowCountdownAction(int icon, const QString& caption, const Q
 {
     LinkMode = false;
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // A box used before may have left its buttons anywhere: OK and Cancel sit side by side, centred.
+    ClientWidth = NarrowClientWidth;
+    InfoLabel->resize(NarrowLabelWidth, InfoLabel->height());
+    BitBtn1->setGeometry(ClientWidth / 2 - ButtonWidth - 5, 88, ButtonWidth, ButtonHeight);
+    BitBtn3->setGeometry(ClientWidth / 2 + 5, 88, ButtonWidth, ButtonHeight);
     PrepareBox(icon, caption, text);
     CountdownAction = action;
     PlaceButtonsBelowText();

@@ -232,8 +232,15 @@ TEST_F(TMessageFormTest, CountdownNoticeActsWhenItRunsOutOrOnOkAndNotWhenCancell
     TMessageForm::SetActionHandler([&](int action) { actions << action; });
     TMessageForm form;
 
+    // A link question first moves the buttons elsewhere; the notice still shows OK and Cancel whole.
+    form.ShowMessage(3, "Replace", QString(150, 'x'), 0, "REPLACE RENAME CANCEL", "REPLACE", true);
     form.ShowCountdownAction(1, "Exit", "The program ends", 3, caExit);
     ASSERT_TRUE(form.isVisible());
+    const QRect ok = form.findChild<QPushButton*>("BitBtn1")->geometry();
+    const QRect cancel = form.findChild<QPushButton*>("BitBtn3")->geometry();
+    EXPECT_TRUE(form.rect().contains(ok)) << ok.x() << "," << ok.y() << " in " << form.width();
+    EXPECT_TRUE(form.rect().contains(cancel));
+    EXPECT_FALSE(ok.intersects(cancel));
     const QPoint start = form.pos();
     for (int i = 0; i < 4; ++i)
         form.TimerTimer();
