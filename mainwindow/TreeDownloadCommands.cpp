@@ -63,6 +63,20 @@ void Delete(const QString& ids)
     EngineMainWindowServices()->FillDownloadListView();
 }
 
+// Complete downloads are fetched again, each keeping its old file's name for the new data.
+void DownloadAgain(const QString& ids)
+{
+    if (TDownloadFileList* list = DownloadFileList())
+        list->DownloadAgain(ids, true);
+}
+
+// The recycle bin's downloads leave the list with their part files.
+void PurgeDeleted()
+{
+    if (TDownloadFileList* list = DownloadFileList())
+        list->PurgeDeleted(false);
+}
+
 // Finished downloads of the category are left to the download list's own queuing, which fetches a file
 // again beside the old one.
 void QueueCategory(int categoryID, bool notCheckedToday)
@@ -92,6 +106,8 @@ TTreeDownloadCommands DefaultTreeDownloadCommands()
     commands.Pause = Pause;
     commands.ToggleSchedule = ToggleSchedule;
     commands.Delete = Delete;
+    commands.DownloadAgain = DownloadAgain;
+    commands.PurgeDeleted = PurgeDeleted;
     commands.QueueCategory = QueueCategory;
     return commands;
 }

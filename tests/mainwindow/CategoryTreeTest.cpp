@@ -322,6 +322,24 @@ TEST_F(TCategoryTreeTest, CategoriesDroppedOnNodesMoveOrActOnTheirDownloads)
     // The downloading view dragged on the paused one pauses them.
     EXPECT_TRUE(Drop(32, Category(31)));
     EXPECT_EQ(Record("film.avi")->State, dsPaused);
+    // The finished view dragged on "downloading" fetches its downloads again under their old names.
+    EXPECT_TRUE(Drop(31, Category(35)));
+    EXPECT_NE(Record("tool.msi")->State, dsComplete);
+}
+
+TEST_F(TCategoryTreeTest, ClearingTheRecycleBinPurgesItsDownloads)
+{
+    TDownloadFileData* failed = Record("pack.zip");
+    const int id = failed->ID;
+    ASSERT_TRUE(Drop(nidRecycleBin, Downloads({failed})));
+    Tree->CountCategoryDownloads();
+    Choose(nidRecycleBin);
+    Tree->UpdateActions();
+    ASSERT_TRUE(Tree->ClearDeletedAction->isVisible());
+    ASSERT_TRUE(Tree->ClearDeletedAction->isEnabled());
+    Tree->ClearDeletedAction->trigger();
+    EXPECT_EQ(Form->DownloadList()->FindByID(id), nullptr);
+    EXPECT_EQ(Record("setup.exe")->NodeID, 21) << "the others stay";
 }
 
 TEST_F(TCategoryTreeTest, DeletingACategoryMovesItsDownloadsToTheDefaultCategory)
