@@ -287,6 +287,8 @@ public:
     void SortByDateAddedActionExecute(bool bySender);
     void UseLVGridLinesActionExecute();
     void SetListColorMode(int mode);
+    QString SelectedFinishedFile() const;
+    void CheckMD5OfSelection();
     void ListViewDblClick(int downloadID);
     void FindActionExecute();
     void FindNextActionExecute();

@@ -1,16 +1,20 @@
 // The View menu's commands for the download list: the category pane, grid lines, the colour mode and
-// sorting by the date added.
+// sorting by the date added; and the list's MD5 check (Ctrl+M).
 #include "mainwindow/MainF.h"
 
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
+#include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/DownloadListView.h"
+#include "mainwindow/MD5Check.h"
 #include "mainwindow/MainActionList.h"
 
 #include <QActionGroup>
+#include <QInputDialog>
 #include <QMenu>
+#include <QShortcut>
 
 namespace {
 
@@ -67,6 +71,40 @@ void TMainForm::RegisterViewActions()
     });
     AdjustListViewMenu->addAction(grid);
     view->addAction(ActionList->Action(QStringLiteral("SortByDateAddedAction")));
+    auto* md5 = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    md5->setObjectName(QStringLiteral("MD5CheckShortcut"));
+    connect(md5, &QShortcut::activated, this, [this] { CheckMD5OfSelection(); });
+}
+
+// The file of the first selected history record, or of the first selected download when it is complete.
+QString TMainForm::SelectedFinishedFile() const
+{
+    if (IsHistoryShown()) {
+        const QList<const THistoryFileData*> records = SelectedHistoryRecords();
+        return records.isEmpty() ? QString() : records.first()->FileName;
+    }
+    const QList<int> ids = SelectedDownloadIDs();
+    const TDownloadFileData* record = List && !ids.isEmpty() ? List->FindByID(ids.first()) : nullptr;
+    return record && record->State == dsComplete ? record->TargetPath : QString();
+}
+
+void TMainForm::CheckMD5OfSelection()
+{
+    const QString path = SelectedFinishedFile();
+    if (path.isEmpty())
+        return;
+    auto* check = new TMD5Check(
+        this,
+        [this](int icon, const QString& title, const QString& text) {
+            ShowMessageDialog(icon, title, text, 30, QStringLiteral("OK"), QStringLiteral("OK"));
+        },
+        [this](const QString& title, const QString& prompt, QString& answer) {
+            bool ok = false;
+            answer = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, QString(), &ok);
+            return ok;
+        });
+    connect(check, &TMD5Check::Finished, check, &QObject::deleteLater);
+    check->Check(path);
 }
 
 void TMainForm::ApplyViewActionTexts()

@@ -2,10 +2,15 @@
 // through the find window, and a screenshot of a fixture list in colour mode.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "ActionsFixture.h"
 #include "ModalAnswers.h"
@@ -133,6 +138,49 @@ TEST_F(TMainFListViewTest, ViewMenuSetsTheListsLookAndSortsByDateAdded)
     Form->MainActionList()->Execute("SortByDateAddedAction", TMainActionList::ByUser);
     EXPECT_EQ(Names(), QStringList({"b.zip", "c.zip", "a.zip"}));
     EXPECT_EQ(View()->horizontalHeader()->sortIndicatorSection(), 7);
+}
+
+// Ctrl+M: the finished file's MD5 sum is shown and compared with the one typed (blanks and case aside).
+TEST_F(TMainFListViewTest, Md5CheckComparesTheTypedSumWithTheFilesSum)
+{
+    Start();
+    TDownloadFileData* record = Add("sum.bin", dsComplete);
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash("data of sum.bin", QCryptographicHash::Md5).toHex());
+    struct Case {
+        QString Typed;
+        const char* Told;
+    };
+    const Case cases[] = {{"  " + digest.toUpper() + " ", "match"}, {"0123", "differs"}};
+    for (const Case& c : cases) {
+        Select({record});
+        QString prompt;
+        QList<TSeenBox> told;
+        OnNextModal([&](QWidget* input) {
+            prompt = input->findChild<QLabel*>()->text();
+            input->findChild<QLineEdit*>()->setText(c.Typed);
+            OnNextModal([](QWidget* box) { box->findChild<QPushButton*>("BitBtn2")->click(); }, &told);
+            qobject_cast<QDialog*>(input)->accept();
+        });
+        QMetaObject::invokeMethod(Form->findChild<QShortcut*>("MD5CheckShortcut"), "activated");
+        for (int n = 0; n < 300 && told.isEmpty(); ++n)
+            TestEnv::Spin(10);
+        EXPECT_TRUE(prompt.contains(digest)) << prompt.toStdString();
+        EXPECT_TRUE(prompt.contains("sum.bin"));
+        ASSERT_EQ(told.size(), 1) << c.Told;
+        EXPECT_TRUE(told[0].Text.contains(c.Told)) << told[0].Text.toStdString();
+    }
+
+    // A finished file that is gone is reported with its path.
+    QFile::remove(record->TargetPath);
+    Select({record});
+    QList<TSeenBox> told;
+    OnNextModal([](QWidget* box) { box->findChild<QPushButton*>("BitBtn2")->click(); }, &told);
+    QMetaObject::invokeMethod(Form->findChild<QShortcut*>("MD5CheckShortcut"), "activated");
+    for (int n = 0; n < 300 && told.isEmpty(); ++n)
+        TestEnv::Spin(10);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].Text.contains(record->TargetPath));
 }
 
 TEST_F(TMainFListViewTest, FindSelectsTheNextMatchAndOffersToStartAgainFromTheTop)
