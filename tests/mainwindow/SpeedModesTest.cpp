@@ -10,6 +10,7 @@
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/TimeSpeedInd.h"
+#include "platform/FileWriteQueue.h"
 #include "platform/Registry.h"
 #include "platform/WindowMessages.h"
 #include "support/InputEvents.h"
@@ -111,6 +112,7 @@ TEST_F(TSpeedModesTest, TheTrackBarSetsTheManualLimitAndTheSaveFollowsOnTheNextT
     EXPECT_TRUE(TrackBar()->toolTip().contains("250000"));
     EXPECT_TRUE(Form->SaveOptionsPending);
     Form->TimerTimer();
+    FileWriteQueue().WaitForIdle(); // the deferred save is written off the event loop
     EXPECT_EQ(Stored("ManualSpeedLimit"), "250000");
 }
 
