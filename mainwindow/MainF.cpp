@@ -782,6 +782,7 @@ void TMainForm::BuildActions()
     RegisterHousekeepingActions();
     RegisterSpeedModeActions();
     RegisterToolBarActions();
+    RegisterPluginActions();
     QueueActions = std::make_unique<TQueueActions>(*this, *ActionList, *ListView);
     AutomationActions = std::make_unique<TAutomationActions>(*this, *ActionList);
     Sounds = std::make_unique<TEventSounds>(*this);

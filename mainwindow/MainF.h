@@ -404,6 +404,10 @@ public:
     QMenu* PluginsMenu() const { return PluginsPopupMenu; }
     // An item of the plug-ins menu: -1 the options entry, else the plug-in of that index.
     void PluginMenuItemClick(int tag);
+    // The plug-ins button pops the plug-ins menu up under itself; its right button and the main menu's
+    // entry open the options dialog's plug-ins page.
+    void PluginsActionExecute();
+    void PluginsToolButtonMouseUp();
     void ResetScheduler();
     void StartScheduledDownloads();
     void StopScheduledDownloads();
@@ -593,6 +597,8 @@ private:
     void LoadDownloadListFile();
     void OpenListFile(const QString& path);
     void StartPlugins();
+    void RegisterPluginActions();
+    void HookRightButton(QToolButton* button, std::function<void()> onRelease);
     void RestoreGeometry();
     void ReadStartupValues();
     void ApplyCommandLine();

@@ -2,6 +2,7 @@
 // menu and the test whether a plug-in took over the scheduler.
 #include <QAction>
 #include <QMenu>
+#include <QToolButton>
 
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
@@ -14,6 +15,8 @@ namespace {
 
 // The identifier of a plug-in that may replace the built-in scheduler.
 const char* const SchedulerPluginID = "{F853D393-2807-465C-A401-9C03BC9A6ABE}";
+// The options dialog's plug-ins page.
+const int PluginsOptionsPage = 19;
 
 } // namespace
 
@@ -76,10 +79,36 @@ void TMainForm::ListPluginsInMenu()
             addItem(PluginManager->PluginText(index, TPluginManager::piTitle), index);
 }
 
+void TMainForm::RegisterPluginActions()
+{
+    ActionList->Add(QStringLiteral("PluginsAction"), [this](TMainActionList::TSender) { PluginsActionExecute(); });
+    ActionList->Add(QStringLiteral("PluginsMainMenuAction"),
+                    [this](TMainActionList::TSender) { ShowOptionsDialog(this, PluginsOptionsPage); });
+}
+
+// The menu drops down from the plug-ins button; without the button on the toolbar there is nowhere to show it.
+void TMainForm::PluginsActionExecute()
+{
+    if (!PluginsPopupMenu || PluginsPopupMenu->isEmpty())
+        return;
+    const QToolButton* button = ToolButtonOf(QStringLiteral("PluginsAction"));
+    if (!button || !button->isVisible())
+        return;
+    PluginsPopupMenu->popup(button->mapToGlobal(QPoint(3, button->height())));
+}
+
+void TMainForm::PluginsToolButtonMouseUp()
+{
+    ShowOptionsDialog(this, PluginsOptionsPage);
+}
+
 void TMainForm::PluginMenuItemClick(int tag)
 {
-    // The options entry belongs to the options dialog's plug-ins page, which opens from there.
-    if (tag < 0 || !PluginManager || tag >= PluginManager->Count())
+    if (tag < 0) {
+        ShowOptionsDialog(this, PluginsOptionsPage);
+        return;
+    }
+    if (!PluginManager || tag >= PluginManager->Count())
         return;
     PluginManager->ShowSettings(tag, OptionsObject ? OptionsObject->Language.toLower() : QString());
 }

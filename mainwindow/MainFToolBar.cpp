@@ -183,14 +183,22 @@ void TMainForm::AddToolButton(const TTBButton& entry)
     button->setObjectName(name + "ToolButton");
     button->setMinimumSize(ButtonSide, ButtonSide);
     if (action->objectName() == QLatin1String("SpeedModeAction"))
-        new TEventHook(button, [this](QEvent* event) {
-            const bool right =
-                (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress) &&
-                static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
-            if (right && event->type() == QEvent::MouseButtonRelease)
-                SpeedModeToolButtonMouseUp(Qt::RightButton);
-            return right;
-        });
+        HookRightButton(button, [this] { SpeedModeToolButtonMouseUp(Qt::RightButton); });
+    else if (action->objectName() == QLatin1String("PluginsAction"))
+        HookRightButton(button, [this] { PluginsToolButtonMouseUp(); });
+}
+
+// The button keeps its right button to itself, so that the toolbar's own menu does not open over it.
+void TMainForm::HookRightButton(QToolButton* button, std::function<void()> onRelease)
+{
+    new TEventHook(button, [onRelease = std::move(onRelease)](QEvent* event) {
+        const bool right =
+            (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress) &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+        if (right && event->type() == QEvent::MouseButtonRelease)
+            onRelease();
+        return right;
+    });
 }
 
 void TMainForm::RestoreToolBarLayout()

@@ -39,7 +39,7 @@ const TMenuEntry MenuTable[] = {
      11280,
      {"AutoStartAllAction", "AutoStartAllOnInetFireAction", "AutoStartAllOnTimeAction", "AutoReconnectAction", "",
       "AutoHangUpAction", "AutoShutDownAction", "AutoHibernateAction", "AutoStandByAction", "AutoQuitAction", "",
-      "DialAction", "", "FTPExplorerAction", "SiteManagerAction", "OpenNodeFolderAction", "HistoryAction",
+      "DialAction", "", "FTPExplorerAction", "SiteManagerAction", "OpenNodeFolderAction", "HistoryAction", "PluginsMainMenuAction",
       "FontDialogAction"}},
     {"HelpMenuItems",
      11080,
@@ -136,6 +136,8 @@ const TActionText ActionTexts[] = {
     {"OnlineSupportAction", 11305, 0, ""},
     {"FontDialogAction", 11306, 0, ""},
     {"HistoryAction", 11307, 0, ""},
+    {"PluginsAction", 15550, 0, ""},
+    {"PluginsMainMenuAction", 11282, 0, ""},
 };
 
 // The section of the main window's texts follows from the id's range.

@@ -324,9 +324,20 @@ TEST_F(TSchedulerPluginTest, TheSchedulerPluginReplacesTheSchedulerAndMenuItemsO
 
     Form->ListPluginsInMenu();
     const QList<QAction*> items = Form->PluginsMenu()->actions();
-    ASSERT_EQ(items.size(), 1) << "only the enabled one";
-    items[0]->trigger();
+    ASSERT_EQ(items.size(), 3) << "the options entry, a separator and only the enabled plug-in";
+    EXPECT_EQ(items[0]->text(), "Plug-ins...");
+    EXPECT_TRUE(items[1]->isSeparator());
+    items[2]->trigger();
     EXPECT_EQ(A->Lines().last(), "ShowSettings|<language>english</language>");
+
+    QList<int> pages;
+    Form->SetOptionsDialogRunner([&](QWidget*, TProgrammOptions&, int page) {
+        pages << page;
+        return 1;
+    });
+    items[0]->trigger();
+    EXPECT_TRUE(Form->MainActionList()->Execute("PluginsMainMenuAction"));
+    EXPECT_EQ(pages, (QList<int>{19, 19})) << "both open the plug-ins page";
 }
 
 } // namespace
