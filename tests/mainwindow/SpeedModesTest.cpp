@@ -127,6 +127,8 @@ TEST_F(TSpeedModesTest, TheBandsGetASampleEverySecondTheSettingsNoticeAndTheClos
     Options().LoadOptions();
     ASSERT_TRUE(Options().IsToolbarInstalled);
     Form->TimerTimer(); // the first tick forgets the bands of an earlier run
+    // Its settings go off the event loop: bands that register before they land are forgotten too.
+    FileWriteQueue().WaitForIdle();
     TBand first, second;
     SetBands(QString("%1#junk#%2#").arg(first.Window.Handle()).arg(second.Window.Handle()));
     QList<QPair<qint64, qint64>> samples;
