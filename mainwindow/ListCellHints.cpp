@@ -46,7 +46,9 @@ TListCellHints::THint TListCellHints::HintAt(const QPoint& pos) const
 
 bool TListCellHints::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != View.viewport() || event->type() != QEvent::ToolTip)
+    // The type first: the viewport still sends events while the view is being destroyed, and the view
+    // is no scroll area any more by then.
+    if (event->type() != QEvent::ToolTip || watched != View.viewport())
         return QObject::eventFilter(watched, event);
     const THint hint = HintAt(static_cast<QHelpEvent*>(event)->pos());
     if (hint.Text.isEmpty())
