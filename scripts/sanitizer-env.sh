@@ -6,7 +6,9 @@ kv_san_logs="$(cd "$KV_BUILD_DIR" && pwd)/sanitizer-logs"
 rm -rf "$kv_san_logs"
 mkdir -p "$kv_san_logs"
 kv_supp="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp"
-export ASAN_OPTIONS="log_path=$kv_san_logs/asan:detect_leaks=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1"
+# strndup is not checked: the X keyboard library hands it buffers that are not NUL-terminated, which is
+# how strndup may be used, and the strict string checks would report that for every test under Xvfb.
+export ASAN_OPTIONS="log_path=$kv_san_logs/asan:detect_leaks=1:strict_string_checks=1:intercept_strndup=0:check_initialization_order=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="log_path=$kv_san_logs/ubsan:print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$kv_supp:print_suppressions=0"
 
