@@ -172,34 +172,29 @@ QString TKVInterface::NodeSet(int categoryID) const
     return ' ' + QString::number(categoryID) + ' ';
 }
 
-void TKVInterface::StartNode(int categoryID)
+// The downloads outside the recycle bin whose category is in the node's set and whose state is one of
+// the two given, as a list of IDs.
+QString TKVInterface::NodeDownloadIDs(int categoryID, int state, int otherState) const
 {
-    TDownloadFileList* list = Form.DownloadList();
-    if (!list)
-        return;
     const QString set = NodeSet(categoryID);
     QString ids;
-    for (const auto& record : list->Records())
-        if (record->NodeID != kRecycleBinNodeID &&
-            set.contains(' ' + QString::number(record->NodeID) + ' ') &&
-            (record->State == dsPaused || record->State == dsError))
+    for (const auto& record : Form.DownloadList()->Records())
+        if (record->NodeID != kRecycleBinNodeID && set.contains(' ' + QString::number(record->NodeID) + ' ') &&
+            (record->State == state || record->State == otherState))
             ids += QString::number(record->ID) + ' ';
-    list->StartDownloads(ids, false, false);
+    return ids;
+}
+
+void TKVInterface::StartNode(int categoryID)
+{
+    if (TDownloadFileList* list = Form.DownloadList())
+        list->StartDownloads(NodeDownloadIDs(categoryID, dsPaused, dsError), false, false);
 }
 
 void TKVInterface::StopNode(int categoryID)
 {
-    TDownloadFileList* list = Form.DownloadList();
-    if (!list)
-        return;
-    const QString set = NodeSet(categoryID);
-    QString ids;
-    for (const auto& record : list->Records())
-        if (record->NodeID != kRecycleBinNodeID &&
-            set.contains(' ' + QString::number(record->NodeID) + ' ') &&
-            (record->State == dsDownloading || record->State == dsWaiting))
-            ids += QString::number(record->ID) + ' ';
-    list->PauseByIDs(ids);
+    if (TDownloadFileList* list = Form.DownloadList())
+        list->PauseByIDs(NodeDownloadIDs(categoryID, dsDownloading, dsWaiting));
 }
 
 QString TKVInterface::ExecuteAction(const QString& name)

@@ -47,6 +47,7 @@ private:
     TDownloadFileData* FindDownload(int id) const;
     // The category with or without its descendants.
     QString NodeSet(int categoryID) const;
+    QString NodeDownloadIDs(int categoryID, int state, int otherState) const;
     void StartNode(int categoryID);
     void StopNode(int categoryID);
     QString ExecuteAction(const QString& name);
