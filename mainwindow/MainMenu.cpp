@@ -135,7 +135,7 @@ const TActionText ActionTexts[] = {
     {"WinMenuAction", 11304, 0, ""},
     {"OnlineSupportAction", 11305, 0, ""},
     {"FontDialogAction", 11306, 0, ""},
-    {"HistoryAction", 11307, 0, ""},
+    {"HistoryAction", 12110, 0, ""},
     {"PluginsAction", 15550, 0, ""},
     {"PluginsMainMenuAction", 11282, 0, ""},
 };

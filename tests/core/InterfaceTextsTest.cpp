@@ -155,4 +155,27 @@ TEST(InterfaceTextsTest, MessagesKeepThePlaceholdersTheCodeFills)
                 << c.Id << " lacks " << placeholder.toStdString();
 }
 
+// A text id written twice in one section leaves one of the two wordings unused, and which one shows
+// depends on the loader's order: several people add texts to this file at once, so it is checked here.
+TEST(InterfaceTextsTest, NoTextIdIsWrittenTwiceInASection)
+{
+    const QStringList lines =
+        QString::fromUtf8(TestEnv::ReadFile(TestEnv::SourceDir() + "/resources/kelvane.dat.txt")).split('\n');
+    static const QRegularExpression entry(R"(^(\d+)=)");
+    QString section;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.startsWith('<') && !line.startsWith("</"))
+            section = line;
+        const auto match = entry.match(line);
+        if (!match.hasMatch())
+            continue;
+        const QString key = section + match.captured(1);
+        EXPECT_FALSE(seen.contains(key)) << "id " << match.captured(1).toStdString() << " again at line " << i + 1;
+        seen.insert(key);
+    }
+    ASSERT_GT(seen.size(), 500) << "the scan found no texts";
+}
+
 } // namespace
