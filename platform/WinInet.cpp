@@ -27,14 +27,20 @@ bool QueryCookies(const QString& url, const QString& name, QString* cookies, boo
 {
     QStringList found;
     TRegistry registry;
-    for (const QString& host : CookieHosts(url))
-        for (const QString& key : withHttpOnly ? QStringList{host, host + "\\HttpOnly"} : QStringList{host}) {
-            if (!registry.OpenKeyReadOnly(CookiesKey + key))
-                continue;
-            for (const QString& cookie : registry.GetValueNames())
-                if (name.isEmpty() || cookie == name)
-                    found << cookie + "=" + registry.ReadString(cookie);
-        }
+    QStringList keys;
+    for (const QString& host : CookieHosts(url)) {
+        keys << host;
+        if (withHttpOnly)
+            keys << host + "\\HttpOnly";
+    }
+    for (const QString& key : keys) {
+        if (!registry.OpenKeyReadOnly(CookiesKey + key))
+            continue;
+        const QStringList names = registry.GetValueNames();
+        for (const QString& cookie : names)
+            if (name.isEmpty() || cookie == name)
+                found << cookie + "=" + registry.ReadString(cookie);
+    }
     if (cookies)
         *cookies = found.join("; ");
     return !found.isEmpty();
