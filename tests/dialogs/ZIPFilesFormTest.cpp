@@ -2,6 +2,7 @@
 // flags on OK, the results 1, 10 and 2, and the question before a download that holds much switches.
 #include "dialogs/download/ZIPFilesForm.h"
 
+#include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
@@ -22,6 +23,8 @@ class ZIPFilesFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Texts.LoadLanguage("English");
+        SetLanguage(&Texts);
         Options.SetDefaults(false);
         List = std::make_unique<TDownloadFileList>(&Options);
         TAddDownloadParameters p;
@@ -62,6 +65,9 @@ protected:
         return result;
     }
 
+    void TearDown() override { SetLanguage(nullptr); }
+
+    TLanguage Texts{QString::fromLocal8Bit(qgetenv("KV_BINARY_DIR"))};
     TProgrammOptions Options;
     std::unique_ptr<TDownloadFileList> List;
     TDownloadFileData* Record = nullptr;
