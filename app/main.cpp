@@ -18,6 +18,7 @@
 #include "dialogs/download/LinkListWindowsHost.h"
 #include "dialogs/download/SiteExplorerF.h"
 #include "dialogs/settings/OptionsF.h"
+#include "dialogs/settings/ProxyList.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFLinkLists.h"
@@ -100,6 +101,9 @@ int main(int argc, char** argv)
     TLinkListWindowsHost linkListWindows;
     auto mainForm = std::make_unique<TMainForm>(parameters);
     fileInfoHost.Form = mainForm.get();
+    // The user's proxies, for the downloads, the site manager and the settings dialog that edits them.
+    TProxyList proxies(mainForm->DataFolder() + QStringLiteral("plsh.dat"));
+    TServiceScope proxyServices(TServiceHost{.Proxies = &proxies});
     if (!mainForm->ListInUseRefusal().isEmpty())
         return RefuseListInUse(*mainForm);
     TLinkIntake* intake = mainForm->LinkIntake();

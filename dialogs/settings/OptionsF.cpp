@@ -1,6 +1,7 @@
 #include "dialogs/settings/OptionsF.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -154,14 +155,34 @@ QString TOptionsForm::PageCaption(int page) const
     return Text(lsOptionsForm, OptionsPageInfo(page).CaptionId);
 }
 
+// Several pages may share a step (the scheduler's step also stores a site-manager switch): each hook
+// runs after the ones hooked in before it.
 void TOptionsForm::OnFill(TOptionsFill step, std::function<void()> fill)
 {
-    FillSteps[size_t(step)] = std::move(fill);
+    auto& slot = FillSteps[size_t(step)];
+    if (!slot) {
+        slot = std::move(fill);
+        return;
+    }
+    slot = [first = std::move(slot), second = std::move(fill)] {
+        first();
+        second();
+    };
 }
 
+// A shared store step answers the worst of its hooks' results; every hook runs all the same.
 void TOptionsForm::OnStore(TOptionsStore step, std::function<TStoreResult()> store)
 {
-    StoreSteps[size_t(step)] = std::move(store);
+    auto& slot = StoreSteps[size_t(step)];
+    if (!slot) {
+        slot = std::move(store);
+        return;
+    }
+    slot = [first = std::move(slot), second = std::move(store)] {
+        const TStoreResult a = first();
+        const TStoreResult b = second();
+        return std::max(a, b);
+    };
 }
 
 void TOptionsForm::OnLanguageTexts(std::function<void()> apply)

@@ -98,6 +98,7 @@ public:
     // Every change on a page ends here: Apply becomes possible.
     void ApplyBtnStateChange();
 
+    // Hooks a page into a step; hooks of one step run in the order they were hooked in.
     void OnFill(TOptionsFill step, std::function<void()> fill);
     void OnStore(TOptionsStore step, std::function<TStoreResult()> store);
     std::function<void()> RefreshSiteListHook;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "dialogs/settings/ProxyPage.h"
+
 namespace {
 
 // In the tree's flat order: a page's number is its node's position.
@@ -13,7 +15,7 @@ const std::array<TOptionsPageInfo, TOptionsForm::PageCount> Pages = {{
     {"HTTPTabSheet", 2, 15450, "::/settings_httpset.htm", nullptr},
     {"DownloadsTabSheet", -1, 15100, "::/settings_downloads.htm", nullptr},
     {"AdditionalTabSheet", 5, 15460, "::/settings_downmisc.htm", nullptr},
-    {"ProxyTabSheet", -1, 15150, "::/settings_proxy.htm", nullptr},
+    {"ProxyTabSheet", -1, 15150, "::/settings_proxy.htm", BuildProxyPage},
     {"AutoTabSheet", -1, 15200, "::/settings_auto.htm", nullptr},
     {"AutomationAntivirusTabSheet", 8, 15204, "::/settings_antivir.htm", nullptr},
     {"SiteManagerTabSheet", -1, 15250, "::/settings_sitemanager.htm", nullptr},

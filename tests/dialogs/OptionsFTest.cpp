@@ -18,27 +18,11 @@
 #include "core/Reg3rk.h"
 #include "dialogs/settings/OptionsPages.h"
 #include "mainwindow/ModalAnswers.h"
+#include "OptionsPageFixture.h"
 #include "support/InputEvents.h"
 #include "support/TestEnv.h"
 
 namespace {
-
-class TRecordingHost : public IOptionsDialogHost {
-public:
-    explicit TRecordingHost(T3RKRegistry* store) : Store(store) {}
-    T3RKRegistry* SettingsStore() override { return Store; }
-    int LastOptionsPage() const override { return LastPage; }
-    void SetLastOptionsPage(int page) override { LastPage = page; }
-    void ShowHelpTopic(const QString& topic) override { Topics << topic; }
-    void ShowMessage(int icon, const QString& title, const QString& text, QWidget*) override
-    {
-        Messages << QString("%1 %2: %3").arg(icon).arg(title, text);
-    }
-    T3RKRegistry* Store;
-    int LastPage = 0;
-    QStringList Topics;
-    QStringList Messages;
-};
 
 class TOptionsFTest : public ::testing::Test {
 protected:
@@ -94,9 +78,11 @@ TEST_F(TOptionsFTest, EveryPageOpensWithItsSheetNodeAndCaption)
                 EXPECT_EQ(shown.CaptionPanel->text(), ' ' + flat[page])
                     << "the node in flat order is the page";
                 EXPECT_FALSE(flat[page].isEmpty());
-                auto* note = sheet->findChild<QLabel*>("PlaceholderLabel");
-                ASSERT_NE(note, nullptr) << page;
-                EXPECT_FALSE(note->text().isEmpty());
+                if (!OptionsPageInfo(page).Build) {
+                    auto* note = sheet->findChild<QLabel*>("PlaceholderLabel");
+                    ASSERT_NE(note, nullptr) << page;
+                    EXPECT_FALSE(note->text().isEmpty());
+                }
                 if (page == 7)
                     shown.grab().save(ScreenshotPath("OptionsFormProxyPage"));
                 Click(shown, "CancelSpeedButton");

@@ -1,0 +1,34 @@
+#pragma once
+
+// Small helpers the settings pages and their editors share.
+
+#include <QApplication>
+#include <QPalette>
+#include <QString>
+#include <QWidget>
+
+#include "core/Language.h"
+
+namespace OptionsControls {
+
+inline QString Text(int section, int id)
+{
+    return Language() ? Language()->GetText(section, id) : QString();
+}
+
+template <typename W> W* Named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+// A field the current choice leaves unused is painted like a button face; a usable one in the window's
+// field colour.
+inline void PaintUsable(QWidget* field, bool usable)
+{
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, QApplication::palette().color(usable ? QPalette::Base : QPalette::Button));
+    field->setPalette(palette);
+}
+
+} // namespace OptionsControls
