@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 class T3RKRegistry;
@@ -17,4 +18,6 @@ public:
     virtual void ShowHelpTopic(const QString& topic) = 0;
     // The program's message box with an OK button; `icon` as TMessageKind.
     virtual void ShowMessage(int icon, const QString& title, const QString& text, QWidget* owner) = 0;
+    // The URL parts the portal report never names, built into the program (none until the report exists).
+    virtual QStringList PortalFixedIgnoreList() const { return {}; }
 };

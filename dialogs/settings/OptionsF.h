@@ -108,6 +108,8 @@ public:
     // The page a step belongs to (its caption names a failure); -1 for the frame's own steps.
     static int PageOfStep(TOptionsStore step);
     int ActivePage() const;
+    // What the dialog needs of the main window, for the pages too.
+    IOptionsDialogHost& MainHost() const { return Host; }
     void SelectPage(int page);
     QWidget* Page(int page) const;
 

@@ -2,7 +2,10 @@
 
 #include <array>
 
+#include "dialogs/settings/FTPExplorerPage.h"
+#include "dialogs/settings/PortalPage.h"
 #include "dialogs/settings/ProxyPage.h"
+#include "dialogs/settings/SiteManagerPage.h"
 
 namespace {
 
@@ -18,15 +21,15 @@ const std::array<TOptionsPageInfo, TOptionsForm::PageCount> Pages = {{
     {"ProxyTabSheet", -1, 15150, "::/settings_proxy.htm", BuildProxyPage},
     {"AutoTabSheet", -1, 15200, "::/settings_auto.htm", nullptr},
     {"AutomationAntivirusTabSheet", 8, 15204, "::/settings_antivir.htm", nullptr},
-    {"SiteManagerTabSheet", -1, 15250, "::/settings_sitemanager.htm", nullptr},
+    {"SiteManagerTabSheet", -1, 15250, "::/settings_sitemanager.htm", BuildSiteManagerPage},
     {"ShedulerTabSheet", -1, 15300, "::/settings_scheduler.htm", nullptr},
     {"InterfaceTabSheet", -1, 15400, "::/settings_interface.htm", nullptr},
     {"InterfaceEventsTabSheet", 12, 15405, "::/settings_events.htm", nullptr},
     {"SoundsTabSheet", 12, 15420, "::/settings_sound.htm", nullptr},
     {"HotKeysTabSheet", 12, 15470, "::/settings_hotkeys.htm", nullptr},
     {"OtherTabSheet", -1, 15350, "::/settings_other.htm", nullptr},
-    {"FTPExplorerTabSheet", 16, 15490, "::/settings_ftpex.htm", nullptr},
-    {"KVTopTabSheet", 16, 15500, "::/settings_kvtop.htm", nullptr},
+    {"FTPExplorerTabSheet", 16, 15490, "::/settings_ftpex.htm", BuildFTPExplorerPage},
+    {"KVTopTabSheet", 16, 15500, "::/settings_kvtop.htm", BuildPortalPage},
     {"PlugInsTabSheet", -1, 15550, "::/settings_plugins.htm", nullptr},
 }};
 

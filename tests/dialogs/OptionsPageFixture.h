@@ -11,6 +11,8 @@
 #include "core/ServiceHost.h"
 #include "dialogs/settings/OptionsF.h"
 #include "dialogs/settings/ProxyList.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
 #include "mainwindow/ModalAnswers.h"
 #include "support/TestEnv.h"
 
@@ -50,6 +52,7 @@ protected:
         SetLanguage(&Texts);
         Options = std::make_unique<TProgrammOptions>();
         Options->SetDefaults(false);
+        SetProgrammOptions(Options.get());
         Fake.Data = Root;
         Fake.Program = Root;
         Fake.Temp = Root;
@@ -60,6 +63,9 @@ protected:
     }
     void TearDown() override
     {
+        SetDownloadFileList(nullptr);
+        SetProgrammOptions(nullptr);
+        Downloads.reset();
         Services.reset();
         SetLanguage(nullptr);
     }
@@ -81,6 +87,27 @@ protected:
     static void Shoot(TOptionsForm& form, const QString& name) { form.grab().save(ScreenshotPath(name)); }
     QString Stored(const QString& name) { return Options->Registry->ReadSetting(name); }
 
+    // Downloads `url` into Root + "down/" with the settings the dialog stored; answers the record once it
+    // completed or failed.
+    TDownloadFileData* Download(const QString& url)
+    {
+        if (!Downloads) {
+            Downloads = std::make_unique<TDownloadFileList>(Options.get());
+            SetDownloadFileList(Downloads.get());
+        }
+        TAddDownloadParameters parameters;
+        parameters.URL = url;
+        parameters.SaveDir = Root + "down/";
+        parameters.MaxSections = 1;
+        parameters.AddPaused = true;
+        QDir().mkpath(parameters.SaveDir);
+        Downloads->AddDownload(parameters);
+        TDownloadFileData* record = Downloads->At(Downloads->Count() - 1);
+        record->StartEngine();
+        TestEnv::WaitUntil([&] { return record->State == dsComplete || record->State == dsError; }, 30000);
+        return record;
+    }
+
     QTemporaryDir Home;
     QString Root;
     TLanguage Texts;
@@ -89,4 +116,5 @@ protected:
     std::unique_ptr<TProxyList> Proxies;
     std::unique_ptr<TServiceScope> Services;
     std::unique_ptr<TRecordingHost> Host;
+    std::unique_ptr<TDownloadFileList> Downloads;
 };

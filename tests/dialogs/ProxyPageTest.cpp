@@ -9,8 +9,6 @@
 #include <QTreeWidget>
 
 #include "dialogs/settings/ProxyInfoF.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
 #include "peers/NginxPeer.h"
 
 namespace {
@@ -74,23 +72,8 @@ TEST_F(ProxyPageTest, TheChosenProxyCarriesTheDownloadAndTheChoicesAreStored)
     EXPECT_EQ(Stored("HTTPProxyServerID"), "2");
     EXPECT_EQ(TProxyList(Root + "plsh.dat").Lines.size(), 2) << "the added proxy is in the file";
 
-    TDownloadFileList list(Options.get());
-    SetDownloadFileList(&list);
-    SetProgrammOptions(Options.get());
-    TAddDownloadParameters parameters;
-    parameters.URL = nginx.Url("via.bin");
-    parameters.SaveDir = Root + "down/";
-    parameters.MaxSections = 1;
-    parameters.AddPaused = true;
-    QDir().mkpath(parameters.SaveDir);
-    list.AddDownload(parameters);
-    TDownloadFileData* record = list.At(list.Count() - 1);
-    record->StartEngine();
-    ASSERT_TRUE(TestEnv::WaitUntil([&] { return record->State == dsComplete || record->State == dsError; },
-                                   30000));
+    TDownloadFileData* record = Download(nginx.Url("via.bin"));
     EXPECT_EQ(record->State, dsComplete);
-    SetDownloadFileList(nullptr);
-    SetProgrammOptions(nullptr);
     const QByteArray proxyLog = TestEnv::ReadFile(Root + "tp/tinyproxy.log");
     EXPECT_TRUE(proxyLog.contains("GET http://127.0.0.1")) << proxyLog.toStdString();
 }
