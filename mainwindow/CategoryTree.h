@@ -51,6 +51,7 @@ public:
     void SelectCategoryNode(int id);
     void CountCategoryDownloads();
     void RefreshCategoryCaptions();
+    void ApplyFixedNodeNames();
     // The category editor on a new category under the parent: the new node's ID, the parent's when the
     // editor was cancelled or the parent takes no categories. Also the add-download window's road.
     int AddCategoryFromAddDialog(int parentID, bool fromAddDialog = false);

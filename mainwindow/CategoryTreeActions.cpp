@@ -87,6 +87,43 @@ void TCategoryTree::ApplyLanguageTexts()
     ClearDeletedAction->setText(Text(lsMainForm, 12075));
     ActiveAutoUpdateAction->setText(Text(lsMainForm, 12076));
     UseCategoryAction->setText(Text(lsMainMenu, 11055));
+    ApplyFixedNodeNames();
+}
+
+// The nodes the program itself made carry names in the interface language; the state nodes take the
+// state names. A renamed everyday-update node keeps the user's name.
+void TCategoryTree::ApplyFixedNodeNames()
+{
+    struct TNodeName {
+        int ID;
+        int Section;
+        int TextID;
+    };
+    static const TNodeName kNames[] = {
+        {nidDefault, lsMainForm, 12090},        {nidCategories, lsMainForm, 12091},
+        {nidUnfinished, lsMainForm, 12092},     {nidRecycleBin, lsMainForm, 12100},
+        {nidAutoUpdate, lsMainForm, 12101},     {31, lsGeneralMessages, 13024},
+        {32, lsGeneralMessages, 13021},         {33, lsMainForm, 12095},
+        {34, lsGeneralMessages, 13027},         {35, lsGeneralMessages, 13023},
+        {36, lsGeneralMessages, 13025},         {nidEverydayUpdate, lsMainForm, 12102},
+        {nidHistory, lsMainForm, 12110},        {nidHistory + 1, lsMainForm, 12111},
+        {nidHistory + 2, lsMainForm, 12112},    {nidHistory + 3, lsMainForm, 12113},
+        {nidHistory + 4, lsMainForm, 12114},    {nidPortal, lsMainForm, 12160},
+        {nidPortal + 1, lsMainMenu, 11072},     {nidPortal + 2, lsMainMenu, 11074},
+        {nidPortal + 3, lsMainMenu, 11075},     {nidPortal + 4, lsMainMenu, 11073},
+        {nidPortal + 5, lsMainMenu, 11077},     {nidPortal + 6, lsMainMenu, 11290},
+    };
+    if (!Nodes())
+        return;
+    for (const TNodeName& entry : kNames) {
+        TMyNode* node = Nodes()->FindNode(entry.ID);
+        if (!node || (entry.ID == nidEverydayUpdate && node->Name != QLatin1String("EverydayUpdateCategory")))
+            continue;
+        const QString name = Text(entry.Section, entry.TextID);
+        if (!name.isEmpty())
+            node->Name = name;
+    }
+    RefreshCategoryCaptions();
 }
 
 void TCategoryTree::UpdateActions()

@@ -365,6 +365,8 @@ void TMainForm::ApplyLanguageTexts()
     ListModel->SetColumnCaptions(captions);
     ApplyMainMenuTexts(*ActionList, [this](int section, int id) { return InterfaceText(section, id); },
                        ApplicationTitle);
+    SetSystemMenuCloseCaption();
+    ApplyHotKeys();
     ApplyListViewTexts();
     StatusPanels->RefererLabel = InterfaceText(lsMainForm, 12054);
     TreeView->ApplyLanguageTexts();

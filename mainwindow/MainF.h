@@ -387,6 +387,12 @@ public:
     // The names of the skin files in the skins folder, sorted without regard to case.
     void ListSkins(QStringList& names) const;
     QString SkinFileName; // empty: the built-in pictures
+    // The Close command of the window's system menu: minimize to the tray or exit with its key. The
+    // desktop here gives no access to that menu, so the caption is kept for whoever shows one.
+    void SetSystemMenuCloseCaption();
+    QString SystemMenuCloseCaption;
+    // The menu shortcuts of the seven hot-key commands from the hot-key settings.
+    void ApplyHotKeys();
     void StopAllAction();
 
     // ---- scheduler, dial-up and after-done actions (MainFScheduler.cpp, MainFDialUp.cpp,

@@ -164,16 +164,16 @@ void TMainForm::RegisterHistoryActions()
 
 void TMainForm::ApplyHistoryTexts()
 {
-    const QPair<const char*, int> texts[] = {{"HistorySummaryAction", 12111},
-                                             {"DeleteFromHistoryAction", 12112},
-                                             {"UseHistoryAction", 12113},
-                                             {"HistoryOptionsAction", 12114}};
+    const QPair<const char*, int> texts[] = {{"HistorySummaryAction", 12083},
+                                             {"DeleteFromHistoryAction", 12080},
+                                             {"UseHistoryAction", 12081},
+                                             {"HistoryOptionsAction", 12082}};
     for (const auto& [name, id] : texts)
         if (QAction* action = ActionList->Action(QString::fromLatin1(name))) {
             action->setText(InterfaceText(lsMainForm, id));
             action->setToolTip(action->text());
         }
-    HistoryBar->ApplyTexts(InterfaceText(lsMainForm, 12115), InterfaceText(lsMainForm, 12116));
+    HistoryBar->ApplyTexts(InterfaceText(lsMainForm, 12120), InterfaceText(lsMainForm, 12182));
     QStringList captions;
     for (int id : kHistoryCaptionIDs)
         captions << InterfaceText(lsMainForm, id);

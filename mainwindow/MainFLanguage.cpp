@@ -6,6 +6,7 @@
 #include "core/LanguageChanges.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
+#include "mainwindow/HotKeyShortCut.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MySkin.h"
 
@@ -61,6 +62,32 @@ void TMainForm::ApplyViewMenuTexts()
     SkinsMenu->setTitle(InterfaceText(lsMainMenu, 11056));
     if (auto* builtIn = SkinsMenu->findChild<QAction*>(QStringLiteral("BuiltInSkinMenuItem")))
         builtIn->setText(InterfaceText(lsMainMenu, 11298));
+}
+
+void TMainForm::SetSystemMenuCloseCaption()
+{
+    if (OptionsObject && OptionsObject->UseMinimizeToTrayOnClose)
+        SystemMenuCloseCaption = InterfaceText(lsMainMenu, 11039);
+    else
+        SystemMenuCloseCaption = InterfaceText(lsMainMenu, 11016) + QStringLiteral("    Alt+F4");
+}
+
+void TMainForm::ApplyHotKeys()
+{
+    if (!OptionsObject)
+        return;
+    const std::pair<const char*, QString TProgrammOptions::*> keys[] = {
+        {"ShowMinimizeAction", &TProgrammOptions::OpenCloseHK},
+        {"TemporaryStartStopAction", &TProgrammOptions::StartStopHK},
+        {"UnlimitedSMAction", &TProgrammOptions::MaxSpHK},
+        {"AverageSMAction", &TProgrammOptions::MedSpHK},
+        {"SlowSMAction", &TProgrammOptions::LowSpHK},
+        {"SmartSMAction", &TProgrammOptions::AutoSpHK},
+        {"ManualSMAction", &TProgrammOptions::ManSpHK},
+    };
+    for (const auto& [name, field] : keys)
+        if (QAction* action = ActionList->Action(QString::fromLatin1(name)))
+            action->setShortcut(HotKeyShortCut((*OptionsObject).*field));
 }
 
 void TMainForm::ListSkins(QStringList& names) const

@@ -46,99 +46,171 @@ const TMenuEntry MenuTable[] = {
      {"HomePageAction", "EmailAction", "OnlineSupportAction", "BugReportAction", "", "AboutAction"}},
 };
 
+// How a caption is made of its text.
+enum TCaptionForm { cfText, cfTitleAfter, cfTitleArgument, cfEllipsis };
+
+// An action's caption and hint, or a sub-menu's title (a name ending in "MenuItem" or "MenuItems").
 struct TActionText {
     const char* Name;
     int CaptionId;
     int HintId; // 0: the caption
-    const char* HintSuffix;
+    const char* HintSuffix = "";
+    TCaptionForm Form = cfText;
 };
 
 const TActionText ActionTexts[] = {
-    {"AddDownloadAction", 11011, 0, ""},
-    {"AddGroupAction", 11019, 0, ""},
-    {"DropIndicatorAction", 11052, 0, ""},
-    {"ExportSelectedAction", 11032, 0, ""},
-    {"ExportAllAction", 11033, 0, ""},
-    {"ImportAction", 11035, 0, ""},
-    {"ImportKVFFilesAction", 11092, 0, ""},
-    {"NewDListAction", 11013, 0, ""},
-    {"LoadListAction", 11014, 0, ""},
-    {"SaveListAsAction", 11015, 0, ""},
-    {"ExitAction", 11016, 0, ""},
-    {"StartAction", 11021, 11121, ""},
-    {"PauseAction", 11022, 11122, ""},
+    // File menu
+    {"AddDownloadAction", 11011, 0},
+    {"AddGroupAction", 11019, 0},
+    {"DListMenuItem", 11012, 0},
+    {"NewDListAction", 11013, 0},
+    {"LoadListAction", 11014, 0},
+    {"SaveListAsAction", 11015, 0},
+    {"ExportMenuItem", 11031, 0},
+    {"ExportSelectedAction", 11032, 0},
+    {"ExportAllAction", 11033, 0},
+    {"ImportMenuItem", 11034, 0},
+    {"ImportAction", 11035, 0},
+    {"ImportKVFFilesAction", 11092, 0},
+    {"ExportDataAction", 11094, 0},
+    {"ImportDataAction", 11094, 0},
+    {"ExitAction", 11016, 0},
+    {"ShowMinimizeAction", 11017, 0, "", cfTitleAfter},
+    // Download menu
+    {"StartAction", 11021, 11121},
+    {"PauseAction", 11022, 11122},
     {"DeleteAction", 11023, 11123, " (Del)"},
     {"DeleteWithFileAction", 11291, 11292, " (Shift+Del)"},
-    {"CopyURLAction", 11025, 0, ""},
-    {"OpenFileAction", 11026, 0, ""},
-    {"OpenFolderAction", 11027, 0, ""},
-    {"DownloadScreenAction", 17012, 0, ""},
-    {"RedownloadAction", 11029, 0, ""},
+    {"WinMenuAction", 11293, 0},
+    {"SheduleFileAction", 11024, 0},
+    {"PriorityMainMenuItem", 11227, 0},
+    {"PriorityMenuItem", 11227, 0},
+    {"NormalPriorityAction", 11228, 0},
+    {"HighPriorityAction", 11229, 0},
+    {"LowPriorityAction", 11248, 0},
+    {"CopyURLAction", 11025, 0},
+    {"MoveUPAction", 11230, 0},
+    {"MoveDownAction", 11231, 0},
+    {"MoveToTopAction", 11232, 0},
+    {"MoveToBottomAction", 11233, 0},
+    {"TemporaryStartStopAction", 11240, 0},
+    {"OpenFileAction", 11026, 0},
+    {"OpenFolderAction", 11027, 0},
+    {"OpenNodeFolderAction", 11027, 0},
+    {"FTPExplorerAction", 11243, 0},
+    {"VelmoraAction", 12160, 0},
+    {"OpenWithFTPExplorerAction", 11244, 0},
+    {"AntiVirusAction", 11028, 0},
+    {"RedownloadAction", 11029, 0},
     {"PropertiesAction", 11030, 11030, " (Alt-Enter)"},
-    {"CopyFileAction", 11220, 0, ""},
-    {"MoveFileAction", 11221, 0, ""},
-    {"RestoreDeletedAction", 11222, 0, ""},
-    {"StartAllAction", 11041, 11141, ""},
-    {"StopAllAction", 11042, 11142, ""},
-    {"DeleteAllDownloadedAction", 11043, 11143, ""},
-    {"OptionsAction", 11046, 0, ""},
-    {"SpeedModeAction", 11047, 0, ""},
-    {"ToolBarAdjustAction", 11053, 0, ""},
-    {"UnlimitedSMAction", 15061, 0, ""},
-    {"AverageSMAction", 15062, 0, ""},
-    {"SlowSMAction", 15063, 0, ""},
-    {"SmartSMAction", 15064, 0, ""},
-    {"ManualSMAction", 15069, 0, ""},
-    {"HomePageAction", 11082, 0, ""},
-    {"EmailAction", 11093, 0, ""},
-    {"BugReportAction", 11083, 0, ""},
-    {"AboutAction", 11085, 0, ""},
-    {"AddNewSectionAction", 12136, 0, ""},
-    {"ClearMaxSectionsLimitAction", 12138, 0, ""},
-    {"NormalPriorityAction", 11228, 0, ""},
-    {"HighPriorityAction", 11229, 0, ""},
-    {"LowPriorityAction", 11248, 0, ""},
-    {"MoveUPAction", 11230, 0, ""},
-    {"MoveDownAction", 11231, 0, ""},
-    {"MoveToTopAction", 11232, 0, ""},
-    {"MoveToBottomAction", 11233, 0, ""},
-    {"GetSizeAction", 11224, 0, ""},
-    {"CopyFileActionTB", 11220, 0, ""},
-    {"MoveFileActionTB", 11221, 0, ""},
-    {"SortByExtensionsAction", 11086, 0, ""},
-    {"SortByPriorityAction", 11095, 0, ""},
-    {"NeedQueryOnSortAction", 11089, 0, ""},
-    {"UseSoundsAction", 11054, 0, ""},
-    {"AutoReconnectAction", 11066, 0, ""},
-    {"MaxNumberSimultaneouslyDownloadsAction", 15103, 0, ""},
-    {"TemporaryStartStopAction", 11240, 0, ""},
-    {"AutoStartAllAction", 11065, 0, ""},
-    {"AutoStartAllOnInetFireAction", 11067, 0, ""},
-    {"AutoStartAllOnTimeAction", 11068, 0, ""},
-    {"MarkAsReadAction", 11296, 0, ""},
-    {"ZIPPreviewAction", 11226, 0, ""},
-    {"ZIPPreviewActionTB", 11226, 0, ""},
-    {"MarkAsUnreadAction", 11297, 0, ""},
-    {"RemoveSectionAction", 12137, 0, ""},
-    {"TestZIPAction", 11234, 0, ""},
-    {"TestRARAction", 11242, 0, ""},
-    {"UnZIPToAction", 11237, 0, ""},
-    {"UnZIPToHereAction", 11239, 0, ""},
+    {"CopyFileAction", 11220, 0},
+    {"CopyFileActionTB", 11220, 0},
+    {"MoveFileAction", 11221, 0},
+    {"MoveFileActionTB", 11221, 0},
+    {"RestoreDeletedAction", 11222, 0},
+    {"GetSizeAction", 11224, 0},
+    {"SiteManagerAction", 11281, 0},
+    {"ARCHIVEMenuItem", 11235, 0},
+    {"ARCHIVEMainMenuItem", 11235, 0},
+    {"ZIPPreviewAction", 11226, 0},
+    {"ZIPPreviewActionTB", 11226, 0},
+    {"TestZIPAction", 11234, 0},
+    {"TestRARAction", 11242, 0},
+    {"UnZIPToAction", 11237, 0},
+    {"UnZIPToHereAction", 11239, 0},
     // Their captions name the folder once an archive is selected (the archive actions' update rule).
-    {"UnZIPToFolderAction", 11238, 0, ""},
-    {"UnZIPToFolderAndOpenAction", 11255, 0, ""},
-    {"FTPExplorerAction", 11300, 0, " (F7)"},
-    {"OpenWithFTPExplorerAction", 11301, 0, ""},
-    {"SitePropertiesAction", 11249, 0, ""},
-    {"SiteManagerAction", 11302, 0, ""},
-    {"OpenNodeFolderAction", 11303, 0, ""},
-    {"WinMenuAction", 11304, 0, ""},
-    {"OnlineSupportAction", 11305, 0, ""},
-    {"FontDialogAction", 11306, 0, ""},
-    {"HistoryAction", 12110, 0, ""},
-    {"PluginsAction", 15550, 0, ""},
-    {"PluginsMainMenuAction", 11282, 0, ""},
+    {"UnZIPToFolderAction", 11238, 0},
+    {"UnZIPToFolderAndOpenAction", 11255, 0},
+    {"DownloadScreenAction", 17012, 0},
+    {"MarkAsReadAction", 11296, 0},
+    {"MarkAsUnreadAction", 11297, 0},
+    {"SitePropertiesAction", 11249, 0},
+    // Action menu
+    {"StartAllAction", 11041, 11141},
+    {"StopAllAction", 11042, 11142},
+    {"DeleteAllDownloadedAction", 11043, 11143},
+    {"SortByDateAddedAction", 11044, 0},
+    {"SortByExtensionsAction", 11086, 0},
+    {"SortMenuItem", 11087, 0},
+    {"NeedQueryOnSortAction", 11089, 0},
+    {"SortByPriorityAction", 11095, 0},
+    {"ShedulerAction", 11045, 0},
+    {"OptionsAction", 11046, 0},
+    {"SpeedModeAction", 11047, 0},
+    {"FindAction", 11048, 0},
+    {"FindNextAction", 11049, 0},
+    // View menu
+    {"ColumnsMenuItem", 11051, 0},
+    {"DropIndicatorAction", 11052, 0},
+    {"ToolBarAdjustAction", 11053, 0},
+    {"UseSoundsAction", 11054, 0},
+    {"UseCategoryAction", 11055, 0},
+    {"OtherSkinsMenuItem", 11057, 0},
+    {"AboutSkinMenuItem", 11058, 0},
+    {"UseLogAction", 11059, 0},
+    {"AdjustListViewMenuItem", 11210, 0},
+    {"LVColorModeAction", 11211, 0},
+    {"ColorsLVColorModeMenuItem", 11214, 0},
+    {"AlternateLVColorModeMenuItem", 11213, 0},
+    {"DisabledLVColorModeMenuItem", 11212, 0},
+    {"UseLVGridLinesAction", 12025, 0},
+    {"FontDialogAction", 11079, 0},
+    {"MaxNumberSimultaneouslyDownloadsAction", 15103, 0},
+    // Tools menu
+    {"AutomationMenuItem", 11060, 0},
+    {"AutoReconnectAction", 11066, 0},
+    {"AutoHangUpAction", 11061, 0},
+    {"AutoShutDownAction", 11062, 0},
+    {"AntiVirusCheckWhenDownloadAction", 11063, 0},
+    {"FastUpdateAction", 11064, 0, "", cfTitleArgument},
+    {"DialAction", 11245, 0},
+    {"PluginsAction", 15550, 0},
+    {"PluginsMainMenuAction", 11282, 0},
+    {"HistoryAction", 12110, 0},
+    {"AutoStartAllAction", 11065, 0},
+    {"AutoStartAllOnInetFireAction", 11067, 0},
+    {"AutoStartAllOnTimeAction", 11068, 0},
+    // Search menu
+    {"SearchMenuItem", 11070, 0},
+    {"SearchFilesAction", 11071, 0, "", cfEllipsis},
+    {"SearchProgramsAction", 11072, 0, "", cfEllipsis},
+    {"SearchArchivesAction", 11073, 0, "", cfEllipsis},
+    {"SearchMusicAction", 11074, 0, "", cfEllipsis},
+    {"SearchGamesAction", 11075, 0, "", cfEllipsis},
+    {"SearchDocumentsAction", 11076, 0, "", cfEllipsis},
+    // Help menu
+    {"ContentsAction", 11081, 0},
+    {"HomePageAction", 11082, 0},
+    {"OnlineSupportAction", 11093, 0},
+    {"EmailAction", 11305, 0},
+    {"BugReportAction", 11083, 0},
+    {"ForumPageAction", 11084, 0, "", cfTitleAfter},
+    {"AboutAction", 11085, 0},
+    // Portal menu
+    {"KVTopCommentsMenuItem", 11261, 0},
+    {"KVTopCommentsMenuItemLV", 11261, 0},
+    {"KVTopCommentsHistoryMenuItemLV", 11261, 0},
+    {"AddCommentToKVTopAction", 11262, 0},
+    {"ReadCommentsOnKVTopAction", 11263, 0},
+    {"FindMirrorsAction", 30353, 0},
+    // Speed modes
+    {"UnlimitedSMAction", 15061, 0},
+    {"AverageSMAction", 15062, 0},
+    {"SlowSMAction", 15063, 0},
+    {"SmartSMAction", 15064, 15068},
+    {"ManualSMAction", 15069, 0},
+    // Log panel
+    {"AddNewSectionAction", 12136, 0},
+    {"RemoveSectionAction", 12137, 0},
+    {"ClearMaxSectionsLimitAction", 12138, 0},
 };
+
+bool IsMenuName(const char* name)
+{
+    const QString text = QString::fromLatin1(name);
+    return text.endsWith(QLatin1String("MenuItem")) || text.endsWith(QLatin1String("MenuItems")) ||
+           text.endsWith(QLatin1String("MenuItemLV"));
+}
 
 // The section of the main window's texts follows from the id's range.
 int SectionOfId(int id)
@@ -175,17 +247,27 @@ void ApplyMainMenuTexts(TMainActionList& actions, const TTextLookup& text, const
     for (const TMenuEntry& entry : MenuTable)
         if (QMenu* menu = actions.Menu(entry.Name))
             menu->setTitle(lookup(entry.CaptionId));
+    QObject* window = actions.parent();
     for (const TActionText& entry : ActionTexts) {
+        QString caption = lookup(entry.CaptionId);
+        if (entry.Form == cfTitleAfter)
+            caption += ' ' + title;
+        else if (entry.Form == cfTitleArgument)
+            caption.replace(QLatin1String("%1"), title);
+        else if (entry.Form == cfEllipsis)
+            caption += QLatin1String("...");
+        if (IsMenuName(entry.Name)) {
+            // Sub-menus are made by the parts that fill them; the one of that name takes the title.
+            if (QMenu* menu = window ? window->findChild<QMenu*>(QString::fromLatin1(entry.Name)) : nullptr)
+                menu->setTitle(caption);
+            continue;
+        }
         QAction* action = actions.Action(entry.Name);
         if (!action)
             continue;
-        action->setText(lookup(entry.CaptionId));
+        action->setText(caption);
         action->setToolTip(entry.HintId ? lookup(entry.HintId) + entry.HintSuffix : action->text());
     }
     if (QAction* action = actions.Action("DeleteAction"))
         action->setToolTip(action->toolTip() + "\r\n" + lookup(11264));
-    if (QAction* action = actions.Action("ShowMinimizeAction")) {
-        action->setText(lookup(11017) + ' ' + title);
-        action->setToolTip(action->text());
-    }
 }

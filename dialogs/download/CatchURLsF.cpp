@@ -22,6 +22,7 @@
 
 #include "core/FileTypeIcons.h"
 #include "core/Language.h"
+#include "core/LanguageChanges.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "core/URL.h"
@@ -101,6 +102,7 @@ TCatchURLsForm::TCatchURLsForm(QWidget* parent, const TCatchFilter& filter) : QD
     CreateControls();
     resize(700, 420);
     RestoreSize();
+    FollowLanguage(this, &TCatchURLsForm::ApplyLanguageTexts);
 }
 
 void TCatchURLsForm::RestoreSize()
@@ -230,8 +232,10 @@ void TCatchURLsForm::CreateControls()
     layout->addWidget(statusBar);
 }
 
-void TCatchURLsForm::ApplyLanguageTexts(int source)
+void TCatchURLsForm::ApplyLanguageTexts()
 {
+    if (TitleId)
+        setWindowTitle(Text(8, TitleId).replace("%1", TitleArgument));
     ListView->setHeaderLabels({" ", Text(8, 30911), Text(8, 30912), Text(2, 12021)});
     const int ids[] = {30920, 30921, 30922, 30923, 30924, 30925};
     QAction* actions[] = {MarkAction,      UnMarkAction,        MarkAllAction,
@@ -247,7 +251,6 @@ void TCatchURLsForm::ApplyLanguageTexts(int source)
     AdditionalLabel->setText("<a href=\"more\">" + Text(3, 13086).toHtmlEscaped() + "</a>");
     StatusPanels[0]->setToolTip(Text(8, 30911));
     StatusPanels[3]->setText(Filter.Mode != 0 ? Text(8, 30942) : Text(8, 30943));
-    (void)source;
 }
 
 void TCatchURLsForm::AddRow(const TCaughtLink& link, bool marked)
@@ -292,25 +295,27 @@ void TCatchURLsForm::Fill(int source, TURLsList list)
     ApplyFilterMarks();
     const int rows = ListView->topLevelItemCount();
     const QString firstHref = rows ? ListView->topLevelItem(0)->text(URLColumn) : QString();
-    QString title;
+    TitleArgument.clear();
     const bool importedFile = source == 1 && !Referer.isEmpty() && QFileInfo(Referer).isFile();
     if (source == 2) {
-        title = Text(8, 30902);
+        TitleId = 30902;
         SetMarks(ListView->findItems("", Qt::MatchContains), true);
     } else if (source == 3) {
         Referer = firstHref.left(firstHref.lastIndexOf(u'/') + 1);
-        title = Text(8, 30903).replace("%1", Referer);
+        TitleId = 30903;
+        TitleArgument = Referer;
     } else if (importedFile) {
-        title = Text(8, 30901).replace("%1", Referer);
+        TitleId = 30901;
+        TitleArgument = Referer;
         Referer.clear();
         if (Filter.Mode == 0)
             SetMarks(ListView->findItems("", Qt::MatchContains), true);
     } else if (source == 1 && list.FromText) {
-        title = Text(8, 30904);
+        TitleId = 30904;
     } else {
-        title = Text(8, 30900).replace("%1", Referer);
+        TitleId = 30900;
+        TitleArgument = Referer;
     }
-    setWindowTitle(title);
     Guard = false;
     bool anyMarked = false;
     for (int i = 0; i < rows && !anyMarked; ++i)
@@ -319,7 +324,7 @@ void TCatchURLsForm::Fill(int source, TURLsList list)
         SortColumn = 0;
         SortByColumn(MarkColumn);
     }
-    ApplyLanguageTexts(source);
+    ApplyLanguageTexts();
     FilterSpeedButton->setEnabled(bool(EditFilter));
     UpdateActions();
 }

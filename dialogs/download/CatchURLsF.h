@@ -76,7 +76,7 @@ private:
     void CreateControls();
     // The client size the window had when it last closed (CFCWidth, CFCHeight), when it is sensible.
     void RestoreSize();
-    void ApplyLanguageTexts(int source);
+    void ApplyLanguageTexts();
     void AddRow(const TCaughtLink& link, bool marked);
     void SetMarks(const QList<QTreeWidgetItem*>& items, bool mark);
     void UpdateActions();
@@ -87,6 +87,9 @@ private:
     TCatchFilter Filter;
     QHash<QString, QPixmap> Icons; // by extension: one look-up per kind of file
     int Source = 0;
+    // The title's text id and the address it names, kept so a language change can retitle the window.
+    int TitleId = 0;
+    QString TitleArgument;
     QString OkText;
     bool Guard = false;
 

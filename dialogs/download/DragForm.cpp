@@ -17,6 +17,7 @@
 
 #include "core/AddDownloadOptions.h"
 #include "core/Language.h"
+#include "core/LanguageChanges.h"
 #include "core/LinkDropTarget.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
@@ -116,6 +117,7 @@ TLinkDragDropForm::TLinkDragDropForm(IDropBasketHost& host)
         this, [this](const TDragDropInfo& info) { Dropped(info); }, true);
     BuildMenus();
     ApplyLanguageTexts();
+    FollowLanguage(this, &TLinkDragDropForm::ApplyLanguageTexts);
 }
 
 TLinkDragDropForm::~TLinkDragDropForm()

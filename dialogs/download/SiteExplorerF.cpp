@@ -2,6 +2,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
+#include "core/LanguageChanges.h"
 #include "core/LogList.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
@@ -118,6 +119,7 @@ TSiteExplorerForm::TSiteExplorerForm(ISiteExplorerMainWindow* mainWindow, QWidge
     if (SortIndex == 0 || std::abs(SortIndex) > 5)
         SortIndex = 1;
     ApplyLanguageTexts();
+    FollowLanguage(this, &TSiteExplorerForm::ApplyLanguageTexts);
     BuildColumns(true);
     CreateToolbarSlots();
     BuildToolbar();
@@ -398,9 +400,12 @@ void TSiteExplorerForm::CreateMenus()
 
 void TSiteExplorerForm::ApplyLanguageTexts()
 {
+    const QString oldBase = BaseCaption;
     BaseCaption = QApplication::applicationName() + " " + Text(lsOtherForms, 31900);
     if (windowTitle().isEmpty() || !windowTitle().contains(" - ["))
         setWindowTitle(BaseCaption);
+    else if (windowTitle().startsWith(oldBase))
+        setWindowTitle(BaseCaption + windowTitle().mid(oldBase.size()));
     ColumnCaptions = {Text(lsMainForm, 12011), Text(lsOtherForms, 31961), Text(lsMainForm, 12013),
                       Text(lsOtherForms, 31962), Text(lsMainForm, 12019)};
     SelectionText = Text(lsOtherForms, 31970);
@@ -456,6 +461,12 @@ void TSiteExplorerForm::ApplyLanguageTexts()
     SaveToFileLogMenuItem->setText(Text(lsMainForm, 12143));
     for (int i = 0; i < 4; ++i)
         ColumnActions[size_t(i)]->setText(ColumnCaptions[size_t(ColumnActions[size_t(i)]->data().toInt())]);
+    // Columns already built keep their place and width; only their titles follow the language.
+    for (int c = 0; c < ListView->columnCount(); ++c) {
+        const QVariant tag = ListView->headerItem()->data(c, Qt::UserRole);
+        if (tag.isValid() && tag.toInt() >= 0 && tag.toInt() < 5)
+            ListView->headerItem()->setText(c, ColumnCaptions[size_t(tag.toInt())]);
+    }
     if (ToolBar->actions().size() > 0)
         ApplyToolbarLook();
 }

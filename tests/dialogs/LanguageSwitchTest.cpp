@@ -9,6 +9,7 @@
 #include <QStringEncoder>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "core/ConnectionTypes.h"
@@ -16,8 +17,12 @@
 #include "core/ProgrammOptions.h"
 #include "core/Scrambler.h"
 #include "core/ServiceHost.h"
+#include "core/URLsList.h"
+#include "dialogs/download/CatchURLsF.h"
 #include "dialogs/download/DownloadProgressForm.h"
+#include "dialogs/download/DragForm.h"
 #include "dialogs/download/LoginDialogForm.h"
+#include "dialogs/download/SiteExplorerF.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "platform/RecordingShellLauncher.h"
@@ -46,6 +51,24 @@ bool MakeProgramFolder(const QString& folder, const QString& language)
     const QString file = TLanguage::LanguageFileName(language);
     return WriteScrambledFile(folder + file, encoder(lines.join('\n')), TLanguage::FileSeed(file));
 }
+
+class TQuietBasketHost : public IDropBasketHost {
+public:
+    int TimerSeconds() const override { return 0; }
+    void TakeDroppedText(int, const QString&) override {}
+    void ShowMinimizeAction() override {}
+    QList<QAction*> MenuActions() override { return {}; }
+    void BasketClosed() override {}
+};
+
+class TQuietExplorerHost : public ISiteExplorerMainWindow {
+public:
+    void AddDownloadFromSiteExplorer(const QString&, const QString&, const QString&) override {}
+    void AddURLsFromSiteExplorer() override {}
+    void SetLastClipboardURL(const QString&) override {}
+    void ShowOptionsDialog(int, QWidget*) override {}
+    void SaveLogToFile(const QStringList&, const QString&, QWidget*) override {}
+};
 
 QAction* MenuItem(QMenu* menu, const QString& text)
 {
@@ -85,6 +108,19 @@ TEST(LanguageSwitchTest, TheLanguageMenuReTranslatesTheMainWindowAndTheOpenWindo
     TLoginDialogForm login;
     const QString urlCaption = progress._UrlLabel->text();
     ASSERT_FALSE(urlCaption.isEmpty());
+    TQuietBasketHost basketHost;
+    TLinkDragDropForm basket(basketHost);
+    TQuietExplorerHost explorerHost;
+    TSiteExplorerForm explorer(&explorerHost);
+    auto* explorerList = explorer.findChild<QTreeWidget*>("ListView");
+    ASSERT_TRUE(explorerList);
+    const QString explorerTitle = explorer.windowTitle();
+    TCatchURLsForm caught(nullptr, TCatchFilter{});
+    TURLsList links;
+    links.Links.push_back(TCaughtLink{.Href = "http://127.0.0.1:9/a.zip", .Comment = {}});
+    caught.Fill(2, links);
+    const QString caughtTitle = caught.windowTitle();
+    ASSERT_FALSE(caughtTitle.isEmpty());
 
     auto* view = form.menuBar()->findChild<QMenu*>("ViewMenuItem");
     ASSERT_TRUE(view);
@@ -97,6 +133,11 @@ TEST(LanguageSwitchTest, TheLanguageMenuReTranslatesTheMainWindowAndTheOpenWindo
     EXPECT_EQ(form.Options()->Language, "Ukrainian");
     EXPECT_EQ(progress._UrlLabel->text(), "UA " + urlCaption);
     EXPECT_TRUE(login.UserLabel->text().startsWith("UA "));
+    EXPECT_TRUE(basket.toolTip().startsWith("UA "));
+    EXPECT_NE(explorer.windowTitle(), explorerTitle);
+    EXPECT_TRUE(explorer.windowTitle().contains(" UA "));
+    EXPECT_TRUE(explorerList->headerItem()->text(0).startsWith("UA "));
+    EXPECT_EQ(caught.windowTitle(), "UA " + caughtTitle);
     EXPECT_TRUE(form.menuBar()->findChild<QMenu*>("FileMenuItem")->title().startsWith("UA "));
     EXPECT_TRUE(view->title().startsWith("UA "));
     auto* list = form.findChild<QTableView*>("ListView");
@@ -109,4 +150,6 @@ TEST(LanguageSwitchTest, TheLanguageMenuReTranslatesTheMainWindowAndTheOpenWindo
     // Back to the first language: the first texts again.
     MenuItem(languages, "Russian")->trigger();
     EXPECT_EQ(progress._UrlLabel->text(), urlCaption);
+    EXPECT_EQ(explorer.windowTitle(), explorerTitle);
+    EXPECT_EQ(caught.windowTitle(), caughtTitle);
 }
