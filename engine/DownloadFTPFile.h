@@ -103,6 +103,8 @@ public:
     }
     QString CertificateFileName() const override { return GetCertificatFileName(); }
     QString PrivateKeyFileName() const override { return GetPrivateKeyFileName(); }
+    QString PrivateKeyPassphrase() const override { return GetPrivateKeyPassphrase(); }
+    void ClientCertificateWanted() override { TDownloadFile::ClientCertificateWanted(); }
     void ParkSocket(QAbstractSocket* socket) override { TDownloadFile::ParkSocket(socket); }
     void MarkResumable() override;
     bool MarkNotResumable(int worker) override;

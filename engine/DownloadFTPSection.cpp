@@ -1,6 +1,7 @@
 #include "engine/DownloadFTPSection.h"
 
 #include "core/ProgrammOptions.h"
+#include "engine/ClientCertificate.h"
 #include "engine/FTPDataConnection.h"
 #include "engine/FTPExplorerJob.h"
 #include "engine/SocksEngine.h"
@@ -87,6 +88,8 @@ void TDownloadFTPSection::CreateControlSocket()
                 ssl->ignoreSslErrors(errors);
         });
         connect(ssl, &QSslSocket::encrypted, this, &TDownloadFTPSection::OnControlConnect);
+        connect(ssl, &QSslSocket::alertReceived, this,
+                [this](QSsl::AlertLevel level, QSsl::AlertType type, const QString&) { OnAlertReceived(level, type); });
         ControlSocket = ssl;
     } else {
         ControlSocket = new QTcpSocket;
@@ -188,6 +191,7 @@ void TDownloadFTPSection::Connect()
     ControlTls = implicitTls && !UseProxy;
     TlsAfterTunnel = implicitTls && UseProxy;
     if (ssl) {
+        CertWanted = false;
         ssl->setPeerVerifyName(URL.Host);
         UseClientCertificate(ssl);
     }
@@ -1766,26 +1770,27 @@ bool TDownloadFTPSection::AcceptCertificate(QSslSocket* socket, const QList<QSsl
 
 void TDownloadFTPSection::UseClientCertificate(QSslSocket* socket)
 {
-    const QString certificateFile = Engine->CertificateFileName();
-    const QString keyFile = Engine->PrivateKeyFileName();
-    if (certificateFile.isEmpty() || keyFile.isEmpty())
-        return;
-    QFile certificate(certificateFile);
-    QFile key(keyFile);
-    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray certificateBytes = certificate.readAll();
-    const QByteArray keyBytes = key.readAll();
-    QSslCertificate parsed(certificateBytes, QSsl::Pem);
-    if (parsed.isNull())
-        parsed = QSslCertificate(certificateBytes, QSsl::Der);
-    QSslKey parsedKey(keyBytes, QSsl::Rsa, QSsl::Pem);
-    if (parsedKey.isNull())
-        parsedKey = QSslKey(keyBytes, QSsl::Rsa, QSsl::Der);
-    if (parsed.isNull() || parsedKey.isNull()) {
+    const TClientCertificate loaded = TClientCertificate::Load(
+        Engine->CertificateFileName(), Engine->PrivateKeyFileName(), Engine->PrivateKeyPassphrase());
+    if (loaded.Result == TClientCertificate::ccLocked)
+        Log(lkError, "The private key needs its passphrase" + Tag());
+    else if (loaded.Result == TClientCertificate::ccUnreadable)
         Log(lkError, "Certificate not provide" + Tag());
+    if (loaded.Result != TClientCertificate::ccLoaded)
         return;
-    }
-    socket->setLocalCertificate(parsed);
-    socket->setPrivateKey(parsedKey);
+    socket->setLocalCertificate(loaded.Certificate);
+    socket->setPrivateKey(loaded.Key);
+}
+
+// As over HTTPS: a TLS 1.3 server asks for the certificate after this side's handshake is over and ends
+// the connection with a fatal alert; the engine asks for the files and starts the download again.
+void TDownloadFTPSection::OnAlertReceived(QSsl::AlertLevel level, QSsl::AlertType type)
+{
+    if (level != QSsl::AlertLevel::Fatal || type != QSsl::AlertType::CertificateRequired || CertWanted)
+        return;
+    CertWanted = true;
+    Log(lkInfo, "Certificate needed" + Tag());
+    // Not inside the TLS layer's own read: stopping the download there would free the socket under it.
+    QMetaObject::invokeMethod(
+        this, [this] { Engine->ClientCertificateWanted(); }, Qt::QueuedConnection);
 }

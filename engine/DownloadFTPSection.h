@@ -83,6 +83,9 @@ public:
     // The client certificate and key files of the download; empty when none.
     virtual QString CertificateFileName() const { return {}; }
     virtual QString PrivateKeyFileName() const { return {}; }
+    virtual QString PrivateKeyPassphrase() const { return {}; }
+    // The server ended the connection for want of a client certificate (the engine asks for one).
+    virtual void ClientCertificateWanted() {}
     // Takes a closed socket; the engine frees it later, never inside its own events.
     virtual void ParkSocket(QAbstractSocket* socket) = 0;
     virtual void MarkResumable() = 0;
@@ -181,6 +184,7 @@ public:
     bool DataEndHandled = false;
     bool PathIsFolder = false;
     bool Terminating = false; // the worker is ending and only waits to be deleted
+    bool CertWanted = false;  // this connection's server asked for a client certificate
     bool EndReported = false; // it asked the engine to delete it (once)
 
     // The step's views.
@@ -301,6 +305,7 @@ private:
     void DropDataConnection();
     bool AcceptCertificate(QSslSocket* socket, const QList<QSslError>& errors);
     void UseClientCertificate(QSslSocket* socket);
+    void OnAlertReceived(QSsl::AlertLevel level, QSsl::AlertType type);
     QHostAddress ControlPeer() const;
 
     QByteArray ReplyBuffer;

@@ -8,6 +8,7 @@
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
 #include "core/XMLFunc.h"
+#include "engine/ClientCertificate.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadWindows.h"
@@ -1046,10 +1047,12 @@ void TDownloadFile::ClientCertificateWanted()
     TBusyScope busy(this);
     if (FState != dsDownloading)
         return;
-    const QString certificate = GetCertificatFileName();
     // A file that was named and exists was offered already (or could not be read): asking again would
-    // only repeat the refusal.
-    const bool offered = !certificate.isEmpty() && QFile::exists(certificate);
+    // only repeat the refusal. A key still locked needs its passphrase, which the dialog asks for.
+    const TClientCertificate::TResult held =
+        TClientCertificate::Load(GetCertificatFileName(), GetPrivateKeyFileName(), GetPrivateKeyPassphrase())
+            .Result;
+    const bool offered = held != TClientCertificate::ccNone && held != TClientCertificate::ccLocked;
     if (offered)
         AddLogLine(0, 3, QStringLiteral("Certificate not provide"));
     Fail(false);
@@ -1062,10 +1065,11 @@ void TDownloadFile::AskClientCertificate()
     ClientCertificatePending = false;
     QString certificate = GetCertificatFileName();
     QString key = GetPrivateKeyFileName();
+    QString passphrase;
     IDownloadWindows* windows = DownloadWindows();
     const TWaitWatch watch(this);
     const int answer =
-        windows ? windows->RunCertificateDialog(URL ? URL->Host : QString(), certificate, key) : 2;
+        windows ? windows->RunCertificateDialog(URL ? URL->Host : QString(), certificate, key, passphrase) : 2;
     // Removed, replaced or started again meanwhile: the answer belongs to a download that moved on.
     if (!watch.Holds())
         return;
@@ -1075,6 +1079,8 @@ void TDownloadFile::AskClientCertificate()
     }
     SetCertificatFileName(certificate);
     SetPrivateKeyFileName(key);
+    if (Record)
+        Record->PrivateKeyPassphrase = passphrase;
     Start();
 }
 
@@ -1197,6 +1203,11 @@ QString TDownloadFile::GetCertificatFileName() const
 QString TDownloadFile::GetPrivateKeyFileName() const
 {
     return Record ? Record->PrivateKeyFileName : QString();
+}
+
+QString TDownloadFile::GetPrivateKeyPassphrase() const
+{
+    return Record ? Record->PrivateKeyPassphrase : QString();
 }
 
 void TDownloadFile::SetCertificatFileName(const QString& name)

@@ -138,7 +138,8 @@ public:
                             const QByteArray& fingerprint);
     // A TLS server refused the connection for want of a client certificate: the download stops, and once
     // it is in the error state the certificate dialog asks for the files (Cancel: "Certificate not
-    // provide") and OK starts it again with them. Files the download already names are not asked for again.
+    // provide") and OK starts it again with them. Files the download already names are not asked for again,
+    // unless their key is encrypted and the passphrase held does not open it.
     void ClientCertificateWanted();
     void StartAsNewFile();
     // The server cannot resume: the part file starts again from its first byte (kept in ZIP-contents mode)
@@ -150,6 +151,7 @@ public:
     QString GetPrivateKeyFileName() const;
     void SetCertificatFileName(const QString& name);
     void SetPrivateKeyFileName(const QString& name);
+    QString GetPrivateKeyPassphrase() const;
     QString GetLogonUserName() const;
     QString GetLogonDomainName() const;
     // The media-information probe after a data block.

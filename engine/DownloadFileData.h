@@ -117,6 +117,8 @@ public:
     std::unique_ptr<IDownloadEngine> Engine;
     QString CertificatFileName;
     QString PrivateKeyFileName;
+    // Opens an encrypted private key; held for this run only: never stored, shown or logged.
+    QString PrivateKeyPassphrase;
     int WorkerCounter = 0;
     QString PendingFileName;
     // Body bytes the engines took from the network for this download in this process (never stored): what

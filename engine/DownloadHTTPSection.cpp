@@ -4,6 +4,7 @@
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
 #include "core/XMLFunc.h"
+#include "engine/ClientCertificate.h"
 #include "engine/DownloadFile.h"
 #include "engine/SocksEngine.h"
 #include "engine/SpeedLimit.h"
@@ -826,32 +827,17 @@ QString TDownloadHTTPSection::CertificateDetails() const
 
 void TDownloadHTTPSection::LoadClientCertificate()
 {
-    const QString certificateName = Owner->GetCertificatFileName();
-    if (certificateName.isEmpty() || !QFile::exists(certificateName))
-        return;
-    QFile certificateFile(certificateName);
-    QFile keyFile(Owner->GetPrivateKeyFileName());
-    if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
+    const TClientCertificate loaded = TClientCertificate::Load(
+        Owner->GetCertificatFileName(), Owner->GetPrivateKeyFileName(), Owner->GetPrivateKeyPassphrase());
+    if (loaded.Result == TClientCertificate::ccLocked)
+        Log(3, QStringLiteral("The private key needs its passphrase"));
+    else if (loaded.Result == TClientCertificate::ccUnreadable)
         Log(3, QStringLiteral("Certificate not provide"));
+    if (loaded.Result != TClientCertificate::ccLoaded)
         return;
-    }
-    const QByteArray certificateBytes = certificateFile.readAll();
-    const QByteArray keyBytes = keyFile.readAll();
-    QSslCertificate certificate(certificateBytes, QSsl::Pem);
-    if (certificate.isNull())
-        certificate = QSslCertificate(certificateBytes, QSsl::Der);
-    QSslKey key;
-    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec})
-        for (const QSsl::EncodingFormat format : {QSsl::Pem, QSsl::Der})
-            if (key.isNull())
-                key = QSslKey(keyBytes, algorithm, format);
-    if (certificate.isNull() || key.isNull()) {
-        Log(3, QStringLiteral("Certificate not provide"));
-        return;
-    }
     auto* ssl = static_cast<QSslSocket*>(Socket);
-    ssl->setLocalCertificate(certificate);
-    ssl->setPrivateKey(key);
+    ssl->setLocalCertificate(loaded.Certificate);
+    ssl->setPrivateKey(loaded.Key);
 }
 
 void TDownloadHTTPSection::CloseSocket(bool force)

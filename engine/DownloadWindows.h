@@ -18,8 +18,10 @@ public:
     virtual std::unique_ptr<IDownloadCompleteDialog> CreateCompleteDialog() = 0;
     // A download of the site explorer (ownedByExplorer) gets a dialog owned by the explorer window.
     virtual std::unique_ptr<ILoginDialog> CreateLoginDialog(bool ownedByExplorer) = 0;
-    // Asks for the client certificate and key files for `host` (modal); the names are in and out. 1 = OK.
-    virtual int RunCertificateDialog(const QString& host, QString& certificateFile, QString& keyFile) = 0;
+    // Asks for the client certificate and key files for `host` (modal); the names are in and out, the
+    // key's passphrase out. 1 = OK.
+    virtual int RunCertificateDialog(const QString& host, QString& certificateFile, QString& keyFile,
+                                     QString& passphrase) = 0;
     // Shows the entries of the download's remote ZIP directory for the user to choose (modal): 1 when the
     // choice changed, 10 when every entry stays chosen, 2 otherwise.
     virtual int ShowZipContents(TDownloadFileData& /*record*/) { return 2; }

@@ -12,7 +12,7 @@ using DownloadWindowTexts::Text;
 namespace {
 
 constexpr int kWidth = 320;
-constexpr int kHeight = 189;
+constexpr int kHeight = 235;
 
 } // namespace
 
@@ -50,11 +50,16 @@ TCertDialogForm::TCertDialogForm(QWidget* parent) : QDialog(parent)
     PKFileNameEdit->setGeometry(8, 116, kWidth - 100, 22);
     ChangePKFileNameButton = button("ChangePKFileNameButton");
     ChangePKFileNameButton->setGeometry(kWidth - 88, 115, 80, 24);
+    PassphraseLabel = label("PassphraseLabel");
+    PassphraseLabel->setGeometry(8, 144, kWidth - 16, 17);
+    PassphraseEdit = edit("PassphraseEdit");
+    PassphraseEdit->setEchoMode(QLineEdit::Password);
+    PassphraseEdit->setGeometry(8, 162, kWidth - 100, 22);
     OkSpeedButton = button("OkSpeedButton");
     OkSpeedButton->setDefault(true);
-    OkSpeedButton->setGeometry(kWidth / 2 - 96, 152, 90, 28);
+    OkSpeedButton->setGeometry(kWidth / 2 - 96, 198, 90, 28);
     CancelSpeedButton = button("CancelSpeedButton");
-    CancelSpeedButton->setGeometry(kWidth / 2 + 6, 152, 90, 28);
+    CancelSpeedButton->setGeometry(kWidth / 2 + 6, 198, 90, 28);
     connect(OkSpeedButton, &QPushButton::clicked, this, [this] { done(1); });
     connect(CancelSpeedButton, &QPushButton::clicked, this, [this] { done(2); });
     connect(ChangeCertFileNameButton, &QPushButton::clicked, this,
@@ -69,6 +74,7 @@ void TCertDialogForm::ApplyLanguageTexts(const QString& host)
     InfoLabel->setText(Text(lsOtherForms, 31610).replace("%1", host));
     CertFileNameLabel->setText(Text(lsOtherForms, 31611));
     PKFileNameLabel->setText(Text(lsOtherForms, 31612));
+    PassphraseLabel->setText(Text(lsOtherForms, 31616));
     ChangeCertFileNameButton->setText(Text(lsOtherForms, 31613));
     ChangePKFileNameButton->setText(Text(lsOtherForms, 31613));
     CertBrowseTitle = Text(lsOtherForms, 31614);
@@ -77,15 +83,22 @@ void TCertDialogForm::ApplyLanguageTexts(const QString& host)
     CancelSpeedButton->setText(Text(lsGeneralMessages, 13014));
 }
 
-int TCertDialogForm::Execute(const QString& host, QString& certificateFile, QString& keyFile)
+int TCertDialogForm::Execute(const QString& host, QString& certificateFile, QString& keyFile,
+                             QString* passphrase)
 {
     ApplyLanguageTexts(host);
     CertificatFileNameEdit->setText(certificateFile);
     PKFileNameEdit->setText(keyFile);
-    const int result = exec();
+    PassphraseEdit->clear();
+    PassphraseLabel->setVisible(passphrase);
+    PassphraseEdit->setVisible(passphrase);
+    const int result = exec() == 1 ? 1 : 2;
     certificateFile = CertificatFileNameEdit->text();
     keyFile = PKFileNameEdit->text();
-    return result == 1 ? 1 : 2;
+    if (passphrase)
+        *passphrase = result == 1 ? PassphraseEdit->text() : QString();
+    PassphraseEdit->clear();
+    return result;
 }
 
 void TCertDialogForm::Browse(QLineEdit* box, const QString& title)

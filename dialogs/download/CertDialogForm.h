@@ -12,14 +12,17 @@ class TCertDialogForm : public QDialog {
 public:
     explicit TCertDialogForm(QWidget* parent = nullptr);
 
-    // The two names are in and out (also after Cancel); answers 1 for OK, 2 otherwise.
-    int Execute(const QString& host, QString& certificateFile, QString& keyFile);
+    // The two names are in and out (also after Cancel); answers 1 for OK, 2 otherwise. The passphrase
+    // that opens an encrypted key is handed out after OK only; the box starts empty each time.
+    int Execute(const QString& host, QString& certificateFile, QString& keyFile, QString* passphrase = nullptr);
 
     QLineEdit* CertificatFileNameEdit;
     QLabel* InfoLabel;
     QLabel* CertFileNameLabel;
     QLabel* PKFileNameLabel;
     QLineEdit* PKFileNameEdit;
+    QLabel* PassphraseLabel;
+    QLineEdit* PassphraseEdit;
     QPushButton* ChangeCertFileNameButton;
     QPushButton* ChangePKFileNameButton;
     QPushButton* OkSpeedButton;

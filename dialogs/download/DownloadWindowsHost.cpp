@@ -28,10 +28,10 @@ std::unique_ptr<ILoginDialog> TDownloadWindowsHost::CreateLoginDialog(bool /*own
 }
 
 int TDownloadWindowsHost::RunCertificateDialog(const QString& host, QString& certificateFile,
-                                               QString& keyFile)
+                                               QString& keyFile, QString& passphrase)
 {
     TCertDialogForm dialog;
-    return dialog.Execute(host, certificateFile, keyFile);
+    return dialog.Execute(host, certificateFile, keyFile, &passphrase);
 }
 
 int TDownloadWindowsHost::ShowZipContents(TDownloadFileData& record)

@@ -8,6 +8,7 @@ public:
     std::unique_ptr<IDownloadProgressWindow> CreateProgressWindow(TDownloadFileData& record) override;
     std::unique_ptr<IDownloadCompleteDialog> CreateCompleteDialog() override;
     std::unique_ptr<ILoginDialog> CreateLoginDialog(bool ownedByExplorer) override;
-    int RunCertificateDialog(const QString& host, QString& certificateFile, QString& keyFile) override;
+    int RunCertificateDialog(const QString& host, QString& certificateFile, QString& keyFile,
+                             QString& passphrase) override;
     int ShowZipContents(TDownloadFileData& record) override;
 };

@@ -9,6 +9,7 @@
 #include "dialogs/download/DownloadWindowsHost.h"
 #include "dialogs/download/LoginDialogForm.h"
 #include "engine/DownloadFileData.h"
+#include "peers/FtpPeers.h"
 #include "peers/NginxPeer.h"
 #include "peers/OpenSSLServer.h"
 #include "platform/RecordingShellLauncher.h"
@@ -363,4 +364,96 @@ TEST_F(DownloadWindowsTest, AServerWantingAClientCertificateGetsTheOneTheDialogN
         EXPECT_EQ(record->CertificatFileName, certificate);
         EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), TestEnv::ReadFile(Root + "tls/www/signed.bin"));
     }
+}
+
+// The same over FTPS: vsftpd refuses a TLS client without a certificate of the test authority, and the
+// certificate dialog supplies one.
+TEST_F(DownloadWindowsTest, AnFtpsServerWantingAClientCertificateGetsTheOneTheDialogNames)
+{
+    Peers::TFtpPeer peer;
+    peer.RequireClientCertificate = true;
+    ASSERT_TRUE(peer.AddFile("pub/signed.bin", QByteArray(90000, 'k')));
+    ASSERT_TRUE(peer.Start(Peers::TFtpPeer::Vsftpd, Peers::TFtpPeer::ImplicitTls));
+    Peers::TTestCA ca;
+    QString certificate, key;
+    ASSERT_TRUE(ca.Make(peer.Folder()) && ca.MakeClient(peer.Folder(), certificate, key));
+    Peers::TrustTestAuthority(ca.CACert);
+    TDownloadFileData* record = Add(peer.BaseURL() + "/pub/signed.bin", true);
+    record->FTPSSLType = 5; // implicit TLS for this download
+
+    int asked = 0;
+    std::function<void()> answer = [&] {
+        auto* dialog = TopLevel<TCertDialogForm>();
+        if (!dialog) {
+            QTimer::singleShot(50, answer);
+            return;
+        }
+        ++asked;
+        dialog->CertificatFileNameEdit->setText(certificate);
+        dialog->PKFileNameEdit->setText(key);
+        dialog->OkSpeedButton->click();
+    };
+    QTimer::singleShot(50, answer);
+    record->StartEngine();
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return asked > 0; }, 20000));
+    EXPECT_TRUE(Logged(record, "Certificate needed"));
+    ASSERT_TRUE(WaitForEnd(record, 20000)) << int(record->State);
+    ASSERT_EQ(record->State, dsComplete);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(record->CertificatFileName, certificate);
+    EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), QByteArray(90000, 'k'));
+}
+
+// A key protected by a passphrase opens with the one typed in the dialog. A wrong one makes the server ask
+// again, and the dialog comes back with the files already named; no passphrase ever reaches the log.
+TEST_F(DownloadWindowsTest, AnEncryptedKeyOpensWithThePassphraseTypedInTheDialog)
+{
+    Peers::TTestCA ca;
+    QString certificate, plainKey;
+    QDir().mkpath(Root + "tls/www");
+    ASSERT_TRUE(ca.Make(Root + "tls") && ca.MakeClient(Root + "tls", certificate, plainKey));
+    const QString key = Root + "tls/locked.key";
+    ASSERT_TRUE(Peers::RunTool("openssl", {"pkey", "-in", plainKey, "-aes256", "-passout", "pass:right-secret",
+                                           "-out", key}));
+    Peers::TrustTestAuthority(ca.CACert);
+    Peers::TOpenSSLServer server;
+    ASSERT_TRUE(server.Start(Root + "tls/www", ca));
+    ASSERT_TRUE(Peers::WritePayloadFile(Root + "tls/www/locked.bin", 120000));
+    TDownloadFileData* record = Add(server.Url("locked.bin"), true);
+
+    QStringList shownNames;
+    const QString typed[] = {"wrong-secret", "right-secret"};
+    int asked = 0;
+    std::function<void()> answer = [&] {
+        auto* dialog = TopLevel<TCertDialogForm>();
+        if (!dialog) {
+            QTimer::singleShot(50, answer);
+            return;
+        }
+        shownNames << dialog->CertificatFileNameEdit->text() + "|" + dialog->PKFileNameEdit->text() + "|" +
+                          dialog->PassphraseEdit->text();
+        if (asked == 0) {
+            dialog->CertificatFileNameEdit->setText(certificate);
+            dialog->PKFileNameEdit->setText(key);
+        }
+        EXPECT_TRUE(dialog->PassphraseEdit->isVisible());
+        EXPECT_EQ(dialog->PassphraseEdit->echoMode(), QLineEdit::Password);
+        dialog->PassphraseEdit->setText(typed[std::min(asked, 1)]);
+        ++asked;
+        dialog->OkSpeedButton->click();
+        if (asked < 2)
+            QTimer::singleShot(50, answer);
+    };
+    QTimer::singleShot(50, answer);
+    record->StartEngine();
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return asked >= 2; }, 30000));
+    ASSERT_TRUE(WaitForEnd(record, 20000)) << int(record->State);
+    ASSERT_EQ(record->State, dsComplete);
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(shownNames.size(), 2);
+    EXPECT_EQ(shownNames[0], "||");
+    EXPECT_EQ(shownNames[1], certificate + "|" + key + "|"); // the passphrase box starts empty again
+    EXPECT_TRUE(Logged(record, "The private key needs its passphrase"));
+    EXPECT_FALSE(Logged(record, "secret"));
+    EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), TestEnv::ReadFile(Root + "tls/www/locked.bin"));
 }

@@ -37,6 +37,8 @@ public:
 
     // vsftpd: bytes per second of one anonymous session (0: no limit).
     int AnonMaxRate = 0;
+    // vsftpd with TLS: every TLS client must show a certificate signed by the test authority (ca.pem).
+    bool RequireClientCertificate = false;
 
     QString Folder() const { return Dir.path(); }
     QString Root() const { return Dir.path() + "/ftproot"; }
@@ -117,6 +119,8 @@ private:
                 "force_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\nssl_ciphers=HIGH\nrsa_cert_file=" +
                 Folder() + "/cert.pem\nrsa_private_key_file=" + Folder() +
                 "/key.pem\nrequire_ssl_reuse=NO\n" + (tls == ImplicitTls ? "implicit_ssl=YES\n" : "");
+        if (tls != NoTls && RequireClientCertificate)
+            config += "require_cert=YES\nvalidate_cert=YES\nca_certs_file=" + Folder() + "/ca.pem\n";
         return TestEnv::WriteFile(Folder() + "/vsftpd.conf", config.toUtf8());
     }
 
