@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/MainFormFileInfoHost.h"
+#include "dialogs/download/MainFormProgressHost.h"
 #include "core/ConnectionTypes.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
@@ -88,6 +89,9 @@ int main(int argc, char** argv)
     // A running download's progress window, its login and certificate questions and its completion dialog.
     TDownloadWindowsHost downloadWindows;
     host.DownloadWindows = &downloadWindows;
+    // Their banners, ZIP, log and delete items reach the main window.
+    TMainFormProgressHost progressHost;
+    downloadWindows.ProgressHost = &progressHost;
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         host.ConnectionTypeChooser = &keepDefault;
     TServiceScope services(host);
@@ -101,6 +105,7 @@ int main(int argc, char** argv)
     TLinkListWindowsHost linkListWindows;
     auto mainForm = std::make_unique<TMainForm>(parameters);
     fileInfoHost.Form = mainForm.get();
+    progressHost.Form = mainForm.get();
     // The user's proxies, for the downloads, the site manager and the settings dialog that edits them.
     TProxyList proxies(mainForm->DataFolder() + QStringLiteral("plsh.dat"));
     TServiceScope proxyServices(TServiceHost{.Proxies = &proxies});
@@ -137,6 +142,7 @@ int main(int argc, char** argv)
     const int result = application.exec();
     // Shutdown writes the list, the settings and the window placement.
     fileInfoHost.Form = nullptr;
+    progressHost.Form = nullptr;
     mainForm.reset();
     return result;
 }

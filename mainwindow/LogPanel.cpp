@@ -252,10 +252,15 @@ void TLogPanel::CopySelection() const
 
 QStringList TLogPanel::FullLogText() const
 {
-    QStringList lines;
     const TLogList* log = ShownLog();
-    for (int i = 0; log && i < log->Count(); ++i) {
-        const TLogItem& item = log->Item(i);
+    return log ? LogText(*log) : QStringList();
+}
+
+QStringList TLogPanel::LogText(const TLogList& log)
+{
+    QStringList lines;
+    for (int i = 0; i < log.Count(); ++i) {
+        const TLogItem& item = log.Item(i);
         const QString head = QString::number(item.Number) + ' ' +
                              item.Time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         const QStringList parts = item.Text.trimmed().split(QStringLiteral("\r\n"));

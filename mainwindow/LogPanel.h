@@ -40,6 +40,8 @@ public:
     // The whole log of the shown download as saved to a file: each line as "N time text", further parts of
     // a multi-line text indented under the text.
     QStringList FullLogText() const;
+    // The same lines of any download's log.
+    static QStringList LogText(const TLogList& log);
     // Asks for a file in the data folder's logs/ and writes the lines there, each ended by CR LF.
     void SaveLogToFile(const QStringList& lines);
     // Enables the popup menu's entries for the current rows and selection.

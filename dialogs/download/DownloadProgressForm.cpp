@@ -5,6 +5,7 @@
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/download/DownloadWindowTexts.h"
+#include "dialogs/download/ProgressWindowHost.h"
 #include "engine/DownloadFile.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
@@ -59,20 +60,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name)
 
 } // namespace
 
-// Raised while an update or a button handler runs: the record frees the window only when it is idle.
-class TDownloadProgressForm::TUpdateScope {
-public:
-    explicit TUpdateScope(TDownloadProgressForm* form) : Form(form) { ++Form->UpdateDepth; }
-    ~TUpdateScope()
-    {
-        if (Form)
-            --Form->UpdateDepth;
-    }
-
-private:
-    QPointer<TDownloadProgressForm> Form;
-};
-
 TSectionBar::TSectionBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName("SIPaintBox");
@@ -99,11 +86,11 @@ void TSectionBar::paintEvent(QPaintEvent*)
     }
 }
 
-TDownloadProgressForm::TDownloadProgressForm(TDownloadFileData& record)
+TDownloadProgressForm::TDownloadProgressForm(TDownloadFileData& record, IProgressWindowHost* host)
     : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      DownloadID(record.ID), List(record.List), Download(&record)
+      Host(host), DownloadID(record.ID), List(record.List), Download(&record)
 {
     setObjectName("DownloadProgressForm");
     BuildControls();
@@ -120,7 +107,9 @@ void TDownloadProgressForm::BuildControls()
     bnrPanel->setObjectName("bnrPanel");
     BannerImage = MakeLabel(bnrPanel, "BannerImage");
     BannerImage->setCursor(Qt::PointingHandCursor);
-    // No banner list is served here: the strip stays hidden and the form starts below it.
+    BannerImage->setMouseTracking(true);
+    BannerImage->installEventFilter(this);
+    // The strip shows once a banner was chosen for the download.
     bnrPanel->hide();
     FormPanel = new QWidget(this);
     FormPanel->setObjectName("FormPanel");
@@ -157,8 +146,12 @@ void TDownloadProgressForm::BuildControls()
     PropertiesSpeedButton->setObjectName("PropertiesSpeedButton");
     PlaySpeedButton = new QPushButton(FormPanel);
     PlaySpeedButton->setObjectName("PlaySpeedButton");
-    // Nothing here can preview a partly downloaded file: the play button stays hidden.
     PlaySpeedButton->hide();
+    OpinionLabel = MakeLabel(FormPanel, "OpinionLabel");
+    OpinionLabel->setCursor(Qt::PointingHandCursor);
+    OpinionLabel->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline"));
+    OpinionLabel->installEventFilter(this);
+    OpinionLabel->hide();
 
     AdditionalPopupMenu = new QMenu(this);
     AdditionalPopupMenu->setObjectName("AdditionalPopupMenu");
@@ -174,6 +167,7 @@ void TDownloadProgressForm::BuildControls()
     });
     SheduleMenuItem->setObjectName("SheduleMenuItem");
     SheduleMenuItem->setCheckable(true);
+    BuildHostItems();
     connect(AdditionalPopupMenu, &QMenu::aboutToShow, this, &TDownloadProgressForm::AdditionalPopupMenuPopup);
     connect(PauseResumeButton, &QPushButton::clicked, this, &TDownloadProgressForm::PauseResumeButtonClick);
     connect(PropertiesSpeedButton, &QPushButton::clicked, this,
@@ -202,6 +196,7 @@ void TDownloadProgressForm::PlaceControls()
     ResumePaintBox->setGeometry(valueLeft + 200, y - 19, 16, 16);
     CommentMemo->setGeometry(10, 172, kWidth - 120, 40);
     AdditionalLabel->setGeometry(kWidth - 100, 172, 90, 17);
+    OpinionLabel->setGeometry(kWidth - 100, 193, 90, 17);
     int x = kWidth - 3 * 96;
     for (QPushButton* button : {PauseResumeButton, PropertiesSpeedButton, PlaySpeedButton}) {
         button->setGeometry(x, 76, 90, 30);
@@ -224,6 +219,7 @@ void TDownloadProgressForm::Show()
 {
     show();
     raise();
+    ChooseBanner();
     PauseResumeButton->setFocus();
 }
 
@@ -244,6 +240,7 @@ void TDownloadProgressForm::ApplyLanguageTexts()
     CopyURLDescriptionMenuItem->setText(Text(lsMainMenu, 11223));
     SheduleMenuItem->setText(Text(lsMainMenu, 11024));
     SIPaintBox->setToolTip(Text(lsDownloadProgressForm, 17025));
+    ApplyHostItemTexts();
     // The pause button keeps its meaning: the caption of the same kind in the new language.
     SetStateText(State, QString());
     SetResumeSupport(ResumeMode);
@@ -312,6 +309,7 @@ void TDownloadProgressForm::SetStateText(quint8 state, const QString& text)
         PauseTag = 0;
         PauseResumeButton->setEnabled(false);
     }
+    UpdateOpinionLink();
 }
 
 void TDownloadProgressForm::SetPauseTag(int tag, const QString& caption, const QString& hint)
@@ -367,6 +365,7 @@ void TDownloadProgressForm::ShowProgress()
     TimeLeftLabel->setText(TimeLeft > 0 ? FormatDuration(qint64(TimeLeft * kSecondsPerDay + 0.5))
                                         : QString());
     DownloadTimeLabel->setText(FormatDuration(DownloadSeconds));
+    UpdatePlayButton();
     UrlLabel->resize(width() - UrlLabel->x() - 10, UrlLabel->height());
 }
 
@@ -418,8 +417,23 @@ bool TDownloadProgressForm::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == AdditionalLabel && event->type() == QEvent::MouseButtonRelease) {
         AdditionalPopupMenu->popup(AdditionalLabel->mapToGlobal(QPoint(0, AdditionalLabel->height())));
         return true;
+    } else if (watched == BannerImage && event->type() == QEvent::MouseMove && isActiveWindow()) {
+        BannerRotationArmed = true;
+    } else if (watched == BannerImage && event->type() == QEvent::MouseButtonRelease && Host) {
+        Host->OpenBannerURL(BannerURL);
+        return true;
+    } else if (watched == OpinionLabel && event->type() == QEvent::MouseButtonRelease && Host) {
+        Host->ReadPortalComments(DownloadID);
+        return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TDownloadProgressForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        BannerRotationArmed = true;
+    QWidget::changeEvent(event);
 }
 
 void TDownloadProgressForm::closeEvent(QCloseEvent* event)
@@ -466,6 +480,7 @@ void TDownloadProgressForm::AdditionalPopupMenuPopup()
     CopyURLDescriptionMenuItem->setEnabled(!CommentMemo->toPlainText().isEmpty());
     const TDownloadFileData* record = Record();
     SheduleMenuItem->setChecked(record && record->Sheduled);
+    PrepareHostItems();
 }
 
 void TDownloadProgressForm::CopyToClipboard(bool withDescription)
@@ -474,5 +489,7 @@ void TDownloadProgressForm::CopyToClipboard(bool withDescription)
     const QString description = CommentMemo->toPlainText();
     if (withDescription && !description.isEmpty())
         text += " " + description;
+    if (Host)
+        Host->IgnoreClipboardText(text);
     QApplication::clipboard()->setText(text);
 }

@@ -3,6 +3,9 @@
 #include "engine/EngineMainWindowServices.h"
 #include "engine/SectionTable.h"
 
+#include <QDateTime>
+#include <QPointer>
+#include <functional>
 #include <QWidget>
 
 class QLabel;
@@ -12,6 +15,7 @@ class QAction;
 class QPlainTextEdit;
 class QPushButton;
 class TDownloadFileList;
+class IProgressWindowHost;
 
 // The bar of a progress window: which byte ranges of the file are on disk.
 class TSectionBar : public QWidget {
@@ -30,7 +34,9 @@ protected:
 class TDownloadProgressForm : public QWidget, public IDownloadProgressWindow {
     Q_OBJECT
 public:
-    explicit TDownloadProgressForm(TDownloadFileData& record);
+    // Without a host the banner strip, the play button and the main window's menu items stay hidden or
+    // disabled.
+    explicit TDownloadProgressForm(TDownloadFileData& record, IProgressWindowHost* host = nullptr);
     ~TDownloadProgressForm() override;
 
     // IDownloadProgressWindow.
@@ -47,6 +53,7 @@ public:
     void UpdateAll(const TDownloadFileData& record) override;
     void ApplyLanguageTexts() override;
     void PaintSections(bool force) override;
+    void RotateBanner() override;
     QSize FrameSize() const override { return frameGeometry().size(); }
     void MoveTo(const QPoint& topLeft) override { move(topLeft); }
 
@@ -75,24 +82,52 @@ public:
     QLineEdit* UrlLabel = nullptr;
     QPlainTextEdit* CommentMemo = nullptr;
     QLabel* AdditionalLabel = nullptr;
+    QLabel* OpinionLabel = nullptr;
     QPushButton* PauseResumeButton = nullptr;
     QPushButton* PropertiesSpeedButton = nullptr;
     QPushButton* PlaySpeedButton = nullptr;
     QMenu* AdditionalPopupMenu = nullptr;
     QAction* CopyURLMenuItem = nullptr;
     QAction* CopyURLDescriptionMenuItem = nullptr;
+    QAction* DeleteMenuItem = nullptr;
     QAction* SheduleMenuItem = nullptr;
+    QAction* PreviewMenuItem = nullptr;
+    QAction* PreviewZIPMenuItem = nullptr;
+    QAction* GetZIPContentsMenuItem = nullptr;
+    QAction* FindMirrorsMenuItem = nullptr;
+    QAction* ShowLogMenuItem = nullptr;
+    QAction* SaveFullLogToFileMenuItem = nullptr;
+
+    // The banner shown and the address its click opens.
+    QString BannerURL;
+    bool BannerRotationArmed = false;
+    QDateTime LastBannerTime;
+    // Replaced by tests.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
     // Tag of the pause button: 5 starts or resumes, 6 pauses, 0 disabled.
     int PauseResumeTag() const { return PauseTag; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class TUpdateScope;
+    // Raised while an update or a button handler runs: the record frees the window only when it is idle.
+    class TUpdateScope {
+    public:
+        explicit TUpdateScope(TDownloadProgressForm* form) : Form(form) { ++Form->UpdateDepth; }
+        ~TUpdateScope()
+        {
+            if (Form)
+                --Form->UpdateDepth;
+        }
+
+    private:
+        QPointer<TDownloadProgressForm> Form;
+    };
     TDownloadFileData* Record() const;
     void BuildControls();
     void PlaceControls();
@@ -102,6 +137,20 @@ private:
     void PropertiesSpeedButtonClick();
     void AdditionalPopupMenuPopup();
     void CopyToClipboard(bool withDescription);
+    // The main window's items of the popup menu, the banner and the play button (DownloadProgressItems.cpp).
+    void BuildHostItems();
+    void ApplyHostItemTexts();
+    void PrepareHostItems();
+    void UpdatePlayButton();
+    void UpdateOpinionLink();
+    void ChooseBanner();
+    void SetBannerStrip(bool shown);
+    QString BannerExtension() const;
+    void DeleteMenuItemClick();
+    void PreviewClick();
+    void SaveFullLogClick();
+
+    IProgressWindowHost* Host = nullptr;
 
     int UpdateDepth = 0;
     int DownloadID = 0;

@@ -13,7 +13,7 @@
 
 std::unique_ptr<IDownloadProgressWindow> TDownloadWindowsHost::CreateProgressWindow(TDownloadFileData& record)
 {
-    return std::make_unique<TDownloadProgressForm>(record);
+    return std::make_unique<TDownloadProgressForm>(record, ProgressHost);
 }
 
 std::unique_ptr<IDownloadCompleteDialog> TDownloadWindowsHost::CreateCompleteDialog()

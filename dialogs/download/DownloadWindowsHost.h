@@ -3,8 +3,13 @@
 #include "engine/DownloadWindows.h"
 
 // The download dialogs as the engine opens them; the program installs one for its run.
+class IProgressWindowHost;
+
 class TDownloadWindowsHost : public IDownloadWindows {
 public:
+    // The main window's side of the progress windows; null leaves their main-window items off.
+    IProgressWindowHost* ProgressHost = nullptr;
+
     std::unique_ptr<IDownloadProgressWindow> CreateProgressWindow(TDownloadFileData& record) override;
     std::unique_ptr<IDownloadCompleteDialog> CreateCompleteDialog() override;
     std::unique_ptr<ILoginDialog> CreateLoginDialog(bool ownedByExplorer) override;

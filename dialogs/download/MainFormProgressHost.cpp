@@ -1,0 +1,115 @@
+#include "dialogs/download/MainFormProgressHost.h"
+
+#include "core/LogList.h"
+#include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
+#include "mainwindow/BannerList.h"
+#include "mainwindow/LinkIntake.h"
+#include "mainwindow/LogPanel.h"
+#include "mainwindow/MainActionList.h"
+#include "mainwindow/MainF.h"
+#include "platform/Shell.h"
+
+#include <QAction>
+#include <QUrl>
+
+TDownloadFileData* TMainFormProgressHost::Find(int downloadID) const
+{
+    return Form && Form->DownloadList() ? Form->DownloadList()->FindByID(downloadID) : nullptr;
+}
+
+void TMainFormProgressHost::ShowRandomBanner(QLabel* picture, const QString& extension, QString& clickURL)
+{
+    clickURL.clear();
+    if (TBannerList* banners = Form ? Form->Banners() : nullptr)
+        banners->ShowRandomBanner(picture, extension, nullptr, clickURL);
+}
+
+// The program knows no portal address: a banner without a page opens nothing.
+void TMainFormProgressHost::OpenBannerURL(const QString& url)
+{
+    if (!url.isEmpty())
+        ShellLauncher()->OpenUrl(QUrl(url));
+}
+
+bool TMainFormProgressHost::PreviewMediaDownload(int, bool, QString& caption)
+{
+    caption.clear();
+    return false;
+}
+
+void TMainFormProgressHost::ShowZipContents(int downloadID)
+{
+    if (TDownloadFileData* record = Find(downloadID))
+        Form->ShowZipContents(*record);
+}
+
+void TMainFormProgressHost::RequestZipContents(int downloadID)
+{
+    if (Find(downloadID))
+        Form->RequestZipContents(downloadID);
+}
+
+bool TMainFormProgressHost::CanSearchMirrors(int)
+{
+    return false;
+}
+
+void TMainFormProgressHost::FindMirrorsOnPortal(int) {}
+
+void TMainFormProgressHost::ReadPortalComments(int) {}
+
+void TMainFormProgressHost::ShowDownloadLog(int downloadID)
+{
+    if (!Find(downloadID))
+        return;
+    Form->showNormal();
+    Form->raise();
+    Form->activateWindow();
+    Form->SelectDownloadListItem(downloadID);
+    if (TLogPanel* panel = Form->Log()) {
+        panel->show();
+        panel->ShowLog(downloadID);
+    }
+}
+
+void TMainFormProgressHost::SaveDownloadLog(int downloadID, const QString& fileName)
+{
+    TDownloadFileData* record = Find(downloadID);
+    TLogPanel* panel = Form ? Form->Log() : nullptr;
+    if (!record || !record->Log || !panel)
+        return;
+    const QString previous = panel->LogFileName;
+    panel->LogFileName = fileName;
+    panel->SaveLogToFile(TLogPanel::LogText(*record->Log));
+    panel->LogFileName = previous;
+}
+
+QString TMainFormProgressHost::DeleteCaption()
+{
+    QAction* action =
+        Form && Form->MainActionList() ? Form->MainActionList()->Action("DeleteAction") : nullptr;
+    return action ? action->text() : QString();
+}
+
+bool TMainFormProgressHost::ConfirmDelete(const QString& title, const QString& text,
+                                          const QString& checkCaption, bool& ask)
+{
+    return Form &&
+           Form->ShowMessageDialogWithDontAsk(3, title, text, 30, "YES NO", "YES", checkCaption, ask) == 6;
+}
+
+// The main window's timer deletes what waits here, after the progress window has closed.
+void TMainFormProgressHost::QueueDelete(int downloadID, bool withFile)
+{
+    if (!Find(downloadID))
+        return;
+    Form->PendingDeleteIDs += QString::number(downloadID) + ' ';
+    Form->PendingDeleteFiles = withFile;
+}
+
+void TMainFormProgressHost::IgnoreClipboardText(const QString& text)
+{
+    if (TLinkIntake* intake = Form ? Form->LinkIntake() : nullptr)
+        intake->LastClipboardURL = text;
+}
