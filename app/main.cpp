@@ -108,7 +108,8 @@ int main(int argc, char** argv)
     progressHost.Form = mainForm.get();
     // The user's proxies, for the downloads, the site manager and the settings dialog that edits them.
     TProxyList proxies(mainForm->DataFolder() + QStringLiteral("plsh.dat"));
-    TServiceScope proxyServices(TServiceHost{.Proxies = &proxies});
+    // The main window holds a scope of its own, started before this one: this one ends first.
+    auto proxyServices = std::make_unique<TServiceScope>(TServiceHost{.Proxies = &proxies});
     if (!mainForm->ListInUseRefusal().isEmpty())
         return RefuseListInUse(*mainForm);
     TLinkIntake* intake = mainForm->LinkIntake();
@@ -143,6 +144,7 @@ int main(int argc, char** argv)
     // Shutdown writes the list, the settings and the window placement.
     fileInfoHost.Form = nullptr;
     progressHost.Form = nullptr;
+    proxyServices.reset();
     mainForm.reset();
     return result;
 }
