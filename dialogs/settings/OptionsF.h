@@ -68,8 +68,8 @@ enum class TOptionsStore {
     Count
 };
 
-// What a store step did: all stored; a check refused a value and said so itself; or it failed, which
-// the dialog reports.
+// What a store step did, in rising order of weight: all stored; a check refused a value and said so
+// itself; or it failed, which the dialog reports.
 enum class TStoreResult { Stored, Refused, Failed };
 
 class TOptionsForm;
@@ -112,6 +112,7 @@ public:
     IOptionsDialogHost& MainHost() const { return Host; }
     void SelectPage(int page);
     QWidget* Page(int page) const;
+    IOptionsDialogHost& DialogHost() const { return Host; }
 
     TProgrammOptions* Options = nullptr;
     int AverageSpeed = 0;

@@ -2,7 +2,10 @@
 
 #include <array>
 
+#include "dialogs/settings/DownloadsPage.h"
 #include "dialogs/settings/FTPExplorerPage.h"
+#include "dialogs/settings/HTTPPage.h"
+#include "dialogs/settings/MiscDownloadsPage.h"
 #include "dialogs/settings/PortalPage.h"
 #include "dialogs/settings/ProxyPage.h"
 #include "dialogs/settings/SiteManagerPage.h"
@@ -15,9 +18,9 @@ const std::array<TOptionsPageInfo, TOptionsForm::PageCount> Pages = {{
     {"IntegrationTabSheet", 0, 15013, "::/settings_integration.htm", nullptr},
     {"ConnectionTabSheet", -1, 15050, "::/settings_connection.htm", nullptr},
     {"ConnectionDialUpTabSheet", 2, 15080, "::/settings_dialer.htm", nullptr},
-    {"HTTPTabSheet", 2, 15450, "::/settings_httpset.htm", nullptr},
-    {"DownloadsTabSheet", -1, 15100, "::/settings_downloads.htm", nullptr},
-    {"AdditionalTabSheet", 5, 15460, "::/settings_downmisc.htm", nullptr},
+    {"HTTPTabSheet", 2, 15450, "::/settings_httpset.htm", BuildHTTPPage},
+    {"DownloadsTabSheet", -1, 15100, "::/settings_downloads.htm", BuildDownloadsPage},
+    {"AdditionalTabSheet", 5, 15460, "::/settings_downmisc.htm", BuildMiscDownloadsPage},
     {"ProxyTabSheet", -1, 15150, "::/settings_proxy.htm", BuildProxyPage},
     {"AutoTabSheet", -1, 15200, "::/settings_auto.htm", nullptr},
     {"AutomationAntivirusTabSheet", 8, 15204, "::/settings_antivir.htm", nullptr},
