@@ -13,6 +13,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
+#include "core/LanguageChanges.h"
 #include "core/MyRas.h"
 #include "core/ProgrammOptions.h"
 
@@ -64,6 +65,7 @@ TDialUpForm::TDialUpForm(QWidget* owner)
     setObjectName(QStringLiteral("DialUpForm"));
     BuildControls();
     ApplyLanguageTexts();
+    FollowLanguage(this, &TDialUpForm::ApplyLanguageTexts);
 }
 
 TDialUpForm::~TDialUpForm()

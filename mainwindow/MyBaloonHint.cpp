@@ -1,6 +1,7 @@
 #include "mainwindow/MyBaloonHint.h"
 
 #include "core/Language.h"
+#include "core/LanguageChanges.h"
 #include "core/OpenActionTexts.h"
 #include "core/ProgrammOptions.h"
 #include "core/SizeFormat.h"
@@ -8,6 +9,8 @@
 #include "engine/DownloadFileList.h"
 #include "mainwindow/HintF.h"
 #include "platform/Shell.h"
+
+#include <QToolButton>
 
 namespace {
 
@@ -38,6 +41,11 @@ TDownloadFileData* FindDownload(int id)
 TMyBaloonHint::TMyBaloonHint(IBaloonHintActions* actions)
     : Actions(actions ? actions : &NoActions), Form(std::make_unique<THintForm>())
 {
+    // The buttons' hints are set once; the shown notice's texts are taken anew for each notice.
+    QObject::connect(LanguageChanges(), &TLanguageChanges::Changed, Form.get(), [form = Form.get()] {
+        form->OptionsSpeedButton->setToolTip(Text(lsMainMenu, 11046));
+        form->CloseSpeedButton->setToolTip(Text(lsOtherForms, 32306));
+    });
 }
 
 TMyBaloonHint::~TMyBaloonHint() = default;

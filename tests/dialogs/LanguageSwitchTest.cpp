@@ -3,12 +3,15 @@
 #include "mainwindow/MainF.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStringEncoder>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -23,6 +26,8 @@
 #include "dialogs/download/DragForm.h"
 #include "dialogs/download/LoginDialogForm.h"
 #include "dialogs/download/SiteExplorerF.h"
+#include "mainwindow/DialUpF.h"
+#include "mainwindow/HintF.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "platform/RecordingShellLauncher.h"
@@ -121,6 +126,12 @@ TEST(LanguageSwitchTest, TheLanguageMenuReTranslatesTheMainWindowAndTheOpenWindo
     caught.Fill(2, links);
     const QString caughtTitle = caught.windowTitle();
     ASSERT_FALSE(caughtTitle.isEmpty());
+    TDialUpForm dialUp(nullptr);
+    THintForm* popup = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<THintForm*>(widget))
+            popup = found;
+    ASSERT_TRUE(popup);
 
     auto* view = form.menuBar()->findChild<QMenu*>("ViewMenuItem");
     ASSERT_TRUE(view);
@@ -138,6 +149,8 @@ TEST(LanguageSwitchTest, TheLanguageMenuReTranslatesTheMainWindowAndTheOpenWindo
     EXPECT_TRUE(explorer.windowTitle().contains(" UA "));
     EXPECT_TRUE(explorerList->headerItem()->text(0).startsWith("UA "));
     EXPECT_EQ(caught.windowTitle(), "UA " + caughtTitle);
+    EXPECT_TRUE(dialUp.findChild<QPushButton*>("CancelSpeedButton")->text().startsWith("UA "));
+    EXPECT_TRUE(popup->CloseSpeedButton->toolTip().startsWith("UA "));
     EXPECT_TRUE(form.menuBar()->findChild<QMenu*>("FileMenuItem")->title().startsWith("UA "));
     EXPECT_TRUE(view->title().startsWith("UA "));
     auto* list = form.findChild<QTableView*>("ListView");
