@@ -60,6 +60,9 @@ bool TMainForm::ShowOptionsDialog(QWidget* owner, int page)
         OptionsDialogOpen = true;
         OptionsDialogRunner(owner ? owner : this, *OptionsObject, page);
         OptionsDialogOpen = false;
+        // The hot keys and the tray-on-close choice may have changed there.
+        ApplyHotKeys();
+        SetSystemMenuCloseCaption();
     }
     return !SchedulerPluginTitle.isEmpty();
 }

@@ -115,9 +115,16 @@ TEST_F(MainWindowTextsTest, HotKeysGiveTheMenuShortcutsAndTheCloseCaptionFollows
     Options().UseMinimizeToTrayOnClose = false;
     form.SetSystemMenuCloseCaption();
     EXPECT_EQ(form.SystemMenuCloseCaption, form.InterfaceText(lsMainMenu, 11016) + "    Alt+F4");
-    Options().UseMinimizeToTrayOnClose = true;
-    form.SetSystemMenuCloseCaption();
+
+    // What the settings dialog changes shows once it closes.
+    form.SetOptionsDialogRunner([](QWidget*, TProgrammOptions& options, int) {
+        options.UseMinimizeToTrayOnClose = true;
+        options.OpenCloseHK = "A 112";
+        return 1;
+    });
+    form.ShowOptionsDialog(nullptr, -1);
     EXPECT_EQ(form.SystemMenuCloseCaption, form.InterfaceText(lsMainMenu, 11039));
+    EXPECT_EQ(form.MainActionList()->Action("ShowMinimizeAction")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F1));
 }
 
 } // namespace
