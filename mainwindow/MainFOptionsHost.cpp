@@ -1,6 +1,8 @@
 #include "mainwindow/MainFOptionsHost.h"
 
+#include "core/ProgrammOptions.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/PluginManager.h"
 
 T3RKRegistry* TMainFormOptionsHost::SettingsStore()
 {
@@ -25,6 +27,61 @@ void TMainFormOptionsHost::ShowHelpTopic(const QString& topic)
 void TMainFormOptionsHost::ShowMessage(int icon, const QString& title, const QString& text, QWidget* owner)
 {
     Form.ShowMessageDialog(icon, title, text, 30, "OK", "OK", false, false, owner, {}, {});
+}
+
+IOptionsPlugins* TMainFormOptionsHost::Plugins()
+{
+    return Form.Plugins() ? &PluginsOfForm : nullptr;
+}
+
+int TMainFormOptionsHost::TPlugins::Count() const
+{
+    return Form.Plugins() ? Form.Plugins()->Count() : 0;
+}
+
+QString TMainFormOptionsHost::TPlugins::Info(int index, TInfo info) const
+{
+    return Form.Plugins() ? Form.Plugins()->PluginText(index, TPluginManager::TPluginInfo(info)) : QString();
+}
+
+QString TMainFormOptionsHost::TPlugins::FileName(int index) const
+{
+    return Form.Plugins() ? Form.Plugins()->FileName(index) : QString();
+}
+
+bool TMainFormOptionsHost::TPlugins::IsEnabled(int index) const
+{
+    return Form.Plugins() && Form.Plugins()->IsEnabled(index);
+}
+
+bool TMainFormOptionsHost::TPlugins::IsVersionCompatible(int index) const
+{
+    return Form.Plugins() && Form.Plugins()->IsVersionCompatible(index);
+}
+
+bool TMainFormOptionsHost::TPlugins::SetEnabled(int index, bool enabled)
+{
+    TPluginManager* plugins = Form.Plugins();
+    if (!plugins)
+        return false;
+    if (enabled)
+        plugins->EnablePlugin(index);
+    else
+        plugins->DisablePlugin(index);
+    plugins->SaveDisabledIds();
+    return plugins->IsEnabled(index) == enabled;
+}
+
+void TMainFormOptionsHost::TPlugins::ShowSettings(int index)
+{
+    const TProgrammOptions* options = ProgrammOptions();
+    if (Form.Plugins())
+        Form.Plugins()->ShowSettings(index, options ? options->Language.toLower() : QString());
+}
+
+void TMainFormOptionsHost::TPlugins::RebuildMenu()
+{
+    Form.ListPluginsInMenu();
 }
 
 // No help file is installed yet: the request is dropped.

@@ -13,7 +13,25 @@ public:
     void SetLastOptionsPage(int page) override;
     void ShowHelpTopic(const QString& topic) override;
     void ShowMessage(int icon, const QString& title, const QString& text, QWidget* owner) override;
+    IOptionsPlugins* Plugins() override;
 
 private:
+    class TPlugins : public IOptionsPlugins {
+    public:
+        explicit TPlugins(TMainForm& form) : Form(form) {}
+        int Count() const override;
+        QString Info(int index, TInfo info) const override;
+        QString FileName(int index) const override;
+        bool IsEnabled(int index) const override;
+        bool IsVersionCompatible(int index) const override;
+        bool SetEnabled(int index, bool enabled) override;
+        void ShowSettings(int index) override;
+        void RebuildMenu() override;
+
+    private:
+        TMainForm& Form;
+    };
+
     TMainForm& Form;
+    TPlugins PluginsOfForm{Form};
 };

@@ -6,6 +6,25 @@
 class QWidget;
 class T3RKRegistry;
 
+// The loaded plug-ins as the settings dialog's plug-ins page sees them, by their index in load order.
+class IOptionsPlugins {
+public:
+    // The texts a plug-in describes itself with, in the order of its interface.
+    enum TInfo { Id, Title, VersionText, Description, ContactEmail, HomePageUrl, CopyrightText };
+    virtual ~IOptionsPlugins() = default;
+    virtual int Count() const = 0;
+    // Empty when the plug-in's call fails.
+    virtual QString Info(int index, TInfo info) const = 0;
+    virtual QString FileName(int index) const = 0;
+    virtual bool IsEnabled(int index) const = 0;
+    virtual bool IsVersionCompatible(int index) const = 0;
+    // Switches the plug-in on or off and saves which are off; false when the plug-in stayed as it was.
+    virtual bool SetEnabled(int index, bool enabled) = 0;
+    virtual void ShowSettings(int index) = 0;
+    // The plug-ins menu follows the plug-ins' states.
+    virtual void RebuildMenu() = 0;
+};
+
 // What the settings dialog needs of the main window. The pages add what they need of it as they come.
 class IOptionsDialogHost {
 public:
@@ -20,4 +39,6 @@ public:
     virtual void ShowMessage(int icon, const QString& title, const QString& text, QWidget* owner) = 0;
     // The URL parts the portal report never names, built into the program (none until the report exists).
     virtual QStringList PortalFixedIgnoreList() const { return {}; }
+    // The plug-in manager; null when there is none.
+    virtual IOptionsPlugins* Plugins() { return nullptr; }
 };

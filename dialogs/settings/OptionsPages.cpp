@@ -6,6 +6,7 @@
 #include "dialogs/settings/FTPExplorerPage.h"
 #include "dialogs/settings/HTTPPage.h"
 #include "dialogs/settings/MiscDownloadsPage.h"
+#include "dialogs/settings/PluginsPage.h"
 #include "dialogs/settings/PortalPage.h"
 #include "dialogs/settings/ProxyPage.h"
 #include "dialogs/settings/SiteManagerPage.h"
@@ -33,7 +34,7 @@ const std::array<TOptionsPageInfo, TOptionsForm::PageCount> Pages = {{
     {"OtherTabSheet", -1, 15350, "::/settings_other.htm", nullptr},
     {"FTPExplorerTabSheet", 16, 15490, "::/settings_ftpex.htm", BuildFTPExplorerPage},
     {"KVTopTabSheet", 16, 15500, "::/settings_kvtop.htm", BuildPortalPage},
-    {"PlugInsTabSheet", -1, 15550, "::/settings_plugins.htm", nullptr},
+    {"PlugInsTabSheet", -1, 15550, "::/settings_plugins.htm", BuildPluginsPage},
 }};
 
 } // namespace

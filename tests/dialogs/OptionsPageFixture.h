@@ -34,7 +34,9 @@ public:
     {
         Messages << QString("%1 %2: %3").arg(icon).arg(title, text);
     }
+    IOptionsPlugins* Plugins() override { return PluginList; }
     T3RKRegistry* Store;
+    IOptionsPlugins* PluginList = nullptr;
     int LastPage = 0;
     QStringList Topics;
     QStringList Messages;
