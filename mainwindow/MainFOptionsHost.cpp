@@ -1,7 +1,11 @@
 #include "mainwindow/MainFOptionsHost.h"
 
 #include "core/ProgrammOptions.h"
+#include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/MainFDropBasket.h"
+#include "mainwindow/MainFLinkLists.h"
+#include "mainwindow/MainFTray.h"
 #include "mainwindow/PluginManager.h"
 
 T3RKRegistry* TMainFormOptionsHost::SettingsStore()
@@ -82,6 +86,44 @@ void TMainFormOptionsHost::TPlugins::ShowSettings(int index)
 void TMainFormOptionsHost::TPlugins::RebuildMenu()
 {
     Form.ListPluginsInMenu();
+}
+
+int TMainFormOptionsHost::Ask(int icon, const QString& title, const QString& text, int seconds,
+                              const QString& buttons, const QString& defaultButton, QWidget* owner)
+{
+    return Form.ShowMessageDialog(icon, title, text, seconds, buttons, defaultButton, false, false, owner, {},
+                                  {});
+}
+
+void TMainFormOptionsHost::SetRunAtLogon(bool on)
+{
+    Form.SetRunAtLogon(on);
+}
+
+bool TMainFormOptionsHost::DropBasketShown() const
+{
+    return Form.LinkLists() && Form.LinkLists()->DropBasket().Shown();
+}
+
+void TMainFormOptionsHost::ToggleDropBasket()
+{
+    Form.MainActionList()->Execute(QStringLiteral("DropIndicatorAction"));
+}
+
+void TMainFormOptionsHost::ApplyShowTrayIcon()
+{
+    if (Form.TrayArea())
+        Form.TrayArea()->ApplyShowTrayIcon();
+}
+
+void TMainFormOptionsHost::EnableTrayCompleteHintOnce()
+{
+    Form.EnableTrayCompleteHintOnce();
+}
+
+void TMainFormOptionsHost::FillDownloadListView()
+{
+    Form.FillDownloadListView();
 }
 
 // No help file is installed yet: the request is dropped.

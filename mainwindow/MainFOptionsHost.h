@@ -14,6 +14,14 @@ public:
     void ShowHelpTopic(const QString& topic) override;
     void ShowMessage(int icon, const QString& title, const QString& text, QWidget* owner) override;
     IOptionsPlugins* Plugins() override;
+    int Ask(int icon, const QString& title, const QString& text, int seconds, const QString& buttons,
+            const QString& defaultButton, QWidget* owner) override;
+    void SetRunAtLogon(bool on) override;
+    bool DropBasketShown() const override;
+    void ToggleDropBasket() override;
+    void ApplyShowTrayIcon() override;
+    void EnableTrayCompleteHintOnce() override;
+    void FillDownloadListView() override;
 
 private:
     class TPlugins : public IOptionsPlugins {

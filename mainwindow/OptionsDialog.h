@@ -41,4 +41,22 @@ public:
     virtual QStringList PortalFixedIgnoreList() const { return {}; }
     // The plug-in manager; null when there is none.
     virtual IOptionsPlugins* Plugins() { return nullptr; }
+    // A question through the program's message window: its result (6 Yes, 1 OK, 2 closed or timed out).
+    virtual int Ask(int icon, const QString& title, const QString& text, int seconds, const QString& buttons,
+                    const QString& defaultButton, QWidget* owner)
+    {
+        (void)icon, (void)title, (void)text, (void)seconds, (void)buttons, (void)defaultButton, (void)owner;
+        return 2;
+    }
+
+    // What the general, interface and events pages act on at once; a host without a window has none.
+    // The desktop session starts the program at login, or no longer.
+    virtual void SetRunAtLogon(bool on) { (void)on; }
+    virtual bool DropBasketShown() const { return false; }
+    // The window's basket command: shows a hidden basket, hides a shown one.
+    virtual void ToggleDropBasket() {}
+    // Shows or removes the tray icon as ShowTrayIcon now says.
+    virtual void ApplyShowTrayIcon() {}
+    virtual void EnableTrayCompleteHintOnce() {}
+    virtual void FillDownloadListView() {}
 };

@@ -8,6 +8,7 @@
 #include "dialogs/settings/MiscDownloadsPage.h"
 #include "dialogs/settings/PluginsPage.h"
 #include "dialogs/settings/PortalPage.h"
+#include "dialogs/settings/OptionsGeneralPages.h"
 #include "dialogs/settings/ProxyPage.h"
 #include "dialogs/settings/SiteManagerPage.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 // In the tree's flat order: a page's number is its node's position.
 const std::array<TOptionsPageInfo, TOptionsForm::PageCount> Pages = {{
-    {"GeneralTabSheet", -1, 15010, "::/settings_general.htm", nullptr},
+    {"GeneralTabSheet", -1, 15010, "::/settings_general.htm", BuildGeneralPage},
     {"IntegrationTabSheet", 0, 15013, "::/settings_integration.htm", nullptr},
     {"ConnectionTabSheet", -1, 15050, "::/settings_connection.htm", nullptr},
     {"ConnectionDialUpTabSheet", 2, 15080, "::/settings_dialer.htm", nullptr},
@@ -27,8 +28,8 @@ const std::array<TOptionsPageInfo, TOptionsForm::PageCount> Pages = {{
     {"AutomationAntivirusTabSheet", 8, 15204, "::/settings_antivir.htm", nullptr},
     {"SiteManagerTabSheet", -1, 15250, "::/settings_sitemanager.htm", BuildSiteManagerPage},
     {"ShedulerTabSheet", -1, 15300, "::/settings_scheduler.htm", nullptr},
-    {"InterfaceTabSheet", -1, 15400, "::/settings_interface.htm", nullptr},
-    {"InterfaceEventsTabSheet", 12, 15405, "::/settings_events.htm", nullptr},
+    {"InterfaceTabSheet", -1, 15400, "::/settings_interface.htm", BuildInterfacePage},
+    {"InterfaceEventsTabSheet", 12, 15405, "::/settings_events.htm", BuildEventsPage},
     {"SoundsTabSheet", 12, 15420, "::/settings_sound.htm", nullptr},
     {"HotKeysTabSheet", 12, 15470, "::/settings_hotkeys.htm", nullptr},
     {"OtherTabSheet", -1, 15350, "::/settings_other.htm", nullptr},
