@@ -204,3 +204,6 @@ using TDllRegisterServer = HRESULT (*)();
 
 // The path of the shared library (or program) that holds `address`; empty when unknown.
 QString ModulePathOf(const void* address);
+
+// Marks an in-process server's entry points, the only names its library shows.
+#define KV_COM_EXPORT extern "C" __attribute__((visibility("default")))
