@@ -20,6 +20,7 @@
 #include "dialogs/download/SiteExplorerF.h"
 #include "dialogs/settings/OptionsF.h"
 #include "dialogs/settings/ProxyList.h"
+#include "dialogs/settings/SplashF.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFLinkLists.h"
@@ -103,7 +104,15 @@ int main(int argc, char** argv)
     TAddDownloadWindows addWindows(&fileInfoHost);
     // The caught-links window, the add-download window of its batch and the batch-URL generator.
     TLinkListWindowsHost linkListWindows;
+    // The splash stands while the main window is made, unless the user switched it off.
+    auto splash = std::make_unique<TSplashForm>();
+    if (splash->Tag == 1) {
+        splash->show();
+        // Drawn only: no input and no other client is served before the main window exists.
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    }
     auto mainForm = std::make_unique<TMainForm>(parameters);
+    splash.reset();
     fileInfoHost.Form = mainForm.get();
     progressHost.Form = mainForm.get();
     // The user's proxies, for the downloads, the site manager and the settings dialog that edits them.

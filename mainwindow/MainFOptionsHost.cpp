@@ -33,6 +33,26 @@ void TMainFormOptionsHost::ShowMessage(int icon, const QString& title, const QSt
     Form.ShowMessageDialog(icon, title, text, 30, "OK", "OK", false, false, owner, {}, {});
 }
 
+void TMainFormOptionsHost::ApplyHotKeys()
+{
+    Form.ApplyHotKeys();
+}
+
+void TMainFormOptionsHost::ReloadCategoryView()
+{
+    Form.ReloadCategoryView();
+}
+
+void TMainFormOptionsHost::ClearHistory()
+{
+    Form.ClearHistoryWithConfirmation(true);
+}
+
+void TMainFormOptionsHost::Terminate()
+{
+    Form.ExitActionExecute();
+}
+
 IOptionsPlugins* TMainFormOptionsHost::Plugins()
 {
     return Form.Plugins() ? &PluginsOfForm : nullptr;

@@ -22,6 +22,10 @@ public:
     void ApplyShowTrayIcon() override;
     void EnableTrayCompleteHintOnce() override;
     void FillDownloadListView() override;
+    void ApplyHotKeys() override;
+    void ReloadCategoryView() override;
+    void ClearHistory() override;
+    void Terminate() override;
 
 private:
     class TPlugins : public IOptionsPlugins {

@@ -59,4 +59,14 @@ public:
     virtual void ApplyShowTrayIcon() {}
     virtual void EnableTrayCompleteHintOnce() {}
     virtual void FillDownloadListView() {}
+    // The main window's action shortcuts follow the hot keys just registered.
+    virtual void ApplyHotKeys() {}
+    // The category view is shown again (the history's order changed).
+    virtual void ReloadCategoryView() {}
+    // Empties the whole history after the main window's own question.
+    virtual void ClearHistory() {}
+    // The settings export (true) or import window, from the settings dialog.
+    virtual void ImportExport(bool /*isExport*/, QWidget* /*owner*/) {}
+    // Ends the program (the settings are reset at its next start).
+    virtual void Terminate() {}
 };

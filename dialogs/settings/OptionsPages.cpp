@@ -6,11 +6,14 @@
 #include "dialogs/settings/FTPExplorerPage.h"
 #include "dialogs/settings/HTTPPage.h"
 #include "dialogs/settings/MiscDownloadsPage.h"
+#include "dialogs/settings/HotKeysPage.h"
+#include "dialogs/settings/OtherPage.h"
 #include "dialogs/settings/PluginsPage.h"
 #include "dialogs/settings/PortalPage.h"
 #include "dialogs/settings/OptionsGeneralPages.h"
 #include "dialogs/settings/ProxyPage.h"
 #include "dialogs/settings/SiteManagerPage.h"
+#include "dialogs/settings/SoundsPage.h"
 
 namespace {
 
@@ -30,9 +33,9 @@ const std::array<TOptionsPageInfo, TOptionsForm::PageCount> Pages = {{
     {"ShedulerTabSheet", -1, 15300, "::/settings_scheduler.htm", nullptr},
     {"InterfaceTabSheet", -1, 15400, "::/settings_interface.htm", BuildInterfacePage},
     {"InterfaceEventsTabSheet", 12, 15405, "::/settings_events.htm", BuildEventsPage},
-    {"SoundsTabSheet", 12, 15420, "::/settings_sound.htm", nullptr},
-    {"HotKeysTabSheet", 12, 15470, "::/settings_hotkeys.htm", nullptr},
-    {"OtherTabSheet", -1, 15350, "::/settings_other.htm", nullptr},
+    {"SoundsTabSheet", 12, 15420, "::/settings_sound.htm", BuildSoundsPage},
+    {"HotKeysTabSheet", 12, 15470, "::/settings_hotkeys.htm", BuildHotKeysPage},
+    {"OtherTabSheet", -1, 15350, "::/settings_other.htm", BuildOtherPage},
     {"FTPExplorerTabSheet", 16, 15490, "::/settings_ftpex.htm", BuildFTPExplorerPage},
     {"KVTopTabSheet", 16, 15500, "::/settings_kvtop.htm", BuildPortalPage},
     {"PlugInsTabSheet", -1, 15550, "::/settings_plugins.htm", BuildPluginsPage},

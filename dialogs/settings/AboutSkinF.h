@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+
+// The current skin's own picture ("about.bmp" in the temp folder, where the skin was unpacked); a click
+// closes it. Without the picture it closes at once.
+class TAboutSkinForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutSkinForm(QWidget* owner = nullptr);
+
+    QLabel* Image = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Shows the skin-about window modally with the menu item's caption.
+void ShowAboutSkinWindow(QWidget* owner, const QString& caption);

@@ -1,0 +1,165 @@
+#include "dialogs/settings/OtherPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/MainWindowServices.h"
+#include "core/ProgrammOptions.h"
+#include "core/Reg3rk.h"
+#include "dialogs/settings/OptionsControls.h"
+#include "dialogs/settings/OptionsF.h"
+
+using namespace OptionsControls;
+
+namespace {
+
+const char* const RecordCounts[] = {"500", "1000", "2000", "3000", "5000", "7000", "10000", "20000"};
+constexpr int NoChoiceRecords = 2000;
+// A history file this small holds no record.
+constexpr qint64 EmptyHistorySize = 200;
+
+class TOtherPage : public QObject {
+public:
+    TOtherPage(TOptionsForm& form, QWidget* sheet) : QObject(sheet), Form(form)
+    {
+        CreateControls(sheet);
+        form.OnFill(TOptionsFill::History, [this] { Fill(); });
+        form.OnStore(TOptionsStore::History, [this] { return Store(); });
+        form.OnLanguageTexts([this] { ApplyLanguageTexts(); });
+    }
+
+private:
+    void CreateControls(QWidget* sheet);
+    void ApplyLanguageTexts();
+    void Fill();
+    TStoreResult Store();
+    void SetDefaultBitBtnClick();
+
+    TOptionsForm& Form;
+    QGroupBox* HistoryGroupBox = nullptr;
+    QCheckBox* UseHistoryCheckBox = nullptr;
+    QCheckBox* ShowHistoryByDateAddedCheckBox = nullptr;
+    QLabel* MaxNumberRecordsInHistoryLabel = nullptr;
+    QComboBox* MaxNumberRecordsInHistoryComboBox = nullptr;
+    QPushButton* ClearHistoryButton = nullptr;
+    QGroupBox* ImportExportGroupBox = nullptr;
+    QPushButton* ExportBitBtn = nullptr;
+    QPushButton* ImportBitBtn = nullptr;
+    QPushButton* SetDefaultBitBtn = nullptr;
+};
+
+void TOtherPage::CreateControls(QWidget* sheet)
+{
+    HistoryGroupBox = Named(new QGroupBox(sheet), "HistoryGroupBox");
+    UseHistoryCheckBox = Named(new QCheckBox(HistoryGroupBox), "UseHistoryCheckBox");
+    ShowHistoryByDateAddedCheckBox = Named(new QCheckBox(HistoryGroupBox), "ShowHistoryByDateAddedCheckBox");
+    MaxNumberRecordsInHistoryLabel = Named(new QLabel(HistoryGroupBox), "MaxNumberRecordsInHistoryLabel");
+    MaxNumberRecordsInHistoryComboBox = Named(new QComboBox(HistoryGroupBox), "MaxNumberRecordsInHistoryComboBox");
+    for (const char* count : RecordCounts)
+        MaxNumberRecordsInHistoryComboBox->addItem(QLatin1String(count));
+    ClearHistoryButton = Named(new QPushButton(HistoryGroupBox), "ClearHistoryButton");
+    auto* history = new QGridLayout(HistoryGroupBox);
+    history->addWidget(UseHistoryCheckBox, 0, 0, 1, 3);
+    history->addWidget(ShowHistoryByDateAddedCheckBox, 1, 0, 1, 3);
+    history->addWidget(MaxNumberRecordsInHistoryLabel, 2, 0);
+    history->addWidget(MaxNumberRecordsInHistoryComboBox, 2, 1);
+    history->addWidget(ClearHistoryButton, 3, 0);
+    history->setColumnStretch(2, 1);
+
+    ImportExportGroupBox = Named(new QGroupBox(sheet), "ImportExportGroupBox");
+    ExportBitBtn = Named(new QPushButton(ImportExportGroupBox), "ExportBitBtn");
+    ImportBitBtn = Named(new QPushButton(ImportExportGroupBox), "ImportBitBtn");
+    SetDefaultBitBtn = Named(new QPushButton(ImportExportGroupBox), "SetDefaultBitBtn");
+    auto* transfer = new QHBoxLayout(ImportExportGroupBox);
+    for (QPushButton* button : {ClearHistoryButton, ExportBitBtn, ImportBitBtn, SetDefaultBitBtn})
+        button->setAutoDefault(false);
+    for (QPushButton* button : {ExportBitBtn, ImportBitBtn, SetDefaultBitBtn})
+        transfer->addWidget(button);
+    transfer->addStretch();
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addWidget(HistoryGroupBox);
+    layout->addWidget(ImportExportGroupBox);
+    layout->addStretch();
+
+    for (QCheckBox* box : {UseHistoryCheckBox, ShowHistoryByDateAddedCheckBox})
+        connect(box, &QCheckBox::clicked, &Form, &TOptionsForm::ApplyBtnStateChange);
+    connect(MaxNumberRecordsInHistoryComboBox, &QComboBox::activated, &Form, &TOptionsForm::ApplyBtnStateChange);
+    connect(ClearHistoryButton, &QPushButton::clicked, this, [this] { Form.MainHost().ClearHistory(); });
+    connect(ExportBitBtn, &QPushButton::clicked, this, [this] { Form.MainHost().ImportExport(true, &Form); });
+    connect(ImportBitBtn, &QPushButton::clicked, this, [this] { Form.MainHost().ImportExport(false, &Form); });
+    connect(SetDefaultBitBtn, &QPushButton::clicked, this, &TOtherPage::SetDefaultBitBtnClick);
+}
+
+void TOtherPage::ApplyLanguageTexts()
+{
+    HistoryGroupBox->setTitle(' ' + Text(lsOptionsForm, 15480) + ' ');
+    UseHistoryCheckBox->setText(Text(lsMainForm, 12081));
+    ShowHistoryByDateAddedCheckBox->setText(Text(lsOptionsForm, 15481));
+    MaxNumberRecordsInHistoryLabel->setText(Text(lsOptionsForm, 15482));
+    ClearHistoryButton->setText(Text(lsOptionsForm, 15483));
+    ImportExportGroupBox->setTitle(' ' + Text(lsOptionsForm, 15000) + ' ');
+    ExportBitBtn->setText(Text(lsMainMenu, 11031));
+    ExportBitBtn->setToolTip(Text(lsOptionsForm, 15484));
+    ImportBitBtn->setText(Text(lsMainMenu, 11034));
+    ImportBitBtn->setToolTip(Text(lsOptionsForm, 15485));
+    SetDefaultBitBtn->setText(Text(lsGeneralMessages, 13087));
+    SetDefaultBitBtn->setToolTip(Text(lsOptionsForm, 15486));
+}
+
+void TOtherPage::Fill()
+{
+    const TProgrammOptions& options = *Form.Options;
+    UseHistoryCheckBox->setChecked(options.UseHistory);
+    ShowHistoryByDateAddedCheckBox->setChecked(options.ShowHistoryByDateAdded);
+    MaxNumberRecordsInHistoryComboBox->setCurrentIndex(
+        MaxNumberRecordsInHistoryComboBox->findText(QString::number(options.MaxNumberRecordsInHistory)));
+    ClearHistoryButton->setEnabled(QFileInfo(MainWindowServices()->DataFolder() + "history.xml").size() >
+                                   EmptyHistorySize);
+    ExportBitBtn->setEnabled(!PortableMode);
+    ImportBitBtn->setEnabled(!PortableMode);
+}
+
+TStoreResult TOtherPage::Store()
+{
+    TProgrammOptions& options = *Form.Options;
+    options.UseHistory = UseHistoryCheckBox->isChecked();
+    if (ShowHistoryByDateAddedCheckBox->isChecked() != options.ShowHistoryByDateAdded) {
+        options.ShowHistoryByDateAdded = ShowHistoryByDateAddedCheckBox->isChecked();
+        Form.MainHost().ReloadCategoryView();
+    }
+    options.MaxNumberRecordsInHistory = MaxNumberRecordsInHistoryComboBox->currentIndex() < 0
+                                            ? NoChoiceRecords
+                                            : MaxNumberRecordsInHistoryComboBox->currentText().toInt();
+    return TStoreResult::Stored;
+}
+
+// The settings are reset at the next start, which reads the mark; nothing changes while the program runs.
+void TOtherPage::SetDefaultBitBtnClick()
+{
+    IMainWindowServices* window = MainWindowServices();
+    if (window->ShowMessageDialog(mkError, Text(lsOptionsForm, 15486), Text(lsOptionsForm, 15487), 60,
+                                  QStringLiteral("YES CANCEL"), QStringLiteral("CANCEL")) != mrYes)
+        return;
+    T3RKRegistry* store = Form.MainHost().SettingsStore();
+    if (!store)
+        return;
+    store->WriteSetting(QStringLiteral("IsManualReset"), QStringLiteral("Yes"));
+    store->WriteSetting(QStringLiteral("ShowBasket"), QString());
+    window->ShowMessageDialog(mkInformation, Text(lsGeneralMessages, 13051), Text(lsOptionsForm, 15488), 20,
+                              QStringLiteral("OK"), QStringLiteral("OK"));
+    Form.MainHost().Terminate();
+}
+
+} // namespace
+
+void BuildOtherPage(TOptionsForm& form, QWidget* sheet)
+{
+    new TOtherPage(form, sheet);
+}
