@@ -103,7 +103,9 @@ protected:
         parameters.MaxSections = 1;
         parameters.AddPaused = true;
         QDir().mkpath(parameters.SaveDir);
+        const int before = Downloads->Count();
         Downloads->AddDownload(parameters);
+        EXPECT_EQ(Downloads->Count(), before + 1) << "the download was not added";
         TDownloadFileData* record = Downloads->At(Downloads->Count() - 1);
         record->StartEngine();
         TestEnv::WaitUntil([&] { return record->State == dsComplete || record->State == dsError; }, 30000);

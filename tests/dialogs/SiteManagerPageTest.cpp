@@ -60,6 +60,7 @@ TEST_F(SiteManagerPageTest, AnEntryAddedOnThePageLogsTheDownloadIn)
                                                 Root.toUtf8() + "nginx/htpasswd; }"));
     QDir().mkpath(nginx.Root + "/closed");
     TestEnv::WriteFile(nginx.Root + "/closed/secret.bin", QByteArray(50000, 's'));
+    TestEnv::WriteFile(nginx.Root + "/closed/again.bin", QByteArray(50000, 'a'));
     EXPECT_EQ(Download(nginx.Url("closed/secret.bin"))->State, dsError) << "no login yet";
 
     Options->UseSiteManagerContextMenu = false;
@@ -90,7 +91,7 @@ TEST_F(SiteManagerPageTest, AnEntryAddedOnThePageLogsTheDownloadIn)
     EXPECT_EQ(QFile(Sites->FileName).permissions() & others, QFileDevice::Permissions())
         << "the file holding logins is the user's alone";
     EXPECT_FALSE(TestEnv::ReadFile(Sites->FileName).contains("p4ss"));
-    EXPECT_EQ(Download(nginx.Url("closed/secret.bin"))->State, dsComplete);
+    EXPECT_EQ(Download(nginx.Url("closed/again.bin"))->State, dsComplete);
 }
 
 TEST_F(SiteManagerPageTest, DeletingAsksAndThePasswordColumnIsNoSortKey)
