@@ -1443,11 +1443,14 @@ void TDownloadFTPSection::OnDataDisconnect()
             const QString text = std::exchange(ListingText, QString());
             EndMark = 0;
             // The listing's callback may hand over the next entry at once: it runs now when the final
-            // "LIST" reply came first, else after that reply.
+            // "LIST" reply came first, else after that reply. The entry is marked listed only after the
+            // parse, which marks an entry that turned out to be a folder it cannot enter as failed: the
+            // order of the data's end and the final reply must not decide that.
             TFileFolder* folder = ListingReplyDone ? std::exchange(ListedFolder, nullptr) : ListedFolder;
-            if ((ListingReplyDone || text.isEmpty()) && folder && folder->State == flBeingListed)
-                folder->State = flListed;
+            const bool done = ListingReplyDone || text.isEmpty();
             Engine->ParseListingIntoFolder(text);
+            if (done && folder && folder->State == flBeingListed)
+                folder->State = flListed;
             return;
         }
         if (!ListingText.isEmpty()) {
