@@ -7,6 +7,7 @@
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MainFTray.h"
 #include "mainwindow/PluginManager.h"
+#include "platform/TcpTable.h"
 
 T3RKRegistry* TMainFormOptionsHost::SettingsStore()
 {
@@ -144,6 +145,23 @@ void TMainFormOptionsHost::EnableTrayCompleteHintOnce()
 void TMainFormOptionsHost::FillDownloadListView()
 {
     Form.FillDownloadListView();
+}
+
+void TMainFormOptionsHost::SetSpeedTrackBarVisible(bool show)
+{
+    Form.SetSpeedTrackBarVisible(show);
+}
+
+bool TMainFormOptionsHost::NetworkActivityAvailable() const
+{
+    return TTcpTable().Available();
+}
+
+TMyRas* TMainFormOptionsHost::DialUp(bool create)
+{
+    if (create && !Form.DialUp())
+        Form.InitDialUp();
+    return Form.DialUp();
 }
 
 // No help file is installed yet: the request is dropped.

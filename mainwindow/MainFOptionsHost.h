@@ -26,6 +26,9 @@ public:
     void ReloadCategoryView() override;
     void ClearHistory() override;
     void Terminate() override;
+    void SetSpeedTrackBarVisible(bool show) override;
+    bool NetworkActivityAvailable() const override;
+    TMyRas* DialUp(bool create) override;
 
 private:
     class TPlugins : public IOptionsPlugins {

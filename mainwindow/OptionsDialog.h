@@ -5,6 +5,7 @@
 
 class QWidget;
 class T3RKRegistry;
+class TMyRas;
 
 // The loaded plug-ins as the settings dialog's plug-ins page sees them, by their index in load order.
 class IOptionsPlugins {
@@ -69,4 +70,15 @@ public:
     virtual void ImportExport(bool /*isExport*/, QWidget* /*owner*/) {}
     // Ends the program (the settings are reset at its next start).
     virtual void Terminate() {}
+
+    // What the connection and dial-up pages act on.
+    virtual void SetSpeedTrackBarVisible(bool show) { (void)show; }
+    // The check of which programs use the network, which the automatic speed mode needs.
+    virtual bool NetworkActivityAvailable() const { return false; }
+    // The window's dial-up wrapper, made first when `create` asks and dial-up exists; null without one.
+    virtual TMyRas* DialUp(bool create)
+    {
+        (void)create;
+        return nullptr;
+    }
 };

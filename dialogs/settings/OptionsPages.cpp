@@ -5,12 +5,13 @@
 #include "dialogs/settings/DownloadsPage.h"
 #include "dialogs/settings/FTPExplorerPage.h"
 #include "dialogs/settings/HTTPPage.h"
-#include "dialogs/settings/MiscDownloadsPage.h"
 #include "dialogs/settings/HotKeysPage.h"
+#include "dialogs/settings/MiscDownloadsPage.h"
+#include "dialogs/settings/OptionsConnectionPages.h"
+#include "dialogs/settings/OptionsGeneralPages.h"
 #include "dialogs/settings/OtherPage.h"
 #include "dialogs/settings/PluginsPage.h"
 #include "dialogs/settings/PortalPage.h"
-#include "dialogs/settings/OptionsGeneralPages.h"
 #include "dialogs/settings/ProxyPage.h"
 #include "dialogs/settings/SiteManagerPage.h"
 #include "dialogs/settings/SoundsPage.h"
@@ -21,8 +22,8 @@ namespace {
 const std::array<TOptionsPageInfo, TOptionsForm::PageCount> Pages = {{
     {"GeneralTabSheet", -1, 15010, "::/settings_general.htm", BuildGeneralPage},
     {"IntegrationTabSheet", 0, 15013, "::/settings_integration.htm", nullptr},
-    {"ConnectionTabSheet", -1, 15050, "::/settings_connection.htm", nullptr},
-    {"ConnectionDialUpTabSheet", 2, 15080, "::/settings_dialer.htm", nullptr},
+    {"ConnectionTabSheet", -1, 15050, "::/settings_connection.htm", BuildConnectionPage},
+    {"ConnectionDialUpTabSheet", 2, 15080, "::/settings_dialer.htm", BuildDialUpPage},
     {"HTTPTabSheet", 2, 15450, "::/settings_httpset.htm", BuildHTTPPage},
     {"DownloadsTabSheet", -1, 15100, "::/settings_downloads.htm", BuildDownloadsPage},
     {"AdditionalTabSheet", 5, 15460, "::/settings_downmisc.htm", BuildMiscDownloadsPage},
