@@ -1,5 +1,7 @@
 #include "mainwindow/MainFOptionsHost.h"
 
+#include <QTimer>
+
 #include "core/ProgrammOptions.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
@@ -7,7 +9,14 @@
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MainFTray.h"
 #include "mainwindow/PluginManager.h"
+#include "platform/Shell.h"
 #include "platform/TcpTable.h"
+
+namespace {
+
+const QString ProductSite = QStringLiteral("https://www.kelvane.net");
+
+} // namespace
 
 T3RKRegistry* TMainFormOptionsHost::SettingsStore()
 {
@@ -162,6 +171,18 @@ TMyRas* TMainFormOptionsHost::DialUp(bool create)
     if (create && !Form.DialUp())
         Form.InitDialUp();
     return Form.DialUp();
+}
+
+void TMainFormOptionsHost::ScheduleChanged()
+{
+    Form.ResetScheduler();
+    if (QTimer* timer = Form.MainTimer(); timer && !timer->isActive())
+        timer->start();
+}
+
+void TMainFormOptionsHost::OpenProductPage(const QString& path)
+{
+    ShellOpenDocument(ProductSite + path);
 }
 
 // No help file is installed yet: the request is dropped.

@@ -29,6 +29,8 @@ public:
     void SetSpeedTrackBarVisible(bool show) override;
     bool NetworkActivityAvailable() const override;
     TMyRas* DialUp(bool create) override;
+    void ScheduleChanged() override;
+    void OpenProductPage(const QString& path) override;
 
 private:
     class TPlugins : public IOptionsPlugins {

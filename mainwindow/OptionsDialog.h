@@ -81,4 +81,8 @@ public:
         (void)create;
         return nullptr;
     }
+    // The schedule's settings changed: the main window arms its schedule again and runs its timer.
+    virtual void ScheduleChanged() {}
+    // Opens a page ("/kv") of the program's web site in the browser.
+    virtual void OpenProductPage(const QString& path) { (void)path; }
 };

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "dialogs/settings/AntivirusPage.h"
+#include "dialogs/settings/AutoPage.h"
 #include "dialogs/settings/DownloadsPage.h"
 #include "dialogs/settings/FTPExplorerPage.h"
 #include "dialogs/settings/HTTPPage.h"
@@ -13,6 +15,7 @@
 #include "dialogs/settings/PluginsPage.h"
 #include "dialogs/settings/PortalPage.h"
 #include "dialogs/settings/ProxyPage.h"
+#include "dialogs/settings/SchedulerPage.h"
 #include "dialogs/settings/SiteManagerPage.h"
 #include "dialogs/settings/SoundsPage.h"
 
@@ -28,10 +31,10 @@ const std::array<TOptionsPageInfo, TOptionsForm::PageCount> Pages = {{
     {"DownloadsTabSheet", -1, 15100, "::/settings_downloads.htm", BuildDownloadsPage},
     {"AdditionalTabSheet", 5, 15460, "::/settings_downmisc.htm", BuildMiscDownloadsPage},
     {"ProxyTabSheet", -1, 15150, "::/settings_proxy.htm", BuildProxyPage},
-    {"AutoTabSheet", -1, 15200, "::/settings_auto.htm", nullptr},
-    {"AutomationAntivirusTabSheet", 8, 15204, "::/settings_antivir.htm", nullptr},
+    {"AutoTabSheet", -1, 15200, "::/settings_auto.htm", BuildAutoPage},
+    {"AutomationAntivirusTabSheet", 8, 15204, "::/settings_antivir.htm", BuildAntivirusPage},
     {"SiteManagerTabSheet", -1, 15250, "::/settings_sitemanager.htm", BuildSiteManagerPage},
-    {"ShedulerTabSheet", -1, 15300, "::/settings_scheduler.htm", nullptr},
+    {"ShedulerTabSheet", -1, 15300, "::/settings_scheduler.htm", BuildSchedulerPage},
     {"InterfaceTabSheet", -1, 15400, "::/settings_interface.htm", BuildInterfacePage},
     {"InterfaceEventsTabSheet", 12, 15405, "::/settings_events.htm", BuildEventsPage},
     {"SoundsTabSheet", 12, 15420, "::/settings_sound.htm", BuildSoundsPage},

@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>
@@ -26,16 +28,21 @@ struct TTemporaryHome {
 
 class TOptionsPageDriver : public IOptionsDialogHost {
 public:
-    explicit TOptionsPageDriver(TProgrammOptions& options) : Options(options)
+    // `host`: the main window's, where the test has one; else the driver is the host. A language already
+    // loaded (the main window's) is kept.
+    explicit TOptionsPageDriver(TProgrammOptions& options, IOptionsDialogHost* host = nullptr)
+        : Options(options), Before(Language())
     {
-        Texts.LoadLanguage("English");
-        SetLanguage(&Texts);
-        Form = std::make_unique<TOptionsForm>(*this);
+        if (!Before) {
+            Texts.LoadLanguage("English");
+            SetLanguage(&Texts);
+        }
+        Form = std::make_unique<TOptionsForm>(host ? *host : *this);
     }
     ~TOptionsPageDriver() override
     {
         Form.reset();
-        SetLanguage(nullptr);
+        SetLanguage(Before);
     }
 
     T3RKRegistry* SettingsStore() override { return Options.Registry.get(); }
@@ -85,9 +92,19 @@ public:
         EXPECT_GE(index, 0) << name << " has no item " << item.toStdString();
         list->setCurrentIndex(index);
     }
+    // Types into an edit field as the user would, after clearing it.
+    static void Type(QLineEdit* edit, const QString& text)
+    {
+        edit->clear();
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    }
     QString Stored(const QString& name) const { return Options.Registry->ReadSetting(name); }
 
     TProgrammOptions& Options;
+    TLanguage* Before;
     TLanguage Texts{QString::fromLocal8Bit(qgetenv("KV_BINARY_DIR"))};
     std::unique_ptr<TOptionsForm> Form;
     QStringList Messages;
