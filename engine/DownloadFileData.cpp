@@ -23,6 +23,8 @@ namespace {
 
 QString stateNames[7];
 QString subStateNames[3];
+QString resumeModeNames[3] = {QStringLiteral("Неизвестно"), QStringLiteral("Не поддерживается"),
+                              QStringLiteral("Поддерживается")};
 
 constexpr int kLoginSetByUser = 999999;
 constexpr int kMaxActiveForStartNow = 10;
@@ -59,6 +61,16 @@ void SetStateNames(const QString (&states)[7], const QString (&subStates)[3])
 {
     std::copy(std::begin(states), std::end(states), stateNames);
     std::copy(std::begin(subStates), std::end(subStates), subStateNames);
+}
+
+QString ResumeModeName(quint8 mode)
+{
+    return mode < 3 ? resumeModeNames[mode] : QString();
+}
+
+void SetResumeModeNames(const QString (&names)[3])
+{
+    std::copy(std::begin(names), std::end(names), resumeModeNames);
 }
 
 QString InterfaceText(int section, int id)

@@ -301,6 +301,9 @@ private:
 QString StateName(quint8 state);
 QString SubStateName(quint8 subState);
 void SetStateNames(const QString (&states)[7], const QString (&subStates)[3]);
+// Whether the server resumes (modes 0 unknown, 1 refused, 2 supported), as the windows name it.
+QString ResumeModeName(quint8 mode);
+void SetResumeModeNames(const QString (&names)[3]);
 
 // An interface text of the current language (empty without one).
 QString InterfaceText(int section, int id);

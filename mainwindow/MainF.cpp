@@ -359,6 +359,10 @@ void TMainForm::ApplyLanguageTexts()
     for (int i = 0; i < 3; ++i)
         subStates[i] = InterfaceText(lsGeneralMessages, 13031 + i);
     SetStateNames(states, subStates);
+    QString resumeModes[3];
+    for (int i = 0; i < 3; ++i)
+        resumeModes[i] = InterfaceText(lsGeneralMessages, 13041 + i);
+    SetResumeModeNames(resumeModes);
     QStringList captions;
     for (int key = 0; key < TDownloadListModel::cColumnCount; ++key)
         captions << InterfaceText(lsMainForm, 12011 + key);

@@ -326,7 +326,7 @@ void TDownloadProgressForm::SetResumeSupport(quint8 mode)
     ResumeMode = mode;
     static const char* const colours[] = {"black", "red", "green"};
     const int index = mode <= 2 ? mode : 0;
-    ResumeLabel->setText(Text(lsDownloadProgressForm, 17031 + index));
+    ResumeLabel->setText(ResumeModeName(quint8(index)));
     ResumeLabel->setStyleSheet(QStringLiteral("color: %1").arg(colours[index]));
 }
 

@@ -143,6 +143,8 @@ TEST(LanguageSwitchTest, TheLanguageMenuReTranslatesTheMainWindowAndTheOpenWindo
 
     EXPECT_EQ(form.Options()->Language, "Ukrainian");
     EXPECT_EQ(progress._UrlLabel->text(), "UA " + urlCaption);
+    EXPECT_EQ(progress.ResumeLabel->text(), form.InterfaceText(lsGeneralMessages, 13041));
+    EXPECT_TRUE(progress.ResumeLabel->text().startsWith("UA "));
     EXPECT_TRUE(login.UserLabel->text().startsWith("UA "));
     EXPECT_TRUE(basket.toolTip().startsWith("UA "));
     EXPECT_NE(explorer.windowTitle(), explorerTitle);
