@@ -393,6 +393,9 @@ public:
     QString SystemMenuCloseCaption;
     // The menu shortcuts of the seven hot-key commands from the hot-key settings.
     void ApplyHotKeys();
+    // The names of a folder's entries, without "." and "..", sorted without regard to case. As the
+    // desktop's attribute masks have it, files always come; 0x10 adds folders, 0x02 hidden entries.
+    static void ListFolderEntries(const QString& folder, int attributeMask, QStringList& names);
     void StopAllAction();
 
     // ---- scheduler, dial-up and after-done actions (MainFScheduler.cpp, MainFDialUp.cpp,

@@ -90,6 +90,17 @@ void TMainForm::ApplyHotKeys()
             action->setShortcut(HotKeyShortCut((*OptionsObject).*field));
 }
 
+void TMainForm::ListFolderEntries(const QString& folder, int attributeMask, QStringList& names)
+{
+    constexpr int kHidden = 0x02, kFolder = 0x10;
+    QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot;
+    if (attributeMask & kFolder)
+        filters |= QDir::Dirs;
+    if (attributeMask & kHidden)
+        filters |= QDir::Hidden;
+    names = QDir(folder).entryList(filters, QDir::Name | QDir::IgnoreCase);
+}
+
 void TMainForm::ListSkins(QStringList& names) const
 {
     names.clear();

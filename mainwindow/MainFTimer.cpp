@@ -226,12 +226,12 @@ void TMainForm::CarryOutRequests()
         ParseUrlListText(text);
     }
     if (!PendingDeleteIDs.isEmpty() && List) {
-        const std::vector<int> ids = ParseIDList(PendingDeleteIDs);
+        // As the delete command does: running downloads stop first, and "with file" takes the files too.
+        const QString ids = PendingDeleteIDs;
+        const bool withFiles = PendingDeleteFiles;
         PendingDeleteIDs.clear();
         PendingDeleteFiles = false;
-        for (int id : ids)
-            if (TDownloadFileData* record = List->FindByID(id))
-                record->SetNode(kRecycleBinNodeID);
+        List->DeleteDownloads(ids, false, withFiles);
         FillDownloadListView();
     }
 }

@@ -159,6 +159,18 @@ TEST_F(ProgressWindowItemsTest, DeletingAsksFirstAndQueuesTheDownloadForTheMainW
         Form->TimerTimer();
     ASSERT_TRUE(Form->DownloadList()->FindByID(id));
     EXPECT_EQ(Form->DownloadList()->FindByID(id)->NodeID, 4) << "in the recycle bin";
+
+    // Held Ctrl or Shift asked for the deletion with the file: the timer takes the part file too.
+    TDownloadFileData* partly = AddPaused("partly.iso");
+    partly->TargetPath = Home.path() + "/files/partly.iso";
+    QDir().mkpath(Home.path() + "/files");
+    ASSERT_TRUE(TestEnv::WriteFile(partly->TargetPath + ".KVF", "part"));
+    Form->PendingDeleteIDs = QString::number(partly->ID) + ' ';
+    Form->PendingDeleteFiles = true;
+    for (int tick = 0; tick < 4 && !Form->PendingDeleteIDs.isEmpty(); ++tick)
+        Form->TimerTimer();
+    EXPECT_EQ(partly->NodeID, 4);
+    EXPECT_FALSE(QFile::exists(partly->TargetPath + ".KVF"));
 }
 
 } // namespace

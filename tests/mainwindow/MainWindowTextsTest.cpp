@@ -2,6 +2,7 @@
 // the settings.
 #include <QAction>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include "MainFormHarness.h"
@@ -73,6 +74,25 @@ TEST_F(MainWindowTextsTest, FixedTreeNodesAreNamedInTheInterfaceLanguage)
     EXPECT_FALSE(
         tree->findItems(form.InterfaceText(lsMainForm, 12090), Qt::MatchStartsWith | Qt::MatchRecursive)
             .isEmpty());
+}
+
+TEST(ListFolderEntriesTest, FilesComeAlwaysFoldersAndHiddenEntriesByTheMask)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkdir("Sub");
+    for (const char* name : {"b.txt", "A.txt", ".hidden"})
+        ASSERT_TRUE(TestEnv::WriteFile(dir.path() + "/" + name, "x"));
+    const std::pair<int, QStringList> cases[] = {
+        {0, {"A.txt", "b.txt"}},
+        {0x10, {"A.txt", "b.txt", "Sub"}},
+        {0x12, {".hidden", "A.txt", "b.txt", "Sub"}},
+    };
+    for (const auto& [mask, expected] : cases) {
+        QStringList names{"stale"};
+        TMainForm::ListFolderEntries(dir.path(), mask, names);
+        EXPECT_EQ(names, expected) << mask;
+    }
 }
 
 TEST(HotKeyShortCutTest, TheMenuShortcutFollowsTheHotKeyText)
