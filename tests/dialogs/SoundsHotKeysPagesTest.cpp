@@ -19,6 +19,7 @@ public:
     void ApplyHotKeys() override { Calls << "ApplyHotKeys"; }
     void ReloadCategoryView() override { Calls << "ReloadCategoryView"; }
     void Terminate() override { Calls << "Terminate"; }
+    void ClearHistory() override { Calls << "ClearHistory"; }
     QStringList Calls;
 };
 
@@ -197,13 +198,14 @@ TEST_F(SoundsHotKeysPagesTest, TheOtherPageStoresTheHistoryAndResetsOnlyAfterYes
     Options->Registry->WriteSetting("ShowBasket", "1");
     Run(16, [&](TOptionsForm& form) {
         EXPECT_TRUE(Control<QPushButton>(form, "ClearHistoryButton")->isEnabled());
+        Click(form, "ClearHistoryButton");
         Fake.MessageAnswers = {mrYes};
         Click(form, "SetDefaultBitBtn");
         Click(form, "CancelSpeedButton");
     });
     EXPECT_EQ(Stored("IsManualReset"), "Yes");
     EXPECT_EQ(Stored("ShowBasket"), "");
-    EXPECT_TRUE(PagesHost().Calls.contains("Terminate"));
+    EXPECT_EQ(PagesHost().Calls, QStringList({"ReloadCategoryView", "ClearHistory", "Terminate"}));
 }
 
 } // namespace
