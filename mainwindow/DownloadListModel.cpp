@@ -15,14 +15,14 @@ namespace {
 enum TColorMode { cmNone = 0, cmAlternate = 1, cmByState = 2 };
 enum TPriority { pHigh = 1, pLow = 3 };
 
-const QList<int> LookRoles = {Qt::BackgroundRole, Qt::ForegroundRole, Qt::FontRole};
+const QList<int> LookRoles = {Qt::BackgroundRole, Qt::ForegroundRole, Qt::FontRole, Qt::DecorationRole};
 
 } // namespace
 
 quint32 RowLook(const TDownloadFileData& record)
 {
     return quint32(record.State) | quint32(record.Sheduled ? 1 : 0) << 8 | quint32(record.Priority) << 16 |
-           quint32(record.NotRead ? 1 : 0) << 24;
+           quint32(record.NotRead ? 1 : 0) << 24 | quint32(record.ResumeMode & 3) << 28;
 }
 
 TDownloadListModel::TDownloadListModel(QObject* parent)
@@ -189,6 +189,7 @@ QVariant TDownloadListModel::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
     case Qt::FontRole:
+    case Qt::DecorationRole:
         break;
     default:
         return {};
@@ -196,9 +197,28 @@ QVariant TDownloadListModel::data(const QModelIndex& index, int role) const
     const TDownloadFileData* record = RecordAt(index.row());
     if (!record)
         return {};
+    if (role == Qt::DecorationRole)
+        return StateIcon(*record, index.column());
     if (role == Qt::BackgroundRole)
         return Background(*record, index.row());
     return role == Qt::FontRole ? Font(*record) : Foreground(*record);
+}
+
+void TDownloadListModel::SetStateIcons(const QList<QIcon>& icons)
+{
+    StateIcons = icons;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, cColumnCount - 1), {Qt::DecorationRole});
+}
+
+QVariant TDownloadListModel::StateIcon(const TDownloadFileData& record, int column) const
+{
+    constexpr int ScheduledOffset = 9, Resumable = 16, NotResumable = 17;
+    if (column == cFileName)
+        return StateIcons.value(record.State + (record.Sheduled ? ScheduledOffset : 0));
+    if (column == cState && record.ResumeMode != 0)
+        return StateIcons.value(record.ResumeMode == 2 ? Resumable : NotResumable);
+    return {};
 }
 
 QVariant TDownloadListModel::Background(const TDownloadFileData& record, int row) const

@@ -2,6 +2,8 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QIcon>
+#include <QList>
 #include <QSet>
 #include <array>
 #include <vector>
@@ -56,6 +58,9 @@ public:
     // Colours, fonts or sizes format changed: every row is drawn again.
     void Restyle();
     void SetColumnCaptions(const QStringList& captions);
+    // The skin's state pictures: the name cell shows the download's state (scheduled ones from 9 on), the
+    // state cell whether the server resumes (16 yes, 17 no).
+    void SetStateIcons(const QList<QIcon>& icons);
     TDownloadFileData* RecordAt(int row) const;
     // The download ID of a row (0 for none) and the row of a download ID (-1 for none).
     int IDAt(int row) const;
@@ -85,14 +90,17 @@ private:
     QSet<int> Marked;
     QTimer* RefreshTimer;
     QStringList Captions;
+    QList<QIcon> StateIcons;
 
     bool ByteSizes() const;
     void WriteRow(TRow& row) const;
     void FlushRow(int rowIndex);
     QVariant Background(const TDownloadFileData& record, int row) const;
+    QVariant StateIcon(const TDownloadFileData& record, int column) const;
     QVariant Font(const TDownloadFileData& record) const;
     QVariant Foreground(const TDownloadFileData& record) const;
 };
 
-// What decides a row's colours and font: state, schedule mark, priority and unread mark.
+// What decides a row's colours, font and pictures: state, schedule mark, priority, unread mark and resume
+// support.
 quint32 RowLook(const TDownloadFileData& record);

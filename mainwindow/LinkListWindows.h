@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "mainwindow/SkinLooks.h"
+
 class QAction;
 class QWidget;
 
@@ -76,6 +78,8 @@ public:
     virtual QList<QAction*> MenuActions() = 0;
     // The user closed the basket.
     virtual void BasketClosed() = 0;
+    // The current skin's colours and pictures; a new basket is made after a change of skin.
+    virtual TDropBasketLook SkinLook() const { return {}; }
 };
 
 // The floating drop basket.

@@ -16,6 +16,7 @@
 #include "mainwindow/HistoryPeriod.h"
 #include "mainwindow/MyBaloonHint.h"
 #include "mainwindow/SiteExplorerWindow.h"
+#include "mainwindow/SkinLooks.h"
 #include "platform/PowerControl.h"
 #include "platform/WindowMessages.h"
 
@@ -227,6 +228,19 @@ public:
     TBannerList* Banners() const { return BannerListObject.get(); }
     // The skin's pictures for the graph, the tree, the pop-ups and the toolbar, after a change of skin.
     void ReapplySkin();
+    // What the drop basket and the progress windows take from the current skin (their windows live above
+    // this one and ask for it when they are made).
+    TDropBasketLook DropBasketLook() const;
+    TProgressWindowLook ProgressWindowLook() const;
+    // The about-skin window lives in a higher layer: the program block installs how it is shown; without
+    // that the menu item opens nothing.
+    using TAboutSkinRunner =
+        std::function<void(QWidget* owner, const QString& caption, const QString& picture)>;
+    void SetAboutSkinRunner(TAboutSkinRunner runner) { AboutSkinRunner = std::move(runner); }
+    void OtherSkinsMenuItemClick();
+    void AboutSkinMenuItemClick();
+    // The skins page of the maker's site on `host`.
+    static QString OtherSkinsPage(const QString& host);
     TLanguage* Texts() const { return LanguageTexts.get(); }
     TLogPanel* Log() const { return LogPanel; }
     // The window's commands, found by their object names.
@@ -600,6 +614,13 @@ private:
     TSpeedGraphLook SpeedGraphLook() const;
     QList<QIcon> MessageKindIcons() const;
     static QList<QIcon> SkinIcons(const TImageList& list);
+    void ApplySkinToActions();
+    void ApplySkinToToolBar();
+    void ApplySkinToSpeedModes();
+    // The skin's picture `index` of the action strips (`checkedIndex` while the action is checked); null
+    // without a skin that has it.
+    QIcon SkinActionPicture(int index, int checkedIndex = -1) const;
+    int SkinActionCount() const;
     void BuildViewMenus();
     void ApplyViewMenuTexts();
     void ApplyLanguageTexts();
@@ -692,6 +713,10 @@ private:
     THistoryListModel* HistoryModel = nullptr;
     QStackedWidget* ListPages = nullptr;
     TOptionsDialogRunner OptionsDialogRunner;
+    TAboutSkinRunner AboutSkinRunner;
+    QAction* OtherSkinsMenuItem = nullptr;
+    QAction* AboutSkinMenuItem = nullptr;
+    QObject* ToolBarSkinPainter = nullptr;
     bool OptionsDialogOpen = false;
     void BuildHistoryView(QWidget* parent);
     void BuildHistoryColumnsMenu();

@@ -82,6 +82,23 @@ void TMainFormDropBasket::Free()
     QTimer::singleShot(0, this, [basket = BasketWindow.release()] { delete basket; });
 }
 
+void TMainFormDropBasket::Remake()
+{
+    if (!BasketWindow || !Windows())
+        return;
+    Free();
+    // After the old basket is gone, so that the new one finds the placement the old one wrote.
+    QTimer::singleShot(0, this, [this] {
+        if (!BasketWindow && Windows())
+            Create();
+    });
+}
+
+TDropBasketLook TMainFormDropBasket::SkinLook() const
+{
+    return Form.DropBasketLook();
+}
+
 void TMainFormDropBasket::DropIndicatorExecute()
 {
     TProgrammOptions* options = Form.Options();

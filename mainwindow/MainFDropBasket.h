@@ -26,6 +26,8 @@ public:
     // Frees the basket at once (shutdown), writing its placement.
     void Close() { BasketWindow.reset(); }
     bool Shown() const { return BasketWindow != nullptr; }
+    // A shown basket is made again, so that it takes the current skin.
+    void Remake();
     IDropBasket* Basket() const { return BasketWindow.get(); }
     // The first ten running downloads of the download list view, in its order.
     std::vector<TRunningDownload> RunningDownloads() const;
@@ -35,6 +37,7 @@ public:
     void ShowMinimizeAction() override;
     QList<QAction*> MenuActions() override;
     void BasketClosed() override;
+    TDropBasketLook SkinLook() const override;
 
 private:
     void Create();

@@ -1,5 +1,5 @@
-// The main window's Language and Skins menus in its View menu, and the switch of the interface language
-// that re-translates every open window.
+// The main window's Language and Skins menus in its View menu (with the skins page and the current
+// skin's about picture), and the switch of the interface language that re-translates every open window.
 #include "mainwindow/MainF.h"
 
 #include "core/Language.h"
@@ -14,10 +14,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QUrl>
+
+#include "platform/Shell.h"
 
 namespace {
 
 const char* const kLanguages[] = {"Russian", "Ukrainian", "Belarusian", "Translit"};
+// The maker's site, which the setting "SkinsWebHost" replaces.
+const char* const DefaultSkinsWebHost = "www.kelvane.example";
 
 } // namespace
 
@@ -42,6 +47,13 @@ void TMainForm::BuildViewMenus()
         item->setActionGroup(skins);
         connect(item, &QAction::triggered, this, [this, item] { SkinMenuItemClick(item); });
     }
+    SkinsMenu->addSeparator();
+    OtherSkinsMenuItem = SkinsMenu->addAction(QString());
+    OtherSkinsMenuItem->setObjectName(QStringLiteral("OtherSkinsMenuItem"));
+    connect(OtherSkinsMenuItem, &QAction::triggered, this, &TMainForm::OtherSkinsMenuItemClick);
+    AboutSkinMenuItem = SkinsMenu->addAction(QString());
+    AboutSkinMenuItem->setObjectName(QStringLiteral("AboutSkinMenuItem"));
+    connect(AboutSkinMenuItem, &QAction::triggered, this, &TMainForm::AboutSkinMenuItemClick);
     LanguageMenu = view->addMenu(QStringLiteral("Language"));
     LanguageMenu->setObjectName(QStringLiteral("LanguageMenuItem"));
     for (const char* language : kLanguages) {
@@ -62,6 +74,8 @@ void TMainForm::ApplyViewMenuTexts()
     SkinsMenu->setTitle(InterfaceText(lsMainMenu, 11056));
     if (auto* builtIn = SkinsMenu->findChild<QAction*>(QStringLiteral("BuiltInSkinMenuItem")))
         builtIn->setText(InterfaceText(lsMainMenu, 11298));
+    OtherSkinsMenuItem->setText(InterfaceText(lsMainMenu, 11057));
+    AboutSkinMenuItem->setText(InterfaceText(lsMainMenu, 11058));
 }
 
 void TMainForm::SetSystemMenuCloseCaption()
@@ -115,12 +129,16 @@ void TMainForm::ListSkins(QStringList& names) const
 
 void TMainForm::UpdateSkinsMenu()
 {
-    for (QAction* item : SkinsMenu->actions())
+    AboutSkinMenuItem->setVisible(SkinObject && QFileInfo::exists(SkinObject->WorkFile("about.bmp")));
+    for (QAction* item : SkinsMenu->actions()) {
+        if (!item->isCheckable())
+            continue;
         if (item->objectName() != QLatin1String("BuiltInSkinMenuItem"))
             item->setChecked(
                 (FolderPaths.Skins + item->text() + ".skn").compare(SkinFileName, Qt::CaseInsensitive) == 0);
         else
             item->setChecked(SkinFileName.isEmpty());
+    }
 }
 
 void TMainForm::UpdateLanguageMenu()
@@ -140,6 +158,35 @@ void TMainForm::SkinMenuItemClick(QAction* item)
         ReapplySkin();
     }
     UpdateSkinsMenu();
+}
+
+QString TMainForm::OtherSkinsPage(const QString& host)
+{
+    QUrl page;
+    page.setScheme(QStringLiteral("http"));
+    page.setHost(host.trimmed(), QUrl::StrictMode);
+    page.setPath(QStringLiteral("/kv/index.phtml"));
+    page.setQuery(QStringLiteral("page=skins&source=kv1"));
+    return page.isValid() && !page.host().isEmpty() ? page.toString() : QString();
+}
+
+void TMainForm::OtherSkinsMenuItemClick()
+{
+    QString host = SettingsStore->ReadSetting(QStringLiteral("SkinsWebHost"));
+    if (host.isEmpty())
+        host = QString::fromLatin1(DefaultSkinsWebHost);
+    const QString page = OtherSkinsPage(host);
+    if (!page.isEmpty())
+        ShellOpenDocument(page);
+}
+
+void TMainForm::AboutSkinMenuItemClick()
+{
+    if (!AboutSkinRunner || !SkinObject)
+        return;
+    const QString picture = SkinObject->WorkFile("about.bmp");
+    if (QFileInfo::exists(picture))
+        AboutSkinRunner(this, AboutSkinMenuItem->text(), picture);
 }
 
 void TMainForm::LanguageMenuItemClick(QAction* item)

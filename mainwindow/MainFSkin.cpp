@@ -9,6 +9,8 @@
 #include "core/Reg3rk.h"
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/IndicatorPaintBox.h"
+#include "mainwindow/MainFDropBasket.h"
+#include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MyBaloonHint.h"
 #include "mainwindow/MySkin.h"
 #include "mainwindow/TimeSpeedInd.h"
@@ -123,5 +125,9 @@ void TMainForm::ReapplySkin()
         Balloons->Setup(QFileInfo::exists(hint) ? hint : FolderPaths.Program + "hintf.bmp", windowIcon(),
                         MessageKindIcons());
     }
+    ApplyToolButtonCaptions();
+    ApplySkinToToolBar();
+    if (LinkListActions)
+        LinkListActions->DropBasket().Remake();
     emit SkinApplied();
 }

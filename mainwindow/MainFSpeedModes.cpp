@@ -18,6 +18,7 @@
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
+#include "mainwindow/ActionPictures.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/TimeSpeedInd.h"
@@ -95,6 +96,18 @@ void TMainForm::RegisterSpeedModeActions()
     connect(SpeedModePopupMenu, &QMenu::aboutToShow, ActionList, &TMainActionList::UpdateAll);
 }
 
+void TMainForm::ApplySkinToSpeedModes()
+{
+    const int count = SkinActionCount();
+    for (int mode = 0; mode < ModeCount; ++mode)
+        if (QAction* action = ActionList->Action(QString::fromLatin1(SpeedModes[mode].Action))) {
+            const QIcon skinned = SkinActionPicture(ActionPictures::ForModeAction(mode, count));
+            action->setIcon(skinned.isNull() ? style()->standardIcon(SpeedModes[mode].Picture) : skinned);
+        }
+    if (QAction* action = ActionList->Action(QStringLiteral("SpeedModeAction")))
+        SpeedModeActionUpdate(*action);
+}
+
 // The Action menu's speed-mode item opens the same five modes.
 void TMainForm::AddSpeedModeMenu()
 {
@@ -158,9 +171,12 @@ void TMainForm::SpeedModeActionUpdate(QAction& action)
     if (!OptionsObject)
         return;
     const int mode = qBound(0, OptionsObject->SpeedMode, ModeCount - 1);
-    action.setIcon(style()->standardIcon(SpeedModes[mode].Picture));
+    const int count = SkinActionCount();
+    const QIcon skinned = SkinActionPicture(ActionPictures::ForSpeedMode(mode, count));
+    action.setIcon(skinned.isNull() ? style()->standardIcon(SpeedModes[mode].Picture) : skinned);
     if (SpeedModeMenuItem) {
-        SpeedModeMenuItem->setIcon(action.icon());
+        const QIcon manual = SkinActionPicture(ActionPictures::ForModeAction(mode, count));
+        SpeedModeMenuItem->setIcon(mode == ManualMode && !manual.isNull() ? manual : action.icon());
         SpeedModeMenuItem->setTitle(action.text());
     }
     action.setToolTip(SpeedModeActionHint());

@@ -1,5 +1,5 @@
 // The main window's toolbar: built from the catalogue and the stored layout "ToolButtons", with the
-// upgrades of older layouts, the default pictures of the desktop style until skins exist, and the
+// upgrades of older layouts, the skin's pictures (the desktop style's where the skin has none), and the
 // adjust window that rearranges it.
 #include "mainwindow/MainF.h"
 
@@ -17,8 +17,11 @@
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
+#include "mainwindow/ActionPictures.h"
 #include "mainwindow/MainActionList.h"
+#include "mainwindow/MySkin.h"
 #include "mainwindow/ToolBarAdjustF.h"
+#include "mainwindow/ToolBarSkinPainter.h"
 #include "mainwindow/ToolButtons.h"
 
 using namespace MainToolBar;
@@ -30,7 +33,7 @@ constexpr int IconSide = 32;
 constexpr int SeparatorWidth = 4;
 const char* const TagProperty = "toolButtonTag";
 
-// The picture each entry shows until skins bring their own.
+// The picture each entry shows where the skin has none.
 QIcon DefaultPicture(const QString& action)
 {
     static const QHash<QString, QStyle::StandardPixmap> pictures = {
@@ -96,6 +99,12 @@ QIcon DigitPicture(int value)
     painter.drawRoundedRect(picture.rect().adjusted(1, 1, -2, -2), 4, 4);
     painter.drawText(picture.rect(), Qt::AlignCenter, QString::number(value));
     return QIcon(picture);
+}
+
+// The buttons' side: the skin's background height when the window draws the toolbar.
+int ButtonSideOf(const IToolbarPictures* pictures)
+{
+    return pictures && pictures->PanelHeight() > 0 ? pictures->ButtonSize() : ButtonSide;
 }
 
 // Mouse handling of one widget without a class of its own.
@@ -181,7 +190,8 @@ void TMainForm::AddToolButton(const TTBButton& entry)
     QString name = action->objectName();
     name.replace(QLatin1String("Action"), QString());
     button->setObjectName(name + "ToolButton");
-    button->setMinimumSize(ButtonSide, ButtonSide);
+    const int side = ButtonSideOf(ToolbarPictures());
+    button->setMinimumSize(side, side);
     if (action->objectName() == QLatin1String("SpeedModeAction"))
         HookRightButton(button, [this] { SpeedModeToolButtonMouseUp(Qt::RightButton); });
     else if (action->objectName() == QLatin1String("PluginsAction"))
@@ -227,6 +237,31 @@ void TMainForm::RestoreToolBarLayout()
         AddToolButton(Catalogue()[size_t(id)]);
     ApplyToolButtonCaptions();
     ApplyToolBarMenuTexts();
+    ApplySkinToToolBar();
+}
+
+// The skin's pictures on the buttons and, when the skin asks the window to draw the toolbar, its
+// background and button frames.
+void TMainForm::ApplySkinToToolBar()
+{
+    if (!ToolBar)
+        return;
+    ApplySkinToActions();
+    const TImageList* strip = SkinActionCount() > 0 ? &SkinObject->Lists.ActionsImageList : nullptr;
+    ToolBar->setIconSize(strip ? QSize(strip->Width, strip->Height) : QSize(IconSide, IconSide));
+    const IToolbarPictures* pictures = ToolbarPictures();
+    const int side = ButtonSideOf(pictures);
+    for (QAction* action : ToolBar->actions())
+        if (QWidget* button = action->isSeparator() ? nullptr : ToolBar->widgetForAction(action))
+            button->setMinimumSize(side, side);
+    delete ToolBarSkinPainter;
+    ToolBarSkinPainter = nullptr;
+    if (pictures && !pictures->ToolbarImages() && !pictures->Background().isNull())
+        ToolBarSkinPainter = new TToolBarSkinPainter(ToolBar, *pictures);
+    if (QToolButton* limit = ToolButtonOf(QStringLiteral("MaxNumberSimultaneouslyDownloadsAction")))
+        limit->defaultAction()->setProperty("digit", 0);
+    UpdateToolBarPictures();
+    ToolBar->update();
 }
 
 // The toolbar cannot be hidden; its menus are titled after the actions that open them.
@@ -259,7 +294,17 @@ void TMainForm::UpdateToolBarPictures()
     if (action->property("digit").toInt() == value)
         return;
     action->setProperty("digit", value);
-    action->setIcon(DigitPicture(value));
+    // The skin's numbered pictures look the same when the button is disabled.
+    const int numbered =
+        SkinObject ? ActionPictures::ForDownloadLimit(value, SkinObject->Lists.ActionsImageList.Count()) : -1;
+    if (numbered < 0) {
+        action->setIcon(DigitPicture(value));
+        return;
+    }
+    const QPixmap picture = QPixmap::fromImage(SkinObject->Lists.ActionsImageList.Images[numbered]);
+    QIcon icon(picture);
+    icon.addPixmap(picture, QIcon::Disabled);
+    action->setIcon(icon);
 }
 
 QToolButton* TMainForm::ToolButtonOf(const QString& actionName) const

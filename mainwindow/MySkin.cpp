@@ -111,6 +111,7 @@ bool TMySkin::Apply(const QString& skinFile, bool /*starting*/)
     ReadConfiguration(config);
     LoadToolbar();
     LoadBitmaps();
+    OwnActionPictures = Lists.ActionsImageList.Count();
     if (Lists.ActionsImageList.Count() < NumberedImagesBelow) {
         AddNumberedImages(Lists.ActionsImageList);
         if (Lists.HotActionsImageList.Count() > 0)
@@ -207,6 +208,8 @@ void TMySkin::LoadBitmaps()
 {
     for (const TListFile& f : SkinBitmaps)
         LoadImageListFromFile(Lists.*f.List, Folder + f.File, TransparentColor, f.Background);
+    // Optional: a skin without it must not show the previous skin's buttons.
+    Lists.ButtonsProgressFormImageList.Clear();
     if (QFileInfo::exists(Folder + "butt_pr.bmp"))
         LoadImageListFromFile(Lists.ButtonsProgressFormImageList, Folder + "butt_pr.bmp", TransparentColor,
                               true);

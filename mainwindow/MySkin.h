@@ -39,6 +39,8 @@ public:
     bool DrawToolbarByWinXP = true;
     bool LoadedFromDll = false;
     TSkinImageLists Lists;
+    // The skin's own pictures in ActionsImageList, without the numbered ones added after them.
+    int OwnActionPictures = 0;
     int LogIcons[4] = {7, 8, 2, 4};
     int IndicatorHeight = 40;
     int ToolbarButtonSize = 16, ToolbarPanelHeight = 0;

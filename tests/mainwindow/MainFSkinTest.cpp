@@ -4,17 +4,24 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
 
 #include "ActionsFixture.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
+#include "mainwindow/DownloadListModel.h"
 #include "mainwindow/IndicatorPaintBox.h"
+#include "mainwindow/MainActionList.h"
 #include "mainwindow/MySkin.h"
 #include "mainwindow/TimeSpeedInd.h"
 #include "mainwindow/TreeViewImages.h"
 #include "peers/NginxPeer.h"
+#include "support/Rar4Writer.h"
 
 namespace {
 
@@ -27,6 +34,27 @@ QByteArray Bitmap(int w, int h, const QColor& fill)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "BMP");
     return bytes;
+}
+
+// A strip of `tiles` square tiles of side `h`, tile i filled with colour(i).
+QByteArray Strip(int tiles, int h, const std::function<QColor(int)>& colour)
+{
+    QImage image(tiles * h, h, QImage::Format_RGB32);
+    for (int t = 0; t < tiles; ++t)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < h; ++x)
+                image.setPixelColor(t * h + x, y, colour(t));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+QColor Centre(const QIcon& icon, int side, QIcon::Mode mode = QIcon::Normal, QIcon::State state = QIcon::Off)
+{
+    const QImage image = icon.pixmap(QSize(side, side), 1.0, mode, state).toImage();
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
 void SaveScreenshot(const QString& name, QWidget* widget)
@@ -48,12 +76,11 @@ protected:
         for (const char* file : {"kelvane.dat", "nodelist.xml", "typeconn.cfg"})
             ASSERT_TRUE(QFile::copy(built + file, Program() + file));
     }
-    // A skin in the program's skins folder, packed by Python's zipfile module.
-    void AddSkin(const QString& name, const QColor& background, const QColor& bar, const QColor& category)
+    using TSkinFiles = QList<QPair<QString, QByteArray>>;
+    static TSkinFiles SkinFiles(const QString& name, const QColor& background, const QColor& bar,
+                                const QColor& category)
     {
-        const QString stage = Home.path() + "/stage-" + name + "/";
-        QDir().mkpath(stage);
-        const QList<QPair<QString, QByteArray>> files = {
+        return {
             {name.toLower() + ".cfg", "TransparentColor=$FF00FF\nIndicatorTextColor=clWhite\n"},
             {"tb_btn.bmp", Bitmap(16 * 40, 16, QColor(0, 0, 200))},
             {"category.bmp", Bitmap(16 * 40, 16, category)},
@@ -61,6 +88,29 @@ protected:
             {"spd_ind.bmp", Bitmap(120, 40, background)},
             {"spd_indl.bmp", Bitmap(1, 40, bar)},
         };
+    }
+    // `files` with `changes` in place of the files of the same names, or added.
+    static TSkinFiles With(TSkinFiles files, const TSkinFiles& changes)
+    {
+        for (const auto& change : changes) {
+            auto same = std::find_if(files.begin(), files.end(),
+                                     [&](const auto& f) { return f.first == change.first; });
+            if (same != files.end())
+                same->second = change.second;
+            else
+                files << change;
+        }
+        return files;
+    }
+    // A skin in the program's skins folder, packed by Python's zipfile module.
+    void AddSkin(const QString& name, const QColor& background, const QColor& bar, const QColor& category)
+    {
+        Pack(name, SkinFiles(name, background, bar, category));
+    }
+    void Pack(const QString& name, const TSkinFiles& files)
+    {
+        const QString stage = Home.path() + "/stage-" + name + "/";
+        QDir().mkpath(stage);
         QStringList args{"-c",
                          "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
                          "for f in sys.argv[2:]:\n    z.write(f, f.split('/')[-1])\nz.close()\n",
@@ -72,6 +122,14 @@ protected:
         QProcess python;
         python.start("/usr/bin/python3", args);
         ASSERT_TRUE(python.waitForFinished(30000) && python.exitCode() == 0);
+    }
+    // The same skin packed as a RAR archive.
+    void AddRarSkin(const QString& name, const QColor& background, const QColor& bar, const QColor& category)
+    {
+        std::vector<TRar4Entry> entries;
+        for (const auto& [file, bytes] : SkinFiles(name, background, bar, category))
+            entries.push_back({file.toLatin1(), bytes});
+        ASSERT_TRUE(WriteStoredRar4(Program() + "Skins/" + name + ".skn", entries));
     }
     TMainForm& StartHere()
     {
@@ -102,6 +160,7 @@ TEST_F(TMainFormSkinTest, TheStandardSkinAppliesAtStartAndAnotherFromTheSkinsMen
 {
     AddSkin("Standard", QColor(0, 0, 120), QColor(255, 200, 0), QColor(200, 0, 0));
     AddSkin("Night", QColor(20, 20, 20), QColor(0, 220, 255), QColor(0, 160, 0));
+    AddRarSkin("Dusk", QColor(90, 40, 10), QColor(255, 255, 255), QColor(10, 10, 200));
     TestEnv::WriteFile(Program() + "Skins/Broken.skn", "no archive at all");
     StartHere();
     Form->resize(900, 500);
@@ -132,9 +191,21 @@ TEST_F(TMainFormSkinTest, TheStandardSkinAppliesAtStartAndAnotherFromTheSkinsMen
     EXPECT_TRUE(SkinItem("Night")->isChecked());
     SaveScreenshot("MainForm-skin-Night", Form.get());
 
+    // A RAR-packed skin applies the same way.
+    ASSERT_NE(SkinItem("Dusk"), nullptr);
+    SkinItem("Dusk")->trigger();
+    EXPECT_EQ(applied, 2);
+    EXPECT_EQ(Form->SkinFileName, Program() + "Skins/Dusk.skn");
+    EXPECT_EQ(GraphBackground(), QColor(90, 40, 10));
+    EXPECT_EQ(TreeViewImages().value(0).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(10, 10, 200));
+    EXPECT_TRUE(QFileInfo::exists(Form->Skin()->WorkFile("dusk.cfg")));
+    SkinItem("Night")->trigger();
+    EXPECT_EQ(applied, 3);
+    EXPECT_EQ(GraphBackground(), QColor(20, 20, 20));
+
     // A skin that does not apply leaves the name of the current one, in the menu and in the settings.
     SkinItem("Broken")->trigger();
-    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(applied, 3);
     EXPECT_EQ(Form->SkinFileName, Program() + "Skins/Night.skn");
     EXPECT_EQ(Stored("SkinFileName1"), Program() + "Skins/Night.skn");
     EXPECT_TRUE(SkinItem("Night")->isChecked());
@@ -182,4 +253,103 @@ TEST_F(TMainFormSkinTest, TheGraphFollowsADownloadAndIsExportedWhenAsked)
     SaveScreenshot("IndicatorPaintBox-download", Form->findChild<TIndicatorPaintBox*>("IndicatorPaintBox"));
     const QImage exported(Form->TempFolder() + "indicator.bmp");
     EXPECT_EQ(exported.size(), QSize(120, 40));
+}
+
+TEST_F(TMainFormSkinTest, TheToolbarTheMenusAndTheRowsTakeTheSkinsPictures)
+{
+    const auto action = [](int i) { return QColor(i * 5, 100, 200); };
+    const auto hot = [](int i) { return QColor(i * 5, 20, 20); };
+    const auto menu = [](int i) { return QColor(i * 5, 200, 50); };
+    const auto state = [](int i) { return QColor(250, i * 10, 0); };
+    Pack("Standard", With(SkinFiles("Standard", Qt::black, Qt::white, Qt::gray),
+                          {{"tb_btn.bmp", Strip(49, 32, action)},
+                           {"tb_btnh.bmp", Strip(49, 32, hot)},
+                           {"menu.bmp", Strip(40, 16, menu)},
+                           {"states.bmp", Strip(24, 16, state)},
+                           {"about.bmp", Bitmap(60, 40, Qt::red)}}));
+    // A skin that has the window draw its toolbar: a background 40 high and three button frames.
+    Pack("Drawn", With(SkinFiles("Drawn", Qt::black, Qt::white, Qt::gray),
+                       {{"drawn.cfg", "DrawToolbarByWinXP=0\nTransparentColor=$FF00FF\n"},
+                        {"tb_bgrn.bmp", Bitmap(48, 40, QColor(0, 90, 0))},
+                        {"tb_bbgrn.bmp", Strip(3, 40, [](int i) { return QColor(200, 200, i * 100); })}}));
+    StartHere();
+    Form->resize(900, 500);
+    Form->show();
+    TestEnv::Spin(50);
+
+    // The toolbar's and the menu's pictures of one command, normal and hot, from their own strips.
+    QAction* start = Action("StartAction");
+    EXPECT_EQ(Centre(start->icon(), 32), action(1));
+    EXPECT_EQ(Centre(start->icon(), 32, QIcon::Active), hot(1));
+    EXPECT_EQ(Centre(start->icon(), 16), menu(1));
+    EXPECT_EQ(Form->findChild<QToolBar*>("ToolBar")->iconSize(), QSize(32, 32));
+    // Newer commands in a skin of 49 pictures (the ten numbered ones after them do not count).
+    EXPECT_EQ(Centre(Action("MoveToTopAction")->icon(), 32), action(44));
+    EXPECT_EQ(Centre(Action("DropIndicatorAction")->icon(), 32, QIcon::Normal, QIcon::On), action(27));
+    // The max-downloads button shows the numbered picture of the limit.
+    const int limit = Form->Options()->MaxNumberSimultaneouslyDownloads;
+    const TImageList& strip = Form->Skin()->Lists.ActionsImageList;
+    ASSERT_EQ(strip.Count(), 59);
+    const QImage shown = Action("MaxNumberSimultaneouslyDownloadsAction")
+                             ->icon()
+                             .pixmap(QSize(32, 32), 1.0)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(shown, strip.Images[strip.Count() + limit - 11].convertToFormat(QImage::Format_ARGB32));
+
+    // Rows: the state's picture, scheduled ones from 9 on, and the resume picture in the state cell.
+    TDownloadFileData* paused = Add("a.bin", dsPaused);
+    TDownloadFileData* scheduled = Add("b.bin", dsPaused);
+    scheduled->Sheduled = 1;
+    scheduled->ResumeMode = 2;
+    Form->FillDownloadListView();
+    QAbstractItemModel* model = View()->model();
+    const auto rowIcon = [&](TDownloadFileData* record, int column) {
+        return Centre(model->data(model->index(RowOf(record), column), Qt::DecorationRole).value<QIcon>(),
+                      16);
+    };
+    EXPECT_EQ(rowIcon(paused, TDownloadListModel::cFileName), state(0));
+    EXPECT_EQ(rowIcon(scheduled, TDownloadListModel::cFileName), state(9));
+    EXPECT_EQ(rowIcon(scheduled, TDownloadListModel::cState), state(16));
+    EXPECT_FALSE(rowIcon(paused, TDownloadListModel::cState).isValid());
+    SaveScreenshot("MainForm-skin-pictures", Form.get());
+
+    // The about-skin item shows the skin's picture through the window the program block installs.
+    QMenu* skins = Form->findChild<QMenu*>("SkinsMenuItem");
+    emit Form->MainActionList()->Menu("ViewMenuItem")->aboutToShow();
+    auto* about = Form->findChild<QAction*>("AboutSkinMenuItem");
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->text(), "About the skin...");
+    EXPECT_EQ(Form->findChild<QAction*>("OtherSkinsMenuItem")->text(), "Other skins...");
+    QStringList shownAbout;
+    Form->SetAboutSkinRunner(
+        [&](QWidget*, const QString& caption, const QString& picture) { shownAbout << caption << picture; });
+    about->trigger();
+    EXPECT_EQ(shownAbout, QStringList({"About the skin...", Form->Skin()->WorkFile("about.bmp")}));
+
+    // The skin that has the window draw the toolbar: buttons as high as its background, drawn framed.
+    SkinItem("Drawn")->trigger();
+    ASSERT_EQ(Form->SkinFileName, Program() + "Skins/Drawn.skn");
+    emit Form->MainActionList()->Menu("ViewMenuItem")->aboutToShow();
+    EXPECT_FALSE(about->isVisible());
+    auto* button = Form->findChild<QToolButton*>("StartToolButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->minimumSize(), QSize(40, 40));
+    TestEnv::Spin(50);
+    const QImage face = button->grab().toImage();
+    EXPECT_EQ(face.pixelColor(1, 1), QColor(200, 200, 0)); // frame 0: normal
+    SaveScreenshot("MainForm-skin-drawn-toolbar", Form.get());
+    ASSERT_NE(skins, nullptr);
+}
+
+TEST(TMainFormSkinPageTest, TheSkinsPageIsOnTheHostTheSettingNames)
+{
+    EXPECT_EQ(TMainForm::OtherSkinsPage("www.kelvane.example"),
+              "http://www.kelvane.example/kv/index.phtml?page=skins&source=kv1");
+    EXPECT_EQ(TMainForm::OtherSkinsPage(" skins.example "),
+              "http://skins.example/kv/index.phtml?page=skins&source=kv1");
+    // A value that is no host name opens nothing.
+    EXPECT_EQ(TMainForm::OtherSkinsPage("evil.example/x?y"), QString());
+    EXPECT_EQ(TMainForm::OtherSkinsPage(""), QString());
 }

@@ -1,0 +1,115 @@
+// The skin's pictures on the main window's commands (the toolbar and the menus show the same actions) and
+// on the download list's rows; what the drop basket and the progress windows take from the skin.
+#include "mainwindow/MainF.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QToolBar>
+
+#include "mainwindow/ActionPictures.h"
+#include "mainwindow/DownloadListModel.h"
+#include "mainwindow/MainActionList.h"
+#include "mainwindow/MySkin.h"
+
+namespace {
+
+// The picture an action had before any skin gave it one, for skins that have none for it.
+const char* const BuiltInPicture = "builtInPicture";
+constexpr int HotPicturesNeeded = 11;
+
+void AddPicture(QIcon& icon, const TImageList& list, int index, QIcon::Mode mode, QIcon::State state)
+{
+    if (index >= 0 && index < list.Count())
+        icon.addPixmap(QPixmap::fromImage(list.Images[index]), mode, state);
+}
+
+} // namespace
+
+// The numbered pictures at the strip's end are the max-downloads button's alone: which command takes
+// which picture goes by the skin's own pictures.
+int TMainForm::SkinActionCount() const
+{
+    return SkinObject ? SkinObject->OwnActionPictures : 0;
+}
+
+QIcon TMainForm::SkinActionPicture(int index, int checkedIndex) const
+{
+    if (index < 0 || index >= SkinActionCount())
+        return {};
+    if (checkedIndex >= SkinActionCount())
+        checkedIndex = -1;
+    const TSkinImageLists& lists = SkinObject->Lists;
+    const bool hot = lists.HotActionsImageList.Count() >= HotPicturesNeeded;
+    // Menus ask for the small size and the toolbar for the strip's: the menu strips can only take part
+    // when their pictures are of another size than the toolbar's.
+    const bool menus = lists.ListViewPopupMenuImageList.Count() > 0 &&
+                       lists.ListViewPopupMenuImageList.Width != lists.ActionsImageList.Width;
+    QIcon icon;
+    for (const auto& [picture, state] : {std::pair{index, QIcon::Off}, std::pair{checkedIndex, QIcon::On}}) {
+        if (picture < 0)
+            continue;
+        AddPicture(icon, lists.ActionsImageList, picture, QIcon::Normal, state);
+        AddPicture(icon, lists.DisabledActionsImageList, picture, QIcon::Disabled, state);
+        if (hot)
+            AddPicture(icon, lists.HotActionsImageList, picture, QIcon::Active, state);
+        if (menus) {
+            AddPicture(icon, lists.ListViewPopupMenuImageList, picture, QIcon::Normal, state);
+            AddPicture(icon, lists.MenuDisabledImageList, picture, QIcon::Disabled, state);
+            AddPicture(icon, lists.MenuHotImageList, picture, QIcon::Active, state);
+        }
+    }
+    return icon;
+}
+
+void TMainForm::ApplySkinToActions()
+{
+    const int count = SkinActionCount();
+    QList<QAction*> actions = ActionList->Actions();
+    // The toolbar's stand-ins for commands not built yet are not in the list.
+    if (ToolBar)
+        for (QAction* action : ToolBar->actions())
+            if (!action->isSeparator() && !actions.contains(action))
+                actions << action;
+    for (QAction* action : actions) {
+        const QString name = action->objectName();
+        if (!action->property(BuiltInPicture).isValid())
+            action->setProperty(BuiltInPicture, action->icon());
+        const QIcon picture = SkinActionPicture(ActionPictures::ForAction(name, count),
+                                                ActionPictures::ForCheckedAction(name, count));
+        action->setIcon(picture.isNull() ? action->property(BuiltInPicture).value<QIcon>() : picture);
+    }
+    ApplySkinToSpeedModes();
+    if (ListModel && SkinObject)
+        ListModel->SetStateIcons(SkinIcons(SkinObject->Lists.StatesImageList));
+}
+
+TDropBasketLook TMainForm::DropBasketLook() const
+{
+    TDropBasketLook look;
+    if (const TMySkin* skin = SkinObject.get()) {
+        look.BackgroundColor = skin->BasketBackgroundColor;
+        look.NullSpeedColor = skin->BasketNullSpeedColor;
+        look.HighlitedColor = skin->BasketHighlitedColor;
+        look.BackgroundButtonColor = skin->BasketBackgroundButtonColor;
+        look.InfoColor = skin->IndicatorInfoColor;
+        look.TextColor = skin->IndicatorTextColor;
+        look.TextHighlightColor = skin->IndicatorTextHighlightColor;
+        if (QFileInfo::exists(skin->WorkFile("cart_ind.bmp")))
+            look.IndicatorPicture = skin->WorkFile("cart_ind.bmp");
+        look.States = SkinIcons(skin->Lists.StatesImageList);
+    }
+    return look;
+}
+
+TProgressWindowLook TMainForm::ProgressWindowLook() const
+{
+    TProgressWindowLook look;
+    if (const TMySkin* skin = SkinObject.get()) {
+        look.SectionColor = skin->ProgressFormIndicatorInfoColor;
+        look.ZipSectionColor = skin->ProgressFormZIPIndicatorInfoColor;
+        look.ResumeIcons = SkinIcons(skin->Lists.ResumeSupportImageList);
+        look.Buttons = SkinIcons(skin->Lists.ButtonsProgressFormImageList);
+    }
+    return look;
+}
