@@ -150,8 +150,11 @@ QGroupBox* TSchedulerPage::BuildStartGroup()
     QObject::connect(ShedulerWhenComboBox, &QComboBox::activated, Kit.Sheet,
                      [this] { ShedulerWhenComboBoxChange(true); });
     QObject::connect(DayShRxCheckListBox, &QListWidget::itemChanged, &Kit.Form, &TOptionsForm::ApplyBtnStateChange);
+    // Past days cannot be picked; a stored date already past is shown as it is (a minimum above it would
+    // move it to today), so that storing can refuse it.
     QObject::connect(DateShPicker, &QDateEdit::dateChanged, Kit.Sheet, [this] {
-        DateShPicker->setMinimumDate(QDate::currentDate());
+        if (DateShPicker->date() >= QDate::currentDate())
+            DateShPicker->setMinimumDate(QDate::currentDate());
         Kit.Form.ApplyBtnStateChange();
     });
     QObject::connect(CurrTimeSh1SpeedButton, &QPushButton::clicked, Kit.Sheet,

@@ -81,6 +81,20 @@ TEST_F(TOptionsSchedulerPageTest, AOneTimeStartInThePastIsRefused)
         << Messages[0].Text.toStdString();
     EXPECT_FALSE(Options().UseStartShedule);
     EXPECT_EQ(Dialog->Stored("UseStartShedule"), "0");
+
+    // A stored start days ago is shown on its own date, not moved to today.
+    const QDate daysAgo = QDate::currentDate().addDays(-3);
+    Options().UseStartShedule = true;
+    Options().SheduleDate = daysAgo;
+    Messages.clear();
+    EXPECT_EQ(Dialog->Run(SchedulerPage,
+                          [&] {
+                              EXPECT_EQ(Dialog->Control<QDateEdit>("DateShPicker")->date(), daysAgo);
+                              AnswerMessage();
+                          }),
+              0);
+    EXPECT_EQ(Messages.size(), 1);
+    EXPECT_EQ(Options().SheduleDate, daysAgo);
 }
 
 TEST_F(TOptionsSchedulerPageTest, TheTimesSetReachTheScheduler)
