@@ -17,6 +17,7 @@
 #include "dialogs/download/DownloadWindowsHost.h"
 #include "dialogs/download/FileInfoAddWindow.h"
 #include "dialogs/download/LinkListWindowsHost.h"
+#include "dialogs/download/ReportF.h"
 #include "dialogs/download/SiteExplorerF.h"
 #include "dialogs/settings/OptionsF.h"
 #include "dialogs/settings/ProxyList.h"
@@ -138,6 +139,14 @@ int main(int argc, char** argv)
             };
             return explorer;
         });
+    // Made once and kept with its contents; the main window frees it as its child.
+    auto* report = new TReportForm(mainForm.get());
+    report->ShowHelpTopic = [form = mainForm.get()](const QString& topic) { form->ShowHelpTopic(topic); };
+    mainForm->ShowReportWindow = [report] {
+        report->show();
+        report->raise();
+        report->activateWindow();
+    };
     // Drops on the tree, part files and mirrors reach the intake's windows.
     addWindows.Road = [intake](const TAddDownloadRequest& request) {
         return intake->OpenAddDownloadWindow(request);

@@ -263,6 +263,8 @@ public:
     // The FTP site explorer, made on first use by the factory the program block sets; null without one.
     void SetSiteExplorerFactory(TSiteExplorerFactory factory) { ExplorerFactory = std::move(factory); }
     ISiteExplorerWindow* SiteExplorer();
+    // Shows the problem-report window (not modally); set by the program block, which owns that window.
+    std::function<void()> ShowReportWindow;
     QString InterfaceText(int section, int id) const;
     QString Argument(int index) const
     {

@@ -72,6 +72,10 @@ TSiteActions::TSiteActions(TMainForm& form, TMainActionList& actions, std::funct
         [this](QAction& action) { UpdateWinMenu(action); });
     Actions.Add("OnlineSupportAction",
                 [](TSender) { ShellOpenDocument(SupportPageURL(QSysInfo::prettyProductName())); });
+    Actions.Add("BugReportAction", [this](TSender) {
+        if (Form.ShowReportWindow)
+            Form.ShowReportWindow();
+    });
 }
 
 QList<TDownloadFileData*> TSiteActions::Selected() const

@@ -13,7 +13,7 @@ class TSitePassword;
 
 // The main window's actions that hand the selected download or category to another tool: the FTP site
 // explorer, the site manager, the desktop (the category's folder, the downloaded files' menu, the
-// support page), and the copy of files into a folder.
+// support page), the problem report, and the copy of files into a folder.
 class TSiteActions {
 public:
     TSiteActions(TMainForm& form, TMainActionList& actions, std::function<QList<int>()> selectedIDs);

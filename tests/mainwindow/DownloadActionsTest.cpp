@@ -77,6 +77,18 @@ TEST_F(TDownloadActionsTest, MenusListTheActionsWithTheirTexts)
     EXPECT_EQ(Form->MainActionList()->Action("ExitAction")->text(), "Exit");
 }
 
+TEST_F(TDownloadActionsTest, TheHelpMenusReportCommandShowsTheReportWindow)
+{
+    Start();
+    int shown = 0;
+    Form->ShowReportWindow = [&] { ++shown; };
+    QAction* report = Form->MainActionList()->Action("BugReportAction");
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(Form->MainActionList()->Menu("HelpMenuItems")->actions().contains(report));
+    report->trigger();
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(TDownloadActionsTest, StartOnAMixedSelectionQueuesOnlyThePausedAndFailed)
 {
     Start();

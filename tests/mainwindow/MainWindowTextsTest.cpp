@@ -29,6 +29,7 @@ TEST_F(MainWindowTextsTest, CommandsAndSubMenusTakeTheirTextsById)
         {"OpenNodeFolderAction", text(lsMainMenu, 11027)},
         {"WinMenuAction", text(lsMainMenu, 11293)},
         {"OnlineSupportAction", text(lsMainMenu, 11093)},
+        {"BugReportAction", text(lsMainMenu, 11083)},
         {"FontDialogAction", text(lsMainMenu, 11079)},
         {"HistoryAction", text(lsMainForm, 12110)},
         {"DeleteFromHistoryAction", text(lsMainForm, 12080)},
