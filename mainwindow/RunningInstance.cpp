@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/BrowserIntegrationSetup.h"
 #include "core/MainWindowServices.h"
 #include "core/Reg3rk.h"
 #include "mainwindow/CommandLineHandOver.h"
@@ -115,10 +116,11 @@ bool RemovePluginFile(const QString& path)
 }
 
 // The plug-in file a setting names is removed when it exists, and the setting emptied when it is gone.
+// A setting can be edited by anyone: only a file that is the program's own plug-in is ever deleted.
 void RemoveNamedPlugin(T3RKRegistry& store, const QString& setting)
 {
     const QString path = store.ReadSetting(setting);
-    if (!path.isEmpty() && QFileInfo::exists(path) && RemovePluginFile(path))
+    if (!path.isEmpty() && IsOwnPluginFile(path) && QFileInfo::exists(path) && RemovePluginFile(path))
         store.WriteSetting(setting, QString());
 }
 
@@ -204,7 +206,7 @@ void UninstallBrowserPlugins()
         const int at = opera.toLower().indexOf("plugins");
         if (at >= 0) {
             const QString other = QString(opera).insert(at, "Program/");
-            if (QFileInfo::exists(other))
+            if (IsOwnPluginFile(other) && QFileInfo::exists(other))
                 RemovePluginFile(other);
         }
     }
