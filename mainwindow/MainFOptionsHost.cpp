@@ -3,12 +3,14 @@
 #include <QTimer>
 
 #include "core/ProgrammOptions.h"
+#include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFDropBasket.h"
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MainFTray.h"
 #include "mainwindow/PluginManager.h"
+#include "mainwindow/RunningInstance.h"
 #include "platform/Shell.h"
 #include "platform/TcpTable.h"
 
@@ -183,6 +185,17 @@ void TMainFormOptionsHost::ScheduleChanged()
 void TMainFormOptionsHost::OpenProductPage(const QString& path)
 {
     ShellOpenDocument(ProductSite + path);
+}
+
+void TMainFormOptionsHost::SetClipboardMonitoring(bool on)
+{
+    if (Form.LinkIntake())
+        Form.LinkIntake()->SetClipboardMonitoring(on);
+}
+
+void TMainFormOptionsHost::UnregisterIEPluginExtensions()
+{
+    ::UnregisterIEPluginExtensions();
 }
 
 // No help file is installed yet: the request is dropped.

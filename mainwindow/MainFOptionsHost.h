@@ -31,6 +31,8 @@ public:
     TMyRas* DialUp(bool create) override;
     void ScheduleChanged() override;
     void OpenProductPage(const QString& path) override;
+    void SetClipboardMonitoring(bool on) override;
+    void UnregisterIEPluginExtensions() override;
 
 private:
     class TPlugins : public IOptionsPlugins {

@@ -85,4 +85,27 @@ public:
     virtual void ScheduleChanged() {}
     // Opens a page ("/kv") of the program's web site in the browser.
     virtual void OpenProductPage(const QString& path) { (void)path; }
+
+    // What the integration page acts on. The browser plug-in copies are installed or removed at once;
+    // each answers false when nothing was installed (or a copy could not be removed). Until the
+    // browsers' set-up exists here, nothing is installed.
+    virtual bool SetupMozillaPlugins(bool install, bool messages)
+    {
+        (void)install, (void)messages;
+        return false;
+    }
+    virtual bool SetupOperaPlugin(bool install, bool messages)
+    {
+        (void)install, (void)messages;
+        return false;
+    }
+    // `browsers`: the browsers served, or the copies that could not be removed.
+    virtual bool SetupChromeSafariPlugin(bool install, QString& browsers)
+    {
+        (void)install, (void)browsers;
+        return false;
+    }
+    virtual void SetClipboardMonitoring(bool on) { (void)on; }
+    // Takes the browser's registrations of the plug-in file away.
+    virtual void UnregisterIEPluginExtensions() {}
 };

@@ -86,8 +86,8 @@ void TConnectionPage::ShowSpeedMode(int mode, bool fromOptions)
 void TConnectionPage::ShowLimitControls(int mode)
 {
     const bool limited = mode == 1 || mode == 2;
-    for (const char* name : {"SMMaxSpeedLabel", "SMMaxSpeedSpinEdit", "SMMaxSectionPerDownloadLabel",
-                             "SMMaxSectionsComboBox"})
+    for (const char* name :
+         {"SMMaxSpeedLabel", "SMMaxSpeedSpinEdit", "SMMaxSectionPerDownloadLabel", "SMMaxSectionsComboBox"})
         Enable(name, limited);
     const int maxSections = qMax(1, Options().MaxNumberSections);
     SMMaxSectionsComboBox->clear();
@@ -285,8 +285,7 @@ void TConnectionPage::Bind()
         Form.ApplyBtnStateChange();
     });
     QObject::connect(AddProgramBitBtn, &QPushButton::clicked, &Form, [this] {
-        const QString file =
-            QFileDialog::getOpenFileName(&Form, Text(5, 15074), QStringLiteral("/usr/bin"));
+        const QString file = QFileDialog::getOpenFileName(&Form, Text(5, 15074), QStringLiteral("/usr/bin"));
         if (file.isEmpty() || !SmartProgramsEdit)
             return;
         SmartProgramsEdit->setText(SmartProgramsEdit->text() + ' ' + QFileInfo(file).fileName());

@@ -53,8 +53,11 @@ struct TDialUpPage {
     void ConnectionComboBoxChange();
     void ReadLogin();
     void NotLimitClick();
-    void MinSpeedClick() { Enable({"DialUpMinSpeedComboBox"}, Box("UseDialUpMinSpeedCheckBox")->isChecked() &&
-                                                               Box("UseDialUpMinSpeedCheckBox")->isEnabled()); }
+    void MinSpeedClick()
+    {
+        Enable({"DialUpMinSpeedComboBox"}, Box("UseDialUpMinSpeedCheckBox")->isChecked() &&
+                                               Box("UseDialUpMinSpeedCheckBox")->isEnabled());
+    }
     void CallbackClick() { Enable({"CallbackEdit"}, Box("CallbackCheckBox")->isChecked()); }
     void ApplyLogin();
     void Fill();
@@ -94,8 +97,8 @@ void TDialUpPage::ConnectionComboBoxChange()
     Find<QPushButton>(Sheet, "DialUpApplySpeedButton")->setEnabled(false);
     const bool on = Connections()->currentIndex() >= 0 && DialUpOn();
     Enable({"DialUpUserLabel", "DialUpLoginEdit", "DialUpPasswordLabel", "DialUpPasswordEdit",
-            "NumberRedialLabel", "PauseBetweenRedialLabel", "DialUpNumberAttemptsNotLimitCheckBox", "SecLabel",
-            "PauseBetweenRedialSpinEdit"},
+            "NumberRedialLabel", "PauseBetweenRedialLabel", "DialUpNumberAttemptsNotLimitCheckBox",
+            "SecLabel", "PauseBetweenRedialSpinEdit"},
            on);
     NotLimitClick();
     if (on)
@@ -116,8 +119,8 @@ void TDialUpPage::ReadLogin()
 
 void TDialUpPage::NotLimitClick()
 {
-    Enable({"NumberRedialSpinEdit"}, !Box("DialUpNumberAttemptsNotLimitCheckBox")->isChecked() && DialUpOn() &&
-                                         Connections()->count() > 0);
+    Enable({"NumberRedialSpinEdit"}, !Box("DialUpNumberAttemptsNotLimitCheckBox")->isChecked() &&
+                                         DialUpOn() && Connections()->count() > 0);
 }
 
 void TDialUpPage::ApplyLogin()
@@ -132,9 +135,9 @@ void TDialUpPage::Fill()
 {
     const TProgrammOptions& o = *Form.Options;
     RasMissing = !IsRasAvailable();
-    for (const auto& [name, value] : {std::pair{"UseDialUPCheckBox", o.UseDialUp},
-                                      std::pair{"DontConnectIfOtherConnectionActiveCheckBox",
-                                                o.DontConnectIfOtherConnectionActive}}) {
+    for (const auto& [name, value] :
+         {std::pair{"UseDialUPCheckBox", o.UseDialUp},
+          std::pair{"DontConnectIfOtherConnectionActiveCheckBox", o.DontConnectIfOtherConnectionActive}}) {
         Box(name)->setEnabled(!RasMissing);
         Box(name)->setChecked(!RasMissing && value);
     }
@@ -263,12 +266,14 @@ void TDialUpPage::Bind()
     };
     QObject::connect(Box("UseDialUPCheckBox"), &QCheckBox::clicked, &Form,
                      withApply([this] { UseDialUPCheckBoxClick(); }));
-    QObject::connect(Connections(), &QComboBox::activated, &Form, withApply([this] { ConnectionComboBoxChange(); }));
+    QObject::connect(Connections(), &QComboBox::activated, &Form,
+                     withApply([this] { ConnectionComboBoxChange(); }));
     QObject::connect(Box("DialUpNumberAttemptsNotLimitCheckBox"), &QCheckBox::clicked, &Form,
                      withApply([this] { NotLimitClick(); }));
     QObject::connect(Box("UseDialUpMinSpeedCheckBox"), &QCheckBox::clicked, &Form,
                      withApply([this] { MinSpeedClick(); }));
-    QObject::connect(Box("CallbackCheckBox"), &QCheckBox::clicked, &Form, withApply([this] { CallbackClick(); }));
+    QObject::connect(Box("CallbackCheckBox"), &QCheckBox::clicked, &Form,
+                     withApply([this] { CallbackClick(); }));
     for (const char* name : {"DialUpLoginEdit", "DialUpPasswordEdit"})
         QObject::connect(Edit(name), &QLineEdit::textEdited, &Form, [this] {
             if (Ras(false))

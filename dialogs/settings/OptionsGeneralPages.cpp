@@ -227,9 +227,9 @@ void BuildInterfacePage(TOptionsForm& form, QWidget* sheet)
     auto* layout = new QVBoxLayout(sheet);
     QBoxLayout* dialogs = nullptr;
     AddGroup(layout, "IDialogsGroupBox", &dialogs);
-    for (const char* name : {"IShowAddDialogCheckBox", "ShowDownloadCompleteCheckBox",
-                             "IShowProgressWindowOnBeginCheckBox", "IShowInfoWhenErrorCheckBox",
-                             "IShowSplashCheckBox", "IUseByteSizesCheckBox"})
+    for (const char* name :
+         {"IShowAddDialogCheckBox", "ShowDownloadCompleteCheckBox", "IShowProgressWindowOnBeginCheckBox",
+          "IShowInfoWhenErrorCheckBox", "IShowSplashCheckBox", "IUseByteSizesCheckBox"})
         AddCheckBox(dialogs, name);
     QBoxLayout* confirmations = nullptr;
     AddGroup(layout, "PodtverGroupBox", &confirmations);
@@ -291,9 +291,9 @@ void BuildEventsPage(TOptionsForm& form, QWidget* sheet)
         FillReadTypeItems(sheet);
     });
     BindApply(form, sheet,
-              {"IAddItemToBeginCheckBox", "ISortByDateWhenAppStartCheckBox", "BaloonTrayDownloadCompleteCheckBox",
-               "BaloonTrayDownloadErrorCheckBox", "BaloonTrayAllDownloadCompleteCheckBox",
-               "BaloonTrayLastNewsCheckBox"});
+              {"IAddItemToBeginCheckBox", "ISortByDateWhenAppStartCheckBox",
+               "BaloonTrayDownloadCompleteCheckBox", "BaloonTrayDownloadErrorCheckBox",
+               "BaloonTrayAllDownloadCompleteCheckBox", "BaloonTrayLastNewsCheckBox"});
     QObject::connect(Box(sheet, "IUseUnreadReadMarkCheckBox"), &QCheckBox::toggled, &form, [&form, sheet] {
         IUseUnreadReadMarkCheckBoxClick(sheet);
         form.ApplyBtnStateChange();

@@ -11,6 +11,7 @@
 #include "dialogs/settings/MiscDownloadsPage.h"
 #include "dialogs/settings/OptionsConnectionPages.h"
 #include "dialogs/settings/OptionsGeneralPages.h"
+#include "dialogs/settings/OptionsIntegrationPage.h"
 #include "dialogs/settings/OtherPage.h"
 #include "dialogs/settings/PluginsPage.h"
 #include "dialogs/settings/PortalPage.h"
@@ -24,7 +25,7 @@ namespace {
 // In the tree's flat order: a page's number is its node's position.
 const std::array<TOptionsPageInfo, TOptionsForm::PageCount> Pages = {{
     {"GeneralTabSheet", -1, 15010, "::/settings_general.htm", BuildGeneralPage},
-    {"IntegrationTabSheet", 0, 15013, "::/settings_integration.htm", nullptr},
+    {"IntegrationTabSheet", 0, 15013, "::/settings_integration.htm", BuildIntegrationPage},
     {"ConnectionTabSheet", -1, 15050, "::/settings_connection.htm", BuildConnectionPage},
     {"ConnectionDialUpTabSheet", 2, 15080, "::/settings_dialer.htm", BuildDialUpPage},
     {"HTTPTabSheet", 2, 15450, "::/settings_httpset.htm", BuildHTTPPage},

@@ -3,13 +3,13 @@
 // book's login are stored.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QKeyEvent>
 
 #include "dialogs/settings/OptionsF.h"
 #include "engine/SpeedLimit.h"
@@ -43,7 +43,10 @@ protected:
     }
     static void Click(TOptionsForm& form, const char* name) { Get<QAbstractButton>(form, name)->click(); }
     static int Spin(TOptionsForm& form) { return Get<QSpinBox>(form, "SMMaxSpeedSpinEdit")->value(); }
-    static QString Sections(TOptionsForm& form) { return Get<QComboBox>(form, "SMMaxSectionsComboBox")->currentText(); }
+    static QString Sections(TOptionsForm& form)
+    {
+        return Get<QComboBox>(form, "SMMaxSectionsComboBox")->currentText();
+    }
     // Sets the section list of the mode shown.
     static void SetSections(TOptionsForm& form, const QString& count)
     {
@@ -102,7 +105,8 @@ TEST_F(TOptionsConnectionPageTest, TheKindOfConnectionAndTheSpeedModesReachTheLi
     EXPECT_EQ(Stored("SpeedModePar11"), "4");
     EXPECT_EQ(Stored("SpeedModePar20"), "30000");
     EXPECT_EQ(Stored("SpeedModePar21"), "1");
-    EXPECT_EQ(ISpeedLimitSource().CurrentLimit(), 200000) << "the limiter holds downloads to the average limit";
+    EXPECT_EQ(ISpeedLimitSource().CurrentLimit(), 200000)
+        << "the limiter holds downloads to the average limit";
     EXPECT_EQ(o.ConnectionSpeed, 250000) << "2000000 bps in bytes per second";
 }
 
@@ -116,14 +120,16 @@ TEST_F(TOptionsConnectionPageTest, TheManualModeSurvivesAndTheSmartModeStoresIts
     o.SpeedModePar11 = 6;
     Form->SetSpeedTrackBarVisible(true);
     RunDialog(2, [&](TOptionsForm& form) {
-        for (const char* name : {"UnlimitedRadioButton", "AverageRadioButton", "SlowRadioButton", "SmartRadioButton"})
+        for (const char* name :
+             {"UnlimitedRadioButton", "AverageRadioButton", "SlowRadioButton", "SmartRadioButton"})
             EXPECT_FALSE(Get<QRadioButton>(form, name)->isChecked()) << name;
         EXPECT_EQ(Spin(form), 1000000);
         form.OkSpeedButton->click();
     });
     EXPECT_EQ(o.SpeedMode, 4);
     EXPECT_EQ(ISpeedLimitSource().CurrentLimit(), 4000);
-    EXPECT_TRUE(Form->findChild<QSlider*>("SpeedTrackBar")->isVisibleTo(Form.get())) << "manual keeps its bar";
+    EXPECT_TRUE(Form->findChild<QSlider*>("SpeedTrackBar")->isVisibleTo(Form.get()))
+        << "manual keeps its bar";
 
     RunDialog(2, [&](TOptionsForm& form) {
         Click(form, "AverageRadioButton");

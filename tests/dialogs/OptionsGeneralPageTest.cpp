@@ -78,7 +78,8 @@ TEST_F(TOptionsGeneralPageTest, StartAtLoginTheBasketAndTheTrayIconTakeEffectOnO
     });
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].Title, "Question");
-    EXPECT_TRUE(seen[0].Text.contains("Closing the window hides it in the tray")) << seen[0].Text.toStdString();
+    EXPECT_TRUE(seen[0].Text.contains("Closing the window hides it in the tray"))
+        << seen[0].Text.toStdString();
     EXPECT_EQ(Stored("LaunchOnStartup"), "1");
     EXPECT_EQ(Stored("ShowTrayIcon"), "0");
     EXPECT_EQ(Stored("UseMinimizeToTrayOnClose"), "0");
