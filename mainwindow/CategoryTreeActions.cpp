@@ -176,6 +176,7 @@ int TCategoryTree::AddCategoryFromAddDialog(int parentID, bool fromAddDialog)
     if (autoUpdate)
         draft.Schedule = std::make_unique<TNodeSheduleData>();
     TEditNodeForm editor(window());
+    editor.ShowHelp = [this](const QString& topic) { Form.ShowHelpTopic(topic); };
     if (editor.Execute(draft, fromAddDialog) != 1)
         return parentID;
     // Anything may have happened while the editor was open: the parent is looked up again.
@@ -201,6 +202,7 @@ bool TCategoryTree::EditCategory(int id)
                   node->ImageIndex, node->Expanded != 0);
     draft.Schedule = CopyOf(node->Schedule);
     TEditNodeForm editor(window());
+    editor.ShowHelp = [this](const QString& topic) { Form.ShowHelpTopic(topic); };
     if (editor.Execute(draft, false) != 1)
         return false;
     TMyNode* current = Nodes() ? Nodes()->FindNode(id) : nullptr;

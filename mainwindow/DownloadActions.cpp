@@ -347,6 +347,14 @@ void TDownloadActions::ExecuteDelete(bool bySender)
     }
     if (ids.isEmpty() || !ConfirmDelete(int(ids.size()), fileFound) || !List())
         return;
+    // The question was open a while: a download deleted or put into the recycle bin meanwhile is left alone,
+    // so that its files are not deleted on an answer given for it as it was.
+    ids.removeIf([this](int id) {
+        const TDownloadFileData* record = List()->FindByID(id);
+        return !record || InBin(*record);
+    });
+    if (ids.isEmpty())
+        return;
     if (Selection.Reselect)
         Selection.Reselect({});
     // Shift still held after the question deletes the files for good instead of putting them in the trash.

@@ -16,6 +16,7 @@
 #include "engine/DownloadFileList.h"
 #include "mainwindow/DownloadIDsMime.h"
 #include "mainwindow/DownloadListModel.h"
+#include "platform/ColumnMinimumWidths.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ TDownloadListView::TDownloadListView(TDownloadListModel* model, QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setStretchLastSection(true);
+    KeepColumnMinimumWidths(horizontalHeader(), {120, 80, 50, 50, 50, 40, 50, 50, 50, 50, 80});
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &TDownloadListView::RememberSelection);

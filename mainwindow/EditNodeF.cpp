@@ -1,5 +1,6 @@
 #include "mainwindow/EditNodeF.h"
 
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimeEdit>
@@ -120,6 +122,16 @@ void TEditNodeForm::BuildControls()
     connect(ChangeDirSpeedButton, &QPushButton::clicked, this, &TEditNodeForm::ChangeDirSpeedButtonClick);
     connect(OkSpeedButton, &QPushButton::clicked, this, &TEditNodeForm::OkSpeedButtonClick);
     connect(CancelSpeedButton, &QPushButton::clicked, this, &TEditNodeForm::reject);
+}
+
+void TEditNodeForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_F1) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (ShowHelp)
+        ShowHelp(QStringLiteral("::/tutorial_category.htm"));
 }
 
 void TEditNodeForm::BuildScheduleGroup()

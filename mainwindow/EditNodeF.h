@@ -37,6 +37,8 @@ public:
 
     // The folder chooser (a test puts its own answer here); empty: cancelled.
     std::function<QString(const QString& title, const QString& start)> ChooseFolder;
+    // F1 opens this help topic through the caller's help (none: F1 does nothing).
+    std::function<void(const QString& topic)> ShowHelp;
 
     QLabel* NameLabel = nullptr;
     QLineEdit* NameEdit = nullptr;
@@ -65,6 +67,9 @@ public:
 
 public slots:
     void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildControls();

@@ -134,8 +134,11 @@ void TFindForm::keyPressEvent(QKeyEvent* event)
         done(2);
         return;
     }
-    if (event->key() == Qt::Key_F1)
+    if (event->key() == Qt::Key_F1) {
+        if (ShowHelp)
+            ShowHelp(QStringLiteral("::/index.htm"));
         return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (CancelButton->hasFocus())
             done(2);

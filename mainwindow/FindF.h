@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 #include <QString>
 
@@ -27,6 +29,8 @@ public:
 
     // Shows the window modally for the place searched; 1 after the options were stored, else 2.
     int Execute(const QString& where);
+    // F1 opens this help topic through the caller's help (none: F1 does nothing).
+    std::function<void(const QString& topic)> ShowHelp;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

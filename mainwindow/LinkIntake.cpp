@@ -243,6 +243,13 @@ void TLinkIntake::TakeNonLink(const QString& text, QString referer)
     Host.ParseUrlList(PageListText(referer, page.readAll()));
 }
 
+bool TLinkIntake::ShowsAddWindowFor(const QString& url) const
+{
+    return std::any_of(AddWindows.begin(), AddWindows.end(), [&url](const TAddWindowSlot& slot) {
+        return slot.Window && slot.Window->IsVisible() && slot.Window->ShownURL() == url;
+    });
+}
+
 int TLinkIntake::OpenAddDownloadWindow(const TAddDownloadRequest& request)
 {
     for (TAddWindowSlot& slot : AddWindows)

@@ -82,6 +82,8 @@ public:
     // Opens one of the add-download windows; 0 when one shows that URL already, all 20 are shown or no
     // window was provided.
     int OpenAddDownloadWindow(const TAddDownloadRequest& request);
+    // One of the add-download windows is visible with this text in its URL box.
+    bool ShowsAddWindowFor(const QString& url) const;
     void SetAddDownloadWindowFactory(TAddDownloadWindowFactory factory)
     {
         WindowFactory = std::move(factory);

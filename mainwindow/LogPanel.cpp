@@ -16,6 +16,8 @@
 #include "core/LogList.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
+#include "platform/ColumnMinimumWidths.h"
+#include "platform/ViewGridLines.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ TLogPanel::TLogPanel(std::function<QString(int, int)> text, QWidget* parent)
     LogView->header()->setStretchLastSection(true);
     LogView->setColumnWidth(0, 37);
     LogView->setColumnWidth(1, 117);
+    KeepColumnMinimumWidths(LogView->header(), {15, 50, 150});
     LogView->installEventFilter(this);
     LogView->viewport()->installEventFilter(this);
     layout->addWidget(LogView);
@@ -308,4 +311,9 @@ bool TLogPanel::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TLogPanel::SetGridLines(bool on)
+{
+    SetViewGridLines(LogView, on);
 }

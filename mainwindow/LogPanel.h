@@ -27,6 +27,7 @@ public:
     void SetList(TDownloadFileList* list) { List = list; }
     // Shows the log of the download `id` (0: none). tab -1 keeps the current tab when it is the same log.
     void ShowLog(int id, int tab = -1);
+    void SetGridLines(bool on);
     int ShownID() const { return ShownDownloadID; }
     // The tab count follows the log's workers; a tab whose worker went away falls back to all lines.
     void RefreshLogTabs();

@@ -57,6 +57,8 @@
 #include "mainwindow/AutomationActions.h"
 #include "mainwindow/EventSounds.h"
 #include "mainwindow/MainActionList.h"
+#include "mainwindow/ListFileActions.h"
+#include "mainwindow/ProgramActions.h"
 #include "mainwindow/QueueActions.h"
 #include "mainwindow/ZipPreviewActions.h"
 #include "mainwindow/MainMenu.h"
@@ -327,6 +329,7 @@ void TMainForm::BuildWidgets()
     LogPanel = new TLogPanel([this](int section, int id) { return InterfaceText(section, id); }, logSplitter);
     LogPanel->SetList(List.get());
     LogPanel->LogsFolder = FolderPaths.Data + "logs/";
+    LogPanel->SetGridLines(OptionsObject->UseListViewGridLines);
     logSplitter->setStretchFactor(0, 3);
     logSplitter->setStretchFactor(1, 1);
     // Focusing a row shows its download's log at once.
@@ -465,6 +468,18 @@ void TMainForm::ApplyCommandLine()
     // The list a browser left for a program that was not running; opened once the window runs.
     if (Argument(0) == QLatin1String("-addurls"))
         QTimer::singleShot(0, LinkListActions.get(), &TMainFormLinkLists::AddingURLsAction);
+    else if (!HasSettingsPairs(Parameters.Arguments))
+        QTimer::singleShot(0, this, &TMainForm::HandOverCommandLine);
+}
+
+// The program's own command line takes the road of a second start's: a link opens its add-download
+// window, a part file is imported, a link file or a browser's page is offered.
+void TMainForm::HandOverCommandLine()
+{
+    if (Destroyed || !Intake || Argument(0).isEmpty() || IsHandOverSwitch(Argument(0)))
+        return;
+    WriteLinkHandOff(*SettingsStore, LinkHandOffFromParams(Parameters.Arguments), PublishHandleInRegistry);
+    Intake->TakeAddingUrl();
 }
 
 void TMainForm::FinishStartUp()
@@ -796,6 +811,8 @@ void TMainForm::BuildActions()
     SiteActionList = std::make_unique<TSiteActions>(*this, *ActionList, [this] { return ActionSelection(); });
     NotAFileDialogs = std::make_unique<TNotAFileDialogs>();
     BuildAppearanceActions();
+    RegisterProgramActions(*this, *ActionList);
+    new TListFileActions(*this, *ActionList);
     BuildMainMenu(*ActionList);
     // A child of the window: its archive work reports back to it, and not once the window is gone.
     new TArchiveActions(*this, *ActionList, [this] { return ActionSelection(); });

@@ -119,6 +119,7 @@ class TMainForm : public QMainWindow,
 public:
     static constexpr const char* ApplicationTitle = "Kelvane";
     static constexpr const char* VersionText = "5.7.6.1233";
+    static constexpr const char* HelpFileName = "kv_rus.chm";
 
     explicit TMainForm(const TMainFormParameters& parameters = {});
     ~TMainForm() override;
@@ -215,6 +216,12 @@ public:
     QString SettingsTransferError() const { return TransferError; }
     TProgrammOptions* Options() const { return OptionsObject.get(); }
     TDownloadFileList* DownloadList() const { return List.get(); }
+    // Frees the download list (written first) and opens the list file at `path` in its place; with
+    // `empty` an empty list is written there first. The views let go of the old records before they go.
+    // False, with a message and the previous list opened again, when another process holds that file or
+    // the empty list cannot be written (MainFListFile.cpp).
+    bool ReplaceDownloadList(const QString& path, bool empty);
+    bool IsOptionsDialogOpen() const { return OptionsDialogOpen; }
     TMyNodeList* Nodes() const { return NodeList.get(); }
     TPluginManager* Plugins() const { return PluginManager.get(); }
     TKVInterface* PluginHostObject() const { return PluginHost.get(); }
@@ -627,6 +634,10 @@ private:
     void ApplyViewMenuTexts();
     void ApplyLanguageTexts();
     void LoadDownloadListFile();
+    // Opens the list file as the download list; the reason when it was refused (then no list is left).
+    QString OpenReplacementList(const QString& path, bool empty);
+    // The command line's link, part file, link file or page, handed over once the window runs.
+    void HandOverCommandLine();
     void OpenListFile(const QString& path);
     void StartPlugins();
     void RegisterPluginActions();

@@ -26,6 +26,7 @@
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "platform/ColumnMinimumWidths.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ void TMainForm::BuildHistoryView(QWidget* parent)
     HistoryView->verticalHeader()->hide();
     HistoryView->verticalHeader()->setDefaultSectionSize(HistoryView->fontMetrics().height() + 4);
     HistoryView->horizontalHeader()->setSectionsClickable(true);
+    KeepColumnMinimumWidths(HistoryView->horizontalHeader(), {80, 80, 50, 50, 50, 80, 80});
     HistoryView->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(HistoryBar);
     layout->addWidget(HistoryView, 1);

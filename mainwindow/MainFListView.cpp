@@ -157,6 +157,7 @@ void TMainForm::FindActionExecute()
 {
     TMyNode* node = NodeList ? NodeList->FindNode(ShowingCategoryID) : nullptr;
     TFindForm form(*Find, FolderPaths.Temp, this);
+    form.ShowHelp = [this](const QString& topic) { ShowHelpTopic(topic); };
     if (form.Execute(node ? node->Name : QString()) == 1)
         FindNextActionExecute();
 }

@@ -197,6 +197,3 @@ void TMainFormOptionsHost::UnregisterIEPluginExtensions()
 {
     ::UnregisterIEPluginExtensions();
 }
-
-// No help file is installed yet: the request is dropped.
-void TMainForm::ShowHelpTopic(const QString&) {}

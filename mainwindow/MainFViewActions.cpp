@@ -8,6 +8,7 @@
 #include "engine/DownloadFileList.h"
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/DownloadListView.h"
+#include "mainwindow/LogPanel.h"
 #include "mainwindow/MD5Check.h"
 #include "mainwindow/MainActionList.h"
 
@@ -15,6 +16,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QShortcut>
+#include <QTableView>
 
 namespace {
 
@@ -130,7 +132,12 @@ void TMainForm::ApplyViewActionTexts()
 void TMainForm::UseLVGridLinesActionExecute()
 {
     OptionsObject->UseListViewGridLines = !OptionsObject->UseListViewGridLines;
-    ListView->setShowGrid(OptionsObject->UseListViewGridLines);
+    const bool on = OptionsObject->UseListViewGridLines;
+    ListView->setShowGrid(on);
+    HistoryView->setShowGrid(on);
+    LogPanel->SetGridLines(on);
+    if (Explorer)
+        Explorer->ApplyGridLines(on);
     OptionsObject->SaveOptions();
 }
 

@@ -43,7 +43,7 @@ const TMenuEntry MenuTable[] = {
       "FontDialogAction"}},
     {"HelpMenuItems",
      11080,
-     {"HomePageAction", "EmailAction", "OnlineSupportAction", "BugReportAction", "", "AboutAction"}},
+     {"ContentsAction", "HomePageAction", "EmailAction", "OnlineSupportAction", "BugReportAction", "", "AboutAction"}},
 };
 
 // How a caption is made of its text.

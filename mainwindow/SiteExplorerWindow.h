@@ -15,6 +15,8 @@ public:
     // Shows the window; with a URL, opens that site at its path with the login given.
     virtual void OpenSite(const QString& url, const QString& user, const QString& password) = 0;
     virtual void ApplyLanguageTexts() = 0;
+    // The main download list's grid-lines switch changed: the explorer's lists follow it.
+    virtual void ApplyGridLines(bool) {}
     virtual QWidget* Widget() = 0;
 };
 

@@ -41,6 +41,7 @@ public:
     // ---- ISiteExplorerWindow ----
     void OpenSite(const QString& url, const QString& user, const QString& password) override;
     void ApplyLanguageTexts() override;
+    void ApplyGridLines(bool on) override;
     QWidget* Widget() override { return this; }
 
     // ---- IMainHostView ----

@@ -9,6 +9,7 @@
 #include "dialogs/download/DownloadWindowTexts.h"
 #include "dialogs/download/FTPExpImages.h"
 #include "engine/DownloadFileData.h"
+#include "platform/ViewGridLines.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -361,9 +362,7 @@ void TSiteExplorerForm::BuildColumns(bool initial)
     ListView->header()->setStretchLastSection(tags.last() == 4);
     for (QAction* action : ColumnActions)
         action->setChecked(tags.contains(action->data().toInt()));
-    const bool grid = options && options->UseListViewGridLines;
-    for (QTreeWidget* list : {ListView, LogListView})
-        list->setAlternatingRowColors(grid);
+    ApplyGridLines(options && options->UseListViewGridLines);
     SetSortIcons();
     if (!initial) {
         QApplication::processEvents();
@@ -401,4 +400,10 @@ void TSiteExplorerForm::ToggleColumn(int dataColumn)
     options->FTPExplorerColumnVisible[size_t(dataColumn)] =
         !options->FTPExplorerColumnVisible[size_t(dataColumn)];
     BuildColumns(false);
+}
+
+void TSiteExplorerForm::ApplyGridLines(bool on)
+{
+    for (QTreeWidget* list : {ListView, LogListView})
+        SetViewGridLines(list, on);
 }

@@ -8,6 +8,7 @@
 #include "ModalAnswers.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
+#include "mainwindow/CategoryTree.h"
 
 namespace {
 
@@ -206,6 +207,36 @@ TEST_F(TDownloadActionsTest, DeleteAsksOnceAboutShiftThenAsksAndMovesIntoTheBin)
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].Text, "Move the download to the recycle bin and its file to the trash?");
     EXPECT_EQ(other->NodeID, 1);
+}
+
+// What the recycle bin holds is left out of a delete: a download that went into the bin while the question
+// was open keeps its file, the others go on.
+TEST_F(TDownloadActionsTest, ADownloadBinnedWhileTheQuestionIsOpenKeepsItsFile)
+{
+    Start();
+    Form->Options()->IAskWhenDelete = true;
+    T3RKRegistry("Kelvane").WriteSetting("DeleteShiftInfo", "1");
+    TDownloadFileData* first = Add("first.zip", dsComplete);
+    TDownloadFileData* second = Add("second.zip", dsComplete);
+    Select({first, second});
+    Hold({VK_CONTROL});
+    const int secondID = second->ID;
+    OnNextModal([this, secondID](QWidget* box) {
+        List().FindByID(secondID)->NodeID = kRecycleBinNodeID;
+        for (QPushButton* button : VisibleButtons(box))
+            if (button->text() == "Yes")
+                button->click();
+    });
+    Action("DeleteAction")->trigger();
+    EXPECT_EQ(first->NodeID, kRecycleBinNodeID);
+    EXPECT_FALSE(QFile::exists(first->TargetPath));
+    EXPECT_TRUE(QFile::exists(second->TargetPath)) << "binned meanwhile: its file stays";
+
+    // In the recycle bin's own view its rows offer neither delete nor properties.
+    Form->CategoryTree()->RebuildCategoryTree(kRecycleBinNodeID);
+    Select({first, second});
+    EXPECT_FALSE(Action("DeleteAction")->isEnabled());
+    EXPECT_FALSE(Action("PropertiesAction")->isEnabled());
 }
 
 TEST_F(TDownloadActionsTest, CtrlAltDeleteDoesNothing)
