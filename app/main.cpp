@@ -19,6 +19,7 @@
 #include "dialogs/download/LinkListWindowsHost.h"
 #include "dialogs/download/ReportF.h"
 #include "dialogs/download/SiteExplorerF.h"
+#include "dialogs/settings/ImpExpF.h"
 #include "dialogs/settings/OptionsF.h"
 #include "dialogs/settings/ProxyList.h"
 #include "dialogs/settings/SplashF.h"
@@ -130,6 +131,11 @@ int main(int argc, char** argv)
             TMainFormOptionsHost host(*form);
             TOptionsForm dialog(host, owner);
             return dialog.Execute(options, page);
+        });
+    mainForm->SetImpExpWindowRunner(
+        [](QWidget* owner, ISettingsTransferHost& host, bool isExport, bool fromOptionsDialog) {
+            TImpExpForm dialog(host, owner);
+            return dialog.Execute(isExport, fromOptionsDialog);
         });
     mainForm->SetSiteExplorerFactory(
         [form = mainForm.get()](ISiteExplorerMainWindow& host) -> std::unique_ptr<ISiteExplorerWindow> {

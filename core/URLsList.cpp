@@ -80,7 +80,7 @@ bool WriteURLsList(const QString& path, const TURLsList& list)
     return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-TURLsList ParseURLsList(const QString& text)
+TURLsList ParseURLsList(const QString& text, const TURLsListProgress& progress)
 {
     TURLsList list;
     const QString open = "<URLsList>";
@@ -96,7 +96,12 @@ TURLsList ParseURLsList(const QString& text)
     // The first stored form of each address, by its trimmed lower-case text.
     QHash<QString, QString> taken;
     qsizetype offset = 0;
+    if (progress && !progress(body.size(), body.size()))
+        return list;
+    qsizetype count = 0;
     for (qsizetype at; (at = Find(body, "<URL>", offset, body.size())) >= 0;) {
+        if (progress && ++count % 100 == 5 && !progress(body.size() - offset, body.size()))
+            return list;
         const qsizetype close = Find(body, "</URL>", offset, body.size());
         const bool whole = close >= at;
         const QString record = whole ? body.mid(at + 5, close - at - 5) : QString();
@@ -122,7 +127,7 @@ TURLsList ParseURLsList(const QString& text)
     return list;
 }
 
-bool ReadURLsList(const QString& path, TURLsList& list)
+bool ReadURLsList(const QString& path, TURLsList& list, const TURLsListProgress& progress)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -133,6 +138,6 @@ bool ReadURLsList(const QString& path, TURLsList& list)
     // Read as lines: whatever ends them, the reader sees CR LF.
     text.replace("\r\n", "\n").replace(u'\r', u'\n').replace("\n", "\r\n");
     QFile::remove(path);
-    list = ParseURLsList(text);
+    list = ParseURLsList(text, progress);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 // The link-list file "urls.xml" through which lists of links reach the caught-links window: plain text in
@@ -38,6 +39,10 @@ bool WriteURLsList(const QString& path, const TURLsList& list);
 // each "<URL>" record's HREF and COMMENT; a record whose address is not a valid link is dropped, and so is
 // an address whose trimmed text was already taken in exactly that form. List-level values come from the
 // text behind the last record only.
-TURLsList ParseURLsList(const QString& text);
+// `progress`, when given, is told the length of the body still to read and of the whole body before the
+// first record and at every hundredth record (the 5th, 105th, ...); when it answers false the reading
+// stops there and the list holds what was read.
+using TURLsListProgress = std::function<bool(qsizetype left, qsizetype total)>;
+TURLsList ParseURLsList(const QString& text, const TURLsListProgress& progress = {});
 // Reads the file; false when it is missing or unreadable. The file is deleted after reading.
-bool ReadURLsList(const QString& path, TURLsList& list);
+bool ReadURLsList(const QString& path, TURLsList& list, const TURLsListProgress& progress = {});

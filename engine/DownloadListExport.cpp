@@ -58,50 +58,55 @@ QString Escaped(const QString& value)
     return value.toHtmlEscaped().replace(QLatin1Char('{'), QStringLiteral("&#123;"));
 }
 
-QString ShortDateTime(const QDateTime& dateTime)
-{
-    return QLocale::system().toString(dateTime, QLocale::ShortFormat);
-}
-
 } // namespace
 
 int ExportAsText(TDownloadFileList& list, const QString& fileName, const QString& selection)
 {
     const bool withDescription = fileName.indexOf(QStringLiteral(".txtd"), 1) > 0;
-    QString text;
-    const auto records = ExportedDownloads(list, selection);
-    for (TDownloadFileData* record : records) {
-        text += record->URL;
+    QStringList lines;
+    for (TDownloadFileData* record : ExportedDownloads(list, selection)) {
+        QString line = record->URL;
         if (withDescription)
-            text += QLatin1Char(';') +
+            line += QLatin1Char(';') +
                     record->Comment.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        text += QStringLiteral("\r\n");
+        lines << line;
     }
     if (!selection.isEmpty())
         list.StartNext(false);
-    return SaveText(fileName, text) ? int(records.size()) : -1;
+    return SaveExportLines(fileName, lines) ? int(lines.size()) : -1;
 }
 
-QString FillHtmlExportRow(QString row, const QString& name, const QString& url, qint64 size,
-                          const QString& category, const QString& savePath, const QString& addDate,
-                          const QString& description)
+bool SaveExportLines(const QString& fileName, const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return SaveText(fileName, text);
+}
+
+QString ExportDateText(const QDateTime& dateTime)
+{
+    return QLocale::system().toString(dateTime, QLocale::ShortFormat);
+}
+
+QString FillHtmlExportRow(QString row, const THtmlExportRow& values)
 {
     // Row values come from servers and users; escaped, they stay text and never become markup.
-    const QString escapedURL = Escaped(url);
-    ReplaceFirst(row, QStringLiteral("{name}"), Escaped(name));
+    const QString escapedURL = Escaped(values.URL);
+    ReplaceFirst(row, QStringLiteral("{name}"), Escaped(values.Name));
     ReplaceFirst(row, QStringLiteral("{url}"), escapedURL);
     ReplaceFirst(row, QStringLiteral("{url}"), escapedURL);
-    ReplaceFirst(row, QStringLiteral("{size}"), QString::number(size));
-    ReplaceFirst(row, QStringLiteral("{category}"), Escaped(category));
-    ReplaceFirst(row, QStringLiteral("{saveto}"), Escaped(savePath));
-    ReplaceFirst(row, QStringLiteral("{add date}"), Escaped(addDate));
-    ReplaceFirst(row, QStringLiteral("{download date}"), QString());
-    ReplaceFirst(row, QStringLiteral("{description}"), Escaped(description));
+    ReplaceFirst(row, QStringLiteral("{size}"), QString::number(values.Size));
+    ReplaceFirst(row, QStringLiteral("{category}"), Escaped(values.Category));
+    ReplaceFirst(row, QStringLiteral("{saveto}"), Escaped(values.SaveTo));
+    ReplaceFirst(row, QStringLiteral("{add date}"), Escaped(values.AddDate));
+    ReplaceFirst(row, QStringLiteral("{download date}"), Escaped(values.DownloadDate));
+    ReplaceFirst(row, QStringLiteral("{description}"), Escaped(values.Description));
     return row;
 }
 
-int ExportAsHtml(TDownloadFileList& list, const QString& fileName, const QString& selection,
-                 const QString& templatePath, const QString& listName)
+int ExportRowsAsHtml(const QString& fileName, const std::vector<THtmlExportRow>& rows,
+                     const QString& templatePath, const QString& listName)
 {
     QFile templateFile(templatePath);
     if (!templateFile.open(QIODevice::ReadOnly))
@@ -112,17 +117,23 @@ int ExportAsHtml(TDownloadFileList& list, const QString& fileName, const QString
     const bool split = start >= 0 && end >= 0;
     const QString row = split ? pageTemplate.mid(start, end + kRowEnd.size() - start) : QString();
     QString page = split ? pageTemplate.left(start) : QString();
-    int count = 0;
-    for (TDownloadFileData* record : ExportedDownloads(list, selection)) {
-        page += FillHtmlExportRow(row, record->GetDisplayName(), record->URL, record->Size,
-                                  record->Node ? record->Node->Name : QString(), record->GetTargetPath(),
-                                  ShortDateTime(DaysToDateTime(record->Date)), record->Comment);
-        ++count;
-    }
+    for (const THtmlExportRow& values : rows)
+        page += FillHtmlExportRow(row, values);
     if (split)
         page += pageTemplate.mid(end + kRowEnd.size());
-    ReplaceFirst(page, QStringLiteral("{Export Date}"), ShortDateTime(QDateTime::currentDateTime()));
+    ReplaceFirst(page, QStringLiteral("{Export Date}"), ExportDateText(QDateTime::currentDateTime()));
     ReplaceFirst(page, QStringLiteral("{List Name}"), Escaped(listName));
-    ReplaceFirst(page, QStringLiteral("{Number Downloads}"), QString::number(count));
-    return SaveText(fileName, page) ? count : -1;
+    ReplaceFirst(page, QStringLiteral("{Number Downloads}"), QString::number(rows.size()));
+    return SaveText(fileName, page) ? int(rows.size()) : -1;
+}
+
+int ExportAsHtml(TDownloadFileList& list, const QString& fileName, const QString& selection,
+                 const QString& templatePath, const QString& listName)
+{
+    std::vector<THtmlExportRow> rows;
+    for (TDownloadFileData* record : ExportedDownloads(list, selection))
+        rows.push_back({record->GetDisplayName(), record->URL, record->Node ? record->Node->Name : QString(),
+                        record->GetTargetPath(), ExportDateText(DaysToDateTime(record->Date)), QString(),
+                        record->Comment, record->Size});
+    return ExportRowsAsHtml(fileName, rows, templatePath, listName);
 }

@@ -11,6 +11,7 @@
 #include "core/ProgrammOptions.h"
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadListExport.h"
+#include "engine/HistoryExport.h"
 #include "engine/LinkParameters.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
@@ -63,11 +64,16 @@ TLinkListActions::TLinkListActions(TMainForm& form, TMainFormLinkLists& lists, T
         "ImportKVFFilesAction", [this](TSender) { ImportKVFFilesExecute(); }, listUsable);
     actions.Add(
         "ExportSelectedAction", [this](TSender) { ExportExecute(true); },
-        [this](QAction& action) { action.setEnabled(!Form.SelectedDownloadIDs().isEmpty()); });
+        [this](QAction& action) {
+            action.setEnabled(Form.IsHistoryShown() ? !Form.SelectedHistoryRecords().isEmpty()
+                                                    : !Form.SelectedDownloadIDs().isEmpty());
+        });
     actions.Add(
         "ExportAllAction", [this](TSender) { ExportExecute(false); },
         [this](QAction& action) {
-            action.setEnabled(Form.DownloadList() && Form.DownloadList()->Count() > 0);
+            action.setEnabled(Form.IsHistoryShown()
+                                  ? !Form.ShownHistoryRecords().isEmpty()
+                                  : Form.DownloadList() && Form.DownloadList()->Count() > 0);
         });
 }
 
@@ -114,19 +120,15 @@ void TLinkListActions::ExportExecute(bool selectedOnly)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("txt");
     const QStringList files = ChooseFiles(dialog);
-    // The list may have changed, or gone, while the dialog was open: the selection is taken now.
-    TDownloadFileList* list = Form.DownloadList();
-    if (files.isEmpty() || !list)
+    if (files.isEmpty())
         return;
     ExportFolderSet = true;
     const QString file = files.first();
-    const QString ids = selectedOnly ? IDText(Form.SelectedDownloadIDs()) : QString();
-    if (selectedOnly && ids.isEmpty())
-        return;
+    const bool html = QFileInfo(file).suffix().toLower().contains("htm");
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int count = QFileInfo(file).suffix().toLower().contains("htm")
-                          ? ExportAsHtml(*list, file, ids, Form.ProgramFolder() + "html.htm", list->FileName)
-                          : ExportAsText(*list, file, ids);
+    // The list or the history rows may have changed while the dialog was open: what to write is taken now.
+    const int count = Form.IsHistoryShown() ? ExportHistory(file, html, selectedOnly)
+                                            : ExportDownloads(file, html, selectedOnly);
     QApplication::restoreOverrideCursor();
     if (count <= 0)
         Form.ShowMessageDialog(mkWarning, Text(lsGeneralMessages, 13053), Text(lsMainForm, 12064), 30, "OK",
@@ -134,4 +136,23 @@ void TLinkListActions::ExportExecute(bool selectedOnly)
     else
         Form.ShowMessageDialog(mkInformation, Text(lsGeneralMessages, 13051),
                                Text(lsMainForm, 12063).replace("%1", QString::number(count)), 30, "OK", "OK");
+}
+
+int TLinkListActions::ExportDownloads(const QString& file, bool html, bool selectedOnly)
+{
+    TDownloadFileList* list = Form.DownloadList();
+    const QString ids = selectedOnly ? IDText(Form.SelectedDownloadIDs()) : QString();
+    if (!list || (selectedOnly && ids.isEmpty()))
+        return 0;
+    return html ? ExportAsHtml(*list, file, ids, Form.ProgramFolder() + "html.htm", list->FileName)
+                : ExportAsText(*list, file, ids);
+}
+
+int TLinkListActions::ExportHistory(const QString& file, bool html, bool selectedOnly)
+{
+    const QList<const THistoryFileData*> records =
+        selectedOnly ? Form.SelectedHistoryRecords() : Form.ShownHistoryRecords();
+    return html ? ExportHistoryAsHtml(records, file, Form.ProgramFolder() + "html.htm",
+                                      Text(lsMainForm, 12110))
+                : ExportHistoryAsText(records, file);
 }

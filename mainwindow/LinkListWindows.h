@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QColor>
+#include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -18,10 +21,20 @@ struct TCaughtRow {
     QString Comment;
 };
 
+// The skin's pictures of the caught-links window: its tiles (0 and 1 the sort arrows, 2 the marked count,
+// 3 the total, 4 and 5 the filter off and on) and the glyphs of its filter button and "more" label.
+struct TCatchURLsPictures {
+    QList<QIcon> Tiles;
+    QIcon FilterGlyph;
+    QIcon MoreGlyph;
+};
+
 // The caught-links window of one list in "urls.xml".
 class ICatchURLsWindow {
 public:
     virtual ~ICatchURLsWindow() = default;
+    // Before Execute: the current skin's pictures.
+    virtual void SetPictures(const TCatchURLsPictures& pictures) = 0;
     // Reads and deletes the file and shows the window modally: 1 OK, 2 Cancel; 2 at once without the file.
     // A countdown above 0 confirms the window by itself after that many seconds.
     virtual int Execute(int source, const QString& path, int countdownSeconds) = 0;
@@ -64,18 +77,65 @@ struct TRunningDownload {
     bool Scheduled = false;
 };
 
+// What the basket paints that the main window and its skin give: the speed graph's picture with its
+// default size, the skin's colours (invalid: the basket's own) and pictures.
+struct TBasketLook {
+    QImage Graph; // null until the graph has drawn
+    QSize GraphSize;
+    QImage Cart; // 21 x 18; null: none
+    QColor TransparentColor, InfoColor, BackgroundColor, NullSpeedColor, HighlightedColor, TextColor,
+        TextShadowColor, ButtonColor;
+    QIcon TopButton, BottomButton; // the speed mode's picture; the start picture
+};
+
+// One paused, failed or queued download of the basket's start menu.
+struct TQueuedDownload {
+    QString Name;
+    qint64 Size = 0;
+    qint64 DownloadedSize = 0;
+    int State = 0; // the state picture's index: 3 downloading, 6 waiting
+    int ID = 0;
+    QIcon Picture;
+};
+
+// What the basket's menus do to one download.
+enum class TBasketCommand {
+    ShowProgress,
+    ToggleProgress,
+    Pause,
+    Delete,
+    Schedule,
+    CopyURL,
+    Properties,
+    StartOrPause
+};
+
 // What the drop basket needs of the main window.
 class IDropBasketHost {
 public:
     virtual ~IDropBasketHost() = default;
+    virtual TBasketLook Look() const = 0;
+    // The start menu's downloads, in the list's order.
+    virtual std::vector<TQueuedDownload> QueueSnapshot() const = 0;
+    // Acts on the download by ID; nothing when it is gone.
+    virtual void RunOnDownload(int id, TBasketCommand command) = 0;
+    // The caption of a main-window action, which the basket's download menu shows for the same command.
+    virtual QString ActionCaption(const QString& action) const = 0;
+    // Right button on the top button: the next speed mode; on the bottom one: stop or start the running
+    // downloads for a while.
+    virtual void NextSpeedMode() = 0;
+    virtual void TemporaryStartStop() = 0;
+    // Alt and the left button on the graph.
+    virtual void AddDownloadAction() = 0;
+    // Adds to the list the first items the basket menu copies (up to the basket's own command), and
+    // the rest to the second.
+    virtual void TrayMenuActions(QList<QAction*>& before, QList<QAction*>& after) = 0;
     // Seconds since the main timer started (the basket's fades count by them).
     virtual int TimerSeconds() const = 0;
     // Dropped text (kind 1) or HTML (kind 2), for the link import of the next timer tick.
     virtual void TakeDroppedText(int kind, const QString& text) = 0;
     // Shows or hides the main window.
     virtual void ShowMinimizeAction() = 0;
-    // The main window's commands the basket's menu offers as well.
-    virtual QList<QAction*> MenuActions() = 0;
     // The user closed the basket.
     virtual void BasketClosed() = 0;
     // The current skin's colours and pictures; a new basket is made after a change of skin.

@@ -14,6 +14,7 @@
 #include "engine/DownloadHTTPFile.h"
 #include "engine/EngineMainWindowServices.h"
 #include "mainwindow/HistoryPeriod.h"
+#include "mainwindow/ImpExpWindow.h"
 #include "mainwindow/MyBaloonHint.h"
 #include "mainwindow/SiteExplorerWindow.h"
 #include "mainwindow/SkinLooks.h"
@@ -214,6 +215,10 @@ public:
     bool ExportSettings(const QString& mask, const QString& folder);
     bool ImportSettings(const QString& mask, const QString& folder);
     QString SettingsTransferError() const { return TransferError; }
+    // The import and export window, installed by the program block; without it its two actions stay off.
+    void SetImpExpWindowRunner(TImpExpWindowRunner runner) { ImpExpWindowRunner = std::move(runner); }
+    // Runs it over this window's transfer; 0 when none is installed or one is open already.
+    int RunImpExpWindow(QWidget* owner, bool isExport, bool fromOptionsDialog);
     TProgrammOptions* Options() const { return OptionsObject.get(); }
     TDownloadFileList* DownloadList() const { return List.get(); }
     // Frees the download list (written first) and opens the list file at `path` in its place; with
@@ -360,6 +365,8 @@ public:
     void SelectHistoryRow(int row);
     // The records of the selected history rows, top to bottom.
     QList<const THistoryFileData*> SelectedHistoryRecords() const;
+    // The records of every history row, top to bottom.
+    QList<const THistoryFileData*> ShownHistoryRecords() const;
     void AddToShownHistory(const QString& path, const QString& url, const QString& comment, qint64 size,
                            double addDate) override;
 
@@ -730,6 +737,9 @@ private:
     QAction* OtherSkinsMenuItem = nullptr;
     QAction* AboutSkinMenuItem = nullptr;
     QObject* ToolBarSkinPainter = nullptr;
+    TImpExpWindowRunner ImpExpWindowRunner;
+    bool ImpExpWindowOpen = false;
+    void RegisterSettingsTransferActions();
     bool OptionsDialogOpen = false;
     void BuildHistoryView(QWidget* parent);
     void BuildHistoryColumnsMenu();

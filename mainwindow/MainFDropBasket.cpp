@@ -10,11 +10,14 @@
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "engine/DownloadFileData.h"
+#include "engine/DownloadFileList.h"
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFLinkHost.h"
 #include "mainwindow/MainFLinkLists.h"
+#include "mainwindow/MainFTray.h"
+#include "mainwindow/MySkin.h"
 #include "mainwindow/TimeSpeedInd.h"
 
 TMainFormDropBasket::TMainFormDropBasket(TMainForm& form, TMainFormLinkLists& lists)
@@ -140,14 +143,152 @@ void TMainFormDropBasket::ShowMinimizeAction()
     TMainFormLinkHost(Form).ShowMinimizeAction();
 }
 
-QList<QAction*> TMainFormDropBasket::MenuActions()
+void TMainFormDropBasket::TrayMenuActions(QList<QAction*>& before, QList<QAction*>& after)
 {
-    QList<QAction*> actions;
+    TMainActionList* list = Form.MainActionList();
+    QList<QAction*>* target = &before;
+    for (const QString& name : TMainFormTray::MenuActions) {
+        QAction* action = list && !name.isEmpty() ? list->Action(name) : nullptr;
+        if (action)
+            *target << action;
+        if (name == QLatin1String("DropIndicatorAction"))
+            target = &after;
+    }
+}
+
+QIcon TMainFormDropBasket::StatePicture(int index) const
+{
+    const TMySkin* skin = Form.Skin();
+    if (skin && index >= 0 && index < skin->Lists.StatesImageList.Count())
+        return skin->Lists.StatesImageList.Icon(index);
+    return {};
+}
+
+TBasketLook TMainFormDropBasket::Look() const
+{
+    TBasketLook look;
+    if (const TTimeSpeedIndicator* graph = Form.SpeedGraph()) {
+        int scale = 0;
+        look.Graph = graph->GetGraph(scale);
+        look.GraphSize = look.Graph.size();
+    }
+    const TMySkin* skin = Form.Skin();
+    if (!skin)
+        return look;
+    look.TransparentColor = skin->TransparentColor;
+    look.InfoColor = skin->IndicatorInfoColor;
+    look.BackgroundColor = skin->BasketBackgroundColor;
+    look.NullSpeedColor = skin->BasketNullSpeedColor;
+    look.HighlightedColor = skin->BasketHighlitedColor;
+    look.TextColor = skin->IndicatorTextColor;
+    look.TextShadowColor = skin->IndicatorTextHighlightColor;
+    look.ButtonColor = skin->BasketBackgroundButtonColor;
+    look.Cart.load(skin->WorkFile("cart_ind.bmp"));
+    // The speed modes' pictures follow picture 24; an older skin has only the one at 19.
+    const int mode = Form.Options() ? Form.Options()->SpeedMode : 0;
+    look.TopButton = StatePicture(skin->Lists.StatesImageList.Count() < 25 ? 19 : 24 + mode);
+    look.BottomButton = StatePicture(18);
+    return look;
+}
+
+std::vector<TQueuedDownload> TMainFormDropBasket::QueueSnapshot() const
+{
+    std::vector<TQueuedDownload> queued;
+    TPausedErrorQueueFileInfoArray snapshot;
+    if (!Form.GetQueueSnapshot(snapshot))
+        return queued;
+    for (int i = 0; i < snapshot.Count && i < int(snapshot.Slots.size()); ++i) {
+        const TPausedErrorQueueFileInfo& slot = snapshot.Slots[i];
+        if (slot.ID == 0)
+            break;
+        queued.push_back(
+            {slot.Name, slot.Size, slot.DownloadedSize, slot.State, slot.ID, StatePicture(slot.State)});
+    }
+    return queued;
+}
+
+bool TMainFormDropBasket::AgreesToDelete()
+{
+    TProgrammOptions* options = Form.Options();
+    if (!options || !options->IAskWhenDelete)
+        return true;
+    bool stopAsking = false;
+    const int answer = Form.ShowMessageDialogWithCheckBox(
+        mkQuestion, Form.InterfaceText(lsGeneralMessages, 13054), Form.InterfaceText(lsUserMessages, 14080),
+        30, "YES NO", "YES", Form.InterfaceText(lsUserMessages, 14082), stopAsking);
+    // The options may have gone with the program while the question was open.
+    if (TProgrammOptions* after = Form.Options())
+        after->IAskWhenDelete = !stopAsking;
+    return answer == mrYes;
+}
+
+void TMainFormDropBasket::RunAction(int id, const QString& action)
+{
+    Form.SelectDownloadIDs({id});
     if (TMainActionList* list = Form.MainActionList())
-        for (const char* name : {"ShowMinimizeAction", "DropIndicatorAction", "ExitAction"})
-            if (QAction* action = list->Action(name))
-                actions << action;
-    return actions;
+        list->Execute(action, TMainActionList::ByUser);
+}
+
+// Every command looks the download up by ID first, and again after a question.
+void TMainFormDropBasket::RunOnDownload(int id, TBasketCommand command)
+{
+    TDownloadFileList* list = Form.DownloadList();
+    TDownloadFileData* record = list ? list->FindByID(id) : nullptr;
+    if (!record)
+        return;
+    const QString ids = QString::number(id) + ' ';
+    switch (command) {
+    case TBasketCommand::ShowProgress:
+    case TBasketCommand::ToggleProgress:
+        record->ShowProgressForm(command == TBasketCommand::ToggleProgress);
+        break;
+    case TBasketCommand::Pause:
+        list->PauseByIDs(ids);
+        break;
+    case TBasketCommand::Delete:
+        if (AgreesToDelete() && (list = Form.DownloadList()) && list->FindByID(id))
+            list->DeleteDownloads(ids, false, false);
+        break;
+    case TBasketCommand::Schedule:
+        list->ToggleSchedule(id);
+        break;
+    case TBasketCommand::CopyURL:
+        RunAction(id, QStringLiteral("CopyURLAction"));
+        break;
+    case TBasketCommand::Properties:
+        RunAction(id, QStringLiteral("PropertiesAction"));
+        break;
+    case TBasketCommand::StartOrPause:
+        if (record->State == dsDownloading || record->State == dsWaiting)
+            list->PauseByIDs(ids);
+        else
+            list->StartDownloads(ids, false, false);
+        break;
+    }
+}
+
+QString TMainFormDropBasket::ActionCaption(const QString& action) const
+{
+    TMainActionList* list = Form.MainActionList();
+    QAction* found = list ? list->Action(action) : nullptr;
+    return found ? found->text() : QString();
+}
+
+void TMainFormDropBasket::NextSpeedMode()
+{
+    Form.SpeedModeToolButtonMouseUp(Qt::RightButton);
+}
+
+void TMainFormDropBasket::TemporaryStartStop()
+{
+    if (TMainActionList* list = Form.MainActionList())
+        list->Execute(QStringLiteral("TemporaryStartStopAction"), TMainActionList::ByUser);
+}
+
+void TMainFormDropBasket::AddDownloadAction()
+{
+    if (TMainActionList* list = Form.MainActionList())
+        list->Execute(QStringLiteral("AddDownloadAction"), TMainActionList::ByUser);
 }
 
 void TMainFormDropBasket::BasketClosed()

@@ -35,9 +35,16 @@ public:
     int TimerSeconds() const override;
     void TakeDroppedText(int kind, const QString& text) override;
     void ShowMinimizeAction() override;
-    QList<QAction*> MenuActions() override;
     void BasketClosed() override;
     TDropBasketLook SkinLook() const override;
+    TBasketLook Look() const override;
+    std::vector<TQueuedDownload> QueueSnapshot() const override;
+    void RunOnDownload(int id, TBasketCommand command) override;
+    QString ActionCaption(const QString& action) const override;
+    void NextSpeedMode() override;
+    void TemporaryStartStop() override;
+    void AddDownloadAction() override;
+    void TrayMenuActions(QList<QAction*>& before, QList<QAction*>& after) override;
 
 private:
     void Create();
@@ -45,6 +52,11 @@ private:
     void Free();
 
     ILinkListWindows* Windows() const;
+    // The basket's delete: asks first when the options say so; false when the user said no.
+    bool AgreesToDelete();
+    // Runs a main-window command on this download alone.
+    void RunAction(int id, const QString& action);
+    QIcon StatePicture(int index) const;
 
     TMainForm& Form;
     TMainFormLinkLists& Lists;

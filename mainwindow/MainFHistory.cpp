@@ -390,6 +390,16 @@ QList<const THistoryFileData*> TMainForm::SelectedHistoryRecords() const
     return records;
 }
 
+QList<const THistoryFileData*> TMainForm::ShownHistoryRecords() const
+{
+    QList<const THistoryFileData*> records;
+    const int rows = IsHistoryShown() && HistoryModel ? HistoryModel->rowCount() : 0;
+    for (int row = 0; row < rows; ++row)
+        if (const THistoryFileData* record = HistoryModel->RecordAt(row))
+            records << record;
+    return records;
+}
+
 int TMainForm::FindNextHistoryMatch() const
 {
     const int rows = HistoryModel ? HistoryModel->rowCount() : 0;

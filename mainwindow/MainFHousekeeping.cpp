@@ -72,6 +72,7 @@ void TMainForm::RegisterHousekeepingActions()
     ActionList->Add(
         QStringLiteral("OptionsAction"), [this](TMainActionList::TSender) { ShowOptionsDialog(this, -1); },
         [this](QAction& action) { action.setEnabled(bool(OptionsDialogRunner) && !OptionsDialogOpen); });
+    RegisterSettingsTransferActions();
 }
 
 void TMainForm::EndSession()

@@ -16,6 +16,7 @@
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFDropBasket.h"
+#include "mainwindow/MySkin.h"
 
 Q_LOGGING_CATEGORY(lcLinkLists, "kelvane.linklists")
 
@@ -55,22 +56,45 @@ void TMainFormLinkLists::AddingURLsAction()
 {
     const int source = CatchSource;
     const int countdown = std::exchange(CatchCountdownSeconds, 0);
-    if (!Windows) {
+    std::unique_ptr<ICatchURLsWindow> window;
+    if (Windows)
+        window = Windows->CreateCatchURLsWindow(&Form, [this](const QString& text) {
+            if (TLinkIntake* intake = Form.LinkIntake())
+                intake->LastClipboardURL = text;
+        });
+    if (!window) {
         qCDebug(lcLinkLists) << "no caught-links window for the list of kind" << source;
-    } else if (std::unique_ptr<ICatchURLsWindow> window =
-                   Windows->CreateCatchURLsWindow(&Form,
-                                                  [this](const QString& text) {
-                                                      if (TLinkIntake* intake = Form.LinkIntake())
-                                                          intake->LastClipboardURL = text;
-                                                  });
-               window->Execute(source, URLsListPath(), countdown) == 1 && !Exiting && Form.DownloadList()) {
-        CatchConfirmedByTimer = window->ConfirmedByTimer();
-        AddMarkedLinks(*window);
-        CatchConfirmedByTimer = false;
+    } else {
+        window->SetPictures(CatchURLsPictures());
+        if (window->Execute(source, URLsListPath(), countdown) == 1 && !Exiting && Form.DownloadList()) {
+            CatchConfirmedByTimer = window->ConfirmedByTimer();
+            AddMarkedLinks(*window);
+            CatchConfirmedByTimer = false;
+        }
     }
     CatchSource = 0;
     if (T3RKRegistry* store = Form.Registry())
         store->WriteSetting("UseAutoGetDescriptionFromIE", "1");
+}
+
+TCatchURLsPictures TMainFormLinkLists::CatchURLsPictures() const
+{
+    TCatchURLsPictures pictures;
+    const TMySkin* skin = Form.Skin();
+    if (!skin)
+        return pictures;
+    TImageList tiles;
+    tiles.Masked = true;
+    if (LoadImageListFromFile(tiles, skin->WorkFile("catch.bmp"), skin->TransparentColor, false))
+        for (int i = 0; i < tiles.Count(); ++i)
+            pictures.Tiles << tiles.Icon(i);
+    const TImageList& buttons = skin->Lists.ButtonsImageList;
+    const int more = buttons.Count() > 40 ? 40 : 14;
+    if (buttons.Count() > 18)
+        pictures.FilterGlyph = buttons.Icon(18);
+    if (buttons.Count() > more)
+        pictures.MoreGlyph = buttons.Icon(more);
+    return pictures;
 }
 
 void TMainFormLinkLists::AddMarkedLinks(ICatchURLsWindow& window)

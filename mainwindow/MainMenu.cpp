@@ -20,7 +20,7 @@ const TMenuEntry MenuTable[] = {
      11020,
      {"AddDownloadAction", "AddGroupAction", "", "NewDListAction", "LoadListAction", "SaveListAsAction", "",
       "ExportSelectedAction", "ExportAllAction", "ImportAction", "ImportKVFFilesAction", "",
-      "DropIndicatorAction", "ShowMinimizeAction", "ExitAction"}},
+      "ExportDataAction", "ImportDataAction", "", "DropIndicatorAction", "ShowMinimizeAction", "ExitAction"}},
     {"DownloadMenuItem",
      11270,
      {"StartAction", "PauseAction", "DeleteAction", "DeleteWithFileAction", "SheduleFileAction", "",

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -189,7 +191,7 @@ void TCatchURLsForm::CreateControls()
     connect(FilterSpeedButton, &QToolButton::clicked, this, [this] {
         if (EditFilter && EditFilter(Source, Filter)) {
             ApplyFilterMarks();
-            StatusPanels[3]->setText(Filter.Mode != 0 ? Text(8, 30942) : Text(8, 30943));
+            ShowFilterState();
         }
     });
     OkSpeedButton = Named(new QPushButton(this), "OkSpeedButton");
@@ -202,10 +204,18 @@ void TCatchURLsForm::CreateControls()
     AdditionalLabel->setTextFormat(Qt::RichText);
     connect(AdditionalLabel, &QLabel::linkActivated, this,
             [this] { PopupMenu->popup(AdditionalLabel->mapToGlobal(AdditionalLabel->rect().bottomLeft())); });
+    AdditionalImage = Named(new QLabel(this), "AdditionalImage");
+    AdditionalImage->installEventFilter(this);
 
     auto* statusBar = Named(new QStatusBar(this), "StatusBar");
     statusBar->setSizeGripEnabled(false);
     for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            StatusImages[i] = new QLabel(this);
+            StatusImages[i]->setObjectName(QString("StatusImage%1").arg(i));
+            StatusImages[i]->hide();
+            statusBar->addWidget(StatusImages[i]);
+        }
         StatusPanels[i] = new QLabel(this);
         StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
         statusBar->addWidget(StatusPanels[i], i == 0 ? 1 : 0);
@@ -219,6 +229,7 @@ void TCatchURLsForm::CreateControls()
     buttons->addWidget(FilterSpeedButton);
     buttons->addStretch();
     buttons->addWidget(NoteLabel);
+    buttons->addWidget(AdditionalImage);
     buttons->addWidget(AdditionalLabel);
     buttons->addSpacing(10);
     buttons->addWidget(OkSpeedButton);
@@ -250,7 +261,7 @@ void TCatchURLsForm::ApplyLanguageTexts()
     AsMirrorsCheckBox->setText(Text(8, 30931));
     AdditionalLabel->setText("<a href=\"more\">" + Text(3, 13086).toHtmlEscaped() + "</a>");
     StatusPanels[0]->setToolTip(Text(8, 30911));
-    StatusPanels[3]->setText(Filter.Mode != 0 ? Text(8, 30942) : Text(8, 30943));
+    ShowFilterState();
 }
 
 void TCatchURLsForm::AddRow(const TCaughtLink& link, bool marked)
@@ -273,10 +284,76 @@ void TCatchURLsForm::AddRow(const TCaughtLink& link, bool marked)
         item->setIcon(MarkColumn, Icons[extension]);
 }
 
+void TCatchURLsForm::SetPictures(const TCatchURLsPictures& pictures)
+{
+    Pictures = pictures;
+    FilterSpeedButton->setIcon(Pictures.FilterGlyph);
+    FilterSpeedButton->setToolButtonStyle(Pictures.FilterGlyph.isNull() ? Qt::ToolButtonTextOnly
+                                                                        : Qt::ToolButtonTextBesideIcon);
+    AdditionalImage->setPixmap(Pictures.MoreGlyph.pixmap(16, 16));
+    AdditionalImage->setVisible(!Pictures.MoreGlyph.isNull());
+    for (int panel = 1; panel < 3; ++panel) {
+        const int tile = panel + 1;
+        StatusImages[panel]->setVisible(tile < Pictures.Tiles.size());
+        if (tile < Pictures.Tiles.size())
+            StatusImages[panel]->setPixmap(Pictures.Tiles[tile].pixmap(16, 16));
+    }
+    ShowFilterState();
+    ShowSortImages();
+}
+
+void TCatchURLsForm::ShowFilterState()
+{
+    StatusPanels[3]->setToolTip(Filter.Mode != 0 ? Text(8, 30942) : Text(8, 30943));
+    const int tile = Filter.Mode != 0 ? 5 : 4;
+    const bool pictured = tile < Pictures.Tiles.size();
+    StatusImages[3]->setVisible(pictured);
+    if (pictured)
+        StatusImages[3]->setPixmap(Pictures.Tiles[tile].pixmap(16, 16));
+    // Without the picture the panel says it in words.
+    StatusPanels[3]->setText(pictured ? QString() : StatusPanels[3]->toolTip());
+}
+
+void TCatchURLsForm::ShowSortImages()
+{
+    const bool pictured = Pictures.Tiles.size() > 1;
+    ListView->header()->setSortIndicatorShown(!pictured && SortColumn != 0);
+    if (!pictured)
+        return;
+    for (int column = 0; column < ListView->columnCount(); ++column)
+        ListView->headerItem()->setIcon(
+            column, qAbs(SortColumn) == column + 1 ? Pictures.Tiles[SortColumn > 0 ? 0 : 1] : QIcon());
+}
+
+bool TCatchURLsForm::ReadList(const QString& path, TURLsList& list)
+{
+    // The event loop runs while a long list is read: anything, even the end of this window, may happen.
+    QPointer<TCatchURLsForm> self(this);
+    QProgressDialog progress(Text(4, 14301), QString(), 0, 1);
+    progress.setObjectName("ProgressForm");
+    progress.setWindowTitle(Text(4, 14300));
+    progress.setWindowFlags(progress.windowFlags() | Qt::WindowStaysOnTopHint);
+    progress.setCancelButton(nullptr);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool read = ReadURLsList(path, list, [&](qsizetype left, qsizetype total) {
+        const int scale = total > INT_MAX ? int(total / INT_MAX) + 1 : 1;
+        progress.setMaximum(int(total / scale));
+        progress.setValue(int((total - left) / scale)); // the bar counts the text still to read down
+        if (!progress.isVisible())
+            progress.show();
+        QApplication::processEvents();
+        return !self.isNull();
+    });
+    QApplication::restoreOverrideCursor();
+    return read && !self.isNull();
+}
+
 int TCatchURLsForm::Execute(int source, const QString& path)
 {
     TURLsList list;
-    if (!ReadURLsList(path, list))
+    if (!ReadList(path, list))
         return 2;
     Fill(source, std::move(list));
     return exec();
@@ -381,9 +458,9 @@ void TCatchURLsForm::SetMarks(const QList<QTreeWidgetItem*>& items, bool mark)
 void TCatchURLsForm::SortByColumn(int column)
 {
     SortColumn = qAbs(SortColumn) == column + 1 ? -SortColumn : column + 1;
-    ListView->header()->setSortIndicatorShown(true);
     ListView->sortItems(column, SortColumn > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
     ListView->setSortingEnabled(false);
+    ShowSortImages();
 }
 
 void TCatchURLsForm::UpdateActions()
@@ -470,6 +547,10 @@ void TCatchURLsForm::keyPressEvent(QKeyEvent* event)
 // Space in the list toggles every selected row: the list itself toggles the current one.
 bool TCatchURLsForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == AdditionalImage && event->type() == QEvent::MouseButtonRelease) {
+        PopupMenu->popup(AdditionalLabel->mapToGlobal(AdditionalLabel->rect().bottomLeft()));
+        return true;
+    }
     if (watched == ListView && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
         QList<QTreeWidgetItem*> others = ListView->selectedItems();

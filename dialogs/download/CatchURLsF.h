@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/URLsList.h"
+#include "mainwindow/LinkListWindows.h"
 
 class QAction;
 class QCheckBox;
@@ -60,6 +61,9 @@ public:
     // button stays disabled.
     std::function<bool(int source, TCatchFilter& filter)> EditFilter;
 
+    // The skin's pictures; without them the platform's sort arrows show and the panels have no images.
+    void SetPictures(const TCatchURLsPictures& pictures);
+
     void ApplyFilterMarks();
     void MarkSameExtension(const QString& extension, bool mark);
     // Sorts by a column as a header click does: the same column again reverses.
@@ -77,6 +81,11 @@ private:
     // The client size the window had when it last closed (CFCWidth, CFCHeight), when it is sensible.
     void RestoreSize();
     void ApplyLanguageTexts();
+    // Reads the file, with a progress window and the event loop running now and then for a long list.
+    // False when it could not be read, or when the window was destroyed meanwhile.
+    bool ReadList(const QString& path, TURLsList& list);
+    void ShowSortImages();
+    void ShowFilterState();
     void AddRow(const TCaughtLink& link, bool marked);
     void SetMarks(const QList<QTreeWidgetItem*>& items, bool mark);
     void UpdateActions();
@@ -85,6 +94,7 @@ private:
     void CopyURLs();
 
     TCatchFilter Filter;
+    TCatchURLsPictures Pictures;
     QHash<QString, QPixmap> Icons; // by extension: one look-up per kind of file
     int Source = 0;
     // The title's text id and the address it names, kept so a language change can retitle the window.
@@ -100,7 +110,9 @@ private:
     QPushButton* CancelSpeedButton = nullptr;
     QLabel* NoteLabel = nullptr;
     QLabel* AdditionalLabel = nullptr;
+    QLabel* AdditionalImage = nullptr;
     QLabel* StatusPanels[4] = {};
+    QLabel* StatusImages[4] = {}; // beside panels 1 to 3
     QTimer* Timer = nullptr;
     QMenu* PopupMenu = nullptr;
     QAction* MarkAction = nullptr;

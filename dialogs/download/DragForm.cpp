@@ -40,6 +40,11 @@ const QColor TextColor(Qt::white);
 const QColor TextShadowColor(Qt::black);
 const QColor ButtonColor(0xd0, 0xd0, 0xd0);
 
+QColor Or(const QColor& skin, const QColor& own)
+{
+    return skin.isValid() ? skin : own;
+}
+
 QString Text(int section, int id)
 {
     return Language() ? Language()->GetText(section, id) : QString();
@@ -233,11 +238,97 @@ void TLinkDragDropForm::BuildMenus()
         });
     }
     connect(BasketPopupMenu, &QMenu::aboutToShow, this, [this] {
+        QList<QAction*> before, after;
+        Host.TrayMenuActions(before, after);
         BasketPopupMenu->clear();
-        BasketPopupMenu->addActions(Host.MenuActions());
+        BasketPopupMenu->addActions(before);
         BasketPopupMenu->addSeparator();
         BasketPopupMenu->addMenu(OptionsMenu);
+        BasketPopupMenu->addSeparator();
+        BasketPopupMenu->addActions(after);
     });
+    BuildDownloadMenu();
+    StartDownloadsPopupMenu = new QMenu(this);
+    StartDownloadsPopupMenu->setObjectName("StartDownloadsPopupMenu");
+    connect(StartDownloadsPopupMenu, &QMenu::aboutToShow, this, &TLinkDragDropForm::FillStartMenu);
+}
+
+void TLinkDragDropForm::BuildDownloadMenu()
+{
+    DownloadPopupMenu = new QMenu(this);
+    DownloadPopupMenu->setObjectName("DownloadPopupMenu");
+    const auto item = [this](const char* name, const char* action, TBasketCommand command) {
+        QAction* added = DownloadPopupMenu->addAction(QString());
+        added->setObjectName(name);
+        if (action)
+            CaptionedItems.append({added, QString::fromLatin1(action)});
+        connect(added, &QAction::triggered, this, [this, command] {
+            // The menu's download, by ID: it may have finished or gone while the menu was open.
+            Host.RunOnDownload(DownloadPopupMenu->property("DownloadID").toInt(), command);
+        });
+        return added;
+    };
+    DownloadNameMenuItem = item("DownloadNameMenuItem", nullptr, TBasketCommand::ShowProgress);
+    DownloadPopupMenu->addSeparator();
+    item("PauseMenuItem", "PauseAction", TBasketCommand::Pause);
+    item("DeleteMenuItem", "DeleteAction", TBasketCommand::Delete);
+    SheduleMenuItem = item("SheduleMenuItem", "SheduleFileAction", TBasketCommand::Schedule);
+    SheduleMenuItem->setCheckable(true);
+    DownloadPopupMenu->addSeparator();
+    item("CopyURLMenuItem", "CopyURLAction", TBasketCommand::CopyURL);
+    item("PropertiesMenuItem", "PropertiesAction", TBasketCommand::Properties);
+}
+
+bool TLinkDragDropForm::PrepareDownloadMenu(int line)
+{
+    if (line < 0 || line >= int(Running.size()))
+        return false;
+    const TRunningDownload& d = Running[line];
+    DownloadPopupMenu->setProperty("DownloadID", d.ID);
+    DownloadNameMenuItem->setText(QString::number(line + 1) + ". " + d.Name + " - " +
+                                  QString::number(Percent(d)) + "%");
+    SheduleMenuItem->setChecked(d.Scheduled);
+    for (const auto& [menuItem, action] : CaptionedItems)
+        menuItem->setText(Host.ActionCaption(action));
+    if (FirstHint) {
+        FirstHint = false;
+        Write("ShowCUPHint", "No");
+    }
+    return true;
+}
+
+// Paused, failed and queued downloads, newest at the top unless new ones go to the end of the list.
+void TLinkDragDropForm::FillStartMenu()
+{
+    StartDownloadsPopupMenu->clear();
+    QAction* header = StartDownloadsPopupMenu->addAction(Text(lsOtherForms, 31216));
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    StartDownloadsPopupMenu->setDefaultAction(header);
+    QAction* separator = StartDownloadsPopupMenu->addSeparator();
+    const TProgrammOptions* options = ProgrammOptions();
+    const bool append = options && options->IAddItemToBegin;
+    QAction* below = nullptr;
+    for (const TQueuedDownload& d : Host.QueueSnapshot()) {
+        const int percent = d.Size > 0 ? int(double(d.DownloadedSize) / double(d.Size) * 100) : 0;
+        QString caption = d.Name + " - " + QString::number(percent) + "%";
+        if (d.Size > 0)
+            caption += " " + SizeWord + " " + Amount(d.Size, 2);
+        auto* action = new QAction(d.Picture, caption, StartDownloadsPopupMenu);
+        const int id = d.ID;
+        connect(action, &QAction::triggered, this,
+                [this, id] { Host.RunOnDownload(id, TBasketCommand::StartOrPause); });
+        if (append) {
+            StartDownloadsPopupMenu->addAction(action);
+        } else {
+            // Each one goes right below the separator.
+            const QList<QAction*> items = StartDownloadsPopupMenu->actions();
+            below =
+                items.indexOf(separator) + 1 < items.size() ? items[items.indexOf(separator) + 1] : nullptr;
+            StartDownloadsPopupMenu->insertAction(below, action);
+        }
+    }
 }
 
 void TLinkDragDropForm::ApplyLanguageTexts()
@@ -338,76 +429,129 @@ QString TLinkDragDropForm::LineHint(int line) const
 
 void TLinkDragDropForm::paintEvent(QPaintEvent*)
 {
+    const TBasketLook look = Host.Look();
     QPainter painter(this);
     painter.fillRect(rect(), palette().button());
-    PaintGraph(painter);
+    PaintGraph(painter, look);
     if (ButtonsWidthValue > 0)
-        PaintButtons(painter);
-    PaintLines(painter);
+        PaintButtons(painter, look);
+    PaintLines(painter, look);
 }
 
-void TLinkDragDropForm::PaintGraph(QPainter& painter)
+void TLinkDragDropForm::PaintGraph(QPainter& painter, const TBasketLook& look)
 {
     const int graphWidth = width() - ButtonsWidthValue;
-    painter.fillRect(0, 0, graphWidth, GraphHeightValue, BackgroundColor);
+    painter.fillRect(0, 0, graphWidth, GraphHeightValue, Or(look.BackgroundColor, BackgroundColor));
+    if (!look.Graph.isNull()) {
+        if (!look.Cart.isNull())
+            painter.drawImage(QPoint(width() - 24 - ButtonsWidthValue, 11), look.Cart);
+        // The graph's own background colour is see-through, so the cart shows behind it.
+        QImage graph = look.Graph.convertToFormat(QImage::Format_ARGB32);
+        if (look.TransparentColor.isValid())
+            for (int y = 0; y < graph.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(graph.scanLine(y));
+                for (int x = 0; x < graph.width(); ++x)
+                    if ((line[x] & RGB_MASK) == (look.TransparentColor.rgb() & RGB_MASK))
+                        line[x] = 0;
+            }
+        // A basket narrower than the graph shows the graph's newest part rather than all of it squeezed.
+        if (width() < DefaultWidth)
+            graph = graph.copy(0, 0, graphWidth, graph.height());
+        painter.drawImage(QRect(0, 0, graphWidth, GraphHeightValue), graph);
+    }
     QFont font("Tahoma");
     font.setPixelSize(11);
     painter.setFont(font);
     const QString scale = " " + QString::number(Scale / 1024) + " KB/s ";
     const int x = graphWidth - painter.fontMetrics().horizontalAdvance(scale) + 3;
     const int baseline = 1 + painter.fontMetrics().ascent();
-    painter.setPen(TextShadowColor);
+    painter.setPen(Or(look.TextShadowColor, TextShadowColor));
     painter.drawText(x, baseline, scale);
-    painter.setPen(TextColor);
+    painter.setPen(Or(look.TextColor, TextColor));
     painter.drawText(x - 1, baseline - 1, scale);
 }
 
-void TLinkDragDropForm::PaintButtons(QPainter& painter)
+void TLinkDragDropForm::PaintButtons(QPainter& painter, const TBasketLook& look)
 {
     const int h = int(std::lrint(GraphHeightValue / 2.0));
     const int left = width() - ButtonsWidthValue;
-    const QIcon icons[2] = {style()->standardIcon(QStyle::SP_ArrowUp),
-                            style()->standardIcon(QStyle::SP_MediaPlay)};
+    const QIcon icons[2] = {
+        look.TopButton.isNull() ? style()->standardIcon(QStyle::SP_ArrowUp) : look.TopButton,
+        look.BottomButton.isNull() ? style()->standardIcon(QStyle::SP_MediaPlay) : look.BottomButton};
     for (int i = 0; i < 2; ++i) {
         painter.fillRect(left + 1, h * i, ButtonsWidthValue - 1, h,
-                         HoveredButton == i ? HighlightedColor : palette().button().color());
+                         HoveredButton == i ? Or(look.HighlightedColor, HighlightedColor)
+                                            : palette().button().color());
         painter.fillRect(QRect(QPoint(left + 2, h * i + 1), QPoint(width() - 1, h * (i + 1) - 1)),
-                         ButtonColor);
+                         Or(look.ButtonColor, ButtonColor));
         icons[i].paint(&painter, left + 3, int(std::lrint(h * (i + 0.5))) - 6, 12, 12);
     }
 }
 
-void TLinkDragDropForm::PaintLines(QPainter& painter)
+void TLinkDragDropForm::PaintLines(QPainter& painter, const TBasketLook& look)
 {
     for (int i = 0; i < Lines && i < int(Running.size()); ++i) {
         const TRunningDownload& d = Running[i];
         const int c = GraphHeightValue + LineHeight * i;
         painter.fillRect(0, c + 1, width(), LineHeight,
-                         HoveredLine == i ? HighlightedColor : palette().button().color());
-        painter.fillRect(QRect(QPoint(1, c + 2), QPoint(width() - 1, c + 6)), BackgroundColor);
+                         HoveredLine == i ? Or(look.HighlightedColor, HighlightedColor)
+                                          : palette().button().color());
+        painter.fillRect(QRect(QPoint(1, c + 2), QPoint(width() - 1, c + 6)),
+                         Or(look.BackgroundColor, BackgroundColor));
         int length = d.Size > 0 ? int(double(d.DownloadedSize) / double(d.Size) * (width() - 2)) + 1 : 3;
         length = qMax(length, 3);
         painter.fillRect(QRect(QPoint(1, c + 2), QPoint(length, c + 6)),
-                         d.Speed < 1 ? NullSpeedColor : InfoColor);
+                         d.Speed < 1 ? Or(look.NullSpeedColor, NullSpeedColor)
+                                     : Or(look.InfoColor, InfoColor));
     }
+}
+
+int TLinkDragDropForm::ButtonAt(const QPoint& at) const
+{
+    if (ButtonsWidthValue == 0 || at.x() < width() - ButtonsWidthValue || at.y() < 0 ||
+        at.y() >= GraphHeightValue)
+        return -1;
+    return qMin(1, at.y() / qMax(1, GraphHeightValue / 2));
 }
 
 void TLinkDragDropForm::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    const bool topButton =
-        ButtonsWidthValue > 0 && at.x() >= width() - ButtonsWidthValue && at.y() < GraphHeightValue / 2;
-    if (topButton && event->button() == Qt::LeftButton) {
-        BasketPopupMenu->popup(event->globalPosition().toPoint());
-        return;
-    }
-    if (!InGraph(at))
-        return QWidget::mousePressEvent(event);
-    if (event->button() == Qt::RightButton) {
-        BasketPopupMenu->popup(event->globalPosition().toPoint());
+    const QPoint global = event->globalPosition().toPoint();
+    const int button = ButtonAt(at);
+    const int line = LineAt(at);
+    if (event->button() == Qt::LeftButton && button >= 0) {
+        (button == 0 ? BasketPopupMenu : StartDownloadsPopupMenu)->popup(global);
+    } else if (event->button() == Qt::LeftButton && line >= 0) {
+        if (line < int(Running.size()))
+            Host.RunOnDownload(Running[line].ID, TBasketCommand::ToggleProgress);
+    } else if (event->button() == Qt::RightButton && line >= 0) {
+        if (PrepareDownloadMenu(line))
+            DownloadPopupMenu->popup(global);
+        else
+            BasketPopupMenu->popup(global);
+    } else if (!InGraph(at)) {
+        QWidget::mousePressEvent(event);
+    } else if (event->button() == Qt::RightButton) {
+        BasketPopupMenu->popup(global);
+    } else if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::AltModifier)) {
+        Host.AddDownloadAction();
     } else if (event->button() == Qt::LeftButton && windowHandle()) {
         windowHandle()->startSystemMove();
     }
+}
+
+void TLinkDragDropForm::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int button = event->button() == Qt::RightButton ? ButtonAt(event->position().toPoint()) : -1;
+    if (button == 0)
+        Host.NextSpeedMode();
+    else if (button == 1)
+        Host.TemporaryStartStop();
+    if (button >= 0)
+        update();
+    else
+        QWidget::mouseReleaseEvent(event);
 }
 
 void TLinkDragDropForm::mouseDoubleClickEvent(QMouseEvent* event)
@@ -422,11 +566,7 @@ void TLinkDragDropForm::mouseMoveEvent(QMouseEvent* event)
     if (InGraph(at))
         FadeIn();
     const int line = LineAt(at);
-    const int h = qMax(1, GraphHeightValue / 2);
-    const int button = line < 0 && ButtonsWidthValue > 0 && at.x() >= width() - ButtonsWidthValue &&
-                               at.y() < GraphHeightValue
-                           ? at.y() / h
-                           : -1;
+    const int button = line < 0 ? ButtonAt(at) : -1;
     if (line != HoveredLine || button != HoveredButton) {
         HoveredLine = line;
         HoveredButton = button;
@@ -434,8 +574,9 @@ void TLinkDragDropForm::mouseMoveEvent(QMouseEvent* event)
     }
     if (line >= 0)
         QToolTip::showText(event->globalPosition().toPoint(), LineHint(line), this);
-    else if (button == 0)
-        QToolTip::showText(event->globalPosition().toPoint(), Text(lsOtherForms, 31214), this);
+    else if (button >= 0)
+        QToolTip::showText(event->globalPosition().toPoint(), Text(lsOtherForms, button == 0 ? 31214 : 31215),
+                           this);
     else
         QToolTip::hideText();
 }

@@ -44,12 +44,18 @@ public:
     int ButtonsWidth() const { return ButtonsWidthValue; }
 
     QMenu* BasketPopupMenu = nullptr;
+    QMenu* DownloadPopupMenu = nullptr;
+    QMenu* StartDownloadsPopupMenu = nullptr;
+    // Fills the download menu for a line (0 the first); false when there is no such line.
+    bool PrepareDownloadMenu(int line);
+    void FillStartMenu();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -57,12 +63,16 @@ private:
     void RestorePlacement();
     void StorePlacement();
     void BuildMenus();
+    void BuildDownloadMenu();
+    // The button column's button at this point above the lines: 0 top, 1 bottom, -1 none.
+    int ButtonAt(const QPoint& at) const;
+    QImage GraphPicture() const;
     void Dropped(const TDragDropInfo& info);
     bool InGraph(const QPoint& at) const;
     void Fade(int target);
-    void PaintGraph(class QPainter& painter);
-    void PaintButtons(QPainter& painter);
-    void PaintLines(QPainter& painter);
+    void PaintGraph(class QPainter& painter, const TBasketLook& look);
+    void PaintButtons(QPainter& painter, const TBasketLook& look);
+    void PaintLines(QPainter& painter, const TBasketLook& look);
 
     IDropBasketHost& Host;
     std::unique_ptr<TLinkDropTarget> DropTarget;
@@ -88,4 +98,7 @@ private:
     QAction* ShowBMenuItem = nullptr;
     QAction* NormalizeSizeMenuItem = nullptr;
     QMenu* TranslucentMenuItem = nullptr;
+    QAction* DownloadNameMenuItem = nullptr;
+    QAction* SheduleMenuItem = nullptr;
+    QList<QPair<QAction*, QString>> CaptionedItems; // download-menu items and the action they are named by
 };

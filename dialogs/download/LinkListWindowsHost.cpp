@@ -34,9 +34,11 @@ public:
     }
     ~TCatchURLsWindow() override { delete Form.data(); }
 
+    void SetPictures(const TCatchURLsPictures& pictures) override { Pictures = pictures; }
     int Execute(int source, const QString& path, int countdownSeconds) override
     {
         Form = new TCatchURLsForm(Parent, FilterOf(source));
+        Form->SetPictures(Pictures);
         Form->CountdownSeconds = countdownSeconds;
         Form->IgnoreClipboardText = IgnoreClipboardText;
         Form->EditFilter = [this](int kind, TCatchFilter& filter) {
@@ -66,6 +68,7 @@ private:
     QWidget* Parent;
     std::function<void(const QString&)> IgnoreClipboardText;
     QPointer<TCatchURLsForm> Form;
+    TCatchURLsPictures Pictures;
 };
 
 // A batch confirmed by the countdown adds without showing the window. The two hosts outlive every

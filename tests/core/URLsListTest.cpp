@@ -153,3 +153,29 @@ TEST(URLsList, FileIsOwnerOnlyReadBackAndDeletedAfterReading)
     EXPECT_TRUE(back.FromText);
     EXPECT_FALSE(ReadURLsList(path, back));
 }
+
+TEST(URLsList, ProgressIsToldTheTextLeftAtTheFifthRecordOfEachHundredAndCanStop)
+{
+    QString inner;
+    for (int i = 0; i < 210; ++i)
+        inner += Record("http://a.example/" + QString::number(i));
+    const QString text = Body(inner);
+    QList<qsizetype> left;
+    qsizetype whole = 0;
+    const TURLsList list = ParseURLsList(text, [&](qsizetype rest, qsizetype total) {
+        left << rest;
+        whole = total;
+        return true;
+    });
+    EXPECT_EQ(list.Links.size(), 210u);
+    const qsizetype record = Record("http://a.example/100").size();
+    ASSERT_EQ(left.size(), 4); // before the first record, then at records 5, 105 and 205
+    EXPECT_EQ(left[0], whole);
+    EXPECT_GT(left[1], left[2]);
+    EXPECT_NEAR(double(left[1] - left[2]), double(100 * record), double(100 * 3));
+    EXPECT_LE(left[3], 6 * record); // records 205 to 210 are left
+
+    int calls = 0;
+    const TURLsList stopped = ParseURLsList(text, [&](qsizetype, qsizetype) { return ++calls < 2; });
+    EXPECT_EQ(stopped.Links.size(), 4u); // stopped before the fifth record
+}

@@ -1,9 +1,11 @@
 #include "dialogs/download/CatchURLsF.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -139,6 +141,54 @@ TEST_F(CatchURLsFTest, ExecuteReadsAndDeletesTheFileAndCountsDown)
     EXPECT_TRUE(form.ConfirmedByTimer);
     EXPECT_EQ(captions, (QStringList{"OK 3", "OK 2", "OK 1", "OK 1"})); // the tick after 1 confirms
     EXPECT_EQ(form.Rows().size(), 2u);
+}
+
+TEST_F(CatchURLsFTest, ALongListShowsItsProgressAndTheSkinsPicturesShow)
+{
+    TURLsList list;
+    for (int i = 0; i < 300; ++i)
+        list.Links.push_back({"http://h.example/" + QString::number(i) + ".zip", ""});
+    ASSERT_TRUE(WriteURLsList(URLsListPath(), list));
+    TCatchURLsPictures pictures;
+    for (const QColor color : {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::gray, Qt::cyan}) {
+        QPixmap tile(16, 16);
+        tile.fill(color);
+        pictures.Tiles << QIcon(tile);
+    }
+    pictures.FilterGlyph = pictures.Tiles[5];
+    pictures.MoreGlyph = pictures.Tiles[2];
+    TCatchURLsForm form(nullptr, ZipFilter);
+    form.SetPictures(pictures);
+    QString progressTitle;
+    bool progressShown = false;
+    QTimer probe; // runs while the reader lets the event loop run
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == "ProgressForm" && window->isVisible()) {
+                progressShown = true;
+                progressTitle = window->windowTitle();
+            }
+        if (form.isVisible())
+            form.findChild<QPushButton*>("CancelSpeedButton")->click();
+    });
+    probe.start(0);
+    EXPECT_EQ(form.Execute(1, URLsListPath()), 2);
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(progressTitle, Language.GetText(4, 14300));
+    EXPECT_EQ(form.Rows().size(), 300u);
+
+    auto* view = form.findChild<QTreeWidget*>("ListView");
+    form.SortByColumn(1);
+    EXPECT_FALSE(view->headerItem()->icon(1).isNull()); // the skin's arrow, not the platform's
+    EXPECT_TRUE(view->headerItem()->icon(2).isNull());
+    EXPECT_FALSE(view->header()->isSortIndicatorShown());
+    EXPECT_FALSE(form.findChild<QLabel*>("StatusImage3")->isHidden()); // the filter-on tile
+    EXPECT_TRUE(form.findChild<QLabel*>("StatusPanel3")->text().isEmpty());
+    EXPECT_FALSE(form.findChild<QLabel*>("AdditionalImage")->isHidden());
+    const QString dir = qEnvironmentVariable("KV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(dir);
+    form.resize(700, 420);
+    form.grab().save(dir + "/CatchURLsFormSkinned.png");
 }
 
 TEST(CatchURLsF, OnlyWebAndFtpAddressesAreOpened)

@@ -3,9 +3,13 @@
 #include "dialogs/download/DragForm.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
+#include <QEventLoop>
+#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "DragAndDrop.h"
@@ -14,6 +18,7 @@
 #include "core/Reg3rk.h"
 #include "engine/LinkParameters.h"
 #include "mainwindow/ModalAnswers.h"
+#include "support/InputEvents.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -26,8 +31,24 @@ public:
     int TimerSeconds() const override { return Seconds; }
     void TakeDroppedText(int kind, const QString& text) override { Texts << QString::number(kind) + text; }
     void ShowMinimizeAction() override {}
-    QList<QAction*> MenuActions() override { return {}; }
     void BasketClosed() override { ++Closed; }
+    TBasketLook Look() const override { return Shown; }
+    std::vector<TQueuedDownload> QueueSnapshot() const override { return Queue; }
+    void RunOnDownload(int id, TBasketCommand command) override { Commands << qMakePair(id, command); }
+    QString ActionCaption(const QString& action) const override { return "caption of " + action; }
+    void NextSpeedMode() override { Calls << "speed mode"; }
+    void TemporaryStartStop() override { Calls << "start/stop"; }
+    void AddDownloadAction() override { Calls << "add download"; }
+    void TrayMenuActions(QList<QAction*>& before, QList<QAction*>& after) override
+    {
+        before << &Show << &Basket;
+        after << &Exit;
+    }
+    TBasketLook Shown;
+    std::vector<TQueuedDownload> Queue;
+    QList<QPair<int, TBasketCommand>> Commands;
+    QStringList Calls;
+    QAction Show{"show"}, Basket{"basket"}, Exit{"exit"};
 };
 
 class TRecordingAddWindows : public IAddDownloadWindows {
@@ -188,4 +209,90 @@ TEST_F(DragFormTest, ClosingAsksTheMainWindowAndThePlacementIsKept)
     EXPECT_EQ(Options.Registry->ReadSetting("LDDFormTop"), "30");
     TLinkDragDropForm again(Host);
     EXPECT_EQ(again.pos(), QPoint(40, 30));
+}
+
+namespace {
+
+QStringList Captions(QMenu* menu)
+{
+    QStringList captions;
+    for (QAction* action : menu->actions())
+        captions << (action->isSeparator() ? QString("-")
+                     : action->menu()      ? action->menu()->title()
+                                           : action->text());
+    return captions;
+}
+
+void Pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Answers the next menu that pops up by its captions, then closes it.
+void ReadNextMenu(QStringList* captions)
+{
+    QTimer::singleShot(20, [captions] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            *captions = Captions(menu);
+            menu->close();
+        }
+    });
+}
+
+} // namespace
+
+TEST_F(DragFormTest, ButtonsAndLinesOpenTheirMenusAndRunTheirCommands)
+{
+    Host.Shown.Graph = QImage(120, 40, QImage::Format_RGB32);
+    Host.Shown.Graph.fill(Qt::darkGreen);
+    Host.Shown.TransparentColor = Qt::magenta;
+    Host.Shown.BackgroundColor = Qt::black;
+    Host.Queue = {{"paused.zip", 2097152, 1048576, 0, 7, {}}, {"queued.iso", 0, 0, 6, 8, {}}};
+    TLinkDragDropForm basket(Host);
+    basket.Redraw({Running("a.bin", 1000, 500), {"b.bin", 0, 10, 0, 2, true}}, 10240);
+    basket.show();
+    ASSERT_EQ(basket.LineCount(), 2);
+    const int buttons = basket.width() - basket.ButtonsWidth() / 2;
+    const QPoint top(buttons, 3), bottom(buttons, basket.GraphHeight() - 3);
+    const QPoint secondLine(20, basket.GraphHeight() + 1 + 6 + 2);
+
+    QStringList seen;
+    ReadNextMenu(&seen);
+    InputEvents::Click(&basket, Qt::LeftButton, top);
+    Pump(50);
+    EXPECT_EQ(seen, (QStringList{"show", "basket", "-", Language.GetText(8, 31210), "-", "exit"}));
+
+    // Unless new downloads go to the end of the list, the start menu lists the latest first.
+    ReadNextMenu(&seen);
+    InputEvents::Click(&basket, Qt::LeftButton, bottom);
+    Pump(50);
+    EXPECT_EQ(seen, (QStringList{Language.GetText(8, 31216), "-", "queued.iso - 0%",
+                                 "paused.zip - 50% " + Language.GetText(3, 13074) + " 2.00 MB"}));
+    basket.StartDownloadsPopupMenu->actions().last()->trigger();
+
+    ReadNextMenu(&seen);
+    InputEvents::Click(&basket, Qt::RightButton, secondLine);
+    Pump(50);
+    EXPECT_EQ(seen, (QStringList{"2. b.bin - 0%", "-", "caption of PauseAction", "caption of DeleteAction",
+                                 "caption of SheduleFileAction", "-", "caption of CopyURLAction",
+                                 "caption of PropertiesAction"}));
+    EXPECT_TRUE(basket.DownloadPopupMenu->findChild<QAction*>("SheduleMenuItem")->isChecked());
+    EXPECT_EQ(Options.Registry->ReadSetting("ShowCUPHint"), "No");
+    basket.DownloadPopupMenu->findChild<QAction*>("DeleteMenuItem")->trigger();
+
+    InputEvents::Click(&basket, Qt::LeftButton, secondLine);
+    InputEvents::Click(&basket, Qt::RightButton, top);
+    InputEvents::Click(&basket, Qt::RightButton, bottom);
+    QMouseEvent alt(QEvent::MouseButtonPress, QPointF(10, 10), basket.mapToGlobal(QPointF(10, 10)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::AltModifier);
+    QApplication::sendEvent(&basket, &alt);
+    const QList<QPair<int, TBasketCommand>> commands{
+        {7, TBasketCommand::StartOrPause}, {2, TBasketCommand::Delete}, {2, TBasketCommand::ToggleProgress}};
+    EXPECT_EQ(Host.Commands, commands);
+    EXPECT_EQ(Host.Calls, (QStringList{"speed mode", "start/stop", "add download"}));
+    const QString dir = qEnvironmentVariable("KV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(dir);
+    basket.grab().save(dir + "/LinkDragDropFormGraph.png");
 }

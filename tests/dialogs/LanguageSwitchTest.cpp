@@ -62,8 +62,15 @@ public:
     int TimerSeconds() const override { return 0; }
     void TakeDroppedText(int, const QString&) override {}
     void ShowMinimizeAction() override {}
-    QList<QAction*> MenuActions() override { return {}; }
     void BasketClosed() override {}
+    TBasketLook Look() const override { return {}; }
+    std::vector<TQueuedDownload> QueueSnapshot() const override { return {}; }
+    void RunOnDownload(int, TBasketCommand) override {}
+    QString ActionCaption(const QString&) const override { return {}; }
+    void NextSpeedMode() override {}
+    void TemporaryStartStop() override {}
+    void AddDownloadAction() override {}
+    void TrayMenuActions(QList<QAction*>&, QList<QAction*>&) override {}
 };
 
 class TQuietExplorerHost : public ISiteExplorerMainWindow {

@@ -13,7 +13,9 @@
 
 #include "DragAndDrop.h"
 #include "core/ConnectionTypes.h"
+#include "core/HistoryFileList.h"
 #include "core/Mirrors.h"
+#include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
 #include "core/URLsList.h"
@@ -22,6 +24,7 @@
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadListFakes.h"
+#include "mainwindow/CategoryTree.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
@@ -275,6 +278,31 @@ TEST_F(LinkListsTest, ExportWritesTheListsLinksAndSaysHowMany)
     // Nothing selected: only the whole list can be exported.
     Form->SelectDownloadIDs({});
     EXPECT_FALSE(Form->MainActionList()->Execute("ExportSelectedAction"));
+}
+
+TEST_F(LinkListsTest, WhileTheHistoryShowsTheExportWritesItsRows)
+{
+    QString text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DownloadHistoryList>\r\n";
+    const double when = DateTimeToValue(QDateTime::currentDateTime().addSecs(-60));
+    for (const char* name : {"one.zip", "two.zip"})
+        text += THistoryFileData(Home.path() + "/down/" + name, when, when, 10,
+                                 QString("http://127.0.0.1:1/") + name, QString("about ") + name)
+                    .ToXML() +
+                "\r\n";
+    TestEnv::WriteFile(Form->DataFolder() + "history.xml", (text + "</DownloadHistoryList>\r\n").toUtf8());
+    Form->findChild<TCategoryTree*>("TreeView")->SelectCategoryNode(nidHistory);
+    ASSERT_TRUE(Form->IsHistoryShown());
+    ASSERT_EQ(Form->ShownHistoryRecords().size(), 2);
+    EXPECT_FALSE(Form->MainActionList()->Execute("ExportSelectedAction")); // no row chosen yet
+
+    const QString file = Home.path() + "/history.txtd";
+    QStringList met;
+    Follow({ChooseFile("ExportSaveDialog", file), {"MessageForm", "BitBtn1"}}, &met);
+    Execute("ExportAllAction");
+    EXPECT_EQ(met, (QStringList{"ExportSaveDialog", "MessageForm"}));
+    const QStringList lines = QString::fromUtf8(TestEnv::ReadFile(file)).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.contains("http://127.0.0.1:1/one.zip;about one.zip"));
 }
 
 TEST_F(LinkListsTest, TheBasketShowsTheRunningDownloadsAndHandsDroppedTextToTheNextTick)

@@ -86,11 +86,11 @@ TEST_F(DownloadListExportTest, HtmlWithoutTemplateOrEndMarker)
 
 TEST(FillHtmlExportRowTest, FillsFirstOccurrencesAndUrlTwice)
 {
-    EXPECT_EQ(FillHtmlExportRow("{name}|{name}|{url}|{url}|{url}|{size}|{add date}|{download date}", "n", "u",
-                                5000000000LL, "c", "s", "d", "x"),
+    EXPECT_EQ(FillHtmlExportRow("{name}|{name}|{url}|{url}|{url}|{size}|{add date}|{download date}",
+                                {"n", "u", "c", "s", "d", "", "x", 5000000000LL}),
               "n|{name}|u|u|{url}|5000000000|d|");
     // A value holding a placeholder stays text.
-    EXPECT_EQ(FillHtmlExportRow("{name}{url}", "{url}", "u", 0, "", "", "", ""), "&#123;url}u");
+    EXPECT_EQ(FillHtmlExportRow("{name}{url}", {"{url}", "u"}), "&#123;url}u");
 }
 
 } // namespace
