@@ -132,6 +132,8 @@ QVariant THistoryListModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::BackgroundRole)
         return Background(index.row());
+    if (role == Qt::DecorationRole && index.column() == 0 && !RowIcon.isNull())
+        return RowIcon;
     if (role == Qt::ForegroundRole && Options && Options->LVColorMode != 0)
         return QColor(Qt::black);
     return {};

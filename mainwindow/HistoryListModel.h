@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QStringList>
 
 #include "core/HistoryFileList.h"
@@ -33,6 +34,13 @@ public:
     // A record was appended to the list: its row is added.
     void RecordAppended();
     void SetColumnCaptions(const QStringList& captions);
+    // The skin's picture of a history row (shown in the name cell).
+    void SetRowIcon(const QIcon& icon)
+    {
+        RowIcon = icon;
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+    }
     const THistoryFileData* RecordAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -43,6 +51,7 @@ public:
 private:
     const THistoryRecordList& Records;
     QStringList Captions;
+    QIcon RowIcon;
     int Shown = 0;
     const TProgrammOptions* Options = nullptr;
     const TListColors* Colors = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIcon>
+#include <QList>
 #include <QWidget>
 #include <functional>
 
@@ -51,6 +53,9 @@ public:
     QString LogFileName;
     QString LogsFolder;
 
+    // The pictures of the four line kinds (sent, received, information, error), for lines shown from now on.
+    void SetKindIcons(const QList<QIcon>& icons) { KindIcons = icons; }
+
     QTabBar* Tabs() const { return TabBar; }
     QTreeWidget* View() const { return LogView; }
 
@@ -70,6 +75,7 @@ private:
     QTabBar* TabBar = nullptr;
     QTreeWidget* LogView = nullptr;
     int ShownDownloadID = 0;
+    QList<QIcon> KindIcons;
     int PreviousDownloadID = 0;
     int Filter = 0;
     bool OlderLinesPending = false;

@@ -9,7 +9,10 @@
 
 #include "mainwindow/ActionPictures.h"
 #include "mainwindow/DownloadListModel.h"
+#include "mainwindow/HistoryListModel.h"
+#include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
+#include "mainwindow/MessageF.h"
 #include "mainwindow/MySkin.h"
 
 namespace {
@@ -17,6 +20,7 @@ namespace {
 // The picture an action had before any skin gave it one, for skins that have none for it.
 const char* const BuiltInPicture = "builtInPicture";
 constexpr int HotPicturesNeeded = 11;
+constexpr int HistoryRowPicture = 2;
 
 void AddPicture(QIcon& icon, const TImageList& list, int index, QIcon::Mode mode, QIcon::State state)
 {
@@ -80,8 +84,24 @@ void TMainForm::ApplySkinToActions()
         action->setIcon(picture.isNull() ? action->property(BuiltInPicture).value<QIcon>() : picture);
     }
     ApplySkinToSpeedModes();
-    if (ListModel && SkinObject)
-        ListModel->SetStateIcons(SkinIcons(SkinObject->Lists.StatesImageList));
+    // The list's and the history's rows, the log's lines and the message window take the skin's state
+    // and message pictures.
+    const QList<QIcon> states = SkinObject ? SkinIcons(SkinObject->Lists.StatesImageList) : QList<QIcon>();
+    if (ListModel)
+        ListModel->SetStateIcons(states);
+    if (HistoryModel)
+        HistoryModel->SetRowIcon(states.value(HistoryRowPicture));
+    if (LogPanel && SkinObject) {
+        QList<QIcon> kinds;
+        for (int index : SkinObject->LogIcons)
+            kinds << states.value(index);
+        LogPanel->SetKindIcons(kinds);
+    }
+    QList<QPixmap> messages;
+    if (SkinObject)
+        for (const QImage& picture : SkinObject->Lists.MessagesImageList.Images)
+            messages << QPixmap::fromImage(picture);
+    TMessageForm::SetSkinPictures(messages);
 }
 
 TDropBasketLook TMainForm::DropBasketLook() const

@@ -188,6 +188,21 @@ QString TMessageForm::ButtonCaption(int entry)
     return text.isEmpty() ? QString::fromLatin1(ButtonCaptions[entry].BuiltIn) : text;
 }
 
+namespace {
+
+QList<QPixmap>& SkinMessagePictures()
+{
+    static QList<QPixmap> pictures;
+    return pictures;
+}
+
+} // namespace
+
+void TMessageForm::SetSkinPictures(const QList<QPixmap>& pictures)
+{
+    SkinMessagePictures() = pictures;
+}
+
 QPixmap TMessageForm::MessagePicture(int icon)
 {
     static const QStyle::StandardPixmap pictures[] = {
@@ -195,6 +210,8 @@ QPixmap TMessageForm::MessagePicture(int icon)
         QStyle::SP_MessageBoxQuestion};
     if (icon < 0 || icon > 3)
         return {};
+    if (icon < SkinMessagePictures().size())
+        return SkinMessagePictures()[icon];
     return QApplication::style()->standardIcon(pictures[icon]).pixmap(32, 32);
 }
 

@@ -74,6 +74,8 @@ public:
     static QString ButtonCaption(int entry);
     // The picture of a message kind (0 error, 1 warning, 2 information, 3 question).
     static QPixmap MessagePicture(int icon);
+    // The skin's pictures of the four kinds (error, warning, information, question); empty: the style's.
+    static void SetSkinPictures(const QList<QPixmap>& pictures);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

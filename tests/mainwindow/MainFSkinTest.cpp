@@ -17,6 +17,7 @@
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/IndicatorPaintBox.h"
 #include "mainwindow/MainActionList.h"
+#include "mainwindow/MessageF.h"
 #include "mainwindow/MySkin.h"
 #include "mainwindow/TimeSpeedInd.h"
 #include "mainwindow/TreeViewImages.h"
@@ -261,11 +262,13 @@ TEST_F(TMainFormSkinTest, TheToolbarTheMenusAndTheRowsTakeTheSkinsPictures)
     const auto hot = [](int i) { return QColor(i * 5, 20, 20); };
     const auto menu = [](int i) { return QColor(i * 5, 200, 50); };
     const auto state = [](int i) { return QColor(250, i * 10, 0); };
+    const auto message = [](int i) { return QColor(40, 40, i * 60); };
     Pack("Standard", With(SkinFiles("Standard", Qt::black, Qt::white, Qt::gray),
                           {{"tb_btn.bmp", Strip(49, 32, action)},
                            {"tb_btnh.bmp", Strip(49, 32, hot)},
                            {"menu.bmp", Strip(40, 16, menu)},
                            {"states.bmp", Strip(24, 16, state)},
+                           {"messages.bmp", Strip(4, 32, message)},
                            {"about.bmp", Bitmap(60, 40, Qt::red)}}));
     // A skin that has the window draw its toolbar: a background 40 high and three button frames.
     Pack("Drawn", With(SkinFiles("Drawn", Qt::black, Qt::white, Qt::gray),
@@ -312,6 +315,9 @@ TEST_F(TMainFormSkinTest, TheToolbarTheMenusAndTheRowsTakeTheSkinsPictures)
     EXPECT_EQ(rowIcon(scheduled, TDownloadListModel::cFileName), state(9));
     EXPECT_EQ(rowIcon(scheduled, TDownloadListModel::cState), state(16));
     EXPECT_FALSE(rowIcon(paused, TDownloadListModel::cState).isValid());
+    // The message window's pictures of the four kinds.
+    const QImage warning = TMessageForm::MessagePicture(1).toImage();
+    EXPECT_EQ(warning.pixelColor(16, 16), message(1));
     SaveScreenshot("MainForm-skin-pictures", Form.get());
 
     // The about-skin item shows the skin's picture through the window the program block installs.
