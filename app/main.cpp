@@ -19,11 +19,14 @@
 #include "dialogs/download/LinkListWindowsHost.h"
 #include "dialogs/download/ReportF.h"
 #include "dialogs/download/SiteExplorerF.h"
+#include "dialogs/settings/AboutF.h"
+#include "dialogs/settings/AboutSkinF.h"
 #include "dialogs/settings/ImpExpF.h"
 #include "dialogs/settings/OptionsF.h"
 #include "dialogs/settings/ProxyList.h"
 #include "dialogs/settings/SplashF.h"
 #include "mainwindow/LinkIntake.h"
+#include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MainFOptionsHost.h"
@@ -153,6 +156,15 @@ int main(int argc, char** argv)
         report->raise();
         report->activateWindow();
     };
+    mainForm->RunAboutWindow = [form = mainForm.get()](QWidget* owner) {
+        TMainActionList* actions = form->MainActionList();
+        ShowAboutWindow(
+            owner, [actions] { actions->Execute(QStringLiteral("HomePageAction"), TMainActionList::ByUser); },
+            [actions] { actions->Execute(QStringLiteral("EmailAction"), TMainActionList::ByUser); });
+    };
+    mainForm->SetAboutSkinRunner([](QWidget* owner, const QString& caption, const QString& picture) {
+        ShowAboutSkinWindow(owner, caption, picture);
+    });
     // Drops on the tree, part files and mirrors reach the intake's windows.
     addWindows.Road = [intake](const TAddDownloadRequest& request) {
         return intake->OpenAddDownloadWindow(request);

@@ -277,6 +277,8 @@ public:
     ISiteExplorerWindow* SiteExplorer();
     // Shows the problem-report window (not modally); set by the program block, which owns that window.
     std::function<void()> ShowReportWindow;
+    // Shows the about window modally over the main window; set by the program block.
+    std::function<void(QWidget* owner)> RunAboutWindow;
     QString InterfaceText(int section, int id) const;
     QString Argument(int index) const
     {

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "core/BrowserIntegrationSetup.h"
 #include "core/ProgrammOptions.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainActionList.h"
@@ -191,6 +192,17 @@ void TMainFormOptionsHost::SetClipboardMonitoring(bool on)
 {
     if (Form.LinkIntake())
         Form.LinkIntake()->SetClipboardMonitoring(on);
+}
+
+void TMainFormOptionsHost::ImportExport(bool isExport, QWidget* owner)
+{
+    Form.RunImpExpWindow(owner, isExport, true);
+}
+
+bool TMainFormOptionsHost::SetupMozillaPlugins(bool install, bool messages)
+{
+    TProgrammOptions* options = Form.Options();
+    return options && ::SetupMozillaPlugins(*options, install, messages);
 }
 
 void TMainFormOptionsHost::UnregisterIEPluginExtensions()

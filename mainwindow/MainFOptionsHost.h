@@ -33,6 +33,8 @@ public:
     void OpenProductPage(const QString& path) override;
     void SetClipboardMonitoring(bool on) override;
     void UnregisterIEPluginExtensions() override;
+    void ImportExport(bool isExport, QWidget* owner) override;
+    bool SetupMozillaPlugins(bool install, bool messages) override;
 
 private:
     class TPlugins : public IOptionsPlugins {

@@ -66,6 +66,10 @@ void RegisterProgramActions(TMainForm& form, TMainActionList& actions)
     actions.Add("HomePageAction", [](TMainActionList::TSender) {
         ShellOpenDocument(QString::fromLatin1(kHomePage) + "/?source=" + "kv" + "1");
     });
+    actions.Add("AboutAction", [&form](TMainActionList::TSender) {
+        if (form.RunAboutWindow)
+            form.RunAboutWindow(&form);
+    });
     actions.Add("EmailAction", [](TMainActionList::TSender) {
         ShellOpenDocument(QStringLiteral("mailto:") + kSupportMail);
     });

@@ -27,7 +27,9 @@ void TAboutSkinForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     QPixmap picture;
-    if (!picture.load(MainWindowServices()->TempFolder() + QStringLiteral("about.bmp"))) {
+    const QString file =
+        Picture.isEmpty() ? MainWindowServices()->TempFolder() + QStringLiteral("about.bmp") : Picture;
+    if (!picture.load(file)) {
         // Closing from within the show would leave the modal loop running: it ends once it has started.
         QTimer::singleShot(0, this, &QDialog::reject);
         return;
@@ -43,9 +45,10 @@ bool TAboutSkinForm::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void ShowAboutSkinWindow(QWidget* owner, const QString& caption)
+void ShowAboutSkinWindow(QWidget* owner, const QString& caption, const QString& picture)
 {
     TAboutSkinForm window(owner);
+    window.Picture = picture;
     window.setWindowTitle(caption);
     window.exec();
 }

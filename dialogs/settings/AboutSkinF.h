@@ -12,11 +12,13 @@ public:
     explicit TAboutSkinForm(QWidget* owner = nullptr);
 
     QLabel* Image = nullptr;
+    // The skin's picture; empty: "about.bmp" in the program's temporary folder.
+    QString Picture;
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Shows the skin-about window modally with the menu item's caption.
-void ShowAboutSkinWindow(QWidget* owner, const QString& caption);
+// Shows the skin-about window modally with the menu item's caption and the skin's picture.
+void ShowAboutSkinWindow(QWidget* owner, const QString& caption, const QString& picture = {});

@@ -1,6 +1,7 @@
 // The splash, about and skin-about windows open and answer.
 #include "OptionsPageFixture.h"
 
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -62,6 +63,18 @@ TEST_F(SmallWindowsTest, TheSkinAboutWindowClosesWithoutItsPictureAndOnAClick)
         ClickOn(shown.Image);
     });
     EXPECT_EQ(shown.exec(), int(QDialog::Accepted));
+
+    // A skin's picture is read where the skin was unpacked, not from the temporary folder.
+    QImage own(60, 30, QImage::Format_RGB32);
+    own.fill(Qt::darkBlue);
+    ASSERT_TRUE(QDir().mkpath(Root + "Skin") && own.save(Root + "Skin/about.bmp", "BMP"));
+    TAboutSkinForm skin;
+    skin.Picture = Root + "Skin/about.bmp";
+    OnNextModal([&](QWidget*) {
+        EXPECT_EQ(skin.size(), QSize(60, 30));
+        ClickOn(skin.Image);
+    });
+    EXPECT_EQ(skin.exec(), int(QDialog::Accepted));
 }
 
 } // namespace

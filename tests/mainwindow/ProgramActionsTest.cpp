@@ -190,6 +190,11 @@ TEST_F(TProgramActionsTest, AddDownloadHomePageAndMail)
     EXPECT_EQ(Launcher.Opened[0].query(), "source=kv1");
     EXPECT_EQ(Launcher.Opened[0].scheme(), "http");
     EXPECT_EQ(Launcher.Opened[1].scheme(), "mailto");
+
+    QWidget* aboutOwner = nullptr;
+    Form->RunAboutWindow = [&aboutOwner](QWidget* owner) { aboutOwner = owner; };
+    EXPECT_TRUE(Form->MainActionList()->Execute("AboutAction", TMainActionList::ByUser));
+    EXPECT_EQ(aboutOwner, Form.get()) << "the about window belongs to the main window";
 }
 
 // Putting the window away names its hot key once, and only after the first quarter minute.
