@@ -4,6 +4,7 @@
 
 #include "core/Language.h"
 #include "core/LanguageChanges.h"
+#include "core/MakerSite.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "mainwindow/HotKeyShortCut.h"
@@ -22,7 +23,7 @@ namespace {
 
 const char* const kLanguages[] = {"Russian", "Ukrainian", "Belarusian", "Translit"};
 // The maker's site, which the setting "SkinsWebHost" replaces.
-const char* const DefaultSkinsWebHost = "www.kelvane.example";
+const char* const DefaultSkinsWebHost = Maker::Host;
 
 } // namespace
 

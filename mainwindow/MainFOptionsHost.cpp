@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "core/BrowserIntegrationSetup.h"
+#include "core/MakerSite.h"
 #include "core/ProgrammOptions.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainActionList.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-const QString ProductSite = QStringLiteral("https://www.kelvane.net");
+const QString ProductSite = QString::fromLatin1(Maker::Site);
 
 } // namespace
 

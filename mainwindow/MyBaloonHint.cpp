@@ -2,6 +2,7 @@
 
 #include "core/Language.h"
 #include "core/LanguageChanges.h"
+#include "core/MakerSite.h"
 #include "core/OpenActionTexts.h"
 #include "core/ProgrammOptions.h"
 #include "core/SizeFormat.h"
@@ -15,7 +16,6 @@
 namespace {
 
 // The maker's home page, opened by a "more" link without a target.
-const char* const kHomePage = "http://www.kelvane.example/";
 constexpr int kNewsNode = 70006;
 constexpr int kOptionsPage = 13;
 
@@ -106,7 +106,7 @@ void TMyBaloonHint::OpenMoreTarget()
     else if (!MoreTarget.isEmpty())
         Actions->ShowHelpTopic(MoreTarget);
     else
-        ShellOpenDocument(QString::fromLatin1(kHomePage));
+        ShellOpenDocument(QString::fromLatin1(Maker::Site) + '/');
 }
 
 void TMyBaloonHint::ShowDownloadComplete(int downloadID)

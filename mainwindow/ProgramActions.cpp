@@ -4,6 +4,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
+#include "core/MakerSite.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "mainwindow/LinkIntake.h"
@@ -15,8 +16,8 @@
 namespace {
 
 // The build's addresses of the makers; the query and the mail form are fixed.
-constexpr const char* kHomePage = "http://www.kelvane.example";
-constexpr const char* kSupportMail = "support@kelvane.example";
+constexpr const char* kHomePage = Maker::Site;
+constexpr const char* kSupportMail = Maker::SupportMail;
 
 void AddDownload(TMainForm& form)
 {

@@ -12,6 +12,7 @@
 #include "core/ExtFunc.h"
 #include "core/HistoryFileList.h"
 #include "core/Language.h"
+#include "core/MakerSite.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/SitePasswordList.h"
@@ -30,7 +31,7 @@ namespace {
 using TSender = TMainActionList::TSender;
 
 constexpr int kSiteManagerPage = 10;
-constexpr const char* kSupportHost = "http://www.kelvane.example";
+constexpr const char* kSupportHost = Maker::Site;
 
 // The folder of a download's address ("ftp://host/pub/" for "ftp://host/pub/file.zip"), so that the
 // explorer opens on the folder that holds the file.

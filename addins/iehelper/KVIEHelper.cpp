@@ -1,14 +1,15 @@
 #include "addins/iehelper/KVIEHelper.h"
 
+#include "core/MakerSite.h"
 #include "core/URL.h"
 
 namespace {
 
 // The product's pages: a browser that opens the home page before the program ever finished its first
 // run is shown what the program does instead.
-const QString HomePage = QStringLiteral("http://www.kelvane.example/");
-const QString HomePageFromProgram = QStringLiteral("http://www.kelvane.example/?source=kv");
-const QString FeaturesPage = QStringLiteral("http://www.kelvane.example/features.htm");
+const QString HomePage = QString::fromLatin1(Maker::Site) + "/";
+const QString HomePageFromProgram = QString::fromLatin1(Maker::Site) + "/?source=kv";
+const QString FeaturesPage = QString::fromLatin1(Maker::Site) + "/features.htm";
 
 constexpr int NoticeBrowserActivity = 1;
 constexpr int ArgURL = 1;

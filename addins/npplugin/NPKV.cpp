@@ -2,15 +2,17 @@
 // stream's URL to the program, refuses the data and sends the page back.
 #include <QString>
 #include <cstring>
+#include <string>
 
 #include "addins/common/LinkHandOff.h"
+#include "core/MakerSite.h"
 #include "core/Reg3rk.h"
 #include "platform/Com.h"
 #include "platform/NetscapePluginApi.h"
 
 namespace {
 
-const char* const HomePage = "http://www.kelvane.example/";
+const std::string HomePage = std::string(Maker::Site) + "/";
 constexpr int32_t WriteReadyAll = 0x0FFFFFFF;
 
 // What the plug-in keeps per page. Allocated from the browser and given back to it on destroy.
@@ -112,7 +114,7 @@ NPError NewStream(NPP instance, NPMIMEType, NPStream* stream, NPBool, uint16_t*)
     if (data->HandedOver)
         NavigateToGoBackPage(instance);
     else if (!repeat && Browser && Browser->geturl)
-        Browser->geturl(instance, HomePage, "_self");
+        Browser->geturl(instance, HomePage.c_str(), "_self");
     Redraw(instance);
     return NPERR_NO_ERROR;
 }

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "core/MakerSite.h"
+
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
@@ -21,7 +23,7 @@ public:
     explicit TReportForm(QWidget* owner = nullptr);
 
     // The recipient of the link and of the ".eml" file.
-    QString SupportAddress = QStringLiteral("support@kelvane.example");
+    QString SupportAddress = QString::fromLatin1(Maker::SupportMail);
     // Opens a topic of the help file; empty: help does nothing.
     std::function<void(const QString& topic)> ShowHelpTopic;
 

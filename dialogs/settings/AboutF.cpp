@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/MakerSite.h"
 #include "core/Reg3rk.h"
 #include "dialogs/settings/OptionsControls.h"
 #include "dialogs/settings/ProgramPicture.h"
@@ -15,8 +16,8 @@ using namespace OptionsControls;
 namespace {
 
 const char* const Version = "5.7.6.1233";
-const char* const HomePage = "http://www.kelvane.example";
-const char* const Email = "support@kelvane.example";
+const char* const HomePage = Maker::Site;
+const char* const Email = Maker::SupportMail;
 const char* const Credits[] = {"Developers:", "The Kelvane team", "", "Our thanks to:",
                                "Everyone who reported a fault or translated the program"};
 

@@ -9,6 +9,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/MainWindowServices.h"
+#include "core/MakerSite.h"
 #include "dialogs/settings/OptionsControls.h"
 #include "dialogs/settings/OptionsF.h"
 
@@ -17,7 +18,7 @@ using namespace OptionsControls;
 namespace {
 
 const QString ProductName = QStringLiteral("Kelvane");
-const QString ProductSite = QStringLiteral("http://www.kelvane.example");
+const QString ProductSite = QString::fromLatin1(Maker::Site);
 constexpr int StateColumn = 3;
 constexpr int NoneShown = -2;
 
