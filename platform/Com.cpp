@@ -4,6 +4,8 @@
 #include <QLibrary>
 #include <QMutex>
 #include <dlfcn.h>
+#include <memory>
+#include <vector>
 
 #include "platform/Registry.h"
 
@@ -34,15 +36,16 @@ TDllGetClassObject ClassObjectEntry(const QString& path)
 {
     static QMutex lock;
     static QHash<QString, TDllGetClassObject> loaded;
+    // Destroying a QLibrary does not unload its library: these only end with the process.
+    static std::vector<std::unique_ptr<QLibrary>> libraries;
     QMutexLocker locker(&lock);
     if (const auto found = loaded.constFind(path); found != loaded.cend())
         return *found;
-    auto* library = new QLibrary(path);
+    auto library = std::make_unique<QLibrary>(path);
     const auto entry = reinterpret_cast<TDllGetClassObject>(library->resolve("DllGetClassObject"));
-    if (!entry) {
-        delete library;
+    if (!entry)
         return nullptr;
-    }
+    libraries.push_back(std::move(library));
     loaded.insert(path, entry);
     return entry;
 }
