@@ -13,9 +13,68 @@ bool ReadAll(const QString& name, QByteArray& bytes)
     return true;
 }
 
+// Reads the tag and length of the DER element at `at`; false when they run past the end. `at` moves to
+// the element's contents.
+bool DerHeader(const QByteArray& der, qsizetype& at, quint8& tag, qsizetype& length)
+{
+    if (at + 2 > der.size())
+        return false;
+    tag = quint8(der[at++]);
+    const quint8 first = quint8(der[at++]);
+    if (first < 0x80) {
+        length = first;
+    } else {
+        const int bytes = first & 0x7f;
+        if (bytes == 0 || bytes > 4 || at + bytes > der.size())
+            return false;
+        length = 0;
+        for (int i = 0; i < bytes; ++i)
+            length = (length << 8) | quint8(der[at++]);
+    }
+    return length <= der.size() - at;
+}
+
+// A DER PKCS#8 EncryptedPrivateKeyInfo: SEQUENCE { SEQUENCE { OID of a password-based scheme, ... },
+// OCTET STRING }. A plain key starts its SEQUENCE with a version INTEGER instead.
+bool IsEncryptedDer(const QByteArray& der)
+{
+    // The password-based schemes of PKCS#5 (1.2.840.113549.1.5) and PKCS#12 (1.2.840.113549.1.12.1).
+    static const QByteArray pkcs5 = QByteArray::fromHex("2a864886f70d0105");
+    static const QByteArray pkcs12 = QByteArray::fromHex("2a864886f70d010c01");
+    qsizetype at = 0, length = 0;
+    quint8 tag = 0;
+    if (!DerHeader(der, at, tag, length) || tag != 0x30 || !DerHeader(der, at, tag, length) || tag != 0x30 ||
+        !DerHeader(der, at, tag, length) || tag != 0x06)
+        return false;
+    const QByteArray oid = der.mid(at, length);
+    return oid.startsWith(pkcs5) || oid.startsWith(pkcs12);
+}
+
+// Both PEM forms of an encrypted key, PKCS#8 ("BEGIN ENCRYPTED PRIVATE KEY") and the older one with a
+// "Proc-Type: 4,ENCRYPTED" header, and the DER form of PKCS#8.
+bool IsEncryptedKey(const QByteArray& bytes)
+{
+    return bytes.contains("-----BEGIN ENCRYPTED PRIVATE KEY-----") ||
+           bytes.contains("Proc-Type: 4,ENCRYPTED") || IsEncryptedDer(bytes);
+}
+
+// Qt's DER reading takes a DER key for a plain one: an encrypted PKCS#8 key is read in its PEM form.
 QSslKey ParseKey(const QByteArray& bytes, const QString& passphrase)
 {
     const QByteArray secret = passphrase.toUtf8();
+    if (IsEncryptedDer(bytes)) {
+        QByteArray pem = "-----BEGIN ENCRYPTED PRIVATE KEY-----\n";
+        const QByteArray base64 = bytes.toBase64();
+        for (qsizetype at = 0; at < base64.size(); at += 64)
+            pem += base64.mid(at, 64) + '\n';
+        pem += "-----END ENCRYPTED PRIVATE KEY-----\n";
+        for (const QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec}) {
+            QSslKey key(pem, algorithm, QSsl::Pem, QSsl::PrivateKey, secret);
+            if (!key.isNull())
+                return key;
+        }
+        return {};
+    }
     for (const QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec})
         for (const QSsl::EncodingFormat format : {QSsl::Pem, QSsl::Der}) {
             QSslKey key(bytes, algorithm, format, QSsl::PrivateKey, secret);
@@ -23,14 +82,6 @@ QSslKey ParseKey(const QByteArray& bytes, const QString& passphrase)
                 return key;
         }
     return {};
-}
-
-// Both PEM forms of an encrypted key: PKCS#8 ("BEGIN ENCRYPTED PRIVATE KEY") and the older one with a
-// "Proc-Type: 4,ENCRYPTED" header.
-bool IsEncryptedPem(const QByteArray& bytes)
-{
-    return bytes.contains("-----BEGIN ENCRYPTED PRIVATE KEY-----") ||
-           bytes.contains("Proc-Type: 4,ENCRYPTED");
 }
 
 } // namespace
@@ -52,7 +103,7 @@ TClientCertificate TClientCertificate::Load(const QString& certificateFile, cons
     if (loaded.Certificate.isNull())
         return loaded;
     if (loaded.Key.isNull()) {
-        if (IsEncryptedPem(keyBytes))
+        if (IsEncryptedKey(keyBytes))
             loaded.Result = ccLocked;
         return loaded;
     }

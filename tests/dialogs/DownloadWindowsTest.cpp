@@ -8,6 +8,7 @@
 #include "dialogs/download/DownloadProgressForm.h"
 #include "dialogs/download/DownloadWindowsHost.h"
 #include "dialogs/download/LoginDialogForm.h"
+#include "engine/ClientCertificate.h"
 #include "engine/DownloadFileData.h"
 #include "peers/FtpPeers.h"
 #include "peers/NginxPeer.h"
@@ -74,6 +75,7 @@ protected:
         List->AddDownload(parameters);
         return List->At(List->Count() - 1);
     }
+    void RunWithEncryptedKey(Peers::TTestCA& ca, const QString& certificate, const QString& key);
     bool Logged(const TDownloadFileData* record, const QString& text) const
     {
         for (const TLogItem& item : record->Log->Items)
@@ -404,22 +406,52 @@ TEST_F(DownloadWindowsTest, AnFtpsServerWantingAClientCertificateGetsTheOneTheDi
     EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), QByteArray(90000, 'k'));
 }
 
-// A key protected by a passphrase opens with the one typed in the dialog. A wrong one makes the server ask
-// again, and the dialog comes back with the files already named; no passphrase ever reaches the log.
+// A key protected by a passphrase opens with the one typed in the dialog, in PEM (PKCS#8 or the older
+// form) and in DER (PKCS#8). A wrong one makes the server ask again, and the dialog comes back with the
+// files already named; no passphrase ever reaches the log.
 TEST_F(DownloadWindowsTest, AnEncryptedKeyOpensWithThePassphraseTypedInTheDialog)
 {
     Peers::TTestCA ca;
     QString certificate, plainKey;
     QDir().mkpath(Root + "tls/www");
     ASSERT_TRUE(ca.Make(Root + "tls") && ca.MakeClient(Root + "tls", certificate, plainKey));
-    const QString key = Root + "tls/locked.key";
-    ASSERT_TRUE(Peers::RunTool("openssl", {"pkey", "-in", plainKey, "-aes256", "-passout", "pass:right-secret",
-                                           "-out", key}));
+    const QString pem = Root + "tls/locked.key", der = Root + "tls/locked.der";
+    ASSERT_TRUE(Peers::RunTool(
+        "openssl", {"pkey", "-in", plainKey, "-aes256", "-passout", "pass:right-secret", "-out", pem}));
+    ASSERT_TRUE(Peers::RunTool("openssl", {"pkcs8", "-topk8", "-in", plainKey, "-outform", "DER", "-v2",
+                                           "aes256", "-passout", "pass:right-secret", "-out", der}));
+    const QByteArray derBytes = TestEnv::ReadFile(der);
+    ASSERT_FALSE(derBytes.contains("-----")) << "a binary key";
+    EXPECT_EQ(TClientCertificate::Load(certificate, der, QString()).Result, TClientCertificate::ccLocked);
+    EXPECT_EQ(TClientCertificate::Load(certificate, der, "wrong-secret").Result,
+              TClientCertificate::ccLocked);
+    EXPECT_EQ(TClientCertificate::Load(certificate, der, "right-secret").Result,
+              TClientCertificate::ccLoaded);
+    EXPECT_EQ(TClientCertificate::Load(certificate, plainKey, QString()).Result,
+              TClientCertificate::ccLoaded);
+    // A plain DER key and a damaged one are not taken for locked keys.
+    const QString plainDer = Root + "tls/plain.der";
+    ASSERT_TRUE(Peers::RunTool("openssl", {"pkey", "-in", plainKey, "-outform", "DER", "-out", plainDer}));
+    EXPECT_EQ(TClientCertificate::Load(certificate, plainDer, QString()).Result,
+              TClientCertificate::ccLoaded);
+    ASSERT_TRUE(TestEnv::WriteFile(Root + "tls/cut.der", derBytes.left(12)));
+    EXPECT_EQ(TClientCertificate::Load(certificate, Root + "tls/cut.der", QString()).Result,
+              TClientCertificate::ccUnreadable);
+    for (const QString& key : {pem, der}) {
+        SCOPED_TRACE(key.toStdString());
+        RunWithEncryptedKey(ca, certificate, key);
+    }
+}
+
+void DownloadWindowsTest::RunWithEncryptedKey(Peers::TTestCA& ca, const QString& certificate,
+                                              const QString& key)
+{
     Peers::TrustTestAuthority(ca.CACert);
     Peers::TOpenSSLServer server;
     ASSERT_TRUE(server.Start(Root + "tls/www", ca));
-    ASSERT_TRUE(Peers::WritePayloadFile(Root + "tls/www/locked.bin", 120000));
-    TDownloadFileData* record = Add(server.Url("locked.bin"), true);
+    const QString name = QFileInfo(key).suffix() + ".bin";
+    ASSERT_TRUE(Peers::WritePayloadFile(Root + "tls/www/" + name, 120000));
+    TDownloadFileData* record = Add(server.Url(name), true);
 
     QStringList shownNames;
     const QString typed[] = {"wrong-secret", "right-secret"};
@@ -455,5 +487,5 @@ TEST_F(DownloadWindowsTest, AnEncryptedKeyOpensWithThePassphraseTypedInTheDialog
     EXPECT_EQ(shownNames[1], certificate + "|" + key + "|"); // the passphrase box starts empty again
     EXPECT_TRUE(Logged(record, "The private key needs its passphrase"));
     EXPECT_FALSE(Logged(record, "secret"));
-    EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), TestEnv::ReadFile(Root + "tls/www/locked.bin"));
+    EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), TestEnv::ReadFile(Root + "tls/www/" + name));
 }
