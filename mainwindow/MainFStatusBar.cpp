@@ -263,5 +263,7 @@ TSectionsPicture TMainFormStatusBar::SectionsPicture() const
     picture.Shown = true;
     picture.TotalSize = engine->TotalSize();
     picture.Entries = engine->Table.Entries;
+    if (const TZIP* zip = record->Zip.get(); zip && zip->Active && zip->Mode == TZIP::DirectoryKnown)
+        picture.ZipRanges = zip->Ranges;
     return picture;
 }

@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
 
 TSectionsPaintBox::TSectionsPaintBox(QWidget* parent) : QWidget(parent)
 {
@@ -33,6 +34,12 @@ void TSectionsPaintBox::MakePictures()
     raised.setColorAt(0, QColor(0x7f, 0xc8, 0x7f));
     raised.setColorAt(1, QColor(0x1e, 0x82, 0x28));
     bar.fillRect(SectionPicture.rect(), raised);
+    ZipPicture = QPixmap(SectionPicture.size());
+    QPainter zip(&ZipPicture);
+    QLinearGradient grey(0, 0, 0, ZipPicture.height());
+    grey.setColorAt(0, QColor(0xc8, 0xc8, 0xc8));
+    grey.setColorAt(1, QColor(0x80, 0x80, 0x80));
+    zip.fillRect(ZipPicture.rect(), grey);
 }
 
 void TSectionsPaintBox::resizeEvent(QResizeEvent*)
@@ -75,10 +82,36 @@ QList<QPair<int, int>> TSectionsPaintBox::Spans(const TSectionsPicture& picture,
     return spans;
 }
 
+// A range not yet placed in the section table has nothing of its own on disk after its current position,
+// whatever a section drew there.
+TZipSpans TSectionsPaintBox::ZipSpans(const TSectionsPicture& picture, int width)
+{
+    TZipSpans spans;
+    if (picture.TotalSize <= 0)
+        return spans;
+    const auto x = [&](qint64 position) {
+        return PositionX(std::clamp<qint64>(position, 0, picture.TotalSize), picture.TotalSize, width);
+    };
+    for (const TZIPFTAEntry& range : picture.ZipRanges) {
+        if (!range.Placed && range.End > range.Current)
+            spans.Cleared.append({x(range.Current), x(range.End)});
+        if (range.Current > range.Start)
+            spans.Marked.append({x(range.Start), x(range.Current)});
+    }
+    return spans;
+}
+
 void TSectionsPaintBox::Draw(QPainter& painter, const TSectionsPicture& picture) const
 {
     painter.drawPixmap(0, 0, Background);
     for (const auto& [x1, x2] : Spans(picture, width()))
         if (x2 > x1)
             painter.drawPixmap(QRect(x1, 1, x2 - x1, height() - 2), SectionPicture);
+    const TZipSpans zip = ZipSpans(picture, width());
+    for (const auto& [x1, x2] : zip.Cleared)
+        if (x2 > x1)
+            painter.drawPixmap(QRect(x1, 0, x2 - x1, height()), Background, QRect(x1, 0, x2 - x1, height()));
+    for (const auto& [x1, x2] : zip.Marked)
+        if (x2 > x1)
+            painter.drawPixmap(QRect(x1, 1, x2 - x1, height() - 2), ZipPicture);
 }

@@ -9,6 +9,7 @@
 
 #include "ActionsFixture.h"
 #include "core/ProgrammOptions.h"
+#include "engine/ZipFixture.h"
 #include "mainwindow/MainFStatusBar.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/SectionsPaintBox.h"
@@ -136,6 +137,81 @@ TEST_F(TStatusBarDownloadTest, PanelsAndSectionsBarFollowARunningDownload)
     const QString target = FilesFolder() + "big.bin";
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(target) && !QFile::exists(target + ".KVF"); }));
     EXPECT_TRUE(TestEnv::ReadFile(target) == payload) << "byte-equal";
+}
+
+// A ZIP archive fetched without one of its entries: the skipped entry's bytes count as present and show
+// with the ZIP-range picture, the ranges still to come are cleared of anything a section drew there.
+TEST_F(TStatusBarDownloadTest, SectionsBarMarksTheSkippedRangesOfAZipArchive)
+{
+    Peers::TNginx nginx;
+    ASSERT_TRUE(nginx.Start(Home.path() + "/nginx", "limit_rate 300k;"));
+    const TZipFixture layout = MakeThreeEntryZip(nginx.Root + "/parts.zip", 40);
+    Start();
+    Form->resize(900, 500);
+    Form->show();
+    Form->Options()->SpeedMode = 0;
+    Form->Options()->UseZIP = true;
+    TAddDownloadParameters parameters;
+    parameters.URL = nginx.Url("parts.zip");
+    parameters.SaveDir = FilesFolder();
+    parameters.AddPaused = true;
+    parameters.MaxSections = 1;
+    parameters.ZipContents = true;
+    List().AddDownload(parameters);
+    TDownloadFileData* record = List().FindByURL(parameters.URL, QString());
+    ASSERT_NE(record, nullptr);
+    const int id = record->ID;
+    Form->FillDownloadListView();
+    Select({record});
+    record->StartEngine();
+    ASSERT_TRUE(WaitFor([&] { return record->Zip && record->Zip->HasDirectory(); }, 30000));
+    ASSERT_EQ(record->Zip->Entries.size(), 3u);
+    record->Zip->Entries[1].Selected = false;
+    ASSERT_TRUE(record->SaveZipSelection());
+
+    const int width = Bar().SectionsPaintBox()->width();
+    const int skippedFrom = TSectionsPaintBox::PositionX(layout.Offsets[1], layout.Size, width);
+    const int skippedTo = TSectionsPaintBox::PositionX(layout.Offsets[2], layout.Size, width);
+    bool marked = false, screenshotTaken = false;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            TDownloadFileData* shown = List().FindByID(id);
+            if (!shown)
+                return true;
+            NextSecond();
+            const TZipSpans spans =
+                TSectionsPaintBox::ZipSpans(Form->StatusBarPanels()->SectionsPicture(), width);
+            for (const auto& [from, to] : spans.Marked)
+                if (from <= skippedFrom && to >= skippedTo)
+                    marked = true;
+            if (marked && !screenshotTaken && Bar().SectionsPaintBox()->isVisible()) {
+                Bar().SectionsPaintBox()->repaint();
+                Screenshot("MainStatusBarZipRanges", &Bar());
+                screenshotTaken = true;
+            }
+            return shown->State != dsDownloading;
+        },
+        120000));
+    EXPECT_TRUE(marked) << "the skipped entry is marked";
+    EXPECT_TRUE(screenshotTaken);
+    ASSERT_TRUE(WaitFor([&] { return List().FindByID(id)->State == dsComplete; }, 120000));
+    const QString target = FilesFolder() + "parts.zip";
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(target) && !QFile::exists(target + ".KVF"); }));
+    EXPECT_TRUE(UnzipAccepts(target, {"one.txt", "three.txt"}));
+}
+
+// The spans of the ranges: a range still to come is cleared after its current position; a range that was
+// put into the section table is left to its section.
+TEST(SectionsPaintBoxZip, SkippedSpansAreMarkedAndRangesToComeCleared)
+{
+    TSectionsPicture picture;
+    picture.TotalSize = 1000;
+    picture.ZipRanges = {{0, 0, 400, true}, {400, 600, 1000, false}};
+    const TZipSpans spans = TSectionsPaintBox::ZipSpans(picture, 102);
+    EXPECT_EQ(spans.Marked, (QList<QPair<int, int>>{{41, 61}}));
+    EXPECT_EQ(spans.Cleared, (QList<QPair<int, int>>{{61, 101}}));
+    picture.TotalSize = 0;
+    EXPECT_TRUE(TSectionsPaintBox::ZipSpans(picture, 102).Marked.isEmpty()) << "no size, no marks";
 }
 
 TEST_F(TStatusBarTest, SumsUpASelectionAndClearsWithoutOne)
