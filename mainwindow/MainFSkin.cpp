@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "core/Reg3rk.h"
+#include "engine/DownloadFileList.h"
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/IndicatorPaintBox.h"
 #include "mainwindow/MainFDropBasket.h"
@@ -129,5 +130,7 @@ void TMainForm::ReapplySkin()
     ApplySkinToToolBar();
     if (LinkListActions)
         LinkListActions->DropBasket().Remake();
+    if (List)
+        List->ApplySkin();
     emit SkinApplied();
 }

@@ -14,6 +14,7 @@
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/MySkin.h"
+#include "mainwindow/ProgressF.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ void TMainForm::ApplySkinToActions()
         for (const QImage& picture : SkinObject->Lists.MessagesImageList.Images)
             messages << QPixmap::fromImage(picture);
     TMessageForm::SetSkinPictures(messages);
+    TProgressForm::SetSkinBarColor(SkinObject ? SkinObject->ProgressFormIndicatorInfoColor : QColor());
 }
 
 TDropBasketLook TMainForm::DropBasketLook() const

@@ -4,6 +4,17 @@
 #include <QProgressBar>
 #include <QScreen>
 
+namespace {
+
+QColor SkinBarColor;
+
+} // namespace
+
+void TProgressForm::SetSkinBarColor(const QColor& color)
+{
+    SkinBarColor = color;
+}
+
 TProgressForm::TProgressForm(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowMinMaxButtonsHint)
@@ -17,6 +28,11 @@ TProgressForm::TProgressForm(QWidget* owner)
     ProgressBar->setObjectName("ProgressBar");
     ProgressBar->setGeometry(8, 32, 350, 17);
     ProgressBar->setTextVisible(false);
+    if (SkinBarColor.isValid()) {
+        QPalette palette = ProgressBar->palette();
+        palette.setColor(QPalette::Highlight, SkinBarColor);
+        ProgressBar->setPalette(palette);
+    }
 }
 
 void TProgressForm::Prepare(const QString& caption, const QString& text, bool countDown, int maximum)

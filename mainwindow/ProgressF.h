@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 class QLabel;
@@ -17,6 +18,8 @@ public:
     // With `countDown` the positions reported are the amount of work left.
     void Prepare(const QString& caption, const QString& text, bool countDown, int maximum);
     void SetProgress(int value);
+    // The current skin's colour of progress (invalid: the style's), for the windows made from now on.
+    static void SetSkinBarColor(const QColor& color);
 
     QLabel* ProgressLabel;
     QProgressBar* ProgressBar;

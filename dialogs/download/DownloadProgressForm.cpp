@@ -3,12 +3,15 @@
 #include "core/ExtFunc.h"
 #include "core/LanguageChanges.h"
 #include "core/LogList.h"
+#include "core/MakerSite.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/download/DownloadWindowTexts.h"
 #include "dialogs/download/ProgressWindowHost.h"
 #include "engine/DownloadFile.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
+#include "engine/ZIP.h"
+#include "platform/Shell.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,10 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QUrl>
 
 using DownloadWindowTexts::FormatDuration;
 using DownloadWindowTexts::FormatSize;
@@ -34,7 +38,6 @@ constexpr int kBannerHeight = 60;
 constexpr int kFormHeight = 279 - kBannerHeight;
 constexpr int kTagStart = 5;
 constexpr int kTagPause = 6;
-constexpr qint64 kSmallDownload = 50000;
 
 bool SizeKnown(qint64 size)
 {
@@ -60,32 +63,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name)
 
 } // namespace
 
-TSectionBar::TSectionBar(QWidget* parent) : QWidget(parent)
-{
-    setObjectName("SIPaintBox");
-}
-
-void TSectionBar::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Base));
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    if (!SizeKnown(Size))
-        return;
-    const int inner = width() - 2;
-    const QColor done = palette().color(QPalette::Highlight);
-    for (int i = 0; i < 10; ++i) {
-        const TSectionEntry& entry = Sections[i];
-        if (entry.End <= 0 || entry.End == UnknownEnd)
-            continue;
-        const int from = int(double(entry.Start) / Size * inner) + 1;
-        const int to = int(double(entry.Current) / Size * inner) + 1;
-        if (to > from)
-            painter.fillRect(from, 1, to - from, height() - 2, done);
-    }
-}
-
 TDownloadProgressForm::TDownloadProgressForm(TDownloadFileData& record, IProgressWindowHost* host)
     : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -96,6 +73,7 @@ TDownloadProgressForm::TDownloadProgressForm(TDownloadFileData& record, IProgres
     BuildControls();
     PlaceControls();
     ApplyLanguageTexts();
+    ApplySkin();
     FollowLanguage(this, &TDownloadProgressForm::ApplyLanguageTexts);
 }
 
@@ -134,12 +112,23 @@ void TDownloadProgressForm::BuildControls()
     UrlLabel->setObjectName("UrlLabel");
     UrlLabel->setReadOnly(true);
     UrlLabel->setFrame(false);
+    UrlLabel->installEventFilter(this);
+    URLImage = MakeLabel(FormPanel, "URLImage");
+    AdvImage = MakeLabel(FormPanel, "AdvImage");
+    AdvImage->setCursor(Qt::PointingHandCursor);
+    AdvImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
+    AdvImage->installEventFilter(this);
+    AdvImage->hide();
     CommentMemo = new QPlainTextEdit(FormPanel);
     CommentMemo->setObjectName("CommentMemo");
     CommentMemo->installEventFilter(this);
     AdditionalLabel = MakeLabel(FormPanel, "AdditionalLabel");
     AdditionalLabel->setCursor(Qt::PointingHandCursor);
     AdditionalLabel->installEventFilter(this);
+    AdditionalImage = MakeLabel(FormPanel, "AdditionalImage");
+    AdditionalImage->setCursor(Qt::PointingHandCursor);
+    AdditionalImage->installEventFilter(this);
+    SIPaintBox->installEventFilter(this);
     PauseResumeButton = new QPushButton(FormPanel);
     PauseResumeButton->setObjectName("PauseResumeButton");
     PropertiesSpeedButton = new QPushButton(FormPanel);
@@ -152,6 +141,10 @@ void TDownloadProgressForm::BuildControls()
     OpinionLabel->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline"));
     OpinionLabel->installEventFilter(this);
     OpinionLabel->hide();
+    OpinionImage = MakeLabel(FormPanel, "OpinionImage");
+    OpinionImage->setCursor(Qt::PointingHandCursor);
+    OpinionImage->installEventFilter(this);
+    OpinionImage->hide();
 
     AdditionalPopupMenu = new QMenu(this);
     AdditionalPopupMenu->setObjectName("AdditionalPopupMenu");
@@ -178,8 +171,9 @@ void TDownloadProgressForm::PlaceControls()
 {
     setFixedSize(kWidth, kFormHeight);
     FormPanel->setGeometry(0, 0, kWidth, kFormHeight);
-    _UrlLabel->setGeometry(10, 8, 60, 17);
-    UrlLabel->setGeometry(72, 8, kWidth - 72 - 10, 17);
+    URLImage->setGeometry(10, 8, 16, 16);
+    _UrlLabel->setGeometry(30, 8, 60, 17);
+    UrlLabel->setGeometry(92, 8, kWidth - 92 - 10, 17);
     SIPaintBox->setGeometry(10, 30, kWidth - 20, 18);
     StatusLabel->setGeometry(10, 54, kWidth - 20, 17);
     const int captionLeft = 10, valueLeft = 120;
@@ -195,8 +189,11 @@ void TDownloadProgressForm::PlaceControls()
     }
     ResumePaintBox->setGeometry(valueLeft + 200, y - 19, 16, 16);
     CommentMemo->setGeometry(10, 172, kWidth - 120, 40);
-    AdditionalLabel->setGeometry(kWidth - 100, 172, 90, 17);
-    OpinionLabel->setGeometry(kWidth - 100, 193, 90, 17);
+    AdditionalImage->setGeometry(kWidth - 100, 172, 16, 16);
+    AdditionalLabel->setGeometry(kWidth - 80, 172, 70, 17);
+    OpinionImage->setGeometry(kWidth - 100, 193, 16, 16);
+    OpinionLabel->setGeometry(kWidth - 80, 193, 70, 17);
+    AdvImage->setGeometry(kWidth - 26, kFormHeight - 22, 16, 16);
     int x = kWidth - 3 * 96;
     for (QPushButton* button : {PauseResumeButton, PropertiesSpeedButton, PlaySpeedButton}) {
         button->setGeometry(x, 76, 90, 30);
@@ -328,6 +325,10 @@ void TDownloadProgressForm::SetResumeSupport(quint8 mode)
     const int index = mode <= 2 ? mode : 0;
     ResumeLabel->setText(ResumeModeName(quint8(index)));
     ResumeLabel->setStyleSheet(QStringLiteral("color: %1").arg(colours[index]));
+    // Refused resuming shows the skin's second picture, supported resuming its first.
+    const int picture = index == 1 ? 1 : index == 2 ? 0 : -1;
+    ResumePaintBox->setPixmap(
+        picture >= 0 && picture < ResumePictures.size() ? ResumePictures[picture].pixmap(16, 16) : QPixmap());
 }
 
 void TDownloadProgressForm::SetDownloadTime(int seconds)
@@ -369,10 +370,15 @@ void TDownloadProgressForm::ShowProgress()
     UrlLabel->resize(width() - UrlLabel->x() - 10, UrlLabel->height());
 }
 
+// The chosen indicator style is looked up at every paint, so a choice in the bar's menu shows at once.
 void TDownloadProgressForm::PaintSections(bool /*force*/)
 {
     SIPaintBox->Sections = Sections;
     SIPaintBox->Size = Size;
+    const TDownloadFileData* record = Record();
+    SIPaintBox->ZipEntries = TSectionBar::EntryMarks(record ? record->Zip.get() : nullptr);
+    const TProgrammOptions* options = ProgrammOptions();
+    SIPaintBox->SetStyle(options ? options->PFIndicatorResID : 0);
     SIPaintBox->update();
 }
 
@@ -394,6 +400,8 @@ void TDownloadProgressForm::StoreComment()
 
 bool TDownloadProgressForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == CommentMemo || watched == UrlLabel) && CopySelection(watched, event))
+        return true;
     if (watched == CommentMemo) {
         if (event->type() == QEvent::FocusIn) {
             CommentMemo->setStyleSheet("QPlainTextEdit { color: black; }");
@@ -414,7 +422,16 @@ bool TDownloadProgressForm::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == FormPanel && event->type() == QEvent::MouseButtonPress) {
         PauseResumeButton->setFocus();
-    } else if (watched == AdditionalLabel && event->type() == QEvent::MouseButtonRelease) {
+    } else if (watched == SIPaintBox && event->type() == QEvent::MouseButtonRelease) {
+        if (QMenu* menu = Host ? Host->IndicatorMenu() : nullptr)
+            menu->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        return true;
+    } else if (watched == AdvImage && event->type() == QEvent::MouseButtonRelease) {
+        ShellLauncher()->OpenUrl(
+            QUrl(QString::fromLatin1(Maker::Site) + "/kv/index.phtml?page=adv&source=kv1"));
+        return true;
+    } else if ((watched == AdditionalLabel || watched == AdditionalImage) &&
+               event->type() == QEvent::MouseButtonRelease) {
         AdditionalPopupMenu->popup(AdditionalLabel->mapToGlobal(QPoint(0, AdditionalLabel->height())));
         return true;
     } else if (watched == BannerImage && event->type() == QEvent::MouseMove && isActiveWindow()) {
@@ -422,7 +439,8 @@ bool TDownloadProgressForm::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == BannerImage && event->type() == QEvent::MouseButtonRelease && Host) {
         Host->OpenBannerURL(BannerURL);
         return true;
-    } else if (watched == OpinionLabel && event->type() == QEvent::MouseButtonRelease && Host) {
+    } else if ((watched == OpinionLabel || watched == OpinionImage) &&
+               event->type() == QEvent::MouseButtonRelease && Host) {
         Host->ReadPortalComments(DownloadID);
         return true;
     }
@@ -489,7 +507,34 @@ void TDownloadProgressForm::CopyToClipboard(bool withDescription)
     const QString description = CommentMemo->toPlainText();
     if (withDescription && !description.isEmpty())
         text += " " + description;
+    CopyText(text);
+}
+
+// The clipboard monitor is told first, so that it does not take the copied link for a new one.
+void TDownloadProgressForm::CopyText(const QString& text)
+{
     if (Host)
         Host->IgnoreClipboardText(text);
     QApplication::clipboard()->setText(text);
+}
+
+// Ctrl+C in the URL box or the description copies their selection the same way.
+bool TDownloadProgressForm::CopySelection(QObject* editBox, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_C || key->modifiers() != Qt::ControlModifier)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    const QString selected =
+        editBox == UrlLabel
+            ? UrlLabel->selectedText()
+            : CommentMemo->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
+    if (!selected.isEmpty())
+        CopyText(selected);
+    return true;
 }

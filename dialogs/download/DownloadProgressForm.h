@@ -1,12 +1,13 @@
 #pragma once
 
+#include "dialogs/download/SectionBar.h"
 #include "engine/EngineMainWindowServices.h"
 #include "engine/SectionTable.h"
 
 #include <QDateTime>
 #include <QPointer>
-#include <functional>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -16,17 +17,6 @@ class QPlainTextEdit;
 class QPushButton;
 class TDownloadFileList;
 class IProgressWindowHost;
-
-// The bar of a progress window: which byte ranges of the file are on disk.
-class TSectionBar : public QWidget {
-public:
-    explicit TSectionBar(QWidget* parent);
-    TSectionEntries Sections{};
-    qint64 Size = 0;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 // The progress window of one download. The record owns it and pushes every change into it; the window
 // never polls. Its buttons act on the record, which it looks up again by ID after anything that may run
@@ -54,6 +44,7 @@ public:
     void ApplyLanguageTexts() override;
     void PaintSections(bool force) override;
     void RotateBanner() override;
+    void ApplySkin() override;
     QSize FrameSize() const override { return frameGeometry().size(); }
     void MoveTo(const QPoint& topLeft) override { move(topLeft); }
 
@@ -80,9 +71,13 @@ public:
     QLabel* DownloadTimeLabel = nullptr;
     QLabel* _UrlLabel = nullptr;
     QLineEdit* UrlLabel = nullptr;
+    QLabel* URLImage = nullptr;
+    QLabel* AdvImage = nullptr;
     QPlainTextEdit* CommentMemo = nullptr;
     QLabel* AdditionalLabel = nullptr;
+    QLabel* AdditionalImage = nullptr;
     QLabel* OpinionLabel = nullptr;
+    QLabel* OpinionImage = nullptr;
     QPushButton* PauseResumeButton = nullptr;
     QPushButton* PropertiesSpeedButton = nullptr;
     QPushButton* PlaySpeedButton = nullptr;
@@ -137,6 +132,8 @@ private:
     void PropertiesSpeedButtonClick();
     void AdditionalPopupMenuPopup();
     void CopyToClipboard(bool withDescription);
+    void CopyText(const QString& text);
+    bool CopySelection(QObject* editBox, QEvent* event);
     // The main window's items of the popup menu, the banner and the play button (DownloadProgressItems.cpp).
     void BuildHostItems();
     void ApplyHostItemTexts();
@@ -167,4 +164,5 @@ private:
     quint8 ResumeMode = 0;
     int PauseTag = 0;
     QString ShownComment;
+    QList<QIcon> ResumePictures;
 };

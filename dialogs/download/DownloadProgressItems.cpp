@@ -72,6 +72,7 @@ void TDownloadProgressForm::ApplyHostItemTexts()
     SaveFullLogToFileMenuItem->setText(Text(lsMainForm, 12143));
     OpinionLabel->setText(Text(lsDownloadProgressForm, 17027));
     OpinionLabel->setToolTip(Text(lsDownloadProgressForm, 17028));
+    OpinionImage->setToolTip(Text(lsDownloadProgressForm, 17028));
 }
 
 // Each item is offered as its download allows at the moment the menu opens.
@@ -109,7 +110,9 @@ void TDownloadProgressForm::UpdatePlayButton()
 
 void TDownloadProgressForm::UpdateOpinionLink()
 {
-    OpinionLabel->setVisible(Host && Record() && Host->CanSearchMirrors(DownloadID));
+    const bool shown = Host && Record() && Host->CanSearchMirrors(DownloadID);
+    OpinionLabel->setVisible(shown);
+    OpinionImage->setVisible(shown);
 }
 
 void TDownloadProgressForm::PreviewClick()
@@ -180,6 +183,7 @@ void TDownloadProgressForm::SetBannerStrip(bool shown)
     bnrPanel->setGeometry(0, 0, kWidth, kBannerHeight);
     BannerImage->setGeometry(0, 0, kWidth, kBannerHeight);
     bnrPanel->setVisible(shown);
+    AdvImage->setVisible(shown);
     FormPanel->move(0, top);
     setFixedSize(kWidth, kFormHeight + top);
 }

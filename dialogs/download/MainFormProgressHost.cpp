@@ -8,6 +8,7 @@
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/MySkin.h"
 #include "platform/Shell.h"
 
 #include <QAction>
@@ -112,4 +113,24 @@ void TMainFormProgressHost::IgnoreClipboardText(const QString& text)
 {
     if (TLinkIntake* intake = Form ? Form->LinkIntake() : nullptr)
         intake->LastClipboardURL = text;
+}
+
+QMenu* TMainFormProgressHost::IndicatorMenu()
+{
+    return Form ? Form->ProgressIndicatorMenu() : nullptr;
+}
+
+TProgressFormLook TMainFormProgressHost::Look()
+{
+    TProgressFormLook look;
+    if (!Form)
+        return look;
+    static_cast<TProgressWindowLook&>(look) = Form->ProgressWindowLook();
+    if (const TMySkin* skin = Form->Skin()) {
+        for (int i = 0; i < skin->Lists.ListViewPopupMenuImageList.Count(); ++i)
+            look.PopupPictures << skin->Lists.ListViewPopupMenuImageList.Icon(i);
+        for (int i = 0; i < skin->Lists.ButtonsImageList.Count(); ++i)
+            look.ButtonPictures << skin->Lists.ButtonsImageList.Icon(i);
+    }
+    return look;
 }

@@ -7,7 +7,8 @@ class TMainForm;
 
 // The progress windows' road to the main window: its banner list, ZIP contents, log panel, delete
 // question and pending-delete list. Without a main window (before it exists, after it went) nothing
-// happens. The main window has no media preview and no portal yet: those items stay off.
+// happens. The main window has no media preview and no portal yet: those items stay off. The skin's
+// pictures and the indicator menu are the main window's.
 class TMainFormProgressHost : public IProgressWindowHost {
 public:
     TMainForm* Form = nullptr;
@@ -27,6 +28,8 @@ public:
                        bool& ask) override;
     void QueueDelete(int downloadID, bool withFile) override;
     void IgnoreClipboardText(const QString& text) override;
+    QMenu* IndicatorMenu() override;
+    TProgressFormLook Look() override;
 
 private:
     TDownloadFileData* Find(int downloadID) const;

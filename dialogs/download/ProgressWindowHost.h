@@ -1,8 +1,19 @@
 #pragma once
 
+#include "mainwindow/SkinLooks.h"
+
 #include <QString>
 
 class QLabel;
+class QMenu;
+
+// The skin's colours and pictures for a progress window: those of the section bar, the resume sign and
+// the buttons, and the strips the links' pictures come from. Empty lists and invalid colours keep the
+// window's own.
+struct TProgressFormLook : TProgressWindowLook {
+    QList<QIcon> PopupPictures;  // the menus' strip
+    QList<QIcon> ButtonPictures; // "buttons.bmp"
+};
 
 // What a download's progress window asks of the main window for the commands that belong to the main
 // window's own parts. Every call names the download by ID; the main window looks it up itself. Without a
@@ -37,4 +48,7 @@ public:
     virtual void QueueDelete(int downloadID, bool withFile) = 0;
     // Text about to go to the clipboard, which the clipboard monitor must not take as a new link.
     virtual void IgnoreClipboardText(const QString& text) = 0;
+    // The main window's menu of indicator styles, which the section bar opens; null: none.
+    virtual QMenu* IndicatorMenu() { return nullptr; }
+    virtual TProgressFormLook Look() { return {}; }
 };

@@ -2,10 +2,16 @@
 // window (a program folder of the test's own, with a banner index in its temp/ folder).
 #include "support/InputEvents.h"
 #include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,14 +25,39 @@
 #include "dialogs/download/MainFormProgressHost.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
+#include "engine/ZIP.h"
+#include "mainwindow/LinkIntake.h"
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/ModalAnswers.h"
+#include "mainwindow/MySkin.h"
+#include "mainwindow/ProgressF.h"
 #include "platform/RecordingShellLauncher.h"
 #include "support/TestEnv.h"
 
 namespace {
+
+// A strip of square tiles of side 16, tile i filled with colour(i), as a skin's bitmap.
+QByteArray Strip(int tiles, const std::function<QColor(int)>& colour)
+{
+    QImage image(tiles * 16, 16, QImage::Format_RGB32);
+    for (int t = 0; t < tiles; ++t)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                image.setPixelColor(t * 16 + x, y, colour(t));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+QColor Centre(const QPixmap& picture)
+{
+    const QImage image = picture.toImage();
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
 
 class TKeepDefaultType : public IConnectionTypeChooser {
 public:
@@ -51,6 +82,7 @@ protected:
                                        "<banner><file>zip.png</file><countries>ALL</countries>"
                                        "<url>http://127.0.0.1:9/zip-banner</url><extensions>zip</extensions>"
                                        "</banner>\n"));
+        PackTestSkin(program + "Skins/");
         Scope = std::make_unique<TServiceScope>(
             TServiceHost{.ConnectionTypeChooser = &KeepDefault, .ShellLauncher = &Launcher});
         TMainFormParameters parameters;
@@ -73,6 +105,50 @@ protected:
         add.AddPaused = true;
         Form->DownloadList()->AddDownload(add);
         return Form->DownloadList()->FindByURL(add.URL, QString());
+    }
+    // "Test.skn": its own colours of the progress bar and the ZIP marks, resume pictures (0 green, 1 red),
+    // the menus' picture 21 (URL) and 8 (opinion) and the buttons' picture 14 (the additional link).
+    static void PackTestSkin(const QString& folder)
+    {
+        QDir().mkpath(folder);
+        const QList<QPair<QString, QByteArray>> files{
+            {"test.cfg", "TransparentColor=$FF00FF\nProgressFormIndicatorInfoColor=$0000C8\n"
+                         "ProgressFormZIPIndicatorInfoColor=$00A000\n"},
+            {"tb_btn.bmp", Strip(40, [](int) { return QColor(0, 0, 200); })},
+            {"category.bmp", Strip(40, [](int) { return QColor(200, 0, 0); })},
+            {"states.bmp", Strip(24, [](int) { return QColor(200, 200, 0); })},
+            {"resume.bmp", Strip(2, [](int t) { return t == 0 ? QColor(0, 180, 0) : QColor(180, 0, 0); })},
+            {"menu.bmp", Strip(30, [](int t) { return t == 21 ? QColor(0, 90, 250) : QColor(90, 90, 90); })},
+            {"buttons.bmp",
+             Strip(20, [](int t) { return t == 14 ? QColor(250, 140, 0) : QColor(60, 60, 60); })},
+        };
+        QStringList args{"-c",
+                         "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                         "for i in range(2, len(sys.argv), 2):\n"
+                         "    z.writestr(sys.argv[i], open(sys.argv[i + 1], 'rb').read())\nz.close()\n",
+                         folder + "Test.skn"};
+        for (const auto& [name, bytes] : files) {
+            ASSERT_TRUE(TestEnv::WriteFile(folder + "stage-" + name, bytes));
+            args << name << folder + "stage-" + name;
+        }
+        QProcess python;
+        python.start("python3", args);
+        ASSERT_TRUE(python.waitForFinished(30000) && python.exitCode() == 0);
+    }
+    void ChooseSkin(const QString& caption)
+    {
+        for (QAction* item : Form->findChild<QMenu*>("SkinsMenuItem")->actions())
+            if (item->text() == caption) {
+                item->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no skin " << caption.toStdString();
+    }
+    static void Screenshot(QWidget* window, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("KV_BINARY_DIR") + "/screenshots/";
+        QDir().mkpath(dir);
+        window->grab().save(dir + name + ".png");
     }
     // The menu as it is prepared when it opens.
     void OpenMenu(TDownloadProgressForm& window) { emit window.AdditionalPopupMenu->aboutToShow(); }
@@ -171,6 +247,129 @@ TEST_F(ProgressWindowItemsTest, DeletingAsksFirstAndQueuesTheDownloadForTheMainW
         Form->TimerTimer();
     EXPECT_EQ(partly->NodeID, 4);
     EXPECT_FALSE(QFile::exists(partly->TargetPath + ".KVF"));
+}
+
+// A click on the section bar opens the main window's menu of indicator styles; a choice there repaints
+// the bar with that style's pictures.
+TEST_F(ProgressWindowItemsTest, TheSectionBarsMenuChoosesTheIndicatorPictures)
+{
+    TDownloadFileData* record = AddPaused("movie.avi");
+    auto* shown = new TDownloadProgressForm(*record, &Host);
+    record->ProgressForm.reset(shown); // the list repaints the windows of its records
+    TDownloadProgressForm& window = *shown;
+    window.Show();
+    const QColor standard = Centre(window.SIPaintBox->Pictures().DoneBar);
+    QMenu* menu = Form->ProgressIndicatorMenu();
+    ASSERT_NE(menu, nullptr);
+    InputEvents::Click(window.SIPaintBox);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->actions().value(13)->objectName(), "Color13");
+    EXPECT_TRUE(menu->actions().value(0)->isChecked()) << "the standard style is the current one";
+    menu->actions().value(13)->trigger(); // "Hot"
+    menu->hide();
+    EXPECT_EQ(Form->Options()->PFIndicatorResID, 13);
+    EXPECT_EQ(window.SIPaintBox->Style(), 13);
+    EXPECT_NE(Centre(window.SIPaintBox->Pictures().DoneBar), standard);
+}
+
+// A ZIP archive's entries on the bar: every local header is marked, the data of an entry left out is
+// cleared back to the empty bar; nothing shows before the directory is known.
+TEST_F(ProgressWindowItemsTest, TheBarMarksTheEntriesOfAZipArchive)
+{
+    TZIP zip;
+    EXPECT_TRUE(TSectionBar::EntryMarks(&zip).empty()) << "no directory yet";
+    zip.Mode = TZIP::DirectoryKnown;
+    zip.DirectoryOffset = 1000;
+    zip.Entries = {
+        {"a.txt", 0, 0, {}, 0, true}, {"b.bin", 0, 0, {}, 300, false}, {"c.txt", 0, 0, {}, 700, true}};
+    const std::vector<TZipEntryMark> marks = TSectionBar::EntryMarks(&zip);
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(marks[1], (TZipEntryMark{300, 335, 700, false})) << "30 bytes and the name, then its data";
+    EXPECT_EQ(marks[2], (TZipEntryMark{700, 735, 1000, true})) << "the last runs to the directory";
+    const TZipSpans spans = TSectionBar::ZipSpans(marks, 1100, 112);
+    const auto x = [](qint64 position) { return TSectionsPaintBox::PositionX(position, 1100, 112); };
+    EXPECT_EQ(spans.Cleared, (QList<QPair<int, int>>{{x(335), x(700)}}));
+    EXPECT_EQ(spans.Marked, (QList<QPair<int, int>>{{x(0), x(35)}, {x(300), x(335)}, {x(700), x(735)}}));
+    EXPECT_TRUE(TSectionBar::ZipSpans(marks, 0, 112).Marked.isEmpty()) << "no size, no marks";
+
+    TDownloadFileData* record = AddPaused("parts.zip");
+    record->Zip = std::make_shared<TZIP>(zip);
+    record->Size = 1100;
+    TDownloadProgressForm window(*record, &Host);
+    window.Show();
+    window.UpdateAll(*record);
+    EXPECT_EQ(window.SIPaintBox->ZipEntries, marks);
+}
+
+// Ctrl+C in the URL box copies its selection through the clipboard monitor, which will not take the link
+// for a new one; the advertising picture opens the makers' page about it.
+TEST_F(ProgressWindowItemsTest, CtrlCCopiesTheSelectionPastTheClipboardMonitor)
+{
+    TDownloadFileData* record = AddPaused("archive.zip");
+    TDownloadProgressForm window(*record, &Host);
+    window.Show();
+    window.UpdateAll(*record);
+    window.UrlLabel->setFocus();
+    window.UrlLabel->setSelection(7, 9); // "127.0.0.1"
+    QApplication::clipboard()->clear();
+    // As a key press reaches a focused box: first as a possible shortcut, then as the key.
+    for (const QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress}) {
+        QKeyEvent key(type, Qt::Key_C, Qt::ControlModifier, "c");
+        QCoreApplication::sendEvent(window.UrlLabel, &key);
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), "127.0.0.1");
+    EXPECT_EQ(Form->LinkIntake()->LastClipboardURL, "127.0.0.1");
+
+    ASSERT_TRUE(window.AdvImage->isVisible()) << "shown with the banner";
+    InputEvents::Click(window.AdvImage);
+    ASSERT_FALSE(Launcher.Opened.isEmpty());
+    EXPECT_EQ(Launcher.Opened.last().path(), "/kv/index.phtml");
+    EXPECT_EQ(Launcher.Opened.last().query(), "page=adv&source=kv1");
+}
+
+// Under a skin the progress window takes the links' pictures, the resume pictures and the bar's colours
+// from it, also when the window was open before the skin changed; the small progress window takes the
+// skin's progress colour.
+TEST_F(ProgressWindowItemsTest, TheProgressWindowsTakeTheirPicturesFromTheSkin)
+{
+    TDownloadFileData* record = AddPaused("archive.zip");
+    record->DownloadedSize = 5000;
+    record->Size = 20000;
+    auto* shown = new TDownloadProgressForm(*record, &Host);
+    record->ProgressForm.reset(shown); // the skin change reaches the windows of the list's records
+    TDownloadProgressForm& window = *shown;
+    window.Show();
+    window.UpdateAll(*record);
+    EXPECT_TRUE(window.URLImage->pixmap().isNull()) << "no skin, no picture";
+
+    ChooseSkin("Test");
+    ASSERT_NE(Form->Skin(), nullptr);
+    ASSERT_TRUE(Form->SkinFileName.endsWith("Test.skn"));
+    EXPECT_EQ(Centre(window.URLImage->pixmap()), QColor(0, 90, 250)) << "the menus' picture 21";
+    EXPECT_EQ(Centre(window.AdditionalImage->pixmap()), QColor(250, 140, 0)) << "the buttons' picture 14";
+    EXPECT_EQ(Centre(window.OpinionImage->pixmap()), QColor(90, 90, 90)) << "the menus' picture 8";
+    EXPECT_EQ(window.SIPaintBox->FrameColor, Form->Skin()->ProgressFormIndicatorInfoColor);
+    EXPECT_EQ(window.SIPaintBox->ZipColor, Form->Skin()->ProgressFormZIPIndicatorInfoColor);
+    EXPECT_NE(window.SIPaintBox->FrameColor, QColor(0, 0, 128)) << "the skin's, not the default navy";
+    window.SetResumeSupport(2);
+    EXPECT_EQ(Centre(window.ResumePaintBox->pixmap()), QColor(0, 180, 0));
+    window.SetResumeSupport(1);
+    EXPECT_EQ(Centre(window.ResumePaintBox->pixmap()), QColor(180, 0, 0));
+    window.SetResumeSupport(0);
+    EXPECT_TRUE(window.ResumePaintBox->pixmap().isNull());
+    window.SetResumeSupport(2);
+    Screenshot(&window, "DownloadProgressForm-skin");
+
+    TDownloadProgressForm later(*AddPaused("later.iso"), &Host);
+    EXPECT_EQ(Centre(later.URLImage->pixmap()), QColor(0, 90, 250)) << "a new window under the skin";
+
+    TProgressForm small(Form.get());
+    small.Prepare("Reading", "Reading the list", false, 100);
+    small.SetProgress(60);
+    EXPECT_EQ(small.ProgressBar->palette().color(QPalette::Highlight),
+              Form->Skin()->ProgressFormIndicatorInfoColor);
+    small.show();
+    Screenshot(&small, "ProgressForm-skin");
 }
 
 } // namespace
