@@ -10,6 +10,8 @@
 #include "dialogs/download/LoginDialogForm.h"
 #include "engine/ClientCertificate.h"
 #include "engine/DownloadFileData.h"
+#include "engine/ZIP.h"
+#include "engine/ZipFixture.h"
 #include "peers/FtpPeers.h"
 #include "peers/NginxPeer.h"
 #include "peers/OpenSSLServer.h"
@@ -269,6 +271,46 @@ TEST_F(DownloadWindowsTest, TheProgressWindowFollowsADownloadAndActsOnIt)
     ASSERT_TRUE(WaitForEnd(record, 60000));
     EXPECT_EQ(record->State, dsComplete);
     EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), TestEnv::ReadFile(nginx.Root + "/slow.bin"));
+}
+
+// A ZIP archive fetched without one of its entries: once the directory is known the window's bar marks
+// every entry's header and leaves the skipped entry's data empty, while the chosen ones arrive.
+TEST_F(DownloadWindowsTest, TheProgressWindowMarksTheEntriesOfAZipArchiveFetchedInParts)
+{
+    Peers::TNginx nginx;
+    ASSERT_TRUE(nginx.Start(Root + "nginx", "limit_rate 300k;"));
+    const TZipFixture layout = MakeThreeEntryZip(nginx.Root + "/parts.zip", 40);
+    Options.UseZIP = true;
+    TAddDownloadParameters parameters;
+    parameters.URL = nginx.Url("parts.zip");
+    parameters.SaveDir = Options.DefaultSaveFolder;
+    parameters.AddPaused = true;
+    parameters.MaxSections = 1;
+    parameters.ZipContents = true;
+    List->AddDownload(parameters);
+    TDownloadFileData* record = List->At(List->Count() - 1);
+    record->StartEngine();
+    record->ShowProgressForm(false);
+    auto* form = TopLevel<TDownloadProgressForm>();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return record->Zip && record->Zip->HasDirectory(); }, 30000));
+    ASSERT_EQ(record->Zip->Entries.size(), 3u);
+    record->Zip->Entries[1].Selected = false;
+    ASSERT_TRUE(record->SaveZipSelection());
+    ASSERT_TRUE(TestEnv::WaitUntil(
+        [&] {
+            const auto& marks = form->SIPaintBox->ZipEntries;
+            return marks.size() == 3 && !marks[1].Selected && form->SIPaintBox->Sections[0].Current > 0 &&
+                   record->DownloadedSize > 200000;
+        },
+        30000));
+    EXPECT_EQ(form->SIPaintBox->ZipEntries[1].HeaderFrom, layout.Offsets[1]);
+    EXPECT_EQ(form->SIPaintBox->ZipEntries[1].DataTo, layout.Offsets[2]);
+    form->SIPaintBox->repaint();
+    Screenshot("DownloadProgressForm-zip", form);
+    ASSERT_TRUE(WaitForEnd(record, 60000));
+    EXPECT_EQ(record->State, dsComplete);
+    EXPECT_TRUE(UnzipAccepts(record->TargetPath, {"one.txt", "three.txt"}));
 }
 
 // What the window shows without a download running: the title and amounts without a size, and the start
