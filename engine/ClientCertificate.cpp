@@ -58,23 +58,9 @@ bool IsEncryptedKey(const QByteArray& bytes)
            bytes.contains("Proc-Type: 4,ENCRYPTED") || IsEncryptedDer(bytes);
 }
 
-// Qt's DER reading takes a DER key for a plain one: an encrypted PKCS#8 key is read in its PEM form.
 QSslKey ParseKey(const QByteArray& bytes, const QString& passphrase)
 {
     const QByteArray secret = passphrase.toUtf8();
-    if (IsEncryptedDer(bytes)) {
-        QByteArray pem = "-----BEGIN ENCRYPTED PRIVATE KEY-----\n";
-        const QByteArray base64 = bytes.toBase64();
-        for (qsizetype at = 0; at < base64.size(); at += 64)
-            pem += base64.mid(at, 64) + '\n';
-        pem += "-----END ENCRYPTED PRIVATE KEY-----\n";
-        for (const QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec}) {
-            QSslKey key(pem, algorithm, QSsl::Pem, QSsl::PrivateKey, secret);
-            if (!key.isNull())
-                return key;
-        }
-        return {};
-    }
     for (const QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec})
         for (const QSsl::EncodingFormat format : {QSsl::Pem, QSsl::Der}) {
             QSslKey key(bytes, algorithm, format, QSsl::PrivateKey, secret);
