@@ -12,25 +12,22 @@ constexpr int OlderStripMax = 39;
 // Strips above this size carry the pictures of the move and automation commands as well.
 constexpr int MidStripMax = 41;
 constexpr int NumberedPictures = 10;
+// The menu strips hold the action strips' first pictures at the same places; their later pictures are
+// others (the check mark, the manual speed mode).
+constexpr int LastSharedMenuPicture = 17;
 
 // The commands whose pictures stay where they are in every strip.
 const QHash<QString, int>& FixedPictures()
 {
     static const QHash<QString, int> pictures = {
-        {"AddDownloadAction", 0},     {"StartAction", 1},
-        {"PauseAction", 2},           {"DeleteAction", 3},
-        {"SheduleFileAction", 4},     {"CopyURLAction", 5},
-        {"OpenFileAction", 6},        {"OpenFolderAction", 7},
-        {"AntiVirusAction", 8},       {"RedownloadAction", 9},
-        {"PropertiesAction", 10},     {"StartAllAction", 11},
-        {"StopAllAction", 12},        {"DeleteAllDownloadedAction", 13},
-        {"SpeedModeAction", 14},      {"OptionsAction", 18},
-        {"ShedulerAction", 24},       {"FTPExplorerAction", 25},
-        {"DropIndicatorAction", 26},  {"SearchFilesAction", 28},
-        {"SearchProgramsAction", 29}, {"SearchGamesAction", 30},
-        {"SearchMusicAction", 31},    {"ContentsAction", 32},
-        {"HomePageAction", 33},       {"ForumPageAction", 34},
-        {"AboutAction", 35},
+        {"AddDownloadAction", 0},    {"StartAction", 1},        {"PauseAction", 2},
+        {"DeleteAction", 3},         {"SheduleFileAction", 4},  {"CopyURLAction", 5},
+        {"OpenFileAction", 6},       {"OpenFolderAction", 7},   {"AntiVirusAction", 8},
+        {"ShedulerAction", 9},       {"StartAllAction", 12},    {"StopAllAction", 13},
+        {"SpeedModeAction", 14},     {"OptionsAction", 18},     {"FTPExplorerAction", 25},
+        {"DropIndicatorAction", 26}, {"SearchFilesAction", 28}, {"SearchProgramsAction", 29},
+        {"SearchGamesAction", 30},   {"SearchMusicAction", 31}, {"ContentsAction", 32},
+        {"HomePageAction", 33},      {"ForumPageAction", 34},   {"AboutAction", 35},
     };
     return pictures;
 }
@@ -67,7 +64,21 @@ int ForAction(const QString& action, int count)
 
 int ForCheckedAction(const QString& action, int count)
 {
-    return action == QLatin1String("DropIndicatorAction") && count > 0 ? 27 : -1;
+    if (count <= 0)
+        return -1;
+    if (action == QLatin1String("DropIndicatorAction"))
+        return 27;
+    return action == QLatin1String("ShedulerAction") ? 10 : -1;
+}
+
+int ForScheduledStart()
+{
+    return 11;
+}
+
+int MenuPicture(int actionPicture)
+{
+    return actionPicture <= LastSharedMenuPicture ? actionPicture : -1;
 }
 
 int ForSpeedMode(int mode, int count)

@@ -12,6 +12,10 @@ namespace ActionPictures {
 int ForAction(const QString& action, int count);
 // The picture a checkable action shows while checked; -1: the same as unchecked.
 int ForCheckedAction(const QString& action, int count);
+// The scheduler's picture while a scheduled start runs.
+int ForScheduledStart();
+// The picture in the menu strips of a menu item whose action shows `actionPicture`; -1: none.
+int MenuPicture(int actionPicture);
 // The speed-mode button's picture for mode 0 to 4.
 int ForSpeedMode(int mode, int count);
 // The mode actions' own pictures (the manual mode's differs from the button's).

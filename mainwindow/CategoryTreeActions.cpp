@@ -16,6 +16,7 @@
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/SkinnedMenus.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ void TCategoryTree::RegisterActions(TMainActionList& actions)
     // Owned by the tree but not its child: the menu's own action is no command of the window.
     TreeViewPopupMenu = new QMenu;
     TreeViewPopupMenu->setObjectName(QStringLiteral("TreeViewPopupMenu"));
+    TSkinnedMenus::Mark(TreeViewPopupMenu);
     TreeViewPopupMenu->addActions({ActiveAutoUpdateAction, AddNodeAction, DeleteNodeAction, EditNodeAction,
                                    ClearDeletedAction});
     // The history's commands, when the window registered them.

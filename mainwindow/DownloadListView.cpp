@@ -16,6 +16,7 @@
 #include "engine/DownloadFileList.h"
 #include "mainwindow/DownloadIDsMime.h"
 #include "mainwindow/DownloadListModel.h"
+#include "mainwindow/SortMarkHeader.h"
 #include "platform/ColumnMinimumWidths.h"
 
 namespace {
@@ -74,6 +75,7 @@ TDownloadListView::TDownloadListView(TDownloadListModel* model, QWidget* parent)
     : QTableView(parent), ListModel(model)
 {
     setObjectName(QStringLiteral("ListView"));
+    setHorizontalHeader(new TSortMarkHeader(this));
     setModel(model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

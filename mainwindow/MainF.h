@@ -74,6 +74,7 @@ class TRefererList;
 class TSitePasswordList;
 class TTimeSpeedIndicator;
 class TMySkin;
+class TSkinnedMenus;
 class TNetworkActivity;
 class TBannerList;
 class TIndicatorPaintBox;
@@ -233,6 +234,9 @@ public:
     TTimeSpeedIndicator* SpeedGraph() const { return SpeedIndicator.get(); }
     // The current skin's pictures and colours; the toolbar takes its pictures through ToolbarPictures.
     TMySkin* Skin() const { return SkinObject.get(); }
+    // The action shows the skin's pictures `index` and, while checked, `checkedIndex` (-1: as unchecked)
+    // on the toolbar and in the menus, or its own where the skin has none.
+    void ShowActionPicture(QAction& action, int index, int checkedIndex = -1, bool force = false);
     const IToolbarPictures* ToolbarPictures() const;
     // The row above the lists; the toolbar belongs at its left, before the speed graph.
     QWidget* ToolBarPanelWidget() const { return ToolBarPanel; }
@@ -635,6 +639,9 @@ private:
     void ApplySkinToActions();
     void ApplySkinToToolBar();
     void ApplySkinToSpeedModes();
+    void ApplySkinToMenus();
+    bool ToolCaptionsShown() const;
+    void SetToolButtonCaptions();
     // The skin's picture `index` of the action strips (`checkedIndex` while the action is checked); null
     // without a skin that has it.
     QIcon SkinActionPicture(int index, int checkedIndex = -1) const;
@@ -739,6 +746,7 @@ private:
     QAction* OtherSkinsMenuItem = nullptr;
     QAction* AboutSkinMenuItem = nullptr;
     QObject* ToolBarSkinPainter = nullptr;
+    TSkinnedMenus* SkinnedMenus = nullptr;
     TImpExpWindowRunner ImpExpWindowRunner;
     bool ImpExpWindowOpen = false;
     void RegisterSettingsTransferActions();

@@ -18,6 +18,7 @@
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MainFTray.h"
 #include "mainwindow/MySkin.h"
+#include "mainwindow/SkinnedMenus.h"
 #include "mainwindow/TimeSpeedInd.h"
 
 TMainFormDropBasket::TMainFormDropBasket(TMainForm& form, TMainFormLinkLists& lists)
@@ -72,6 +73,7 @@ void TMainFormDropBasket::Feed()
 void TMainFormDropBasket::Create()
 {
     BasketWindow = Windows()->CreateDropBasket(*this);
+    TSkinnedMenus::Mark(BasketWindow->Window());
     BasketWindow->Redraw(RunningDownloads(), Form.SpeedGraph() ? Form.SpeedGraph()->GetScale() : 0);
     BasketWindow->Window()->show();
 }

@@ -26,6 +26,7 @@
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/SortMarkHeader.h"
 #include "platform/ColumnMinimumWidths.h"
 
 namespace {
@@ -65,6 +66,7 @@ void TMainForm::BuildHistoryView(QWidget* parent)
     HistoryModel->SetLook(OptionsObject.get(), Colors.get());
     HistoryView = new QTableView(page);
     HistoryView->setObjectName(QStringLiteral("HistoryListView"));
+    HistoryView->setHorizontalHeader(new TSortMarkHeader(HistoryView));
     HistoryView->setModel(HistoryModel);
     HistoryView->setSelectionBehavior(QAbstractItemView::SelectRows);
     HistoryView->setSelectionMode(QAbstractItemView::ExtendedSelection);

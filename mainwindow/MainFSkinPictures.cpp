@@ -9,19 +9,27 @@
 
 #include "mainwindow/ActionPictures.h"
 #include "mainwindow/DownloadListModel.h"
+#include "mainwindow/DownloadListView.h"
 #include "mainwindow/HistoryListModel.h"
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/MySkin.h"
 #include "mainwindow/ProgressF.h"
+#include "mainwindow/SkinMenuStyle.h"
+#include "mainwindow/SkinnedMenus.h"
+#include "mainwindow/SortMarkHeader.h"
 
 namespace {
 
 // The picture an action had before any skin gave it one, for skins that have none for it.
 const char* const BuiltInPicture = "builtInPicture";
+// The skin pictures an action shows now (unchecked, checked).
+const char* const ShownPicture = "shownSkinPicture";
 constexpr int HotPicturesNeeded = 11;
 constexpr int HistoryRowPicture = 2;
+constexpr int AscendingPicture = 7;
+constexpr int DescendingPicture = 8;
 
 void AddPicture(QIcon& icon, const TImageList& list, int index, QIcon::Mode mode, QIcon::State state)
 {
@@ -78,13 +86,11 @@ void TMainForm::ApplySkinToActions()
                 actions << action;
     for (QAction* action : actions) {
         const QString name = action->objectName();
-        if (!action->property(BuiltInPicture).isValid())
-            action->setProperty(BuiltInPicture, action->icon());
-        const QIcon picture = SkinActionPicture(ActionPictures::ForAction(name, count),
-                                                ActionPictures::ForCheckedAction(name, count));
-        action->setIcon(picture.isNull() ? action->property(BuiltInPicture).value<QIcon>() : picture);
+        ShowActionPicture(*action, ActionPictures::ForAction(name, count),
+                          ActionPictures::ForCheckedAction(name, count), true);
     }
     ApplySkinToSpeedModes();
+    ApplySkinToMenus();
     // The list's and the history's rows, the log's lines and the message window take the skin's state
     // and message pictures.
     const QList<QIcon> states = SkinObject ? SkinIcons(SkinObject->Lists.StatesImageList) : QList<QIcon>();
@@ -92,6 +98,9 @@ void TMainForm::ApplySkinToActions()
         ListModel->SetStateIcons(states);
     if (HistoryModel)
         HistoryModel->SetRowIcon(states.value(HistoryRowPicture));
+    for (QTableView* view : {static_cast<QTableView*>(ListView), HistoryView})
+        if (auto* header = view ? dynamic_cast<TSortMarkHeader*>(view->horizontalHeader()) : nullptr)
+            header->SetSortPictures(states.value(AscendingPicture), states.value(DescendingPicture));
     if (LogPanel && SkinObject) {
         QList<QIcon> kinds;
         for (int index : SkinObject->LogIcons)
@@ -104,6 +113,41 @@ void TMainForm::ApplySkinToActions()
             messages << QPixmap::fromImage(picture);
     TMessageForm::SetSkinPictures(messages);
     TProgressForm::SetSkinBarColor(SkinObject ? SkinObject->ProgressFormIndicatorInfoColor : QColor());
+}
+
+// The action shows the skin's pictures `index` and, while checked, `checkedIndex` (-1: as unchecked), or
+// the one it had before any skin where the skin has none; its menu items show the same pictures of the
+// skin's menu strips. Unless forced, an action that shows these pictures already is left alone, so that
+// update rules may call this on every idle cycle.
+void TMainForm::ShowActionPicture(QAction& action, int index, int checkedIndex, bool force)
+{
+    const QPoint shown(index, checkedIndex);
+    if (!force && action.property(ShownPicture).toPoint() == shown)
+        return;
+    action.setProperty(ShownPicture, shown);
+    if (!action.property(BuiltInPicture).isValid())
+        action.setProperty(BuiltInPicture, action.icon());
+    const QIcon picture = SkinActionPicture(index, checkedIndex);
+    action.setIcon(picture.isNull() ? action.property(BuiltInPicture).value<QIcon>() : picture);
+    action.setProperty(TSkinMenuStyle::PictureProperty, ActionPictures::MenuPicture(index));
+    action.setProperty(TSkinMenuStyle::CheckedPictureProperty, ActionPictures::MenuPicture(checkedIndex));
+}
+
+// The pop-up menus are drawn the skin's way while a skin is applied, with its menu strips.
+void TMainForm::ApplySkinToMenus()
+{
+    if (!SkinnedMenus)
+        SkinnedMenus = new TSkinnedMenus(*this);
+    TMenuPictures pictures;
+    if (SkinObject) {
+        const TSkinImageLists& lists = SkinObject->Lists;
+        for (const auto& [strip, list] : {std::pair{&pictures.Normal, &lists.ListViewPopupMenuImageList},
+                                          std::pair{&pictures.Hot, &lists.MenuHotImageList},
+                                          std::pair{&pictures.Disabled, &lists.MenuDisabledImageList}})
+            for (const QImage& image : list->Images)
+                *strip << QPixmap::fromImage(image);
+    }
+    SkinnedMenus->Apply(SkinObject && !SkinFileName.isEmpty(), std::move(pictures));
 }
 
 TDropBasketLook TMainForm::DropBasketLook() const

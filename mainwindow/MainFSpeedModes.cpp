@@ -21,6 +21,7 @@
 #include "mainwindow/ActionPictures.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainActionList.h"
+#include "mainwindow/SkinMenuStyle.h"
 #include "mainwindow/TimeSpeedInd.h"
 
 namespace {
@@ -101,8 +102,11 @@ void TMainForm::ApplySkinToSpeedModes()
     const int count = SkinActionCount();
     for (int mode = 0; mode < ModeCount; ++mode)
         if (QAction* action = ActionList->Action(QString::fromLatin1(SpeedModes[mode].Action))) {
-            const QIcon skinned = SkinActionPicture(ActionPictures::ForModeAction(mode, count));
+            const int picture = ActionPictures::ForModeAction(mode, count);
+            const QIcon skinned = SkinActionPicture(picture);
             action->setIcon(skinned.isNull() ? style()->standardIcon(SpeedModes[mode].Picture) : skinned);
+            // These actions live in menus only: their pictures are the menu strips' own.
+            action->setProperty(TSkinMenuStyle::PictureProperty, picture);
         }
     if (QAction* action = ActionList->Action(QStringLiteral("SpeedModeAction")))
         SpeedModeActionUpdate(*action);
@@ -175,9 +179,13 @@ void TMainForm::SpeedModeActionUpdate(QAction& action)
     const QIcon skinned = SkinActionPicture(ActionPictures::ForSpeedMode(mode, count));
     action.setIcon(skinned.isNull() ? style()->standardIcon(SpeedModes[mode].Picture) : skinned);
     if (SpeedModeMenuItem) {
-        const QIcon manual = SkinActionPicture(ActionPictures::ForModeAction(mode, count));
+        const int manualPicture = ActionPictures::ForModeAction(mode, count);
+        const QIcon manual = SkinActionPicture(manualPicture);
         SpeedModeMenuItem->setIcon(mode == ManualMode && !manual.isNull() ? manual : action.icon());
         SpeedModeMenuItem->setTitle(action.text());
+        SpeedModeMenuItem->menuAction()->setProperty(
+            TSkinMenuStyle::PictureProperty,
+            mode == ManualMode ? manualPicture : ActionPictures::ForSpeedMode(mode, count));
     }
     action.setToolTip(SpeedModeActionHint());
 }

@@ -274,13 +274,32 @@ void TMainForm::ApplyToolBarMenuTexts()
     SpeedModeMenuItem->setTitle(speedMode);
 }
 
+// Captions need the setting and a skin that leaves the drawing of the toolbar to the desktop style.
+bool TMainForm::ToolCaptionsShown() const
+{
+    return OptionsObject && OptionsObject->UseToolButtonCaption &&
+           (!SkinObject || SkinObject->AllowsToolCaptions());
+}
+
 void TMainForm::ApplyToolButtonCaptions()
 {
     if (!ToolBar || !OptionsObject)
         return;
-    ToolBar->setToolButtonStyle(OptionsObject->UseToolButtonCaption ? Qt::ToolButtonTextUnderIcon
-                                                                    : Qt::ToolButtonIconOnly);
+    const bool shown = ToolCaptionsShown();
+    ToolBar->setToolButtonStyle(shown ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    if (shown)
+        SetToolButtonCaptions();
     UpdateToolBarPictures();
+}
+
+// Each button is captioned with its catalogue name, whatever its command's menu caption says now.
+void TMainForm::SetToolButtonCaptions()
+{
+    for (QAction* action : ToolBar->actions()) {
+        const int tag = action->isSeparator() ? -1 : action->property(TagProperty).toInt();
+        if (tag >= 0 && tag < ButtonCount)
+            action->setIconText(InterfaceText(lsMainForm, Catalogue()[size_t(tag)].TextID));
+    }
 }
 
 // The simultaneous-downloads button shows the current limit as its picture.

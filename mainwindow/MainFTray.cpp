@@ -14,6 +14,7 @@
 #include "mainwindow/DownloadListFormat.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/SkinnedMenus.h"
 
 const QStringList TMainFormTray::MenuActions = {"ShowMinimizeAction", "", "StartAllAction",
                                                 "StopAllAction",      "", "DropIndicatorAction",
@@ -36,6 +37,7 @@ void TMainFormTray::BuildMenu()
 {
     Menu = new QMenu;
     Menu->setObjectName(QStringLiteral("TrayIconPopupMenu"));
+    TSkinnedMenus::Mark(Menu);
     TMainActionList* actions = Form.MainActionList();
     for (const QString& name : MenuActions) {
         if (name.isEmpty())

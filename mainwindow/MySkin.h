@@ -26,6 +26,8 @@ public:
     // when the file is missing or no skin; the work folder then holds no skin.
     bool Apply(const QString& skinFile, bool starting);
     void AddNumberedImages(TImageList& list) const;
+    // Tool buttons show captions only while the desktop style draws the toolbar.
+    bool AllowsToolCaptions() const { return SystemDrawsToolbar(); }
     QString WorkFolder() const { return Folder; }
     QString WorkFile(const QString& name) const { return Folder + name; }
 

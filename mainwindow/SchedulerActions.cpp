@@ -10,9 +10,11 @@
 #include "core/ProgrammOptions.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
+#include "mainwindow/ActionPictures.h"
 #include "mainwindow/DialUpF.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/MySkin.h"
 
 namespace {
 
@@ -42,11 +44,13 @@ TSchedulerActions::TSchedulerActions(TMainForm& form, TMainActionList& actions)
     : Form(form), ActionList(actions)
 {
     using T = TSchedulerActions;
-    SheduleFileAction = Register("SheduleFileAction", true, &T::SheduleFileActionExecute, &T::SheduleFileActionUpdate);
+    SheduleFileAction =
+        Register("SheduleFileAction", true, &T::SheduleFileActionExecute, &T::SheduleFileActionUpdate);
     ShedulerAction = Register("ShedulerAction", true, &T::ShedulerActionExecute, &T::ShedulerActionUpdate);
     AutoShutDownAction =
         Register("AutoShutDownAction", true, &T::AutoShutDownActionExecute, &T::AutoShutDownActionUpdate);
-    AutoHangUpAction = Register("AutoHangUpAction", true, &T::AutoHangUpActionExecute, &T::AutoHangUpActionUpdate);
+    AutoHangUpAction =
+        Register("AutoHangUpAction", true, &T::AutoHangUpActionExecute, &T::AutoHangUpActionUpdate);
     AutoShutParentAction = Register("AutoShutParentAction", false, nullptr, &T::AutoShutParentActionUpdate);
     AutoQuitAction = Register("AutoQuitAction", true, &T::AutoQuitActionExecute, &T::AutoQuitActionUpdate);
     AutoHibernateAction =
@@ -132,6 +136,14 @@ void TSchedulerActions::ShedulerActionUpdate()
     const TProgrammOptions& options = *Form.Options();
     ShedulerAction->setChecked(options.UseStartShedule || options.UseStopShedule);
     ShedulerAction->setToolTip(Form.ShedulerActionHint());
+    // A scheduled start under way has a picture of its own; otherwise the picture follows the check mark.
+    const int count = Form.Skin() ? Form.Skin()->OwnActionPictures : 0;
+    if (Form.IsRunningScheduledStart())
+        Form.ShowActionPicture(*ShedulerAction, ActionPictures::ForScheduledStart(),
+                               ActionPictures::ForScheduledStart());
+    else
+        Form.ShowActionPicture(*ShedulerAction, ActionPictures::ForAction("ShedulerAction", count),
+                               ActionPictures::ForCheckedAction("ShedulerAction", count));
 }
 
 void TSchedulerActions::ShedulerActionExecute()

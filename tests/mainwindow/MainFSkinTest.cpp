@@ -1,17 +1,21 @@
 // The main window under a skin: applied at start-up and from the Skins menu to the speed graph, the tree
 // and the toolbar's pictures; and the speed graph while a download runs from nginx.
+#include "support/InputEvents.h"
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QProcess>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
 
 #include "ActionsFixture.h"
+#include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "mainwindow/DownloadListModel.h"
@@ -19,6 +23,7 @@
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/MySkin.h"
+#include "mainwindow/SkinMenuStyle.h"
 #include "mainwindow/TimeSpeedInd.h"
 #include "mainwindow/TreeViewImages.h"
 #include "peers/NginxPeer.h"
@@ -63,6 +68,22 @@ void SaveScreenshot(const QString& name, QWidget* widget)
     const QString dir = qEnvironmentVariable("KV_BINARY_DIR") + "/screenshots";
     QDir().mkpath(dir);
     widget->grab().save(dir + "/" + name + ".png");
+}
+
+// The colour at the middle of the picture square (as wide as the row is high) of `action`'s row.
+QColor MenuPictureCentre(QMenu* menu, QAction* action)
+{
+    const QRect row = menu->actionGeometry(action);
+    return menu->grab().toImage().pixelColor(row.left() + row.height() / 2, row.top() + row.height() / 2);
+}
+
+bool HasColour(const QImage& image, const QRect& area, const QColor& colour)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
 }
 
 class TMainFormSkinTest : public TActionsFixture {
@@ -358,4 +379,121 @@ TEST(TMainFormSkinPageTest, TheSkinsPageIsOnTheHostTheSettingNames)
     // A value that is no host name opens nothing.
     EXPECT_EQ(TMainForm::OtherSkinsPage("evil.example/x?y"), QString());
     EXPECT_EQ(TMainForm::OtherSkinsPage(""), QString());
+}
+
+TEST_F(TMainFormSkinTest, MenusAreDrawnWithTheSkinsMenuPicturesAndHeadersWithItsSortMarks)
+{
+    const auto action = [](int i) { return QColor(i * 5, 100, 200); };
+    const auto menu = [](int i) { return QColor(i * 5, 200, 50); };
+    const auto hot = [](int i) { return QColor(i * 5, 20, 200); };
+    const auto disabled = [](int i) { return QColor(120, 120, i * 5); };
+    const auto state = [](int i) { return QColor(250, i * 10, 0); };
+    Pack("Standard",
+         With(SkinFiles("Standard", Qt::black, Qt::white, Qt::gray), {{"tb_btn.bmp", Strip(49, 32, action)},
+                                                                      {"menu.bmp", Strip(40, 16, menu)},
+                                                                      {"menuh.bmp", Strip(40, 16, hot)},
+                                                                      {"menud.bmp", Strip(40, 16, disabled)},
+                                                                      {"states.bmp", Strip(24, 16, state)}}));
+    StartHere();
+    Form->resize(900, 500);
+    Form->show();
+    TestEnv::Spin(50);
+
+    // The File menu: the add command's picture, hot while highlighted; the exit command has none.
+    QMenu* file = Form->MainActionList()->Menu("FileMenuItem");
+    file->popup(Form->mapToGlobal(QPoint(20, 40)));
+    TestEnv::Spin(50);
+    ASSERT_NE(dynamic_cast<TSkinMenuStyle*>(file->style()), nullptr);
+    QAction* add = Action("AddDownloadAction");
+    EXPECT_EQ(MenuPictureCentre(file, add), menu(0));
+    EXPECT_EQ(MenuPictureCentre(file, Action("ExitAction")), file->palette().color(QPalette::Window));
+    file->setActiveAction(add);
+    TestEnv::Spin(20);
+    EXPECT_EQ(MenuPictureCentre(file, add), hot(0));
+    const QRect addRow = file->actionGeometry(add);
+    EXPECT_EQ(file->grab().toImage().pixelColor(addRow.right() - 3, addRow.top() + 2),
+              file->palette().color(QPalette::Highlight));
+    SaveScreenshot("MainForm-skin-menu", file);
+    file->hide();
+
+    // A disabled command shows the disabled strip's picture.
+    QMenu* download = Form->MainActionList()->Menu("DownloadMenuItem");
+    download->popup(Form->mapToGlobal(QPoint(60, 40)));
+    TestEnv::Spin(50);
+    ASSERT_FALSE(Action("StartAction")->isEnabled());
+    EXPECT_EQ(MenuPictureCentre(download, Action("StartAction")), disabled(1));
+    download->hide();
+
+    // The current skin's radio item carries the skin's check mark picture.
+    emit Form->MainActionList()->Menu("ViewMenuItem")->aboutToShow();
+    QMenu* skins = Form->findChild<QMenu*>("SkinsMenuItem");
+    skins->popup(Form->mapToGlobal(QPoint(80, 40)));
+    TestEnv::Spin(50);
+    ASSERT_TRUE(SkinItem("Standard")->isChecked());
+    EXPECT_EQ(MenuPictureCentre(skins, SkinItem("Standard")), menu(30));
+    skins->hide();
+
+    // The scheduler's picture: by its check mark, and its own while a scheduled start runs.
+    QAction* scheduler = Action("ShedulerAction");
+    EXPECT_EQ(Centre(scheduler->icon(), 32, QIcon::Normal, QIcon::Off), action(9));
+    EXPECT_EQ(Centre(scheduler->icon(), 32, QIcon::Normal, QIcon::On), action(10));
+    Form->StartedBySchedule = true;
+    Form->MainActionList()->UpdateAll();
+    EXPECT_EQ(Centre(scheduler->icon(), 32, QIcon::Normal, QIcon::Off), action(11));
+    Form->StartedBySchedule = false;
+
+    // A click on a column sorts by it: its header shows the skin's ascending or descending picture.
+    Form->Options()->NeedQueryOnSort = false;
+    Add("a.bin", dsPaused);
+    Add("b.bin", dsPaused);
+    Form->FillDownloadListView();
+    QHeaderView* header = View()->horizontalHeader();
+    const auto clickColumn = [&] {
+        InputEvents::Click(header->viewport(), Qt::LeftButton,
+                           QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+        TestEnv::Spin(20);
+        const QRect section(header->sectionViewportPosition(0), 0, header->sectionSize(0), header->height());
+        return std::pair{header->sortIndicatorOrder(), header->viewport()->grab().toImage().copy(section)};
+    };
+    for (int click = 0; click < 2; ++click) {
+        const auto [order, picture] = clickColumn();
+        const bool ascending = order == Qt::AscendingOrder;
+        EXPECT_TRUE(HasColour(picture, picture.rect(), state(ascending ? 7 : 8))) << click;
+        EXPECT_FALSE(HasColour(picture, picture.rect(), state(ascending ? 8 : 7))) << click;
+        if (click == 0)
+            SaveScreenshot("MainForm-skin-sort-mark", header);
+    }
+}
+
+TEST_F(TMainFormSkinTest, WithoutASkinMenusAndSortMarksAreTheDesktopStyles)
+{
+    StartHere();
+    Form->show();
+    QMenu* file = Form->MainActionList()->Menu("FileMenuItem");
+    file->popup(Form->mapToGlobal(QPoint(20, 40)));
+    TestEnv::Spin(50);
+    EXPECT_EQ(dynamic_cast<TSkinMenuStyle*>(file->style()), nullptr);
+    file->hide();
+}
+
+TEST_F(TMainFormSkinTest, ToolButtonCaptionsNeedASkinThatLeavesTheToolbarToTheStyle)
+{
+    AddSkin("Standard", Qt::black, Qt::white, Qt::gray);
+    Pack("Drawn",
+         With(SkinFiles("Drawn", Qt::black, Qt::white, Qt::gray),
+              {{"drawn.cfg", "DrawToolbarByWinXP=0\n"}, {"tb_bgrn.bmp", Bitmap(48, 40, Qt::darkGreen)}}));
+    StartHere();
+    Form->Options()->UseToolButtonCaption = true;
+    Form->RestoreToolBarLayout();
+    auto* toolBar = Form->findChild<QToolBar*>("ToolBar");
+    EXPECT_EQ(toolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    // The catalogue's names, not the commands' menu captions.
+    auto* start = Form->findChild<QToolButton*>("StartToolButton");
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->text(), Form->InterfaceText(lsMainForm, 12301));
+    EXPECT_EQ(Form->findChild<QToolButton*>("AddDownloadToolButton")->text(),
+              Form->InterfaceText(lsMainForm, 12300));
+    SkinItem("Drawn")->trigger();
+    ASSERT_EQ(Form->SkinFileName, Program() + "Skins/Drawn.skn");
+    EXPECT_EQ(toolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
 }
