@@ -83,8 +83,10 @@ void TMainFormDropBasket::Free()
     if (!BasketWindow)
         return;
     BasketWindow->Window()->hide();
-    // The basket may be asking from one of its own event handlers.
-    QTimer::singleShot(0, this, [basket = BasketWindow.release()] { delete basket; });
+    // The basket may be asking from one of its own event handlers, so it goes once that has returned; it is
+    // held here meanwhile, so that it also goes when this side ends first and the call never comes.
+    Retired.push_back(std::move(BasketWindow));
+    QTimer::singleShot(0, this, [this] { Retired.clear(); });
 }
 
 void TMainFormDropBasket::Remake()

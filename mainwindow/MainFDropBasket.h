@@ -24,7 +24,11 @@ public:
     // The basket command: shows a hidden basket, hides a shown one.
     void DropIndicatorExecute();
     // Frees the basket at once (shutdown), writing its placement.
-    void Close() { BasketWindow.reset(); }
+    void Close()
+    {
+        BasketWindow.reset();
+        Retired.clear();
+    }
     bool Shown() const { return BasketWindow != nullptr; }
     // A shown basket is made again, so that it takes the current skin.
     void Remake();
@@ -61,5 +65,7 @@ private:
     TMainForm& Form;
     TMainFormLinkLists& Lists;
     std::unique_ptr<IDropBasket> BasketWindow;
+    // Hidden baskets waiting to be freed.
+    std::vector<std::unique_ptr<IDropBasket>> Retired;
     bool Started = false;
 };
