@@ -1,10 +1,12 @@
 #include "mainwindow/MainFOptionsHost.h"
 
+#include <QDir>
 #include <QTimer>
 
 #include "core/BrowserIntegrationSetup.h"
 #include "core/MakerSite.h"
 #include "core/ProgrammOptions.h"
+#include "engine/ZipFile.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
@@ -19,6 +21,20 @@
 namespace {
 
 const QString ProductSite = QString::fromLatin1(Maker::Site);
+
+// The browsers' set-up unpacks with the program's own archive code, asks through the main window and
+// takes the browser's registrations away as "-uninstall" does.
+void ServeBrowserSetup(TMainForm& form)
+{
+    TBrowserSetupServices& services = BrowserSetupServices();
+    services.Unpack = [](const QString& archive, const QString& folder) {
+        return QFileInfo::exists(archive) && UnzipFile(archive, folder).Code == 0;
+    };
+    services.ChooseFolder = [&form](const QString& prompt) {
+        return form.BrowseForFolder(QDir::homePath(), prompt);
+    };
+    services.UnregisterPluginExtensions = [] { ::UnregisterIEPluginExtensions(); };
+}
 
 } // namespace
 
@@ -203,7 +219,21 @@ void TMainFormOptionsHost::ImportExport(bool isExport, QWidget* owner)
 bool TMainFormOptionsHost::SetupMozillaPlugins(bool install, bool messages)
 {
     TProgrammOptions* options = Form.Options();
+    ServeBrowserSetup(Form);
     return options && ::SetupMozillaPlugins(*options, install, messages);
+}
+
+bool TMainFormOptionsHost::SetupOperaPlugin(bool install, bool messages)
+{
+    TProgrammOptions* options = Form.Options();
+    ServeBrowserSetup(Form);
+    return options && ::SetupOperaPlugin(*options, install, messages);
+}
+
+bool TMainFormOptionsHost::SetupChromeSafariPlugin(bool install, QString& browsers)
+{
+    TProgrammOptions* options = Form.Options();
+    return options && ::SetupChromeSafariPlugin(*options, install, browsers);
 }
 
 void TMainFormOptionsHost::UnregisterIEPluginExtensions()

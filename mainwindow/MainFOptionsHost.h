@@ -35,6 +35,8 @@ public:
     void UnregisterIEPluginExtensions() override;
     void ImportExport(bool isExport, QWidget* owner) override;
     bool SetupMozillaPlugins(bool install, bool messages) override;
+    bool SetupOperaPlugin(bool install, bool messages) override;
+    bool SetupChromeSafariPlugin(bool install, QString& browsers) override;
 
 private:
     class TPlugins : public IOptionsPlugins {

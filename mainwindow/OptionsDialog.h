@@ -87,8 +87,8 @@ public:
     virtual void OpenProductPage(const QString& path) { (void)path; }
 
     // What the integration page acts on. The browser plug-in copies are installed or removed at once;
-    // each answers false when nothing was installed (or a copy could not be removed). Until the
-    // browsers' set-up exists here, nothing is installed.
+    // each answers false when nothing was installed (or a copy could not be removed). A host without
+    // the browsers' set-up installs nothing.
     virtual bool SetupMozillaPlugins(bool install, bool messages)
     {
         (void)install, (void)messages;

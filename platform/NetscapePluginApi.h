@@ -35,7 +35,7 @@ struct NPStream {
 };
 
 struct NPWindow {
-    void* window; // the window's handle
+    void* window; // the window's handle: the QWidget the browser shows the plug-in in
     int32_t x, y;
     uint32_t width, height;
 };

@@ -1,5 +1,10 @@
 #include "addins/iehelper/KVIEHelper.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <exception>
+
 #include "core/MakerSite.h"
 #include "core/URL.h"
 
@@ -14,6 +19,16 @@ const QString FeaturesPage = QString::fromLatin1(Maker::Site) + "/features.htm";
 constexpr int NoticeBrowserActivity = 1;
 constexpr int ArgURL = 1;
 constexpr int ArgPostData = 4;
+
+// A failure inside the hand-off is the one the user is told of, in the browser's own process.
+void ShowException(const char* what)
+{
+    const QString text = QStringLiteral("Exception raised: %1").arg(QString::fromLocal8Bit(what));
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QMessageBox::critical(nullptr, QStringLiteral("KVIEHLP.DLL"), text);
+    else
+        fprintf(stderr, "KVIEHLP.DLL: %s\n", qPrintable(text));
+}
 
 // A setting as a switch; ok turns false for an empty or non-numeric value.
 bool Switch(const QString& value, bool& ok)
@@ -180,6 +195,15 @@ void TKVIEHelper::CatchNavigation(TDispParams& params)
     if (!replacement.isEmpty())
         url = replacement;
     params.Args[DWebBrowserEvents2::BeforeNavigateCancel] = true;
+    try {
+        HandOver(url);
+    } catch (const std::exception& error) {
+        ShowException(error.what());
+    }
+}
+
+void TKVIEHelper::HandOver(const QString& url)
+{
     // The hand-off may wait for the user; the browser window may quit meanwhile.
     const ComPtr<IWebBrowser2> browser = Browser;
     browser->Stop();

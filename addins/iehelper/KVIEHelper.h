@@ -32,6 +32,8 @@ protected:
 private:
     void ConnectBrowser(bool connect);
     void CatchNavigation(TDispParams& params);
+    // Stops the browser and hands the caught link over; a refusal lets the browser fetch it itself.
+    void HandOver(const QString& url);
     // The POST rule: records the body of a POST navigation, and answers the extra ignored-site list.
     QString TakePostData(const QString& url, const QVariant& postData, bool altOverride, bool integration);
     TWindowHandle ReadApplicationHandle();

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "addins/npplugin/PluginWindow.h"
+
 #include "addins/common/LinkHandOff.h"
 #include "core/MakerSite.h"
 #include "core/Reg3rk.h"
@@ -15,17 +17,7 @@ namespace {
 const std::string HomePage = std::string(Maker::Site) + "/";
 constexpr int32_t WriteReadyAll = 0x0FFFFFFF;
 
-// What the plug-in keeps per page. Allocated from the browser and given back to it on destroy.
-struct TInstanceData {
-    void* Window;
-    int32_t Mode;
-    void* WindowHandle;
-    void* PreviousProc;
-    int32_t HandedOver;
-};
-
 NPNetscapeFuncs* Browser = nullptr;
-bool LastWasRepeat = false;
 
 T3RKRegistry& Store()
 {
@@ -57,6 +49,17 @@ void Redraw(NPP instance)
 {
     if (Browser && Browser->invalidaterect)
         Browser->invalidaterect(instance, nullptr);
+    if (auto* data = static_cast<TInstanceData*>(instance->pdata); data && data->PreviousProc)
+        static_cast<TPluginWindow*>(data->PreviousProc)->Redraw();
+}
+
+// Gives the window back what it drew before the plug-in took it.
+void DetachWindow(TInstanceData* data)
+{
+    delete static_cast<TPluginWindow*>(data->PreviousProc);
+    data->PreviousProc = nullptr;
+    data->Window = nullptr;
+    data->WindowHandle = nullptr;
 }
 
 void NavigateToGoBackPage(NPP instance)
@@ -83,6 +86,8 @@ NPError Destroy(NPP instance, NPSavedData**)
 {
     if (!instance)
         return NPERR_INVALID_INSTANCE_ERROR;
+    if (instance->pdata)
+        DetachWindow(static_cast<TInstanceData*>(instance->pdata));
     if (instance->pdata && Browser && Browser->memfree)
         Browser->memfree(instance->pdata);
     instance->pdata = nullptr;
@@ -94,11 +99,17 @@ NPError SetWindow(NPP instance, NPWindow* window)
     if (!instance || !instance->pdata)
         return NPERR_INVALID_INSTANCE_ERROR;
     auto* data = static_cast<TInstanceData*>(instance->pdata);
-    const bool attach = window && window->window;
-    data->Window = attach ? window : nullptr;
-    data->WindowHandle = attach ? window->window : nullptr;
-    if (attach)
-        Redraw(instance);
+    if (!window || !window->window) {
+        DetachWindow(data);
+        return NPERR_NO_ERROR;
+    }
+    if (window->window != data->WindowHandle) {
+        DetachWindow(data);
+        data->PreviousProc = new TPluginWindow(static_cast<QWidget*>(window->window), data);
+        data->WindowHandle = window->window;
+    }
+    data->Window = window;
+    Redraw(instance);
     return NPERR_NO_ERROR;
 }
 
@@ -110,7 +121,7 @@ NPError NewStream(NPP instance, NPMIMEType, NPStream* stream, NPBool, uint16_t*)
     bool repeat = false;
     const QString url = stream && stream->url ? QString::fromUtf8(stream->url) : QString();
     data->HandedOver = HandOffUrl(url, repeat) ? 1 : 0;
-    LastWasRepeat = repeat;
+    TPluginWindow::LastWasRepeat = repeat;
     if (data->HandedOver)
         NavigateToGoBackPage(instance);
     else if (!repeat && Browser && Browser->geturl)

@@ -1,9 +1,13 @@
 // The integration set-up installs and removes the add-ins' registrations and plug-in copies, with the
 // modules built beside the program.
-#include "core/BrowserIntegrationSetup.h"
+#include <QRegularExpression>
+#include <algorithm>
+
 #include "AddinFixture.h"
 #include "addins/common/AddinClasses.h"
+#include "core/BrowserIntegrationSetup.h"
 #include "core/ExtFunc.h"
+#include "core/OperaIntegration.h"
 #include "core/ProgrammOptions.h"
 #include "platform/Registry.h"
 
@@ -14,7 +18,11 @@ namespace {
 class BrowserIntegrationSetupTest : public ::testing::Test {
 protected:
     void SetUp() override { AddinFolder = qEnvironmentVariable("KV_BINARY_DIR"); }
-    void TearDown() override { AddinFolder.clear(); }
+    void TearDown() override
+    {
+        AddinFolder.clear();
+        BrowserSetupServices() = {};
+    }
 
     // A Mozilla-family browser that names its plug-in folder.
     static QString MozillaBrowser(const QString& name)
@@ -26,7 +34,26 @@ protected:
         registry.WriteString("Plugins", folder);
         return folder;
     }
+    // Lines of a text file.
+    static QStringList Lines(const QString& path)
+    {
+        return QString::fromUtf8(TestEnv::ReadFile(path)).split('\n');
+    }
+    static int Count(const QStringList& lines, const QString& part)
+    {
+        return int(
+            std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(part); }));
+    }
+    // A path that exists by the plug-in's name and cannot be deleted as a file.
+    static void Undeletable(const QString& path)
+    {
+        QFile::remove(path);
+        QDir().mkpath(path + "/held");
+    }
 };
+
+const QString LinkItem = QStringLiteral("Item, \"Закачать при помощи Kelvane\"");
+const QString AllItem = QStringLiteral("Item, \"Закачать ВСЕ при помощи Kelvane\"");
 
 } // namespace
 
@@ -82,4 +109,147 @@ TEST_F(BrowserIntegrationSetupTest, TheContextMenuEntriesPointIntoTheProgramFold
         "\\SOFTWARE\\Microsoft\\Internet Explorer\\MenuExt\\Закачать ВСЕ при помощи Kelvane")));
     EXPECT_EQ(registry.ReadString(QString()), IncludeBackslash(AddinFolder) + "kvieall.htm");
     EXPECT_EQ(registry.ReadInteger("contexts"), 243);
+}
+
+TEST_F(BrowserIntegrationSetupTest, ACopyThatCannotBeDeletedKeepsItselfAndEveryLaterOneListed)
+{
+    const QString folder = QDir::homePath() + "/stuck/";
+    QDir().mkpath(folder + "a");
+    ASSERT_TRUE(QFile::copy(ModulePath("NPKV"), folder + "a/npkv.so"));
+    Undeletable(folder + "b/npkv.so");
+    TProgrammOptions options;
+    options.NM_dllsPath = folder + "a/npkv.so|" + folder + "b/npkv.so|" + folder + "c/npkv.so";
+    EXPECT_FALSE(SetupMozillaPlugins(options, false, false));
+    EXPECT_FALSE(QFile::exists(folder + "a/npkv.so"));
+    EXPECT_EQ(options.NM_dllsPath, folder + "b/npkv.so|" + folder + "c/npkv.so");
+}
+
+TEST_F(BrowserIntegrationSetupTest, WithoutABrowserKeyTheProgramFilesFirefoxAndItsProfilesAreServed)
+{
+    QStringList unpacked;
+    BrowserSetupServices().Unpack = [&](const QString& archive, const QString& folder) {
+        unpacked << QFileInfo(archive).fileName() + " > " + folder;
+        return true;
+    };
+    TRegistry().DeleteKey("\\SOFTWARE\\Mozilla");
+    TProgrammOptions options;
+    EXPECT_FALSE(SetupMozillaPlugins(options, true, false)) << "no browser and no question asked";
+
+    const QString profiles = GetSpecialFolder(26) + "Mozilla/Firefox/Profiles/";
+    QDir().mkpath(profiles + "b.default/extensions");
+    QDir().mkpath(profiles + "a.other");
+    const QString firefox = GetSpecialFolder(38) + "Mozilla Firefox/";
+    QDir().mkpath(firefox + "Plugins");
+    ASSERT_TRUE(SetupMozillaPlugins(options, true, false));
+    EXPECT_EQ(options.NM_dllsPath, firefox + "Plugins/npkv.so");
+    const QString extensions = profiles + "b.default/extensions/";
+    EXPECT_EQ(unpacked, (QStringList{"kelvane-FF.xpi > " + extensions + "kvff@kelvane",
+                                     "kvbar.xpi > " + extensions + "kvbar@kelvane",
+                                     "kvremote.xpi > " + extensions + "kvremote@kelvane"}))
+        << "a profile without an extensions folder gets nothing";
+
+    // The copy into the browser's folder fails: each profile gets the plug-in instead.
+    Undeletable(firefox + "Plugins/npkv.so");
+    ASSERT_TRUE(SetupMozillaPlugins(options, true, false));
+    EXPECT_EQ(options.NM_dllsPath, profiles + "b.default/Plugins/npkv.so");
+    EXPECT_FALSE(QFile::exists(profiles + "a.other/Plugins")) << "only profiles with extensions";
+    QDir(firefox).removeRecursively();
+}
+
+TEST_F(BrowserIntegrationSetupTest, OperaGetsThePluginItsMenuItemsAndTheDownloadTypesAndGivesThemBack)
+{
+    const QString opera = QDir::homePath() + "/Opera Browser/";
+    QDir().mkpath(opera + "ui");
+    QDir().mkpath(opera + "profile");
+    ASSERT_TRUE(TestEnv::WriteFile(opera + "opera", "#!"));
+    ASSERT_TRUE(TestEnv::WriteFile(opera + "ui/standard_menu.ini",
+                                   "[Link Popup Menu]\nItem, 1\nSubmenu, 22235, x\nItem, 2\n\n"
+                                   "[Image Popup Menu]\nItem, 3\n\n"
+                                   "[Document Popup Menu]\nItem, 50995\nItem, 4\n"));
+    ASSERT_TRUE(TestEnv::WriteFile(opera + "profile/opera6.ini",
+                                   "[User Prefs]\nA=1\n[File Types]\nvideo/x-ms-wmv=4,,,,wmv,\n"
+                                   "[File Types Extension]\nvideo/mpeg=keep\n"));
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("\\SOFTWARE\\Opera Software", true));
+    registry.WriteString("Last CommandLine v2", opera + "opera " + opera + "start.htm");
+    registry.WriteString("Last CommandLine", QDir::homePath() + "/nowhere/opera");
+
+    TProgrammOptions options;
+    ASSERT_TRUE(SetupOperaPlugin(options, true, false));
+    ASSERT_TRUE(SetupOperaPlugin(options, true, false)) << "a second set-up adds nothing twice";
+    EXPECT_EQ(options.Opera_dllPath, opera + "Plugins/npkv.so");
+    EXPECT_EQ(TestEnv::ReadFile(options.Opera_dllPath), TestEnv::ReadFile(ModulePath("NPKV")));
+    QStringList menu = Lines(opera + "ui/standard_menu.ini");
+    EXPECT_EQ(Count(menu, "--------------------9"), 3);
+    EXPECT_EQ(Count(menu, AllItem), 3);
+    ASSERT_EQ(Count(menu, LinkItem), 1);
+    const QString self = QCoreApplication::applicationFilePath();
+    EXPECT_TRUE(menu.contains(LinkItem + "=Execute program, \"" + self + "\",\"%l %u\""))
+        << menu.join('\n').toStdString();
+    EXPECT_EQ(menu.indexOf("--------------------9"), menu.indexOf("Submenu, 22235, x") + 1);
+    EXPECT_EQ(
+        menu.lastIndexOf(QRegularExpression("^" + QRegularExpression::escape(AllItem) + ".*ALL %u %s\"$")),
+        menu.indexOf(QRegularExpression("^Item, 50995$")) + 2);
+    QStringList types = Lines(opera + "profile/opera6.ini");
+    const QString claimed = ",Kelvane click monitoring plug-in,";
+    EXPECT_TRUE(types.contains("video/x-ms-wmv=6,," + options.Opera_dllPath + claimed +
+                               "wmv,|Not Applicable (*.nope)"));
+    EXPECT_EQ(Count(types, "video/x-ms-wm="), 1) << "each type has one line of its own";
+    EXPECT_EQ(Count(types, claimed), 23);
+    EXPECT_TRUE(types.contains("video/mpeg=keep")) << "the extension section stays";
+
+    ASSERT_TRUE(SetupOperaPlugin(options, false, false));
+    EXPECT_EQ(options.Opera_dllPath, "");
+    EXPECT_FALSE(QFile::exists(opera + "Plugins/npkv.so"));
+    menu = Lines(opera + "ui/standard_menu.ini");
+    EXPECT_EQ(Count(menu, "Kelvane"), 0);
+    EXPECT_EQ(Count(menu, "--------------------9"), 3) << "the separators stay";
+    types = Lines(opera + "profile/opera6.ini");
+    EXPECT_TRUE(types.contains("video/x-ms-wmv=6,,,,wmv,|Not Applicable (*.nope)"));
+    EXPECT_EQ(Count(types, claimed), 0);
+}
+
+TEST_F(BrowserIntegrationSetupTest, TheOperaFolderComesFromTheRecordedCommandLine)
+{
+    EXPECT_EQ(OperaFolderFromCommandLine("/opt/opera/opera /opt/opera/start.htm"), "/opt/opera/");
+    EXPECT_EQ(OperaFolderFromCommandLine("/o/opera /o/opera/x"), "/o/");
+    EXPECT_EQ(OperaFolderFromCommandLine("  /usr/lib/opera/opera  "), "/usr/lib/opera/");
+    EXPECT_EQ(OperaFolderFromCommandLine("opera"), "");
+    QStringList lines{"[File Types]", "x/y=1"};
+    SetOperaFileType(lines, "a/b", "", "ab");
+    EXPECT_EQ(lines, (QStringList{"[File Types]", "a/b=6,,,,ab,|Not Applicable (*.nope)", "x/y=1"}));
+    lines = {"[Other]"};
+    SetOperaFileType(lines, "a/b", "/p", "ab");
+    EXPECT_EQ(lines, (QStringList{"[Other]", "", "[File Types]",
+                                  "a/b=6,,/p,Kelvane click monitoring plug-in,ab,|Not Applicable (*.nope)"}));
+    lines = {"[Menu]", "Item, 1", "", "[Next]"};
+    EXPECT_TRUE(SetOperaMenuItem(lines, "Menu", "Key", false, "Nowhere", "v"));
+    EXPECT_EQ(lines, (QStringList{"[Menu]", "Item, 1", "Key=v", "", "[Next]"}))
+        << "before the section's last line";
+    EXPECT_FALSE(SetOperaMenuItem(lines, "Missing", "Key", false, "Item", "v"));
+}
+
+TEST_F(BrowserIntegrationSetupTest, ChromeAndSafariGetACopyEachAndKeepWhatCannotBeDeleted)
+{
+    TProgrammOptions options;
+    QString browsers;
+    EXPECT_FALSE(SetupChromeSafariPlugin(options, true, browsers)) << "neither browser is there";
+    const QString chrome = GetSpecialFolder(28) + "Google/Chrome/Application/";
+    const QString safari = GetSpecialFolder(38) + "Safari/";
+    QDir().mkpath(chrome);
+    QDir().mkpath(safari);
+    ASSERT_TRUE(SetupChromeSafariPlugin(options, true, browsers));
+    EXPECT_EQ(browsers, "Google Chrome, Apple Safari");
+    EXPECT_EQ(options.Chrome_dllPath, chrome + "Plugins/npkv.so");
+    EXPECT_EQ(options.Safari_dllPath, safari + "Plugins/npkv.so");
+    EXPECT_TRUE(QFile::exists(options.Chrome_dllPath));
+
+    Undeletable(options.Safari_dllPath);
+    ASSERT_TRUE(SetupChromeSafariPlugin(options, false, browsers));
+    EXPECT_EQ(options.Chrome_dllPath, "");
+    EXPECT_FALSE(QFile::exists(chrome + "Plugins/npkv.so"));
+    EXPECT_EQ(browsers, safari + "Plugins/npkv.so");
+    EXPECT_EQ(options.Safari_dllPath, safari + "Plugins/npkv.so");
+    QDir(safari).removeRecursively();
+    QDir(chrome).removeRecursively();
 }

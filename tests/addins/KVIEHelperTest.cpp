@@ -1,7 +1,14 @@
 // The helper object loaded as the browser loads it, watching a played browser window, against the real
 // program that downloads the caught links from nginx.
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QWindow>
+#include <stdexcept>
+
 #include "AddinFixture.h"
 #include "addins/common/AddinClasses.h"
+#include "mainwindow/ModalAnswers.h"
 #include "platform/Registry.h"
 #include "platform/WinInet.h"
 
@@ -41,7 +48,55 @@ protected:
     ComPtr<IObjectWithSite> Helper;
 };
 
+// The keyboard as the window system reports it to every module of the process.
+class THeldKey {
+public:
+    explicit THeldKey(Qt::Key key) : Key(key)
+    {
+        Window.show();
+        QTest::keyPress(&Window, Key, Modifier());
+    }
+    ~THeldKey() { QTest::keyRelease(&Window, Key); }
+
+private:
+    Qt::KeyboardModifier Modifier() const
+    {
+        return Key == Qt::Key_Alt ? Qt::AltModifier : Qt::ControlModifier;
+    }
+    QWindow Window;
+    Qt::Key Key;
+};
+
+// A browser window whose navigation fails inside the hand-off.
+class TBrokenBrowser : public TFakeBrowser {
+public:
+    HRESULT Navigate(const QString&) override { throw std::runtime_error("the window is gone"); }
+};
+
 } // namespace
+
+TEST_F(KVIEHelperTest, WithTheKeyOverrideAltCatchesAnyLinkAndCtrlLetsOneThrough)
+{
+    const QByteArray data(2000, 'a');
+    const QString url = Serve("alt.zip", data);
+    Store().WriteSettings({{"IEInt", "0"}, {"UseAltCtrlKeys", "1"}}, true);
+    EXPECT_FALSE(Browser->Navigate2Event(url)) << "integration off, no key held";
+    {
+        THeldKey alt(Qt::Key_Alt);
+        EXPECT_TRUE(Browser->Navigate2Event(url)) << "Alt held";
+    }
+    EXPECT_FALSE(Downloaded("alt.zip", data).isEmpty()) << Log.toStdString();
+    EXPECT_FALSE(Browser->Navigate2Event(url)) << "Alt released";
+
+    Store().WriteSetting("IEInt", "1", true);
+    {
+        THeldKey ctrl(Qt::Key_Control);
+        EXPECT_FALSE(Browser->Navigate2Event(Web->Url("ctrl.zip"))) << "Ctrl held: the browser gets it";
+    }
+    Store().WriteSetting("UseAltCtrlKeys", "0", true);
+    THeldKey alt(Qt::Key_Alt);
+    EXPECT_FALSE(Browser->Navigate2Event(Web->Url("page.htm"))) << "Alt means nothing without the override";
+}
 
 TEST_F(KVIEHelperTest, RegistersAsTheBrowsersHelperAndAnswersItsSiteCalls)
 {
@@ -168,6 +223,38 @@ TEST(KVIEHelperAloneTest, WithoutTheProgramItStartsTheProgramFileWithTheLinkAsOn
         << "no program: the browser downloads it";
     browser->Fire(DWebBrowserEvents2::DISPID_ONQUIT);
     EXPECT_FALSE(browser->Sink) << "the sink leaves a window that quits";
+    helper.Reset();
+    browser->Release();
+}
+
+TEST(KVIEHelperAloneTest, AnExceptionInTheHandOffIsShownInAMessageBox)
+{
+    ASSERT_EQ(CallModule("KVIEHLP", "DllRegisterServer"), S_OK);
+    Store().WriteSettings({{"IEInt", "1"},
+                           {"UseAltCtrlKeys", "0"},
+                           {"DownloadExtensions", "zip"},
+                           {"ApplicationHandle", "0"},
+                           {"ExeFile", QDir::tempPath() + "/missing"}},
+                          true);
+    auto* browser = new TBrokenBrowser;
+    browser->AddRef();
+    browser->Location = "http://localhost:9/page.htm";
+    ComPtr<IObjectWithSite> helper;
+    ASSERT_EQ(CoCreateInstance(KVIEHLP::CLSID_KVIEHelper, nullptr, IObjectWithSite::IID, helper.PutVoid()),
+              S_OK);
+    helper->SetSite(static_cast<IWebBrowser2*>(browser));
+    QString title, text;
+    OnNextModal([&](QWidget* box) {
+        title = box->windowTitle();
+        if (auto* label = box->findChild<QLabel*>("qt_msgbox_label"))
+            text = label->text();
+        box->grab().save(ScreenshotPath("KVIEHLPException"));
+        box->close();
+    });
+    EXPECT_TRUE(browser->Navigate2Event("http://localhost:9/y.zip"));
+    EXPECT_EQ(title, "KVIEHLP.DLL");
+    EXPECT_EQ(text, "Exception raised: the window is gone");
+    browser->Fire(DWebBrowserEvents2::DISPID_ONQUIT);
     helper.Reset();
     browser->Release();
 }

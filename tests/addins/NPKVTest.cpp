@@ -4,6 +4,11 @@
 #include "platform/HandOffSystem.h"
 #include "platform/NetscapePluginApi.h"
 
+#include <QImage>
+#include <QWidget>
+
+#include "mainwindow/ModalAnswers.h"
+
 using namespace AddinTest;
 
 namespace {
@@ -108,7 +113,7 @@ TEST_F(NPKVTest, EntryPointsAnswerAsTheInterfaceAsks)
     TFakeNetscape::OutOfMemory = false;
     ASSERT_EQ(Plugin.newp(nullptr, &instance, NP_FULL, 0, nullptr, nullptr, nullptr), NPERR_NO_ERROR);
     EXPECT_EQ(TFakeNetscape::Allocated.size(), 1);
-    int window = 0;
+    QWidget window;
     NPWindow npWindow{&window, 0, 0, 100, 100};
     EXPECT_EQ(Plugin.setwindow(&instance, &npWindow), NPERR_NO_ERROR);
     EXPECT_EQ(Plugin.setwindow(&instance, nullptr), NPERR_NO_ERROR);
@@ -146,4 +151,49 @@ TEST_F(NPKVTest, TheStreamsURLIsHandedOverOnceAndThePageSentBack)
               QStringList{"http://www.kelvane.example/ _self"})
         << "no program: the home page in the frame";
     EXPECT_EQ(Plugin.destroy(&instance, nullptr), NPERR_NO_ERROR);
+}
+
+TEST_F(NPKVTest, ThePluginsPageSaysWhatBecameOfTheDownloadInTheBrowsersWindow)
+{
+    NPP_t instance{};
+    ASSERT_EQ(Plugin.newp(nullptr, &instance, NP_FULL, 0, nullptr, nullptr, nullptr), NPERR_NO_ERROR);
+    QWidget page, other;
+    page.resize(560, 60);
+    other.resize(560, 60);
+    NPWindow window{&page, 0, 0, 560, 60};
+    ASSERT_EQ(Plugin.setwindow(&instance, &window), NPERR_NO_ERROR);
+    EXPECT_EQ(page.property("instance->pdata").value<void*>(), instance.pdata);
+    // Rows of the picture that hold text to the right of the icon.
+    const auto textRows = [](QWidget& widget) {
+        const QImage image = widget.grab().toImage();
+        QList<int> rows;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 45; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != Qt::white) {
+                    rows << y;
+                    break;
+                }
+        return rows;
+    };
+    QList<int> rows = textRows(page);
+    EXPECT_EQ(page.grab().toImage().pixelColor(2, 2), QColor(Qt::white));
+    EXPECT_TRUE(rows.contains(10) && rows.contains(35)) << "two lines while the link is on its way";
+
+    Offer(instance, "http://localhost:9/shown.exe");
+    page.grab().save(ScreenshotPath("NPKVPage"));
+    EXPECT_TRUE(textRows(page).contains(35)) << "handed over: the hint to go back";
+    Offer(instance, "http://localhost:9/shown.exe");
+    rows = textRows(page);
+    EXPECT_TRUE(rows.contains(10)) << "a repeat keeps the first line";
+    EXPECT_FALSE(rows.contains(35)) << "and only that";
+    RecordedArguments(Program);
+
+    // A new window takes the page over; the old one draws itself again.
+    window.window = &other;
+    ASSERT_EQ(Plugin.setwindow(&instance, &window), NPERR_NO_ERROR);
+    EXPECT_FALSE(page.property("instance->pdata").isValid());
+    EXPECT_NE(page.grab().toImage().pixelColor(2, 2), QColor(Qt::white));
+    EXPECT_EQ(other.property("instance->pdata").value<void*>(), instance.pdata);
+    ASSERT_EQ(Plugin.destroy(&instance, nullptr), NPERR_NO_ERROR);
+    EXPECT_FALSE(other.property("instance->pdata").isValid()) << "destroy gives the window back";
 }

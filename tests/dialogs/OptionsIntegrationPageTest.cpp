@@ -2,9 +2,15 @@
 // download-manager hook follows the two switches in the user's registry, the lists are stored trimmed,
 // and a browser plug-in that could not be installed leaves its box cleared.
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 
+#include "core/BrowserIntegrationSetup.h"
+#include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/Reg3rk.h"
 #include "dialogs/settings/OptionsF.h"
 #include "mainwindow/MainFOptionsHost.h"
@@ -31,6 +37,39 @@ protected:
         QCheckBox* box = form.findChild<QCheckBox*>(name);
         EXPECT_NE(box, nullptr) << name;
         return box;
+    }
+    // Answers the folder browser with `folder`, once the question before it is answered.
+    static void ChooseFolderOnNextModal(const QString& folder, const std::function<void()>& then,
+                                        int attempts = 100)
+    {
+        OnNextModal([folder, then, attempts](QWidget* box) {
+            auto* dialog = qobject_cast<QFileDialog*>(box);
+            if (!dialog) {
+                if (attempts > 0)
+                    ChooseFolderOnNextModal(folder, then, attempts - 1);
+                return;
+            }
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(folder);
+            then();
+            static_cast<QDialog*>(dialog)->accept(); // the file dialog's own check of the folder
+        });
+    }
+    // The add-in files as the program folder holds them: the plug-in and the three Firefox extensions.
+    QString AddinFiles()
+    {
+        const QString folder = Home.path() + "/program/";
+        QDir().mkpath(folder);
+        EXPECT_TRUE(QFile::copy(qEnvironmentVariable("KV_BINARY_DIR") + "/NPKV.so", folder + "NPKV.so"));
+        for (const char* name : {"kelvane-FF.xpi", "kvbar.xpi", "kvremote.xpi"}) {
+            QProcess python;
+            python.start("python3", {"-c",
+                                     "import sys, zipfile\n"
+                                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                     "    z.writestr('install.rdf', sys.argv[2])\n",
+                                     folder + name, name});
+            EXPECT_TRUE(python.waitForFinished(30000) && python.exitCode() == 0);
+        }
+        return folder;
     }
     static QString Hook()
     {
@@ -88,6 +127,7 @@ TEST_F(TOptionsIntegrationPageTest, APluginThatCouldNotBeInstalledLeavesItsBoxCl
         QCheckBox* mozilla = Box(form, "NMIntegrCheckBox");
         ASSERT_TRUE(mozilla->isEnabled()) << "the plug-in lies beside the program";
         EXPECT_FALSE(mozilla->isChecked());
+        ClickOnNextModal("BitBtn3", &seen); // no browser found: not choosing one
         mozilla->click();
         EXPECT_FALSE(mozilla->isChecked());
         ClickCaptionOnNextModal("OK", &seen);
@@ -103,9 +143,76 @@ TEST_F(TOptionsIntegrationPageTest, APluginThatCouldNotBeInstalledLeavesItsBoxCl
     EXPECT_TRUE(Launcher.Opened[0].toString().endsWith(
         "/kv/index.phtml?page=faq&source=kv&lng=" + Options().Language + "#browsers"))
         << Launcher.Opened[0].toString().toStdString();
-    ASSERT_EQ(seen.size(), 1);
-    EXPECT_TRUE(seen[0].Text.contains("Google Chrome | Apple Safari")) << seen[0].Text.toStdString();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].Text, Language()->GetText(4, 14120));
+    EXPECT_TRUE(seen[1].Text.contains("Google Chrome | Apple Safari")) << seen[1].Text.toStdString();
     EXPECT_EQ(Options().DownloadExtensions, "EXE") << "cancelled";
+}
+
+TEST_F(TOptionsIntegrationPageTest, TheBrowserBoxesInstallAndRemoveThePluginCopiesAtOnce)
+{
+    Start();
+    AddinFolder = AddinFiles();
+    const QString firefox = Home.path() + "/firefox/plugins";
+    QDir().mkpath(firefox);
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("\\SOFTWARE\\Mozilla\\Mozilla Firefox 3\\Extensions", true));
+    registry.WriteString("Plugins", firefox);
+    const QString profile = GetSpecialFolder(26) + "Mozilla/Firefox/Profiles/k.default/";
+    QDir().mkpath(profile + "extensions");
+    const QString opera = Home.path() + "/opera/";
+    QDir().mkpath(opera + "ui");
+    ASSERT_TRUE(TestEnv::WriteFile(opera + "opera", "#!"));
+    ASSERT_TRUE(TestEnv::WriteFile(opera + "ui/standard_menu.ini", "[Link Popup Menu]\nItem, 1\n\n[End]\n"));
+    const QString chrome = GetSpecialFolder(28) + "Google/Chrome/Application/";
+    QDir().mkpath(chrome);
+
+    QList<TSeenBox> seen;
+    RunDialog([&](TOptionsForm& form) {
+        ClickCaptionOnNextModal("OK", &seen);
+        Box(form, "NMIntegrCheckBox")->click();
+        // Opera recorded no command line: the user is asked and chooses its folder.
+        OnNextModal(
+            [&](QWidget* question) {
+                ChooseFolderOnNextModal(opera, [&] { ClickCaptionOnNextModal("OK", &seen); });
+                question->findChild<QPushButton*>("BitBtn1")->click();
+            },
+            &seen);
+        Box(form, "OperaIntegrCheckBox")->click();
+        ClickCaptionOnNextModal("OK", &seen);
+        Box(form, "ChromeIntegrCheckBox")->click();
+        for (const char* name : {"NMIntegrCheckBox", "OperaIntegrCheckBox", "ChromeIntegrCheckBox"})
+            EXPECT_TRUE(Box(form, name)->isChecked()) << name;
+        form.grab().save(ScreenshotPath("OptionsIntegrationPageInstalled"));
+        form.OkSpeedButton->click();
+    });
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_TRUE(seen[0].Text.contains("Mozilla Firefox 3")) << seen[0].Text.toStdString();
+    EXPECT_EQ(seen[1].Text, Language()->GetText(4, 14120));
+    EXPECT_EQ(seen[2].Text, FormatMessageText(Language()->GetText(4, 14124), "Opera"));
+    EXPECT_TRUE(seen[3].Text.contains("Google Chrome")) << seen[3].Text.toStdString();
+    EXPECT_EQ(Stored("NM_dllsPath"), firefox + "/npkv.so");
+    EXPECT_EQ(TestEnv::ReadFile(profile + "extensions/kvbar@kelvane/install.rdf"), "kvbar.xpi");
+    EXPECT_EQ(Stored("Opera_dllPath"), opera + "Plugins/npkv.so");
+    EXPECT_TRUE(TestEnv::ReadFile(opera + "ui/standard_menu.ini").contains("Kelvane"));
+    EXPECT_EQ(Stored("Chrome_dllPath"), chrome + "Plugins/npkv.so");
+    for (const QString& copy : {firefox + "/npkv.so", opera + "Plugins/npkv.so", chrome + "Plugins/npkv.so"})
+        EXPECT_EQ(TestEnv::ReadFile(copy), TestEnv::ReadFile(AddinFolder + "NPKV.so")) << copy.toStdString();
+
+    RunDialog([&](TOptionsForm& form) {
+        for (const char* name : {"NMIntegrCheckBox", "OperaIntegrCheckBox", "ChromeIntegrCheckBox"}) {
+            ASSERT_TRUE(Box(form, name)->isChecked()) << name;
+            Box(form, name)->click();
+            EXPECT_FALSE(Box(form, name)->isChecked()) << name;
+        }
+        form.OkSpeedButton->click();
+    });
+    for (const char* setting : {"NM_dllsPath", "Opera_dllPath", "Chrome_dllPath"})
+        EXPECT_EQ(Stored(setting), "") << setting;
+    for (const QString& copy : {firefox + "/npkv.so", opera + "Plugins/npkv.so", chrome + "Plugins/npkv.so"})
+        EXPECT_FALSE(QFile::exists(copy)) << copy.toStdString();
+    EXPECT_FALSE(TestEnv::ReadFile(opera + "ui/standard_menu.ini").contains("Kelvane"));
+    AddinFolder.clear();
 }
 
 TEST_F(TOptionsIntegrationPageTest, PortableModeOffersNoBrowserBoxes)
