@@ -23,18 +23,23 @@ namespace {
 const QString ProductSite = QString::fromLatin1(Maker::Site);
 
 // The browsers' set-up unpacks with the program's own archive code, asks through the main window and
-// takes the browser's registrations away as "-uninstall" does.
-void ServeBrowserSetup(TMainForm& form)
-{
-    TBrowserSetupServices& services = BrowserSetupServices();
-    services.Unpack = [](const QString& archive, const QString& folder) {
-        return QFileInfo::exists(archive) && UnzipFile(archive, folder).Code == 0;
-    };
-    services.ChooseFolder = [&form](const QString& prompt) {
-        return form.BrowseForFolder(QDir::homePath(), prompt);
-    };
-    services.UnregisterPluginExtensions = [] { ::UnregisterIEPluginExtensions(); };
-}
+// takes the browser's registrations away as "-uninstall" does; only for the one call, so that nothing
+// keeps the window after it.
+class TServedBrowserSetup {
+public:
+    explicit TServedBrowserSetup(TMainForm& form)
+    {
+        TBrowserSetupServices& services = BrowserSetupServices();
+        services.Unpack = [](const QString& archive, const QString& folder) {
+            return QFileInfo::exists(archive) && UnzipFile(archive, folder).Code == 0;
+        };
+        services.ChooseFolder = [&form](const QString& prompt) {
+            return form.BrowseForFolder(QDir::homePath(), prompt);
+        };
+        services.UnregisterPluginExtensions = [] { ::UnregisterIEPluginExtensions(); };
+    }
+    ~TServedBrowserSetup() { BrowserSetupServices() = {}; }
+};
 
 } // namespace
 
@@ -219,14 +224,14 @@ void TMainFormOptionsHost::ImportExport(bool isExport, QWidget* owner)
 bool TMainFormOptionsHost::SetupMozillaPlugins(bool install, bool messages)
 {
     TProgrammOptions* options = Form.Options();
-    ServeBrowserSetup(Form);
+    const TServedBrowserSetup served(Form);
     return options && ::SetupMozillaPlugins(*options, install, messages);
 }
 
 bool TMainFormOptionsHost::SetupOperaPlugin(bool install, bool messages)
 {
     TProgrammOptions* options = Form.Options();
-    ServeBrowserSetup(Form);
+    const TServedBrowserSetup served(Form);
     return options && ::SetupOperaPlugin(*options, install, messages);
 }
 
