@@ -237,6 +237,8 @@ public:
     // The action shows the skin's pictures `index` and, while checked, `checkedIndex` (-1: as unchecked)
     // on the toolbar and in the menus, or its own where the skin has none.
     void ShowActionPicture(QAction& action, int index, int checkedIndex = -1, bool force = false);
+    // The skin's picture of the command of that name (null: none), as the main toolbar shows it.
+    QIcon SkinCommandPicture(const QString& action) const;
     const IToolbarPictures* ToolbarPictures() const;
     // The row above the lists; the toolbar belongs at its left, before the speed graph.
     QWidget* ToolBarPanelWidget() const { return ToolBarPanel; }

@@ -1,9 +1,10 @@
 #include "mainwindow/MainFSiteExplorer.h"
 
 #include "mainwindow/LinkIntake.h"
-#include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/MainFLinkLists.h"
+#include "mainwindow/MySkin.h"
 
 #include <utility>
 
@@ -58,4 +59,36 @@ void TMainFormSiteExplorerHost::SaveLogToFile(const QStringList& lines, const QS
 void TMainFormSiteExplorerHost::ShowOptionsDialog(int page, QWidget* owner)
 {
     Form.ShowOptionsDialog(owner, page);
+}
+
+const IToolbarPictures* TMainFormSiteExplorerHost::ToolbarPictures() const
+{
+    return Form.SkinFileName.isEmpty() ? nullptr : Form.ToolbarPictures();
+}
+
+bool TMainFormSiteExplorerHost::ToolCaptionsAllowed() const
+{
+    return !Form.Skin() || Form.Skin()->AllowsToolCaptions();
+}
+
+QIcon TMainFormSiteExplorerHost::CommandPicture(const QString& action) const
+{
+    return Form.SkinCommandPicture(action);
+}
+
+QSize TMainFormSiteExplorerHost::CommandPictureSize() const
+{
+    const TMySkin* skin = Form.SkinFileName.isEmpty() ? nullptr : Form.Skin();
+    if (!skin || skin->OwnActionPictures <= 0)
+        return {};
+    return QSize(skin->Lists.ActionsImageList.Width, skin->Lists.ActionsImageList.Height);
+}
+
+QList<QIcon> TMainFormSiteExplorerHost::FolderPictures() const
+{
+    QList<QIcon> pictures;
+    if (const TMySkin* skin = Form.SkinFileName.isEmpty() ? nullptr : Form.Skin())
+        for (int i = 0; i < skin->Lists.FTPExpTreeViewImageList.Count(); ++i)
+            pictures << skin->Lists.FTPExpTreeViewImageList.Icon(i);
+    return pictures;
 }

@@ -15,6 +15,11 @@ public:
     void SetLastClipboardURL(const QString& text) override;
     void ShowOptionsDialog(int page, QWidget* owner) override;
     void SaveLogToFile(const QStringList& lines, const QString& fileName, QWidget*) override;
+    const IToolbarPictures* ToolbarPictures() const override;
+    bool ToolCaptionsAllowed() const override;
+    QIcon CommandPicture(const QString& action) const override;
+    QSize CommandPictureSize() const override;
+    QList<QIcon> FolderPictures() const override;
 
 private:
     TMainForm& Form;

@@ -130,6 +130,8 @@ void TMainForm::ReapplySkin()
     ApplySkinToToolBar();
     if (LinkListActions)
         LinkListActions->DropBasket().Remake();
+    if (Explorer)
+        Explorer->ApplySkin();
     if (List)
         List->ApplySkin();
     emit SkinApplied();

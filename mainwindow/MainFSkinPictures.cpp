@@ -133,6 +133,13 @@ void TMainForm::ShowActionPicture(QAction& action, int index, int checkedIndex, 
     action.setProperty(TSkinMenuStyle::CheckedPictureProperty, ActionPictures::MenuPicture(checkedIndex));
 }
 
+QIcon TMainForm::SkinCommandPicture(const QString& action) const
+{
+    const int count = SkinActionCount();
+    return SkinActionPicture(ActionPictures::ForAction(action, count),
+                             ActionPictures::ForCheckedAction(action, count));
+}
+
 // The pop-up menus are drawn the skin's way while a skin is applied, with its menu strips.
 void TMainForm::ApplySkinToMenus()
 {

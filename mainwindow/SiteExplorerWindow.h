@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QIcon>
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 class QWidget;
+class IToolbarPictures;
 
 // The FTP site explorer as the main window reaches it: created on first use, then kept for the life of
 // the program.
@@ -17,6 +21,8 @@ public:
     virtual void ApplyLanguageTexts() = 0;
     // The main download list's grid-lines switch changed: the explorer's lists follow it.
     virtual void ApplyGridLines(bool) {}
+    // The skin changed: the explorer's pictures and toolbar follow it.
+    virtual void ApplySkin() {}
     virtual QWidget* Widget() = 0;
 };
 
@@ -36,6 +42,16 @@ public:
     virtual void ShowOptionsDialog(int page, QWidget* owner) = 0;
     // Asks where to save log lines, proposing `fileName` in the program's log folder.
     virtual void SaveLogToFile(const QStringList& lines, const QString& fileName, QWidget* owner) = 0;
+
+    // What the explorer's toolbar takes of the main toolbar's skin: its background and button frames
+    // (null without a skin), whether buttons may show captions, and the skin's picture of the main
+    // window's command of that name (null: none) at the size of the skin's strip (empty: no skin).
+    virtual const IToolbarPictures* ToolbarPictures() const { return nullptr; }
+    virtual bool ToolCaptionsAllowed() const { return true; }
+    virtual QIcon CommandPicture(const QString&) const { return {}; }
+    virtual QSize CommandPictureSize() const { return {}; }
+    // The skin's site and folder pictures in the explorer's numbering; empty: the built-in ones.
+    virtual QList<QIcon> FolderPictures() const { return {}; }
 };
 
 using TSiteExplorerFactory =

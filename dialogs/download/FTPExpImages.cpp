@@ -17,10 +17,23 @@ QIcon Grey(const QIcon& icon)
     return QIcon(icon.pixmap(16, 16, QIcon::Disabled));
 }
 
+QList<QIcon>& SkinPictures()
+{
+    static QList<QIcon> pictures;
+    return pictures;
+}
+
 } // namespace
+
+void SetFTPExpTreeImages(const QList<QIcon>& pictures)
+{
+    SkinPictures() = pictures;
+}
 
 QIcon FTPExpTreeImage(int index)
 {
+    if (index >= 0 && index < SkinPictures().size())
+        return SkinPictures()[index];
     switch (index) {
     case 0:
         return Standard(QStyle::SP_ArrowUp);

@@ -120,6 +120,7 @@ TSiteExplorerForm::TSiteExplorerForm(ISiteExplorerMainWindow* mainWindow, QWidge
         SortIndex = 1;
     ApplyLanguageTexts();
     FollowLanguage(this, &TSiteExplorerForm::ApplyLanguageTexts);
+    SetFTPExpTreeImages(MainWindow ? MainWindow->FolderPictures() : QList<QIcon>());
     BuildColumns(true);
     CreateToolbarSlots();
     BuildToolbar();

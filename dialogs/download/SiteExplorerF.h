@@ -42,6 +42,7 @@ public:
     void OpenSite(const QString& url, const QString& user, const QString& password) override;
     void ApplyLanguageTexts() override;
     void ApplyGridLines(bool on) override;
+    void ApplySkin() override;
     QWidget* Widget() override { return this; }
 
     // ---- IMainHostView ----
@@ -178,7 +179,10 @@ private:
     bool FilterOn() const;
     QString FilterList() const;
 
+    void ApplyToolbarPictures();
+
     ISiteExplorerMainWindow* MainWindow = nullptr;
+    QObject* ToolbarPainter = nullptr;
 };
 
 // A URL as the explorer shows it: the password, if any, replaced by asterisks.

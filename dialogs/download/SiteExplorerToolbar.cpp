@@ -5,6 +5,9 @@
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "dialogs/download/DownloadWindowTexts.h"
+#include "dialogs/download/FTPExpImages.h"
+#include "mainwindow/ToolBarSkinPainter.h"
+#include "mainwindow/ToolbarPictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +22,8 @@ constexpr int kSlots = 20;
 constexpr int kShown = 100;
 constexpr int kButtonSide = 24;
 const char* const SlotProperty = "toolbarSlot";
+// The picture an action shows where the skin has none for it.
+const char* const BuiltInPicture = "builtInPicture";
 
 } // namespace
 
@@ -54,7 +59,7 @@ void TSiteExplorerForm::CreateToolbarSlots()
         const TSlot& row = table[slot];
         button = {slot, row.Shown, row.Action, row.TextId};
         if (row.Action)
-            row.Action->setIcon(QApplication::style()->standardIcon(row.Icon));
+            row.Action->setProperty(BuiltInPicture, QApplication::style()->standardIcon(row.Icon));
     }
 }
 
@@ -102,14 +107,50 @@ QString TSiteExplorerForm::ToolbarLayoutText() const
     return words.join(' ');
 }
 
+// The commands the main window has as well (named alike) show the skin's pictures of them.
+void TSiteExplorerForm::ApplyToolbarPictures()
+{
+    for (const TTBButton& button : ToolbarSlots) {
+        if (!button.Action)
+            continue;
+        const QIcon skinned = MainWindow ? MainWindow->CommandPicture(button.Action->objectName()) : QIcon();
+        button.Action->setIcon(skinned.isNull() ? button.Action->property(BuiltInPicture).value<QIcon>()
+                                                : skinned);
+    }
+}
+
+// The main toolbar's skin: its pictures, captions only while the skin leaves the toolbar to the desktop
+// style, and, when the skin has the window draw it, its background and button frames with buttons as
+// high as that background.
 void TSiteExplorerForm::ApplyToolbarLook()
 {
-    const bool captions = ProgrammOptions() && ProgrammOptions()->UseFTPExplorerToolButtonCaption;
+    ApplyToolbarPictures();
+    const IToolbarPictures* pictures = MainWindow ? MainWindow->ToolbarPictures() : nullptr;
+    const bool captions = ProgrammOptions() && ProgrammOptions()->UseFTPExplorerToolButtonCaption &&
+                          (!MainWindow || MainWindow->ToolCaptionsAllowed());
     for (const TTBButton& button : ToolbarSlots)
         if (button.Action && button.TextId > 0)
             button.Action->setIconText(captions ? Text(lsOtherForms, button.TextId) : QString());
     ToolBar->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-    ToolBar->setIconSize(QSize(kButtonSide - 6, kButtonSide - 6));
+    const QSize strip = MainWindow ? MainWindow->CommandPictureSize() : QSize();
+    ToolBar->setIconSize(strip.isValid() ? strip : QSize(kButtonSide - 6, kButtonSide - 6));
+    const int side = !captions && pictures && pictures->PanelHeight() > 0 ? pictures->ButtonSize() : 0;
+    for (QAction* action : ToolBar->actions())
+        if (QWidget* button = action->isSeparator() ? nullptr : ToolBar->widgetForAction(action))
+            button->setMinimumSize(side, side);
+    delete ToolbarPainter;
+    ToolbarPainter = nullptr;
+    if (pictures && !pictures->ToolbarImages() && !pictures->Background().isNull())
+        ToolbarPainter = new TToolBarSkinPainter(ToolBar, *pictures);
     ToolBar->adjustSize();
     Panel1->setFixedHeight(ToolBar->sizeHint().height() + 5);
+}
+
+void TSiteExplorerForm::ApplySkin()
+{
+    SetFTPExpTreeImages(MainWindow ? MainWindow->FolderPictures() : QList<QIcon>());
+    ApplyToolbarLook();
+    RepaintTree();
+    SetSortIcons();
+    FillFileList(CurrentFolder, false);
 }

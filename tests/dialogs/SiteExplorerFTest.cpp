@@ -1,6 +1,7 @@
 #include "dialogs/download/SiteExplorerF.h"
 
 #include "core/FakeMainWindow.h"
+#include "core/ImageList.h"
 #include "core/Language.h"
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
@@ -11,6 +12,7 @@
 #include "dialogs/download/MyFavoriteList.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
+#include "mainwindow/ToolbarPictures.h"
 #include "peers/FtpPeers.h"
 #include "support/TestEnv.h"
 
@@ -70,6 +72,68 @@ QTreeWidgetItem* Row(const QTreeWidget* list, const QString& name)
             return list->topLevelItem(row);
     return nullptr;
 }
+
+QIcon Filled(const QColor& colour, int side = 16)
+{
+    QPixmap picture(side, side);
+    picture.fill(colour);
+    return QIcon(picture);
+}
+
+QColor CentreOf(const QIcon& icon)
+{
+    const QImage image = icon.pixmap(16, 16).toImage();
+    return image.isNull() ? QColor() : image.pixelColor(8, 8);
+}
+
+// A skin that has the window draw its toolbar: a background 30 high and three button frames.
+class TDrawnToolbar : public IToolbarPictures {
+public:
+    TDrawnToolbar()
+    {
+        BackgroundPicture = QImage(40, 30, QImage::Format_RGB32);
+        BackgroundPicture.fill(QColor(0, 90, 0));
+        Frames.Width = Frames.Height = 30;
+        for (int frame = 0; frame < 3; ++frame) {
+            QImage tile(30, 30, QImage::Format_RGB32);
+            tile.fill(QColor(200, 200, frame * 100));
+            Frames.Images << tile;
+        }
+    }
+    const TImageList* ToolbarImages() const override { return nullptr; }
+    const TImageList* ToolbarDisabledImages() const override { return nullptr; }
+    const TImageList* ToolbarHotImages() const override { return nullptr; }
+    const TImageList& ButtonBackgrounds() const override { return Frames; }
+    const QImage& Background() const override { return BackgroundPicture; }
+    bool IsBackgroundDrawn() const override { return true; }
+    int ButtonSize() const override { return 30; }
+    int PanelHeight() const override { return 35; }
+
+    QImage BackgroundPicture;
+    TImageList Frames;
+};
+
+// The main window under a skin, as the explorer sees it.
+class TSkinnedExplorerHost : public TRecordingExplorerHost {
+public:
+    const IToolbarPictures* ToolbarPictures() const override { return Drawn ? &Toolbar : nullptr; }
+    bool ToolCaptionsAllowed() const override { return !Drawn; }
+    QIcon CommandPicture(const QString& action) const override
+    {
+        return action == "SiteManagerAction" ? Filled(Qt::blue) : QIcon();
+    }
+    QSize CommandPictureSize() const override { return QSize(16, 16); }
+    QList<QIcon> FolderPictures() const override
+    {
+        QList<QIcon> pictures;
+        for (int i = 0; i < 11; ++i)
+            pictures << Filled(QColor(250, i * 20, 0));
+        return pictures;
+    }
+
+    bool Drawn = false;
+    TDrawnToolbar Toolbar;
+};
 
 class SiteExplorerFTest : public ::testing::Test {
 protected:
@@ -366,4 +430,34 @@ TEST_F(SiteExplorerFTest, FavouritesMenuOpensItsSites)
     EXPECT_EQ(form.Hosts[0]->GetListJob()->Password, "pw");
     EXPECT_EQ(form.SelectedFolder()->Path, "/builds");
     form.Hosts[0]->Stop();
+}
+
+// Under a skin the explorer's toolbar takes the main window's pictures of the commands it shares with it
+// (the others keep theirs), shows captions only while the skin leaves the toolbar to the desktop style,
+// and is drawn with the skin's background and frames when the skin asks; the sort mark and the site
+// pictures are the skin's.
+TEST_F(SiteExplorerFTest, TheToolbarAndThePicturesFollowTheMainWindowsSkin)
+{
+    TSkinnedExplorerHost skinned;
+    Options.UseFTPExplorerToolButtonCaption = true;
+    Form = std::make_unique<TSiteExplorerForm>(&skinned);
+    Form->show();
+    TestEnv::Spin(20);
+    EXPECT_EQ(CentreOf(Form->SiteManagerAction->icon()), QColor(Qt::blue));
+    EXPECT_FALSE(Form->RefreshAction->icon().isNull());
+    EXPECT_NE(CentreOf(Form->RefreshAction->icon()), QColor(Qt::blue));
+    EXPECT_EQ(Form->ToolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    const int sorted = std::abs(Form->SortIndex) - 1;
+    EXPECT_EQ(CentreOf(Form->ListView->headerItem()->icon(sorted)),
+              QColor(250, Form->SortIndex < 0 ? 20 : 0, 0));
+
+    skinned.Drawn = true;
+    Form->ApplySkin();
+    TestEnv::Spin(20);
+    EXPECT_EQ(Form->ToolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QWidget* refresh = Form->ToolBar->widgetForAction(Form->RefreshAction);
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(refresh->minimumSize(), QSize(30, 30));
+    EXPECT_EQ(refresh->grab().toImage().pixelColor(1, 1), QColor(200, 200, 0)); // frame 0: normal
+    SaveScreenshot("SiteExplorerForm-skin-toolbar");
 }
