@@ -25,7 +25,7 @@ int QtKeyOf(int virtualKey)
         return Qt::Key_F1 + virtualKey - 112;
     for (const auto& [code, key] : kNamedKeys)
         if (code == virtualKey)
-            return virtualKey >= 106 ? key | Qt::KeypadModifier : key;
+            return virtualKey >= 106 ? (key | Qt::KeypadModifier).toCombined() : int(key);
     return 0;
 }
 

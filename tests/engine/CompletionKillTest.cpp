@@ -132,8 +132,9 @@ TEST_F(CompletionKillTest, EveryStepResumesWithoutFetchingTheBodyAgain)
         parameters.MaxSections = 3;
         TDownloadFileData* record = AddPaused(parameters);
         const QString target = record->GetTargetPath();
-        if (QString(step) == "question")
+        if (QString(step) == "question") {
             ASSERT_TRUE(TestEnv::WriteFile(target, "an older file of the same name"));
+        }
         const QString listFile = folder + "list.xml";
         ASSERT_TRUE(List->Save(listFile));
         Reopen();

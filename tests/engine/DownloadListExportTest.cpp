@@ -90,7 +90,7 @@ TEST(FillHtmlExportRowTest, FillsFirstOccurrencesAndUrlTwice)
                                 {"n", "u", "c", "s", "d", "", "x", 5000000000LL}),
               "n|{name}|u|u|{url}|5000000000|d|");
     // A value holding a placeholder stays text.
-    EXPECT_EQ(FillHtmlExportRow("{name}{url}", {"{url}", "u"}), "&#123;url}u");
+    EXPECT_EQ(FillHtmlExportRow("{name}{url}", {"{url}", "u", "", "", "", "", "", 0}), "&#123;url}u");
 }
 
 } // namespace

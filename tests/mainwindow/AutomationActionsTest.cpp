@@ -392,8 +392,9 @@ TEST_F(TAutomationActionsTest, TheZipContentsCommandShowsAKnownDirectoryOrRestar
         QAction* action = Action("ZIPPreviewAction");
         EXPECT_EQ(action->isVisible(), c.Visible) << c.Name;
         EXPECT_EQ(action->isEnabled(), c.Enabled) << c.Name;
-        if (c.Visible)
+        if (c.Visible) {
             EXPECT_EQ(action->text(), Form->InterfaceText(lsMainMenu, c.Caption)) << c.Name;
+        }
         EXPECT_EQ(Action("ZIPPreviewActionTB")->isEnabled(), c.Enabled) << c.Name;
     }
     Form->ShowingCategoryID = 1;

@@ -27,8 +27,9 @@ TEST(ListColorsTest, ColourValuesInEveryForm)
     for (const TCase& c : cases) {
         QColor color;
         EXPECT_EQ(ParseColorValue(c.Text, color), c.Ok) << c.Text;
-        if (c.Ok)
+        if (c.Ok) {
             EXPECT_EQ(color, c.Color) << c.Text;
+        }
     }
 }
 

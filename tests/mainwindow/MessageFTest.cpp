@@ -245,8 +245,9 @@ TEST_F(TMessageFormTest, CountdownNoticeActsWhenItRunsOutOrOnOkAndNotWhenCancell
     for (int i = 0; i < 4; ++i)
         form.TimerTimer();
     EXPECT_TRUE(actions.isEmpty());
-    if (!form.isActiveWindow()) // an inactive notice creeps down and right each second
+    if (!form.isActiveWindow()) { // an inactive notice creeps down and right each second
         EXPECT_EQ(form.pos(), start + QPoint(28, 28));
+    }
     form.TimerTimer();
     EXPECT_EQ(actions, (QList<int>{caExit}));
     EXPECT_FALSE(form.isVisible());

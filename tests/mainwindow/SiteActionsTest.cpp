@@ -276,8 +276,9 @@ TEST_F(TSiteActionsTest, WithoutATrayTheWindowKeepsItsMenuAndMinimises)
             for (QAction* item : top->menu()->actions())
                 inMenus << item->objectName();
     for (QAction* item : Form->TrayArea()->PopupMenu()->actions()) {
-        if (!item->isSeparator())
+        if (!item->isSeparator()) {
             EXPECT_TRUE(inMenus.contains(item->objectName())) << item->objectName().toStdString();
+        }
     }
     EXPECT_GE(Form->TrayArea()->PopupMenu()->actions().size(), 5);
     Form->Options()->UseMinimizeToTrayOnClose = true;
