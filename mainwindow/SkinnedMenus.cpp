@@ -15,6 +15,14 @@ TSkinnedMenus::TSkinnedMenus(QWidget& mainWindow)
     qApp->installEventFilter(this);
 }
 
+// Menus may outlive the main window (the tray's has no parent): none keeps a style that goes.
+TSkinnedMenus::~TSkinnedMenus()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->style() == MenuStyle)
+            widget->setStyle(nullptr);
+}
+
 void TSkinnedMenus::Mark(QWidget* window)
 {
     if (window)

@@ -14,6 +14,7 @@ class QWidget;
 class TSkinnedMenus : public QObject {
 public:
     explicit TSkinnedMenus(QWidget& mainWindow);
+    ~TSkinnedMenus() override;
 
     // The menus of `window` (or `window` itself, a menu without a parent) follow the skin.
     static void Mark(QWidget* window);

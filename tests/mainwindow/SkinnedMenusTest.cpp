@@ -5,6 +5,7 @@
 
 #include "support/TestEnv.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -55,4 +56,20 @@ TEST(SkinnedMenusTest, TheMainWindowsAndTheMarkedWindowsMenusFollowTheSkin)
         EXPECT_NE(menu->style(), menus.Style());
         menu->hide();
     }
+}
+
+TEST(SkinnedMenusTest, AMenuOutlivingTheMainWindowKeepsNoStyleOfIt)
+{
+    QMenu tray;
+    TSkinnedMenus::Mark(&tray);
+    {
+        QMainWindow main;
+        TSkinnedMenus menus(main);
+        menus.Apply(true, {});
+        tray.popup(QPoint(10, 10));
+        TestEnv::Spin(5);
+        ASSERT_EQ(tray.style(), menus.Style());
+        tray.hide();
+    }
+    EXPECT_EQ(tray.style(), QApplication::style());
 }
