@@ -1,8 +1,10 @@
 #include "platform/Com.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QLibrary>
 #include <QMutex>
+#include <QVariantMap>
 #include <dlfcn.h>
 #include <memory>
 #include <vector>
@@ -48,6 +50,19 @@ TDllGetClassObject ClassObjectEntry(const QString& path)
     libraries.push_back(std::move(library));
     loaded.insert(path, entry);
     return entry;
+}
+
+constexpr const char* ClassObjectsProperty = "kvClassObjects";
+
+QVariantMap ClassObjects()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application ? application->property(ClassObjectsProperty).toMap() : QVariantMap();
+}
+
+IClassFactory* RunningClassObject(const TIID& clsid)
+{
+    return reinterpret_cast<IClassFactory*>(ClassObjects().value(GuidText(clsid)).value<quintptr>());
 }
 
 } // namespace
@@ -97,11 +112,38 @@ QString InprocServerPath(const TIID& clsid)
     return ReadKeyValue(ClassKey(clsid) + "\\InprocServer32", QString());
 }
 
+bool CoRegisterClassObject(const TIID& clsid, IClassFactory* factory)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || !factory)
+        return false;
+    CoRevokeClassObject(clsid);
+    factory->AddRef();
+    QVariantMap table = ClassObjects();
+    table.insert(GuidText(clsid), QVariant::fromValue(reinterpret_cast<quintptr>(factory)));
+    application->setProperty(ClassObjectsProperty, table);
+    return true;
+}
+
+void CoRevokeClassObject(const TIID& clsid)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    IClassFactory* factory = RunningClassObject(clsid);
+    if (!application || !factory)
+        return;
+    QVariantMap table = ClassObjects();
+    table.remove(GuidText(clsid));
+    application->setProperty(ClassObjectsProperty, table);
+    factory->Release();
+}
+
 HRESULT CoCreateInstance(const TIID& clsid, IUnknown* outer, const TIID& iid, void** object)
 {
     if (!object)
         return E_POINTER;
     *object = nullptr;
+    if (IClassFactory* running = RunningClassObject(clsid))
+        return running->CreateInstance(outer, iid, object);
     const QString path = InprocServerPath(clsid);
     if (path.isEmpty())
         return REGDB_E_CLASSNOTREG;

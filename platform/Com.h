@@ -195,6 +195,13 @@ QString InprocServerPath(const TIID& clsid);
 // and the factory for the object. Answers REGDB_E_CLASSNOTREG for an unregistered class.
 HRESULT CoCreateInstance(const TIID& clsid, IUnknown* outer, const TIID& iid, void** object);
 
+// Class objects that servers running in this process offer (the browser serves its own window class
+// so). The table lives on the application object, so that every library of the process that carries
+// this layer sees the same one; it holds a reference to each factory until revoked. CoCreateInstance
+// asks it before the registrations. False without an application object.
+bool CoRegisterClassObject(const TIID& clsid, IClassFactory* factory);
+void CoRevokeClassObject(const TIID& clsid);
+
 // The entry points an in-process server exports.
 extern "C" {
 using TDllGetClassObject = HRESULT (*)(const TIID* clsid, const TIID* iid, void** object);

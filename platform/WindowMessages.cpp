@@ -69,6 +69,9 @@ bool PeerIsSameUser(qintptr descriptor)
     return cred.uid == ::geteuid();
 }
 
+// An add-in library carries its own copy of this layer, with its own count: a handle whose socket
+// already exists belongs to another copy in this process (or to a dead process of the same id), and is
+// left alone.
 TWindowHandle NewHandle()
 {
     static int next = 0;
@@ -76,7 +79,8 @@ TWindowHandle NewHandle()
     for (int tries = 0; tries < HandlesPerProcess; ++tries) {
         next = next % (HandlesPerProcess - 1) + 1;
         const TWindowHandle handle = base + TWindowHandle(next);
-        if (handle != HWND_BROADCAST && !LocalWindows().contains(handle))
+        if (handle != HWND_BROADCAST && !LocalWindows().contains(handle) &&
+            !QFile::exists(SocketPath(handle)))
             return handle;
     }
     return 0;
