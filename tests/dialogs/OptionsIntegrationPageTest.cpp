@@ -3,6 +3,7 @@
 // and a browser plug-in that could not be installed leaves its box cleared.
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include "core/BrowserIntegrationSetup.h"
 #include "core/ExtFunc.h"
 #include "core/Language.h"
+#include "core/MainWindowServices.h"
 #include "core/Reg3rk.h"
 #include "dialogs/settings/OptionsF.h"
 #include "mainwindow/MainFOptionsHost.h"
@@ -92,7 +94,9 @@ TEST_F(TOptionsIntegrationPageTest, TheDownloadManagerHookFollowsBothSwitchesOnE
             << "the two exclude each other";
         form.findChild<QPlainTextEdit*>("DownloadExtensionsMemo")->setPlainText("  ZIP RAR \n");
         Box(form, "URLMonitoringCheckBox")->click();
-        EXPECT_TRUE(Box(form, "ShowKVBarCheckBox")->isHidden()) << "no toolbar band beside the program";
+        EXPECT_EQ(Box(form, "ShowKVBarCheckBox")->isHidden(),
+                  !QFileInfo::exists(MainWindowServices()->ProgramFolder() + "kvbar.so"))
+            << "offered only where the toolbar band lies beside the program";
         form.grab().save(ScreenshotPath("OptionsIntegrationPage"));
         form.OkSpeedButton->click();
     });
