@@ -24,10 +24,10 @@ namespace {
 
 constexpr int NodeIDRole = Qt::UserRole;
 
-// Portal pages have no panel to show them yet: the tree leaves them out.
-bool IsShownNode(const TMyNode& node)
+// Every node shows; portal nodes open the portal pane.
+bool IsShownNode(const TMyNode& /*node*/)
 {
-    return node.ID < nidPortal || node.ID >= nidHistory;
+    return true;
 }
 
 QString Caption(const TMyNode& node)

@@ -65,6 +65,7 @@
 #include "mainwindow/MainFLinkHost.h"
 #include "mainwindow/MainFDropBasket.h"
 #include "mainwindow/MainFLinkLists.h"
+#include "mainwindow/MainFPortal.h"
 #include "mainwindow/MainFSiteExplorer.h"
 #include "mainwindow/MainFStatusBar.h"
 #include "mainwindow/MainFTray.h"
@@ -380,6 +381,7 @@ void TMainForm::ApplyLanguageTexts()
     ApplyViewMenuTexts();
     ApplyHistoryTexts();
     ApplyViewActionTexts();
+    PortalObject->TranslatePortalPane();
 }
 
 // The list named on the command line, else the last one used, else "lists/default.xml" of the data
@@ -809,6 +811,7 @@ void TMainForm::BuildActions()
     Sounds = std::make_unique<TEventSounds>(*this);
     ZipPreview = std::make_unique<TZipPreviewActions>(*this, *ActionList);
     SiteActionList = std::make_unique<TSiteActions>(*this, *ActionList, [this] { return ActionSelection(); });
+    PortalObject = new TMainFormPortal(*this, *ActionList);
     NotAFileDialogs = std::make_unique<TNotAFileDialogs>();
     BuildAppearanceActions();
     RegisterProgramActions(*this, *ActionList);

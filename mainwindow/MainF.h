@@ -86,6 +86,7 @@ class TMainFormTray;
 class TNotAFileDialogs;
 class TSiteActions;
 class TMainFormStatusBar;
+class TMainFormPortal;
 
 // What the program block hands the main window: the folder of the program's own files and the command
 // line; tests also stop the timer from starting so that they drive the ticks, and set the clock.
@@ -278,6 +279,8 @@ public:
     TMainFormStatusBar* StatusBarPanels() const { return StatusBarLogic.get(); }
     // The site explorer, site manager, category folder and file-menu actions.
     TSiteActions* SiteActions() const { return SiteActionList.get(); }
+    // The portal pane, its pages about downloads and the search history (MainFPortal.cpp).
+    TMainFormPortal* Portal() const { return PortalObject; }
     // The FTP site explorer, made on first use by the factory the program block sets; null without one.
     void SetSiteExplorerFactory(TSiteExplorerFactory factory) { ExplorerFactory = std::move(factory); }
     ISiteExplorerWindow* SiteExplorer();
@@ -588,6 +591,7 @@ public:
     // The notification pop-up; null outside the window's lifetime.
     TMyBaloonHint* BaloonHint() const { return Balloons.get(); }
     bool IsRunningScheduledStart() const override { return StartedBySchedule; }
+    void SearchOnPortal(int downloadID) override;
 
     // ---- IHTTPEngineServices ----
     int ShowNotAFileDialog(const QString& title, QString& link, const QString& text, int seconds) override
@@ -737,6 +741,7 @@ private:
     std::unique_ptr<TEventSounds> Sounds;
     std::unique_ptr<TZipPreviewActions> ZipPreview;
     std::unique_ptr<TSiteActions> SiteActionList;
+    TMainFormPortal* PortalObject = nullptr; // a child of the window
     std::unique_ptr<TNotAFileDialogs> NotAFileDialogs;
 
     THistoryPanel* HistoryBar = nullptr;

@@ -26,6 +26,7 @@
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/MainFPortal.h"
 #include "mainwindow/SortMarkHeader.h"
 #include "platform/ColumnMinimumWidths.h"
 
@@ -248,6 +249,13 @@ void TMainForm::SwitchContentLayout()
         HistoryBar->ResetSearch(recent);
         SetupHistoryColumns();
         ListPages->setCurrentWidget(historyPage);
+    } else if (IsPortalShown()) {
+        if (ListPages->currentWidget() == ListView)
+            OptionsObject->SaveListColumns(false, false);
+        else if (ListPages->currentWidget() == historyPage)
+            OptionsObject->SaveHistoryColumns(false, false);
+        LogPanel->hide();
+        ListPages->setCurrentWidget(PortalObject->CreatePortalPane(ListPages));
     } else {
         if (ListPages->currentWidget() == historyPage)
             OptionsObject->SaveHistoryColumns(false, false);
@@ -291,6 +299,12 @@ void TMainForm::CategoryNodeChanged(int previousID)
     HistorySearchShown = false;
     if (isHistory(previousID) != IsHistoryShown() || isPortal(previousID) != IsPortalShown())
         SwitchContentLayout();
+    if (IsPortalShown()) {
+        if (!isPortal(previousID))
+            LastNormalCategoryID = previousID;
+        PortalObject->PortalNodeSelected(ShowingCategoryID);
+        return;
+    }
     if (!IsHistoryShown()) {
         FillDownloadListView();
         return;

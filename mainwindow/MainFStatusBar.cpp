@@ -15,6 +15,7 @@
 #include "mainwindow/DownloadListFormat.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/MainFPortal.h"
 #include "mainwindow/MainStatusBar.h"
 #include "platform/Shell.h"
 
@@ -96,7 +97,7 @@ void TMainFormStatusBar::Update()
             ShowSelectionSummary(ids);
     } else {
         Bar.Tag = 0;
-        Bar.SetPanelText(0, QString());
+        Bar.SetPanelText(0, Form.IsPortalShown() ? Form.Portal()->StatusPanelText() : QString());
         StatusHint = Form.IsPortalShown() ? QString() : Text(12039);
     }
     if (!only || !ShowsSections(*only)) {

@@ -193,6 +193,13 @@ const TActionText ActionTexts[] = {
     {"AddCommentToKVTopAction", 11262, 0},
     {"ReadCommentsOnKVTopAction", 11263, 0},
     {"FindMirrorsAction", 30353, 0},
+    // Portal pane
+    {"BackAction", 12170, 0},
+    {"ForwardAction", 12171, 0},
+    {"RefreshAction", 12172, 0},
+    {"StopAction", 12173, 0},
+    {"HomeAction", 12174, 0},
+    {"AdvSearchAction", 12175, 0},
     // Speed modes
     {"UnlimitedSMAction", 15061, 0},
     {"AverageSMAction", 15062, 0},

@@ -209,7 +209,7 @@ TEST_F(TCategoryTreeTest, ShowsTheNodesWithTheirCountsAndWholeNames)
         EXPECT_EQ(Caption(id), count ? name + " (" + QString::number(count) + ")" : name) << id;
     }
     EXPECT_NE(Item(100000), nullptr);
-    EXPECT_EQ(Item(nidPortal), nullptr); // no portal pane yet
+    EXPECT_NE(Item(nidPortal), nullptr);
     Form->resize(900, 500);
     Form->show();
     TestEnv::Spin(20);
