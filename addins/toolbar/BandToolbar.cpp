@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMenu>
 #include <QStyle>
 #include <QToolButton>
@@ -193,6 +194,9 @@ void CBandToolbar::UpdateButtons()
         Drop->setToolTip(BandTexts::Text(BandTexts::DropAreaHint));
     if (SpeedGraph)
         SpeedGraph->setToolTip(BandTexts::Text(BandTexts::GraphHint));
+    // Captions change the buttons' widths: the toolbar lays its controls out again.
+    layout()->invalidate();
+    adjustSize();
 }
 
 QString CBandToolbar::ButtonStatusText(int id) const

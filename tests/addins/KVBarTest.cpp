@@ -120,7 +120,7 @@ struct TBand {
 
     TBand()
     {
-        Site->Window.resize(720, 26);
+        Site->Window.resize(900, 26);
         ComPtr<IObjectWithSite> object;
         EXPECT_EQ(CoCreateInstance(KVBar::CLSID_ToolBandObj, nullptr, IObjectWithSite::IID, object.PutVoid()),
                   S_OK);
@@ -369,7 +369,6 @@ TEST_F(KVBarTest, ButtonsFollowTheSettingsAndChangesReachTheOtherBands)
         EXPECT_EQ(first.Button(id)->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << id;
     EXPECT_EQ(first.Button(cmdIntegration)->toolButtonStyle(), Qt::ToolButtonIconOnly);
     EXPECT_TRUE(first.Checked(cmdIntegration, cmdCaptions));
-    first.Site->Window.resize(900, 26);
     SaveScreenshot(first.Site->Window, "KVBarCaptions");
     first.Choose(cmdIntegration, cmdCaptions);
     EXPECT_EQ(Store().ReadSetting("BtnText", true), "2");
