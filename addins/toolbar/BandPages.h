@@ -3,8 +3,10 @@
 #include <QString>
 
 #include "core/MakerSite.h"
+#include "core/PortalSite.h"
 
-// The pages the band opens: the product's home page and the portal with its search.
+// The pages the band opens: the product's home page, and the portal (the program's setting
+// "PortalHost") with its search.
 namespace BandPages {
 
 inline QString Home()
@@ -13,12 +15,12 @@ inline QString Home()
 }
 inline QString Portal()
 {
-    return QString::fromLatin1(Maker::Site) + "/portal/";
+    return PortalSite::Root() + '/';
 }
 // The search words follow this address.
 inline QString PortalSearch()
 {
-    return Portal() + "search.php?source=bar&ss=";
+    return PortalSite::SearchAddress() + "?source=bar&ss=";
 }
 
 } // namespace BandPages

@@ -419,7 +419,7 @@ TEST_F(KVBarTest, ButtonsFollowTheSettingsAndChangesReachTheOtherBands)
     EXPECT_EQ(first.Calls().last(), "StatusText ");
     menu->hide();
     first.Choose(cmdHome, cmdPortal);
-    EXPECT_EQ(first.Calls().last(), "Navigate http://www.kelvane.example/portal/");
+    EXPECT_EQ(first.Calls().last(), "Navigate http://www.velmora.example/");
 
     first.Press(cmdLaunch);
     EXPECT_EQ(RecordedArguments(Recorder), QStringList{});
@@ -466,7 +466,7 @@ TEST_F(KVBarTest, TheSearchBoxKeepsItsHistorySearchesTheEncodedTextAndTakesTheEd
     box->setEditText("a b&c=d");
     band.CategoryBox()->setCurrentIndex(3);
     EXPECT_EQ(band.Key(QEvent::KeyRelease, Qt::Key_Return), S_OK);
-    const QString search = "http://www.kelvane.example/portal/search.php?source=bar&ss=";
+    const QString search = "http://www.velmora.example/search.php?source=bar&ss=";
     EXPECT_EQ(band.Calls().mid(band.Calls().size() - 2),
               (QStringList{"Stop", "Navigate " + search + "a%20b%26c%3Dd&category=music"}));
     band.CategoryBox()->setCurrentIndex(0);
@@ -502,6 +502,12 @@ TEST_F(KVBarTest, TheSearchBoxKeepsItsHistorySearchesTheEncodedTextAndTakesTheEd
     box->setEditText("");
     band.Press(cmdSearch);
     EXPECT_EQ(band.Calls().mid(calls), QStringList{"Stop"});
+    // The portal's host is the program's setting.
+    Store().WriteSetting("PortalHost", "portal.test:8080", true);
+    box->setEditText("x");
+    band.Press(cmdSearch);
+    Store().DeleteSetting("PortalHost");
+    EXPECT_EQ(band.Calls().last(), "Navigate http://portal.test:8080/search.php?source=bar&ss=x");
     SaveScreenshot(band.Site->Window, "KVBar");
 
     // Focus on another control of the band is still the band's; outside it is not.
