@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "app/MainFormFileInfoHost.h"
-#include "dialogs/download/MainFormProgressHost.h"
 #include "core/ConnectionTypes.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
@@ -17,6 +16,8 @@
 #include "dialogs/download/DownloadWindowsHost.h"
 #include "dialogs/download/FileInfoAddWindow.h"
 #include "dialogs/download/LinkListWindowsHost.h"
+#include "dialogs/download/MainFormProgressHost.h"
+#include "dialogs/download/NewSearchF.h"
 #include "dialogs/download/ReportF.h"
 #include "dialogs/download/SiteExplorerF.h"
 #include "dialogs/settings/AboutF.h"
@@ -30,8 +31,9 @@
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MainFOptionsHost.h"
-#include "mainwindow/ToolBarAdjustF.h"
+#include "mainwindow/MainFPortal.h"
 #include "mainwindow/RunningInstance.h"
+#include "mainwindow/ToolBarAdjustF.h"
 #include "platform/Startup.h"
 
 namespace {
@@ -155,6 +157,13 @@ int main(int argc, char** argv)
         report->show();
         report->raise();
         report->activateWindow();
+    };
+    // The web-search window is made on first use and kept; the main window frees it as its child.
+    mainForm->Portal()->ShowSearchWindow = [form = mainForm.get(),
+                                            search = (TNewSearchForm*)nullptr](int category) mutable {
+        if (!search)
+            search = new TNewSearchForm(*form);
+        search->ShowSearch(category);
     };
     mainForm->RunAboutWindow = [form = mainForm.get()](QWidget* owner) {
         TMainActionList* actions = form->MainActionList();

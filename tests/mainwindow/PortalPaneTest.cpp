@@ -25,24 +25,9 @@
 #include "mainwindow/PortalSearchHistory.h"
 #include "mainwindow/WebBrowser.h"
 #include "peers/NginxPeer.h"
+#include "support/KeyInput.h"
 
 namespace {
-
-void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(target, &release);
-}
-
-void Type(QWidget* target, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-    }
-}
 
 // An add-download window that notes the links it was shown.
 struct TNotingAddWindow : IAddDownloadWindow {
@@ -125,7 +110,7 @@ protected:
     {
         QLineEdit* edit = Pane()->PortalSearchComboBox->lineEdit();
         edit->clear();
-        Type(edit, text);
+        TypeText(edit, text);
         Pane()->PortalSearchButton->click();
     }
     QString HistoryFile() const { return TestEnv::ReadFile(Form->Folders().Temp + "search.hnt"); }
@@ -173,15 +158,15 @@ TEST_F(TPortalPaneTest, LinksToFilesBecomeDownloadsAndPagesAreFollowed)
     EXPECT_EQ(form.ShowingCategoryID, nidPortal);
     // The keyboard walks the page's links: the second is the ZIP file.
     Browser()->setFocus();
-    Key(Browser(), Qt::Key_Tab);
-    Key(Browser(), Qt::Key_Tab);
-    Key(Browser(), Qt::Key_Return);
+    PressKey(Browser(), Qt::Key_Tab);
+    PressKey(Browser(), Qt::Key_Tab);
+    PressKey(Browser(), Qt::Key_Return);
     ASSERT_TRUE(TestEnv::WaitUntil([&] { return !ShownLinks.isEmpty(); }, 5000));
     EXPECT_EQ(ShownLinks, QStringList{Portal.Url("files/setup.zip")});
     EXPECT_EQ(Browser()->LocationURL(), Portal.Url("?country=ENG"));
 
-    Key(Browser(), Qt::Key_Backtab, Qt::ShiftModifier);
-    Key(Browser(), Qt::Key_Return);
+    PressKey(Browser(), Qt::Key_Backtab, Qt::ShiftModifier);
+    PressKey(Browser(), Qt::Key_Return);
     ASSERT_TRUE(Requested("GET /page2.html "));
     EXPECT_TRUE(form.windowTitle().endsWith(" - Second page"));
     for (const QString& line : Requests())
