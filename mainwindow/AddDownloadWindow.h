@@ -8,7 +8,8 @@ class QWidget;
 
 // What the main window hands an add-download window for one link.
 struct TAddDownloadRequest {
-    bool FromLink = false; // a URL is given, or tagged options wait in AddingURLOptions
+    bool FromLink = false;      // a URL is given, or tagged options wait in AddingURLOptions
+    bool AllowSilentAdd = true; // a link may be added without the window where the settings say so
     QString URL;
     QString Referer;
     QString FileName;

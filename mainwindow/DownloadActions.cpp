@@ -3,15 +3,20 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QTabBar>
+#include <QTableView>
 
+#include "core/HistoryFileList.h"
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "core/URL.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
+#include "mainwindow/AddDownloadWindow.h"
+#include "mainwindow/LinkIntake.h"
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
@@ -226,14 +231,28 @@ void TDownloadActions::ExecutePause()
 void TDownloadActions::UpdateRedownload(QAction& action)
 {
     RedownloadKeepsOldFile = false;
+    if (Form.IsHistoryShown()) {
+        action.setEnabled(Form.SelectedHistoryRecords().size() == 1);
+        return;
+    }
     const std::vector<TDownloadFileData*> usable =
         DownloadsShown() ? Usable() : std::vector<TDownloadFileData*>();
     action.setEnabled(
         std::any_of(usable.begin(), usable.end(), [](auto* r) { return r->State == dsComplete; }));
 }
 
+// A history row's link goes to a new add-download window, which may add it at once where the settings say
+// so.
 void TDownloadActions::ExecuteRedownload()
 {
+    if (Form.IsHistoryShown()) {
+        const QList<const THistoryFileData*> records = Form.SelectedHistoryRecords();
+        if (records.size() == 1)
+            OpenAddWindowFor(*records.first(), true);
+        return;
+    }
+    if (!List())
+        return;
     QList<int> complete;
     for (TDownloadFileData* record : Usable())
         if (record->State == dsComplete)
@@ -303,8 +322,12 @@ void TDownloadActions::ExecuteDeleteAllDownloaded()
 
 void TDownloadActions::UpdateDelete(QAction& action)
 {
+    if (Form.IsHistoryShown()) {
+        action.setEnabled(!Form.SelectedHistoryRecords().isEmpty());
+        return;
+    }
     const TDownloadFileData* first = List() ? FirstSelected() : nullptr;
-    action.setEnabled(first && (Form.IsHistoryShown() || !InBin(*first)));
+    action.setEnabled(first && !InBin(*first));
 }
 
 QList<TDownloadFileData*> SelectedDownloads(const TMainForm& form, const std::function<QList<int>()>& ids)
@@ -326,17 +349,28 @@ bool DownloadFileExists(const TDownloadFileData& record)
 
 void TDownloadActions::UpdateDeleteWithFile(QAction& action)
 {
+    if (Form.IsHistoryShown()) {
+        const QList<const THistoryFileData*> records = Form.SelectedHistoryRecords();
+        action.setEnabled(!records.isEmpty() && QFileInfo(records.first()->FileName).isFile());
+        return;
+    }
     const TDownloadFileData* first = List() ? FirstSelected() : nullptr;
-    action.setEnabled(first && DownloadFileExists(*first) && !Form.IsHistoryShown() && !InBin(*first));
+    action.setEnabled(first && DownloadFileExists(*first) && !InBin(*first));
 }
 
 // The user's delete moves the downloads into the recycle bin; with Ctrl or Shift held, or from the delete
 // key's and the delete-with-files command's call, their files go as well.
 void TDownloadActions::ExecuteDelete(bool bySender)
 {
-    if (!DownloadsShown() || (IsCtrlPressed() && IsAltPressed()))
+    if (IsCtrlPressed() && IsAltPressed())
         return;
     const bool withFiles = IsCtrlPressed() || IsShiftPressed() || !bySender;
+    if (Form.IsHistoryShown()) {
+        DeleteHistoryRecords(withFiles);
+        return;
+    }
+    if (!DownloadsShown())
+        return;
     QList<int> ids;
     bool fileFound = false;
     for (TDownloadFileData* record : Usable()) {
@@ -382,6 +416,38 @@ bool TDownloadActions::ConfirmDelete(int count, bool fileFound)
     return answer == 6;
 }
 
+// The records are copied before the question: the shown history may be read again while it is open.
+void TDownloadActions::DeleteHistoryRecords(bool withFiles)
+{
+    THistoryRecordList records;
+    bool fileFound = false;
+    for (const THistoryFileData* record : Form.SelectedHistoryRecords()) {
+        records.push_back(std::make_unique<THistoryFileData>(*record));
+        fileFound = fileFound || (withFiles && QFileInfo(record->FileName).isFile());
+    }
+    if (records.empty())
+        return;
+    if (TProgrammOptions* options = Form.Options(); options && options->IAskWhenDelete) {
+        bool ask = options->IAskWhenDelete;
+        const int answer = Form.ShowMessageDialogWithDontAsk(
+            3, Text(lsGeneralMessages, 13054), Text(lsUserMessages, fileFound ? 14100 : 14097), 30, "YES NO",
+            "YES", Text(lsUserMessages, 14082), ask);
+        if (Form.Options())
+            Form.Options()->IAskWhenDelete = ask;
+        if (answer != 6)
+            return;
+    }
+    THistoryInterface* history = HistoryInterface();
+    if (!history || !history->DeleteRecords(records, withFiles) || !Form.IsHistoryShown())
+        return;
+    Form.FillHistoryView(QString(), true);
+    Form.FillHistoryListView();
+    if (QTableView* view = Form.HistoryListView()) {
+        view->horizontalHeader()->setSortIndicatorShown(false);
+        view->clearSelection();
+    }
+}
+
 // Offered for a download in the recycle bin; while the bin is shown it stays in sight, disabled.
 void TDownloadActions::UpdateRestore(QAction& action)
 {
@@ -395,12 +461,36 @@ void TDownloadActions::UpdateRestore(QAction& action)
 
 void TDownloadActions::UpdateProperties(QAction& action)
 {
+    if (Form.IsHistoryShown()) {
+        action.setEnabled(Form.SelectedHistoryRecords().size() == 1);
+        return;
+    }
     const TDownloadFileData* first = List() ? FirstSelected() : nullptr;
-    action.setEnabled(Form.IsHistoryShown() ? Selected().size() == 1 : first && !InBin(*first));
+    action.setEnabled(first && !InBin(*first));
+}
+
+// A new download of the history row's link with its description, non-modal. The properties command also
+// proposes the folder the file went to and always shows the window.
+void TDownloadActions::OpenAddWindowFor(const THistoryFileData& record, bool silentAllowed)
+{
+    TAddDownloadRequest request;
+    request.URL = record.URL;
+    request.Description = record.Description;
+    request.AllowSilentAdd = silentAllowed;
+    if (!silentAllowed && !record.FileName.isEmpty())
+        request.SaveFolder = QFileInfo(record.FileName).absolutePath() + '/';
+    if (TLinkIntake* intake = Form.LinkIntake())
+        intake->OpenAddDownloadWindow(request);
 }
 
 void TDownloadActions::ExecuteProperties()
 {
+    if (Form.IsHistoryShown()) {
+        const QList<const THistoryFileData*> records = Form.SelectedHistoryRecords();
+        if (records.size() == 1)
+            OpenAddWindowFor(*records.first(), false);
+        return;
+    }
     const QList<int> ids = Selected();
     if (!DownloadsShown() || ids.isEmpty())
         return;

@@ -8,6 +8,7 @@
 class QAction;
 class TDownloadFileData;
 class TDownloadFileList;
+class THistoryFileData;
 class TMainActionList;
 class TMainForm;
 
@@ -30,9 +31,9 @@ bool DownloadFileExists(const TDownloadFileData& record);
 // act on it alone. Null otherwise.
 TDownloadFileData* ShownSelectedDownload(const TMainForm& form, const QList<int>& selectedIDs);
 
-// The main window's actions on downloads and on the whole list: their update rules read the selection
-// and the list, their execute rules hand the work to the download list by ID. After every question they
-// look the downloads up again by ID.
+// The main window's actions on downloads, on history rows and on the whole list: their update rules read
+// the selection and the list, their execute rules hand the work to the download list by ID. After every
+// question they look the downloads up again by ID.
 class TDownloadActions {
 public:
     TDownloadActions(TMainForm& form, TMainActionList& actions, TActionSelection selection);
@@ -71,11 +72,13 @@ private:
     void UpdateDeleteWithFile(QAction& action);
     void ExecuteDelete(bool bySender);
     bool ConfirmDelete(int count, bool fileFound);
+    void DeleteHistoryRecords(bool withFiles);
     void UpdateDeleteAllDownloaded(QAction& action);
     void ExecuteDeleteAllDownloaded();
     void UpdateRestore(QAction& action);
     void UpdateProperties(QAction& action);
     void ExecuteProperties();
+    void OpenAddWindowFor(const THistoryFileData& record, bool silentAllowed);
     void ExecuteDownloadScreen();
     TDownloadFileData* ShownDownload() const;
     void UpdateAddSection(QAction& action);

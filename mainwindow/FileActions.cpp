@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QUrl>
 
 #include "core/ExtFunc.h"
+#include "core/HistoryFileList.h"
 #include "core/Language.h"
 #include "core/URL.h"
 #include "engine/DownloadFileData.h"
@@ -36,13 +38,13 @@ TFileActions::TFileActions(TMainForm& form, TMainActionList& actions, std::funct
 {
     Actions.Add(
         "CopyURLAction", [this](TSender) { ExecuteCopyURL(); },
-        [this](QAction& action) { action.setEnabled(!Selected().isEmpty()); });
+        [this](QAction& action) { action.setEnabled(SelectedCount() > 0); });
     Actions.Add(
         "OpenFileAction", [this](TSender) { ExecuteOpenFile(); },
         [this](QAction& action) { UpdateOpenFile(action); });
     Actions.Add(
         "OpenFolderAction", [this](TSender) { ExecuteOpenFolder(); },
-        [this](QAction& action) { action.setEnabled(Selected().size() == 1); });
+        [this](QAction& action) { action.setEnabled(SelectedCount() == 1); });
     const auto transfer = [this](bool move) {
         QList<int> ids;
         for (TDownloadFileData* record : Selected())
@@ -65,6 +67,16 @@ QList<TDownloadFileData*> TFileActions::Selected() const
     return SelectedDownloads(Form, SelectedIDs);
 }
 
+QList<const THistoryFileData*> TFileActions::SelectedHistory() const
+{
+    return Form.SelectedHistoryRecords();
+}
+
+int TFileActions::SelectedCount() const
+{
+    return int(Form.IsHistoryShown() ? SelectedHistory().size() : Selected().size());
+}
+
 QString TFileActions::MenuText(int id) const
 {
     return Form.InterfaceText(lsMainMenu, id);
@@ -83,67 +95,115 @@ void TFileActions::ExecuteCopyURL()
 {
     const bool withDescription = IsShiftPressed();
     QString text;
-    for (const TDownloadFileData* record : Selected()) {
-        text += record->URL;
-        if (withDescription && !record->Comment.isEmpty())
-            text += ' ' + record->Comment;
+    const auto add = [&text, withDescription](const QString& url, const QString& description) {
+        text += url;
+        if (withDescription && !description.isEmpty())
+            text += ' ' + description;
         text += "\r\n";
-    }
+    };
+    if (Form.IsHistoryShown())
+        for (const THistoryFileData* record : SelectedHistory())
+            add(record->URL, record->Description);
+    else
+        for (const TDownloadFileData* record : Selected())
+            add(record->URL, record->Comment);
     text = text.trimmed();
     if (Form.LinkIntake())
         Form.LinkIntake()->LastClipboardURL = text;
     QGuiApplication::clipboard()->setText(text);
 }
 
-QList<TDownloadFileData*> TFileActions::AudioFiles() const
+// The existing sound files of the selection: finished files of downloads outside the recycle bin, or the
+// files of history rows.
+QStringList TFileActions::AudioFiles() const
 {
-    QList<TDownloadFileData*> audio;
-    for (TDownloadFileData* record : Selected())
-        if (record->State == dsComplete && record->NodeID != kRecycleBinNodeID &&
-            IsAudioFile(record->TargetPath) && QFileInfo(record->TargetPath).isFile())
-            audio << record;
+    QStringList candidates;
+    if (Form.IsHistoryShown())
+        for (const THistoryFileData* record : SelectedHistory())
+            candidates << record->FileName;
+    else
+        for (const TDownloadFileData* record : Selected())
+            if (record->State == dsComplete && record->NodeID != kRecycleBinNodeID)
+                candidates << record->TargetPath;
+    QStringList audio;
+    for (const QString& path : candidates)
+        if (IsAudioFile(path) && QFileInfo(path).isFile())
+            audio << path;
     return audio;
 }
 
-// A partly received file would open as a preview, which this program does not make yet: only finished
-// downloads open.
+// One finished download or history row opens; one unfinished download plays what has arrived when it is a
+// sound or video; several rows open as a playlist of their sound files.
 void TFileActions::UpdateOpenFile(QAction& action)
 {
-    const QList<TDownloadFileData*> selected = Selected();
-    action.setText(MenuText(11026));
-    if (selected.size() == 1) {
-        action.setEnabled(selected.first()->State == dsComplete);
+    const auto caption = [&action](const QString& text) {
+        action.setText(text);
+        action.setToolTip(text);
+    };
+    caption(MenuText(11026));
+    const int count = SelectedCount();
+    if (count > 1) {
+        const bool audio = !AudioFiles().isEmpty();
+        if (audio)
+            caption(MenuText(11036));
+        action.setEnabled(audio);
         return;
     }
-    const bool audio = selected.size() > 1 && !AudioFiles().isEmpty();
-    if (audio)
-        action.setText(MenuText(11036));
-    action.setEnabled(audio);
+    TDownloadFileData* only = count == 1 && !Form.IsHistoryShown() ? Selected().first() : nullptr;
+    if (!only || only->State == dsComplete) {
+        action.setEnabled(count == 1);
+        return;
+    }
+    QString preview;
+    action.setEnabled(Form.PreviewMediaDownload(only->ID, preview, true));
+    if (!preview.isEmpty())
+        caption(preview);
 }
 
 void TFileActions::ExecuteOpenFile()
 {
-    const QList<TDownloadFileData*> selected = Selected();
-    if (selected.size() == 1 && selected.first()->State == dsComplete) {
-        OpenFinished(*selected.first());
+    if (SelectedCount() > 1) {
+        const QStringList files = AudioFiles();
+        if (!files.isEmpty())
+            OpenPlaylist(files);
         return;
     }
-    QStringList files;
-    for (const TDownloadFileData* record : AudioFiles())
-        files << record->TargetPath;
-    if (selected.size() > 1 && !files.isEmpty())
-        OpenPlaylist(files);
+    if (Form.IsHistoryShown()) {
+        const QList<const THistoryFileData*> records = SelectedHistory();
+        if (records.size() == 1)
+            OpenExisting(records.first()->FileName);
+        return;
+    }
+    const QList<TDownloadFileData*> selected = Selected();
+    if (selected.size() != 1)
+        return;
+    TDownloadFileData& record = *selected.first();
+    if (record.State == dsComplete) {
+        OpenFinished(record);
+        return;
+    }
+    QString caption;
+    Form.PreviewMediaDownload(record.ID, caption, false);
 }
 
 void TFileActions::OpenFinished(TDownloadFileData& record)
 {
     record.MarkRead(1);
     const QString target = record.TargetPath;
-    if (!QFileInfo(target).isFile()) {
-        ReportMissing(target);
+    if (target.endsWith(QLatin1String(".flv"), Qt::CaseInsensitive) && !Form.FlvHandledElsewhere &&
+        Form.PlayFlvFile(target, record.URL))
+        return;
+    OpenExisting(target);
+}
+
+// A path is always opened as a local file, whatever it looks like.
+void TFileActions::OpenExisting(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) {
+        ReportMissing(path);
         return;
     }
-    ShellOpenDocument(target);
+    ShellLauncher()->OpenUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 void TFileActions::OpenPlaylist(const QStringList& files)
@@ -157,10 +217,29 @@ void TFileActions::OpenPlaylist(const QStringList& files)
     ShellOpenDocument(playlist);
 }
 
-// A finished file, or an unfinished one's part file beside its target, is shown in its folder; otherwise
-// the download's folder opens.
+// A missing file is reported, and its folder opens when that is there.
+void TFileActions::ShowInFolder(const QString& path)
+{
+    if (QFileInfo(path).isFile()) {
+        ShellShowInFolder(path);
+        return;
+    }
+    ReportMissing(path);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir())
+        ShellOpenDocument(folder);
+}
+
+// A finished file or a history row's file, or an unfinished one's part file beside its target, is shown in
+// its folder; otherwise the download's folder opens.
 void TFileActions::ExecuteOpenFolder()
 {
+    if (Form.IsHistoryShown()) {
+        const QList<const THistoryFileData*> records = SelectedHistory();
+        if (records.size() == 1)
+            ShowInFolder(records.first()->FileName);
+        return;
+    }
     const QList<TDownloadFileData*> selected = Selected();
     if (selected.size() != 1)
         return;
@@ -168,13 +247,7 @@ void TFileActions::ExecuteOpenFolder()
     const QString target = record.TargetPath;
     if (record.State == dsComplete) {
         record.MarkRead(1);
-        if (QFileInfo(target).isFile()) {
-            ShellShowInFolder(target);
-            return;
-        }
-        ReportMissing(target);
-        if (QFileInfo(QFileInfo(target).absolutePath()).isDir())
-            ShellOpenDocument(QFileInfo(target).absolutePath());
+        ShowInFolder(target);
         return;
     }
     const bool partBeside = !target.isEmpty() &&
@@ -190,9 +263,10 @@ void TFileActions::ExecuteOpenFolder()
 void TFileActions::UpdateFinishedSelected(QAction& action)
 {
     const QList<TDownloadFileData*> selected = Selected();
-    const bool all = !selected.isEmpty() && std::all_of(selected.begin(), selected.end(), [](const TDownloadFileData* r) {
-        return r->State == dsComplete && r->NodeID != kRecycleBinNodeID;
-    });
+    const bool all =
+        !selected.isEmpty() && std::all_of(selected.begin(), selected.end(), [](const TDownloadFileData* r) {
+            return r->State == dsComplete && r->NodeID != kRecycleBinNodeID;
+        });
     action.setVisible(all);
     action.setEnabled(all);
 }

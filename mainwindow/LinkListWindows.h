@@ -140,6 +140,13 @@ public:
     virtual void BasketClosed() = 0;
     // The current skin's colours and pictures; a new basket is made after a change of skin.
     virtual TDropBasketLook SkinLook() const { return {}; }
+    // The media preview of a partly downloaded file. `checkOnly` answers only whether it can play now;
+    // `caption` is the menu item's caption (empty: none offered).
+    virtual bool PreviewMediaDownload(int /*id*/, bool /*checkOnly*/, QString& caption)
+    {
+        caption.clear();
+        return false;
+    }
 };
 
 // The floating drop basket.

@@ -329,6 +329,22 @@ public:
     QString SelectedFinishedFile() const;
     void CheckMD5OfSelection();
     void ListViewDblClick(int downloadID);
+
+    // ---- the media preview of unfinished downloads (MainFPreview.cpp) ----
+    // No player that fails on a partly received AVI file is the desktop's choice for AVI files, so AVI
+    // downloads may be previewed. None of those players exists here.
+    bool AviPlayerMissing = true;
+    // Another program opens ".flv" files: the built-in player page is not offered them.
+    bool FlvHandledElsewhere = false;
+    // For the download of that ID: with `checkOnly`, whether a preview can be played now, `caption` the
+    // command's text for audio or video (empty for neither); otherwise writes the preview copy and opens
+    // it. False, with an empty caption, for an ID the list does not hold.
+    bool PreviewMediaDownload(int downloadID, QString& caption, bool checkOnly);
+    // Copies what has arrived into the preview folder, under the download's name, and opens the copy.
+    void OpenPreviewCopy(TDownloadFileData& record);
+    // The built-in player page for FLV files; false when it did not take the file. The page is not built
+    // yet: such files go to the desktop's opener.
+    bool PlayFlvFile(const QString& path, const QString& url);
     void FindActionExecute();
     void FindNextActionExecute();
     // The next row after the selection (or from the top) whose searched fields hold the find text; -1.

@@ -271,6 +271,11 @@ void TMainFormDropBasket::RunOnDownload(int id, TBasketCommand command)
     }
 }
 
+bool TMainFormDropBasket::PreviewMediaDownload(int id, bool checkOnly, QString& caption)
+{
+    return Form.PreviewMediaDownload(id, caption, checkOnly);
+}
+
 QString TMainFormDropBasket::ActionCaption(const QString& action) const
 {
     TMainActionList* list = Form.MainActionList();

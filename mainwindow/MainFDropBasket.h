@@ -49,6 +49,7 @@ public:
     void TemporaryStartStop() override;
     void AddDownloadAction() override;
     void TrayMenuActions(QList<QAction*>& before, QList<QAction*>& after) override;
+    bool PreviewMediaDownload(int id, bool checkOnly, QString& caption) override;
 
 private:
     void Create();

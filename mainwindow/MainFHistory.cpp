@@ -16,6 +16,7 @@
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
+#include "core/URL.h"
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/DownloadListFormat.h"
 #include "mainwindow/DownloadListView.h"
@@ -157,11 +158,26 @@ void TMainForm::RegisterHistoryActions()
             action.setVisible(ShowingCategoryID == nidHistory);
             action.setEnabled(ShowingCategoryID == nidHistory);
         });
-    // The history rows' own menu.
+    // The history rows' own menu: the download commands that act on history rows, then the history's own.
     auto* menu = new QMenu(HistoryView);
     menu->setObjectName(QStringLiteral("ListViewHistoryPopupMenu"));
-    menu->addActions(
-        {ActionList->Action("HistorySummaryAction"), ActionList->Action("DeleteFromHistoryAction")});
+    for (const char* name :
+         {"OpenFileAction", "OpenFolderAction", "CopyURLAction", "RedownloadAction", "PropertiesAction",
+          "DeleteAction", "", "HistorySummaryAction", "DeleteFromHistoryAction"})
+        if (QAction* action = ActionList->Action(QString::fromLatin1(name)))
+            menu->addAction(action);
+        else
+            menu->addSeparator();
+    // Double click and Enter open the row's file, with Shift its folder; Ctrl+Shift+C copies the links.
+    connect(HistoryView, &QAbstractItemView::activated, this, [this] {
+        ActionList->Execute(IsShiftPressed() ? QStringLiteral("OpenFolderAction")
+                                             : QStringLiteral("OpenFileAction"),
+                            TMainActionList::ByUser);
+    });
+    auto* copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), HistoryView, nullptr, nullptr,
+                               Qt::WidgetShortcut);
+    connect(copy, &QShortcut::activated, this,
+            [this] { ActionList->Execute(QStringLiteral("CopyURLAction"), TMainActionList::ByUser); });
     connect(menu, &QMenu::aboutToShow, ActionList, &TMainActionList::UpdateAll);
     connect(HistoryView, &QWidget::customContextMenuRequested, menu,
             [this, menu](const QPoint& at) { menu->popup(HistoryView->viewport()->mapToGlobal(at)); });

@@ -274,6 +274,12 @@ void TLinkDragDropForm::BuildDownloadMenu()
     item("DeleteMenuItem", "DeleteAction", TBasketCommand::Delete);
     SheduleMenuItem = item("SheduleMenuItem", "SheduleFileAction", TBasketCommand::Schedule);
     SheduleMenuItem->setCheckable(true);
+    PreviewMenuItem = DownloadPopupMenu->addAction(QString());
+    PreviewMenuItem->setObjectName("PreviewMenuItem");
+    connect(PreviewMenuItem, &QAction::triggered, this, [this] {
+        QString caption;
+        Host.PreviewMediaDownload(DownloadPopupMenu->property("DownloadID").toInt(), false, caption);
+    });
     DownloadPopupMenu->addSeparator();
     item("CopyURLMenuItem", "CopyURLAction", TBasketCommand::CopyURL);
     item("PropertiesMenuItem", "PropertiesAction", TBasketCommand::Properties);
@@ -288,6 +294,10 @@ bool TLinkDragDropForm::PrepareDownloadMenu(int line)
     DownloadNameMenuItem->setText(QString::number(line + 1) + ". " + d.Name + " - " +
                                   QString::number(Percent(d)) + "%");
     SheduleMenuItem->setChecked(d.Scheduled);
+    QString preview;
+    PreviewMenuItem->setEnabled(Host.PreviewMediaDownload(d.ID, true, preview));
+    PreviewMenuItem->setText(preview);
+    PreviewMenuItem->setVisible(!preview.isEmpty());
     for (const auto& [menuItem, action] : CaptionedItems)
         menuItem->setText(Host.ActionCaption(action));
     if (FirstHint) {

@@ -100,5 +100,6 @@ private:
     QMenu* TranslucentMenuItem = nullptr;
     QAction* DownloadNameMenuItem = nullptr;
     QAction* SheduleMenuItem = nullptr;
+    QAction* PreviewMenuItem = nullptr;
     QList<QPair<QAction*, QString>> CaptionedItems; // download-menu items and the action they are named by
 };

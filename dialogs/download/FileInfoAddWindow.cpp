@@ -30,7 +30,7 @@ int TFileInfoAddWindow::ShowDownloadInfo(const TAddDownloadRequest& request)
     if (!Window)
         return 0;
     TDownloadInfoRequest shown;
-    shown.AllowSilentAdd = request.FromLink;
+    shown.AllowSilentAdd = request.FromLink && request.AllowSilentAdd;
     shown.URL = request.URL;
     shown.Referer = request.Referer;
     shown.FileName = request.FileName;

@@ -33,10 +33,10 @@ void TMainFormProgressHost::OpenBannerURL(const QString& url)
         ShellLauncher()->OpenUrl(QUrl(url));
 }
 
-bool TMainFormProgressHost::PreviewMediaDownload(int, bool, QString& caption)
+bool TMainFormProgressHost::PreviewMediaDownload(int downloadID, bool checkOnly, QString& caption)
 {
     caption.clear();
-    return false;
+    return Form && Form->PreviewMediaDownload(downloadID, caption, checkOnly);
 }
 
 void TMainFormProgressHost::ShowZipContents(int downloadID)

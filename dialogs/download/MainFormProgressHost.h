@@ -5,10 +5,10 @@
 class TDownloadFileData;
 class TMainForm;
 
-// The progress windows' road to the main window: its banner list, ZIP contents, log panel, delete
-// question and pending-delete list. Without a main window (before it exists, after it went) nothing
-// happens. The main window has no media preview and no portal yet: those items stay off. The skin's
-// pictures and the indicator menu are the main window's.
+// The progress windows' road to the main window: its banner list, media preview, ZIP contents, log panel,
+// delete question and pending-delete list. Without a main window (before it exists, after it went) nothing
+// happens. The main window has no portal yet: its items stay off. The skin's pictures and the indicator
+// menu are the main window's.
 class TMainFormProgressHost : public IProgressWindowHost {
 public:
     TMainForm* Form = nullptr;

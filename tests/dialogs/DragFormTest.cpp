@@ -276,7 +276,7 @@ TEST_F(DragFormTest, ButtonsAndLinesOpenTheirMenusAndRunTheirCommands)
     InputEvents::Click(&basket, Qt::RightButton, secondLine);
     Pump(50);
     EXPECT_EQ(seen, (QStringList{"2. b.bin - 0%", "-", "caption of PauseAction", "caption of DeleteAction",
-                                 "caption of SheduleFileAction", "-", "caption of CopyURLAction",
+                                 "caption of SheduleFileAction", "", "-", "caption of CopyURLAction",
                                  "caption of PropertiesAction"}));
     EXPECT_TRUE(basket.DownloadPopupMenu->findChild<QAction*>("SheduleMenuItem")->isChecked());
     EXPECT_EQ(Options.Registry->ReadSetting("ShowCUPHint"), "No");

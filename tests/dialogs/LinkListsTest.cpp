@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -14,6 +15,7 @@
 #include "DragAndDrop.h"
 #include "core/ConnectionTypes.h"
 #include "core/HistoryFileList.h"
+#include "core/Language.h"
 #include "core/Mirrors.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
@@ -25,12 +27,15 @@
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadListFakes.h"
 #include "mainwindow/CategoryTree.h"
+#include "mainwindow/DownloadListModel.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFDropBasket.h"
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/ModalAnswers.h"
+#include "platform/RecordingShellLauncher.h"
+#include "support/PartFileWriter.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -341,6 +346,41 @@ TEST_F(LinkListsTest, TheBasketShowsTheRunningDownloadsAndHandsDroppedTextToTheN
     EXPECT_FALSE(basket.Shown());
     EXPECT_EQ(Form->Registry()->ReadSetting("ShowBasket"), "No");
     QCoreApplication::processEvents();
+}
+
+TEST_F(LinkListsTest, TheBasketsDownloadMenuPlaysWhatHasArrivedOfARunningSound)
+{
+    TRecordingShellLauncher launcher;
+    TAddDownloadParameters parameters;
+    parameters.SaveDir = Home.path() + "/down/";
+    parameters.AddPaused = true;
+    for (const char* name : {"song.mp3", "disc.iso"}) {
+        parameters.URL = QString("http://127.0.0.1:1/") + name;
+        Form->DownloadList()->AddDownload(parameters);
+        TDownloadFileData* record = Form->DownloadList()->FindByURL(parameters.URL, QString());
+        record->State = dsDownloading;
+        record->TargetPath = parameters.SaveDir + name;
+        ASSERT_TRUE(TestEnv::WritePartFile(record->TargetPath, QByteArray(5000, 'x'), 3000));
+    }
+    Form->FillDownloadListView();
+    Form->TimerTimer();
+    auto* window = qobject_cast<TLinkDragDropForm*>(Form->LinkLists()->DropBasket().Basket()->Window());
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->LineCount(), 2);
+    auto* preview = window->DownloadPopupMenu->findChild<QAction*>("PreviewMenuItem");
+    ASSERT_NE(preview, nullptr);
+    const int songLine = Form->ListViewModel()->RecordAt(0)->URL.endsWith("song.mp3") ? 0 : 1;
+
+    ASSERT_TRUE(window->PrepareDownloadMenu(1 - songLine));
+    EXPECT_FALSE(preview->isVisible()) << "no sound or video";
+    ASSERT_TRUE(window->PrepareDownloadMenu(songLine));
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(preview->isEnabled());
+    EXPECT_EQ(preview->text(), Form->InterfaceText(lsMainMenu, 11036));
+    preview->trigger();
+    const QString copy = Form->Folders().Preview + "song.mp3";
+    EXPECT_EQ(launcher.Opened, QList<QUrl>{QUrl::fromLocalFile(copy)});
+    EXPECT_EQ(TestEnv::ReadFile(copy), QByteArray(3000, 'x'));
 }
 
 TEST_F(LinkListsTest, AFileFromTheCommandLineWithACountdownIsAddedWithoutWindows)

@@ -34,6 +34,7 @@
 #include "mainwindow/MySkin.h"
 #include "mainwindow/ProgressF.h"
 #include "platform/RecordingShellLauncher.h"
+#include "support/PartFileWriter.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -185,7 +186,7 @@ TEST_F(ProgressWindowItemsTest, TheMenuOffersWhatTheDownloadAllowsAndTheBannerFi
     EXPECT_FALSE(window.PreviewZIPMenuItem->isVisible()) << "no directory known yet";
     EXPECT_TRUE(window.ShowLogMenuItem->isEnabled());
     EXPECT_TRUE(window.SaveFullLogToFileMenuItem->isEnabled());
-    EXPECT_FALSE(window.PreviewMenuItem->isEnabled()) << "the main window has no media preview";
+    EXPECT_FALSE(window.PreviewMenuItem->isEnabled()) << "a ZIP archive is no media file";
     EXPECT_FALSE(window.PlaySpeedButton->isVisible());
     EXPECT_FALSE(window.OpinionLabel->isVisible()) << "no portal knows the download";
 
@@ -370,6 +371,39 @@ TEST_F(ProgressWindowItemsTest, TheProgressWindowsTakeTheirPicturesFromTheSkin)
               Form->Skin()->ProgressFormIndicatorInfoColor);
     small.show();
     Screenshot(&small, "ProgressForm-skin");
+}
+
+TEST_F(ProgressWindowItemsTest, ThePlayButtonAndThePreviewItemPlayWhatHasArrivedOfASound)
+{
+    TDownloadFileData* record = AddPaused("song.mp3");
+    record->TargetPath = Home.path() + "/files/song.mp3";
+    const QByteArray data(6000, 'a');
+    ASSERT_TRUE(TestEnv::WritePartFile(record->TargetPath, data, 4000));
+    TDownloadProgressForm window(*record, &Host);
+    window.Show();
+    window.UpdateAll(*record); // the record's own refresh
+    EXPECT_TRUE(window.PlaySpeedButton->isVisible());
+    EXPECT_TRUE(window.PlaySpeedButton->isEnabled());
+    EXPECT_EQ(window.PlaySpeedButton->text(), Text(lsMainMenu, 11036));
+    OpenMenu(window);
+    EXPECT_TRUE(window.PreviewMenuItem->isEnabled());
+
+    const QUrl copy = QUrl::fromLocalFile(Form->Folders().Preview + "song.mp3");
+    InputEvents::Click(window.PlaySpeedButton);
+    EXPECT_EQ(Launcher.Opened, QList<QUrl>{copy});
+    window.PreviewMenuItem->trigger();
+    EXPECT_EQ(Launcher.Opened, (QList<QUrl>{copy, copy}));
+    EXPECT_EQ(TestEnv::ReadFile(copy.toLocalFile()), data.left(4000));
+
+    // An ID the list does not hold, or no main window, offers nothing.
+    QString caption = "stale";
+    EXPECT_FALSE(Host.PreviewMediaDownload(record->ID + 1000, true, caption));
+    EXPECT_TRUE(caption.isEmpty());
+    Host.Form = nullptr;
+    caption = "stale";
+    EXPECT_FALSE(Host.PreviewMediaDownload(record->ID, true, caption));
+    Host.Form = Form.get();
+    EXPECT_TRUE(caption.isEmpty());
 }
 
 } // namespace

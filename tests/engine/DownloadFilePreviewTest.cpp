@@ -1,9 +1,7 @@
 #include "DownloadListFixture.h"
-#include "engine/PartFile.h"
-#include "support/TestEnv.h"
+#include "support/PartFileWriter.h"
 
 #include <QProcess>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,17 +19,9 @@ protected:
         return record;
     }
 
-    // A part file holding `data` as the table says it arrived (bytes Start .. Current - 1 of each entry),
-    // followed by the trailer.
     void WritePartFile(const QString& target, const QByteArray& data, const TSectionEntries& table)
     {
-        QByteArray file(data.size(), '\0');
-        for (const TSectionEntry& e : table)
-            if (e.Current > e.Start)
-                file.replace(e.Start, e.Current - e.Start, data.mid(e.Start, e.Current - e.Start));
-        QByteArray magic(4, '\0');
-        qToLittleEndian<qint32>(PartFileMagic, magic.data());
-        ASSERT_TRUE(TestEnv::WriteFile(target + ".KVF", file + magic + TSectionTable::ToBytes(table)));
+        ASSERT_TRUE(TestEnv::WritePartFile(target, data, table));
     }
 
     // An MP3 of a few seconds of a generated tone, made by lame.
