@@ -49,6 +49,38 @@ TEST_F(TViewLookTest, ColumnsKeepTheirMinimumWidths)
     EXPECT_EQ(history->columnWidth(2), 50);
 }
 
+// The stretched last column fills the view but never gets narrower than its own minimum when the window
+// narrows: the view then scrolls, and the column stretches again once there is room.
+TEST_F(TViewLookTest, TheStretchedLastColumnKeepsItsMinimumWidth)
+{
+    Start();
+    Form->show();
+    QHeaderView* header = View()->horizontalHeader();
+    const int minimums[] = {120, 80, 50, 50, 50, 40, 50, 50, 50, 50, 80};
+    // The header lays out its stretched column once the event loop runs.
+    const auto widen = [this](int width) {
+        Form->resize(width, 600);
+        TestEnv::Spin(100);
+    };
+    for (const int last : {10, 9}) {
+        SCOPED_TRACE(last);
+        for (int column = 0; column <= 10; ++column)
+            View()->setColumnHidden(column, column > last || (column > 1 && column < last));
+        widen(1400);
+        header->resizeSection(0, 300);
+        header->resizeSection(1, 150);
+        widen(1300);
+        ASSERT_TRUE(header->stretchLastSection());
+        EXPECT_EQ(header->length(), header->viewport()->width()) << "the last column fills the view";
+        widen(470);
+        ASSERT_LT(header->viewport()->width(), 450 + minimums[last]);
+        EXPECT_EQ(header->sectionSize(last), minimums[last]);
+        widen(1300);
+        EXPECT_GT(header->sectionSize(last), minimums[last]);
+        EXPECT_EQ(header->length(), header->viewport()->width());
+    }
+}
+
 TEST_F(TViewLookTest, TheGridLinesSwitchReachesTheLogView)
 {
     Start();
