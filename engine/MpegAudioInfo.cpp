@@ -1,5 +1,6 @@
 #include "engine/MpegAudioInfo.h"
 
+#include <taglib/id3v2framefactory.h>
 #include <taglib/mpegfile.h>
 #include <taglib/mpegheader.h>
 #include <taglib/mpegproperties.h>
@@ -15,7 +16,9 @@ TMpegAudioInfo AnalyseMpegAudio(const QByteArray& head, qint64 totalSize)
         return info;
     try {
         TagLib::ByteVectorStream stream(TagLib::ByteVector(head.constData(), unsigned(head.size())));
-        TagLib::MPEG::File file(&stream, nullptr, true, TagLib::AudioProperties::Fast);
+        // The frame factory must be given: TagLib dereferences it when the head starts with an ID3v2 tag.
+        TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true,
+                                TagLib::AudioProperties::Fast);
         const TagLib::MPEG::Properties* properties = file.audioProperties();
         const long first = file.isValid() ? file.firstFrameOffset() : -1;
         if (!properties || first < 0 || properties->sampleRate() <= 0)

@@ -32,6 +32,20 @@ TEST(MpegAudioInfoTest, FrameHeaderGivesLayerRatesAndDurationOfTheWholeFile)
     EXPECT_EQ(info.Duration, 245);
 }
 
+// A tagged file's head starts with its ID3v2 tag (here one text frame); the audio follows it.
+TEST(MpegAudioInfoTest, AnID3v2TagBeforeTheFramesIsSkipped)
+{
+    const QByteArray text = QByteArray("\x03") + "Title";
+    QByteArray frame = "TIT2" + QByteArray(3, '\0') + char(text.size()) + QByteArray(2, '\0') + text;
+    const QByteArray tag =
+        "ID3" + QByteArray("\x03\x00\x00", 3) + QByteArray(3, '\0') + char(frame.size()) + frame;
+    const QByteArray head = (tag + Mp3Frames(30)).left(10000);
+    const TMpegAudioInfo info = AnalyseMpegAudio(head, tag.size() + 128000 / 8 * 10);
+    ASSERT_TRUE(info.Valid);
+    EXPECT_EQ(info.BitRate, 128);
+    EXPECT_EQ(info.Duration, 10);
+}
+
 TEST(MpegAudioInfoTest, BytesWithoutFrameHeaderAreNoAudio)
 {
     EXPECT_FALSE(AnalyseMpegAudio(QByteArray(10000, 'a'), 1000000).Valid);
