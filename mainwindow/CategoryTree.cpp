@@ -30,6 +30,8 @@ bool IsShownNode(const TMyNode& /*node*/)
     return true;
 }
 
+constexpr int kNewsNodeID = 70006;
+
 QString Caption(const TMyNode& node)
 {
     return node.Count > 0 ? node.Name + " (" + QString::number(node.Count) + ")" : node.Name;
@@ -46,6 +48,17 @@ int ImageOf(const TMyNode& node, int imageCount)
     if (autoUpdate && node.Schedule && node.Schedule->SActive == 0 && imageCount > 38)
         return 37;
     return node.ImageIndex;
+}
+
+// Unread news make the node bold; its hint holds their headlines, as plain text.
+void ShowNewsState(QTreeWidgetItem& item, const TMainForm& form)
+{
+    QFont font = item.font(0);
+    font.setBold(form.UnreadNewsCount > 0);
+    item.setFont(0, font);
+    const QString hint =
+        form.NewsHintText.toHtmlEscaped().replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    item.setToolTip(0, hint.isEmpty() ? QString() : "<p style='white-space:pre'>" + hint + "</p>");
 }
 
 } // namespace
@@ -202,6 +215,9 @@ void TCategoryTree::CountCategoryDownloads()
     for (const auto& [id, count] : views)
         if (TMyNode* node = byID.value(id))
             node->Count = count;
+    // The news node counts unread news, not downloads.
+    if (TMyNode* news = byID.value(kNewsNodeID))
+        news->Count = Form.UnreadNewsCount;
     RefreshCategoryCaptions();
 }
 
@@ -212,6 +228,8 @@ void TCategoryTree::RefreshCategoryCaptions()
             const QString caption = Caption(*node);
             if ((*it)->text(0) != caption)
                 (*it)->setText(0, caption);
+            if (node->ID == kNewsNodeID)
+                ShowNewsState(**it, Form);
         }
 }
 

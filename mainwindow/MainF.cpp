@@ -10,8 +10,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
-#include <QHelpEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -35,51 +35,52 @@
 #include "core/Reg3rk.h"
 #include "core/Scrambler.h"
 #include "core/ServiceHost.h"
-#include "core/URLsList.h"
 #include "core/SitePasswordList.h"
+#include "core/URLsList.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/PartFile.h"
+#include "mainwindow/ArchiveActions.h"
+#include "mainwindow/AutomationActions.h"
+#include "mainwindow/BannerList.h"
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/CommandLineHandOver.h"
 #include "mainwindow/CountryCode.h"
 #include "mainwindow/DialUpF.h"
 #include "mainwindow/DownloadActions.h"
 #include "mainwindow/DownloadListModel.h"
-#include "mainwindow/ArchiveActions.h"
-#include "mainwindow/FileActions.h"
 #include "mainwindow/DownloadListView.h"
+#include "mainwindow/EventSounds.h"
+#include "mainwindow/FileActions.h"
 #include "mainwindow/FindF.h"
 #include "mainwindow/KVInterface.h"
-#include "mainwindow/ListColors.h"
 #include "mainwindow/LinkIntake.h"
-#include "mainwindow/LogPanel.h"
-#include "mainwindow/AutomationActions.h"
-#include "mainwindow/EventSounds.h"
-#include "mainwindow/MainActionList.h"
+#include "mainwindow/ListColors.h"
 #include "mainwindow/ListFileActions.h"
-#include "mainwindow/ProgramActions.h"
-#include "mainwindow/QueueActions.h"
-#include "mainwindow/ZipPreviewActions.h"
-#include "mainwindow/MainMenu.h"
-#include "mainwindow/MainFLinkHost.h"
+#include "mainwindow/LogPanel.h"
+#include "mainwindow/MainActionList.h"
 #include "mainwindow/MainFDropBasket.h"
+#include "mainwindow/MainFLinkHost.h"
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MainFPortal.h"
 #include "mainwindow/MainFSiteExplorer.h"
 #include "mainwindow/MainFStatusBar.h"
 #include "mainwindow/MainFTray.h"
-#include "mainwindow/NotAFileDialogs.h"
+#include "mainwindow/MainMenu.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/MessageF.h"
-#include "mainwindow/PluginManager.h"
-#include "mainwindow/RunningInstance.h"
-#include "mainwindow/SchedulerActions.h"
-#include "mainwindow/BannerList.h"
 #include "mainwindow/MySkin.h"
 #include "mainwindow/NetworkActivity.h"
+#include "mainwindow/NotAFileDialogs.h"
+#include "mainwindow/PluginManager.h"
+#include "mainwindow/PortalReport.h"
+#include "mainwindow/ProgramActions.h"
+#include "mainwindow/QueueActions.h"
+#include "mainwindow/RunningInstance.h"
+#include "mainwindow/SchedulerActions.h"
 #include "mainwindow/SiteActions.h"
 #include "mainwindow/TimeSpeedInd.h"
+#include "mainwindow/ZipPreviewActions.h"
 #include "platform/Autostart.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/NamedMutex.h"
@@ -207,6 +208,7 @@ void TMainForm::FormCreate()
     if (OptionsObject->UseDialUp)
         InitDialUp();
     CountryCode = GetCountryCode();
+    CreatePortalServices();
     StartPlugins();
     RestoreGeometry();
     ReadStartupValues();
@@ -371,8 +373,8 @@ void TMainForm::ApplyLanguageTexts()
     for (int key = 0; key < TDownloadListModel::cColumnCount; ++key)
         captions << InterfaceText(lsMainForm, 12011 + key);
     ListModel->SetColumnCaptions(captions);
-    ApplyMainMenuTexts(*ActionList, [this](int section, int id) { return InterfaceText(section, id); },
-                       ApplicationTitle);
+    ApplyMainMenuTexts(
+        *ActionList, [this](int section, int id) { return InterfaceText(section, id); }, ApplicationTitle);
     SetSystemMenuCloseCaption();
     ApplyHotKeys();
     ApplyListViewTexts();
@@ -530,6 +532,9 @@ void TMainForm::FormDestroy()
     ExplorerHost.reset();
     Intake.reset();
     LinkHost.reset();
+    // The news download is no record of the list; it goes first, and the report with it.
+    NewsRecord.reset();
+    Reporter.reset();
     qApp->removeEventFilter(this);
     if (OptionsObject)
         OptionsObject->UnregisterHotKeys();
@@ -766,15 +771,14 @@ void TMainForm::QueueSound(int kind)
 
 void TMainForm::SetRunAtLogon(bool on)
 {
-    SetAutostartEntry(on, QStringLiteral("kelvane"), ApplicationTitle, QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("-autorun")});
+    SetAutostartEntry(on, QStringLiteral("kelvane"), ApplicationTitle,
+                      QCoreApplication::applicationFilePath(), {QStringLiteral("-autorun")});
 }
 
 bool TMainForm::SoundPending(int kind) const
 {
     return Sounds && Sounds->Pending(kind);
 }
-
 
 void TMainForm::BroadcastPluginEvent(const QString& event, const QString& parameters)
 {

@@ -87,6 +87,7 @@ class TNotAFileDialogs;
 class TSiteActions;
 class TMainFormStatusBar;
 class TMainFormPortal;
+class TPortalReport;
 
 // What the program block hands the main window: the folder of the program's own files and the command
 // line; tests also stop the timer from starting so that they drive the ticks, and set the clock.
@@ -427,12 +428,39 @@ public:
     virtual void CheckScheduledStart();
     virtual void CheckScheduledStop();
     virtual void CheckCategoryUpdates(int trigger);
-    virtual void SendStatisticsStep() {}
+    virtual void SendStatisticsStep();
     virtual void StepLogView(int lines);
     virtual void ParseUrlListText(const QString& text);
     virtual bool IsConnectionReady() const;
     virtual bool NetworkActivityOf(const QString& programs, QString& activeProgram);
     void StartAllAction();
+
+    // ---- the portal report, the news and the FLV player page (MainFPortalReport.cpp) ----
+    bool IsIgnoredForPortalReport(const QString& host) const override;
+    void QueueDownloadReport(int downloadID) override;
+    // Null before start-up and after shutdown.
+    TPortalReport* PortalReport() const { return Reporter.get(); }
+    // Starts the internal download of the news after the newest item seen; `silent` is kept in
+    // SilentCheck.
+    void FetchNews(bool silent);
+    void ProcessDownloadedNews();
+    void EvaluateNews(TDownloadFileData& record) override;
+    // The unread count: stored, shown by the news node, and the tree's captions refreshed.
+    void SetNewsCount(int count);
+    TDownloadFileData* NewsDownload() const { return NewsRecord.get(); }
+    int UnreadNewsCount = 0;
+    QString NewsHintText;
+    int NewsFetchAttempts = 0;
+    bool SilentCheck = false;
+    // Plays a video in the player page; false when the page could not be made.
+    bool PlayFlvFile(const QString& path, const QString& sourceURL);
+    bool ShowFlvPage(const QString& path, const QString& title, int height, int width);
+    // A finished file: a video is played in the player page, anything else (or a video the page cannot
+    // take) is opened with the desktop's program for it.
+    void OpenDownloadedFile(const QString& path, const QString& sourceURL);
+    // The two captions of the buttons that open a finished file, by its kind.
+    void GetOpenActionCaptions(const QString& path, QString& caption, QString& secondCaption) const;
+    bool FlvOwnedByOtherPlayer = false;
 
     // ---- language and skin menus ----
     // Re-reads the texts of the main window and of every open window after a language change.
@@ -759,6 +787,12 @@ private:
     std::unique_ptr<TSiteActions> SiteActionList;
     TMainFormPortal* PortalObject = nullptr; // a child of the window
     std::unique_ptr<TNotAFileDialogs> NotAFileDialogs;
+    std::unique_ptr<TPortalReport> Reporter;
+    std::unique_ptr<TDownloadFileData> NewsRecord;
+    // The news check of the main timer: within the news period, at most five attempts in a row.
+    void CheckNews();
+    // The report queue and sender, the ignore lists and the news count of the last run.
+    void CreatePortalServices();
 
     THistoryPanel* HistoryBar = nullptr;
     QTableView* HistoryView = nullptr;

@@ -23,6 +23,7 @@
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/PortalReport.h"
 #include "platform/TerminationSignals.h"
 
 namespace {
@@ -63,6 +64,9 @@ bool TMainForm::ShowOptionsDialog(QWidget* owner, int page)
         // The hot keys and the tray-on-close choice may have changed there.
         ApplyHotKeys();
         SetSystemMenuCloseCaption();
+        // The portal page may have rewritten the user's list of hosts that are never reported.
+        if (Reporter)
+            Reporter->LoadUserList(FolderPaths.Data + TPortalReport::UserListFileName);
     }
     return !SchedulerPluginTitle.isEmpty();
 }

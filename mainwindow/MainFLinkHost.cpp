@@ -5,8 +5,8 @@
 #include "engine/LinkParameters.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
-#include "mainwindow/MainFTray.h"
 #include "mainwindow/MainFLinkLists.h"
+#include "mainwindow/MainFTray.h"
 
 QWidget* TMainFormLinkHost::Window()
 {
@@ -143,4 +143,9 @@ void TMainFormLinkHost::RaisePluginEvent(const QString& event, const QString& pa
 void TMainFormLinkHost::SetClipboardText(const QString& text)
 {
     Form.ClipboardText = text;
+}
+
+bool TMainFormLinkHost::PlayFlvFile(const QString& path, const QString& sourceURL)
+{
+    return Form.PlayFlvFile(path, sourceURL);
 }

@@ -28,7 +28,7 @@ public:
     void BroadcastSettingsChanged() override;
     void ReplaySpeedToBand(TWindowHandle band) override;
     void MarkUserActive(int holdSeconds) override;
-    bool PlayFlvFile(const QString&, const QString&) override { return false; }
+    bool PlayFlvFile(const QString& path, const QString& sourceURL) override;
     bool ImportPartFile(const QString& path) override;
     void ParseUrlList(const QString& text) override;
     void OpenCommandLineFile(const QString& file, const QString& second) override;

@@ -14,6 +14,7 @@
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MainFTray.h"
 #include "mainwindow/PluginManager.h"
+#include "mainwindow/PortalReport.h"
 #include "mainwindow/RunningInstance.h"
 #include "platform/Shell.h"
 #include "platform/TcpTable.h"
@@ -86,6 +87,11 @@ void TMainFormOptionsHost::ClearHistory()
 void TMainFormOptionsHost::Terminate()
 {
     Form.ExitActionExecute();
+}
+
+QStringList TMainFormOptionsHost::PortalFixedIgnoreList() const
+{
+    return TPortalReport::FileHostList();
 }
 
 IOptionsPlugins* TMainFormOptionsHost::Plugins()

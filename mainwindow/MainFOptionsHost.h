@@ -14,6 +14,7 @@ public:
     void ShowHelpTopic(const QString& topic) override;
     void ShowMessage(int icon, const QString& title, const QString& text, QWidget* owner) override;
     IOptionsPlugins* Plugins() override;
+    QStringList PortalFixedIgnoreList() const override;
     int Ask(int icon, const QString& title, const QString& text, int seconds, const QString& buttons,
             const QString& defaultButton, QWidget* owner) override;
     void SetRunAtLogon(bool on) override;

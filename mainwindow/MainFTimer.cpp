@@ -129,6 +129,7 @@ void TMainForm::TimerTimer()
         --TemporaryStartHold;
     RaisePluginTimerEvents();
     SendStatisticsStep();
+    CheckNews();
     if (T == 1)
         FirstTick();
     if (SoundTimerTag > 0)

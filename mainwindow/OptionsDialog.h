@@ -38,7 +38,7 @@ public:
     virtual void ShowHelpTopic(const QString& topic) = 0;
     // The program's message box with an OK button; `icon` as TMessageKind.
     virtual void ShowMessage(int icon, const QString& title, const QString& text, QWidget* owner) = 0;
-    // The URL parts the portal report never names, built into the program (none until the report exists).
+    // The URL parts the portal report never names, built into the program.
     virtual QStringList PortalFixedIgnoreList() const { return {}; }
     // The plug-in manager; null when there is none.
     virtual IOptionsPlugins* Plugins() { return nullptr; }
