@@ -15,6 +15,7 @@
 #include "engine/DownloadFileList.h"
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/FlvPlayerPage.h"
+#include "mainwindow/MainFPortal.h"
 #include "mainwindow/PortalNews.h"
 #include "mainwindow/PortalReport.h"
 
@@ -185,4 +186,10 @@ void TMainForm::CreatePortalServices()
     QFile text(FolderPaths.Temp + "lastnews.txt");
     if (text.open(QIODevice::ReadOnly))
         NewsHintText = QString::fromUtf8(text.readAll()).trimmed();
+    // The portal pane showing the news page has shown them all.
+    if (PortalObject)
+        PortalObject->NewsPageShown = [this] {
+            if (UnreadNewsCount > 0)
+                SetNewsCount(0);
+        };
 }

@@ -78,6 +78,16 @@ TEST_F(PortalNewsTest, TheNewsAreFetchedAfterTheNewestSeenCountedAndShown)
     // The news node counts the news, also after the tree counted the downloads again.
     Form->CategoryTree()->CountCategoryDownloads();
     EXPECT_EQ(Form->Nodes()->FindNode(70006)->Count, 2);
+    const QTreeWidgetItem* node = nullptr;
+    for (QTreeWidgetItemIterator it(Form->CategoryTree()); *it && !node; ++it)
+        if ((*it)->data(0, Qt::UserRole).toInt() == 70006)
+            node = *it;
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(node->text(0).endsWith(" (2)")) << node->text(0).toStdString();
+    EXPECT_TRUE(node->font(0).bold());
+    // The headlines are the hint, as text: a headline's markup is shown, not applied.
+    EXPECT_TRUE(node->toolTip(0).contains("Version 5.8 is out<br>Tom &amp; Jerry &lt;b&gt;live&lt;/b&gt;"))
+        << node->toolTip(0).toStdString();
     THintForm* popUp = ShownPopUp();
     ASSERT_TRUE(popUp);
     popUp->grab().save(ScreenshotPath("NewsPopUp"));
@@ -95,6 +105,7 @@ TEST_F(PortalNewsTest, TheNewsAreFetchedAfterTheNewestSeenCountedAndShown)
     Form->SetNewsCount(0);
     EXPECT_EQ(Stored("lastnewscount"), "0");
     EXPECT_EQ(Form->Nodes()->FindNode(70006)->Count, 0);
+    EXPECT_FALSE(node->font(0).bold());
 }
 
 TEST_F(PortalNewsTest, FiveFailedChecksInARowWaitForTheNextPeriod)
