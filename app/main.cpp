@@ -14,6 +14,7 @@
 #include "core/ServiceHost.h"
 #include "dialogs/download/AddDownloadWindows.h"
 #include "dialogs/download/DownloadWindowsHost.h"
+#include "dialogs/download/FastUpdateF.h"
 #include "dialogs/download/FileInfoAddWindow.h"
 #include "dialogs/download/LinkListWindowsHost.h"
 #include "dialogs/download/MainFormProgressHost.h"
@@ -158,6 +159,10 @@ int main(int argc, char** argv)
         report->raise();
         report->activateWindow();
     };
+    // The update window is made once and reused for every check; the main window frees it as its child.
+    auto* update = new TFastUpdateForm(*mainForm);
+    mainForm->StartVersionCheck = [update](bool silent) { update->StartVersionCheck(silent); };
+    mainForm->UpdateJobStopped = [update] { update->JobStopped(); };
     // The web-search window is made on first use and kept; the main window frees it as its child.
     mainForm->Portal()->ShowSearchWindow = [form = mainForm.get(),
                                             search = (TNewSearchForm*)nullptr](int category) mutable {

@@ -1031,6 +1031,14 @@ bool TDownloadFile::ConfirmCertificate(const QString& problemFlags, const QStrin
     if (!print.isEmpty() &&
         ((CertificateAccepted && print == CertificateFingerprint) || IsCertificateAccepted(host, print)))
         return true;
+    // The program's own hidden jobs (the update check) have nobody to ask: a certificate that does not
+    // verify ends them.
+    if (Record && Record->IsInternal) {
+        AddLogLine(0, 3, QStringLiteral("Certificate refused"));
+        if (FState == dsDownloading)
+            Fail(false);
+        return false;
+    }
     if (CertificateQuestionPending) {
         AskCertificateQuestion();
     } else if (FState == dsDownloading) {

@@ -816,6 +816,7 @@ void TMainForm::BuildActions()
     ZipPreview = std::make_unique<TZipPreviewActions>(*this, *ActionList);
     SiteActionList = std::make_unique<TSiteActions>(*this, *ActionList, [this] { return ActionSelection(); });
     PortalObject = new TMainFormPortal(*this, *ActionList);
+    RegisterUpdateActions();
     NotAFileDialogs = std::make_unique<TNotAFileDialogs>();
     BuildAppearanceActions();
     RegisterProgramActions(*this, *ActionList);

@@ -165,6 +165,12 @@ public:
     void ProcessUpdateCheckResult(bool interactive, bool startupCheck);
     static bool IsNewerVersion(const QString& offered, const QString& own);
     QString UpdateURL;
+    // The update window of the program block: starts a check (`silent`: the automatic one, which shows
+    // no window and no failure), and hears that the check's job paused, failed or finished.
+    std::function<void(bool silent)> StartVersionCheck;
+    std::function<void()> UpdateJobStopped;
+    bool SilentCheck = false; // the running update check was not asked for by the user
+    void FastUpdateActionExecute();
 
     // ---- deferred requests, carried out by the next tick ----
     bool ExitRequested = false;
@@ -600,7 +606,8 @@ public:
     // Shows the ZIP-contents window for the download's remote directory: 1 or 10 when entries are to be
     // downloaded, 2 when there is no directory or the user cancelled.
     int ShowZipContents(TDownloadFileData& record);
-    void RunPendingUpdateCheck() override { PendingStartupUpdateCheck = false; }
+    void RunPendingUpdateCheck() override;
+    void HideUpdateWindowIfVisible() override;
     void QueueSound(int kind) override;
     void ShowTrayBalloon(const QString& title, const QString& text, int iconKind, int seconds) override;
     void ShowBalloonHint(int downloadID, int kind, const QString& message) override;
@@ -627,6 +634,7 @@ public:
                                             option);
     }
     void ShowCompletionPopup(TDownloadFileData& record) override;
+    void EvaluateUpdateCheck(TDownloadFileData& record) override;
 
     // ---- IBaloonHintActions ----
     // Shows the main window with the download's row selected, showing all downloads when the category
@@ -716,6 +724,7 @@ private:
     void StoreGeometry(bool clearHandle = true);
     void EmptyPreviewFolder();
     void CountUpdateCheck();
+    void RegisterUpdateActions();
 
     // Timer steps.
     void ShowPowerPrompts();

@@ -10,6 +10,7 @@
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "mainwindow/LinkIntake.h"
+#include "mainwindow/MainActionList.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ void TMainForm::CountUpdateCheck()
     if (SettingsStore->ReadSetting(QStringLiteral("atinmb")) == QLatin1String("1"))
         return;
     const QString counted = SettingsStore->ReadSetting(QStringLiteral("inmb"));
-    SettingsStore->WriteSetting(QStringLiteral("inmb"), QString::number((counted.isEmpty() ? 0 : counted.toInt()) + 1));
+    SettingsStore->WriteSetting(QStringLiteral("inmb"),
+                                QString::number((counted.isEmpty() ? 0 : counted.toInt()) + 1));
     SettingsStore->WriteSetting(QStringLiteral("atinmb"), QStringLiteral("1"));
     if (SettingsStore->ReadSetting(QStringLiteral("yb")).toInt() > 0)
         SettingsStore->WriteSetting(QStringLiteral("yb_send"), QStringLiteral("1"));
@@ -64,7 +66,6 @@ void TMainForm::CountUpdateCheck()
 
 void TMainForm::ProcessUpdateCheckResult(bool interactive, bool startupCheck)
 {
-    CountUpdateCheck();
     const QString path = FolderPaths.Temp + "version.txt";
     QFile file(path);
     QStringList lines;
@@ -77,13 +78,16 @@ void TMainForm::ProcessUpdateCheckResult(bool interactive, bool startupCheck)
     if (!lines.isEmpty() && lines.first().size() == 3)
         lines = RebuildOlderForm(lines);
     const QString offered = lines.value(0).trimmed();
-    const bool readable = !offered.isEmpty() && offered.split('.').size() >= 2 && offered.split('.')[0].toInt() > 0;
+    const bool readable =
+        !offered.isEmpty() && offered.split('.').size() >= 2 && offered.split('.')[0].toInt() > 0;
     if (!readable) {
         if (interactive && !startupCheck)
-            ShowMessageDialog(1, InterfaceText(lsUserMessages, 14069), InterfaceText(lsUserMessages, 14070), 30,
-                              "OK", "OK", false, false, nullptr, {}, {});
+            ShowMessageDialog(1, InterfaceText(lsUserMessages, 14069), InterfaceText(lsUserMessages, 14070),
+                              30, "OK", "OK", false, false, nullptr, {}, {});
         return;
     }
+    // Only an answer that names a version counts as the installation's first successful check.
+    CountUpdateCheck();
     const bool newer = IsNewerVersion(offered, VersionText);
     SettingsStore->WriteSetting(QStringLiteral("LastFUDate"),
                                 QString::number(QDate(1899, 12, 30).daysTo(Now().date())));
@@ -97,23 +101,25 @@ void TMainForm::ProcessUpdateCheckResult(bool interactive, bool startupCheck)
         const int open = description.indexOf(BannerOpen);
         const int close = description.indexOf(BannerClose);
         if (open >= 0 && close > open) {
-            SettingsStore->WriteSetting(QStringLiteral("DSB"),
-                                        description.mid(open + BannerOpen.size(), close - open - BannerOpen.size()));
+            SettingsStore->WriteSetting(
+                QStringLiteral("DSB"),
+                description.mid(open + BannerOpen.size(), close - open - BannerOpen.size()));
             description.truncate(open);
         }
     }
     if (!newer || (!OptionsObject->UseAutoFU && startupCheck)) {
         if (interactive && !startupCheck)
-            ShowMessageDialog(2, InterfaceText(lsGeneralMessages, 13051), InterfaceText(lsUserMessages, 14068), 30,
-                              "OK", "OK", false, false, nullptr, {}, {});
+            ShowMessageDialog(2, InterfaceText(lsGeneralMessages, 13051),
+                              InterfaceText(lsUserMessages, 14068), 30, "OK", "OK", false, false, nullptr, {},
+                              {});
         return;
     }
     if (description.isEmpty())
         return;
     const QString question =
         FormatMessageText(InterfaceText(lsUserMessages, 14067), "KV " + offered, description);
-    if (ShowMessageDialog(3, InterfaceText(lsGeneralMessages, 13051), question, 30, "YES NO", "YES", false, false,
-                          nullptr, {}, {}) != mrYes)
+    if (ShowMessageDialog(3, InterfaceText(lsGeneralMessages, 13051), question, 30, "YES NO", "YES", false,
+                          false, nullptr, {}, {}) != mrYes)
         return;
     // The question may have outlasted the window's services.
     if (Destroyed || !Intake)
@@ -123,4 +129,41 @@ void TMainForm::ProcessUpdateCheckResult(bool interactive, bool startupCheck)
     request.URL = UpdateURL;
     request.Description = QStringLiteral("%1 %2").arg(ApplicationTitle, offered);
     Intake->OpenAddDownloadWindow(request);
+}
+
+// ---- starting a check ----
+
+void TMainForm::RegisterUpdateActions()
+{
+    ActionList->Add(QStringLiteral("FastUpdateAction"),
+                    [this](TMainActionList::TSender) { FastUpdateActionExecute(); });
+}
+
+void TMainForm::FastUpdateActionExecute()
+{
+    SilentCheck = false;
+    if (StartVersionCheck)
+        StartVersionCheck(false);
+}
+
+// Armed at start-up when a check is due; it runs once downloading shows that the connection works.
+void TMainForm::RunPendingUpdateCheck()
+{
+    if (!PendingStartupUpdateCheck)
+        return;
+    PendingStartupUpdateCheck = false;
+    SilentCheck = true;
+    if (StartVersionCheck)
+        StartVersionCheck(true);
+}
+
+void TMainForm::HideUpdateWindowIfVisible()
+{
+    if (UpdateJobStopped)
+        UpdateJobStopped();
+}
+
+void TMainForm::EvaluateUpdateCheck(TDownloadFileData& /*record*/)
+{
+    ProcessUpdateCheckResult(!SilentCheck, SilentCheck);
 }

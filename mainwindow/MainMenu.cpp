@@ -43,7 +43,8 @@ const TMenuEntry MenuTable[] = {
       "FontDialogAction"}},
     {"HelpMenuItems",
      11080,
-     {"ContentsAction", "HomePageAction", "EmailAction", "OnlineSupportAction", "BugReportAction", "", "AboutAction"}},
+     {"ContentsAction", "HomePageAction", "EmailAction", "OnlineSupportAction", "BugReportAction", "FastUpdateAction", "",
+      "AboutAction"}},
 };
 
 // How a caption is made of its text.
