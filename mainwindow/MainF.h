@@ -169,7 +169,6 @@ public:
     // no window and no failure), and hears that the check's job paused, failed or finished.
     std::function<void(bool silent)> StartVersionCheck;
     std::function<void()> UpdateJobStopped;
-    bool SilentCheck = false; // the running update check was not asked for by the user
     void FastUpdateActionExecute();
 
     // ---- deferred requests, carried out by the next tick ----
@@ -349,9 +348,6 @@ public:
     bool PreviewMediaDownload(int downloadID, QString& caption, bool checkOnly);
     // Copies what has arrived into the preview folder, under the download's name, and opens the copy.
     void OpenPreviewCopy(TDownloadFileData& record);
-    // The built-in player page for FLV files; false when it did not take the file. The page is not built
-    // yet: such files go to the desktop's opener.
-    bool PlayFlvFile(const QString& path, const QString& url);
     void FindActionExecute();
     void FindNextActionExecute();
     // The next row after the selection (or from the top) whose searched fields hold the find text; -1.

@@ -60,8 +60,3 @@ void TMainForm::OpenPreviewCopy(TDownloadFileData& record)
         return;
     ShellLauncher()->OpenUrl(QUrl::fromLocalFile(path));
 }
-
-bool TMainForm::PlayFlvFile(const QString&, const QString&)
-{
-    return false;
-}
