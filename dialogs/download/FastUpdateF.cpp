@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/Language.h"
+#include "core/LanguageChanges.h"
 #include "core/PortalSite.h"
 #include "core/Reg3rk.h"
 #include "engine/DownloadFileData.h"
@@ -39,6 +40,7 @@ TFastUpdateForm::TFastUpdateForm(TMainForm& form) : QDialog(&form), Form(form)
     layout->addWidget(CancelSpeedButton, 0, Qt::AlignHCenter);
     setFixedSize(283, 81);
     ApplyLanguageTexts();
+    FollowLanguage(this, &TFastUpdateForm::ApplyLanguageTexts);
 }
 
 TFastUpdateForm::~TFastUpdateForm() = default;

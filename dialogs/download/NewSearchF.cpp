@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/Language.h"
+#include "core/LanguageChanges.h"
 #include "core/PortalSite.h"
 #include "core/URL.h"
 #include "mainwindow/MainActionList.h"
@@ -52,6 +53,7 @@ TNewSearchForm::TNewSearchForm(TMainForm& form)
     setObjectName(QStringLiteral("NewSearchForm"));
     BuildLayout();
     ApplyLanguageTexts();
+    FollowLanguage(this, &TNewSearchForm::ApplyLanguageTexts);
 }
 
 QString TNewSearchForm::CategoryCode(int category)
