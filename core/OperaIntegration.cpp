@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <algorithm>
 
 #include "core/BrowserIntegrationSetup.h"
@@ -53,7 +54,10 @@ const std::pair<const char*, const char*> OperaFileTypes[] = {
     {"application/x-msdownload", "exe"},
 };
 
-// A text file as lines; the line breaks it had are kept when it is written back.
+// A text file as lines; the line breaks it had are kept when it is written back. Its bytes are held one
+// to one as Latin-1 characters, so that a settings file in an older encoding than UTF-8 goes back byte for
+// byte; the texts the program puts in are turned into UTF-8 first (Raw). It is replaced whole, never left
+// cut short by a failed write.
 struct TTextFile {
     QString Path;
     QStringList Lines;
@@ -64,19 +68,26 @@ struct TTextFile {
         QFile file(Path);
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        const QString text = QString::fromUtf8(file.readAll());
-        if (text.contains("\r\n"))
+        const QByteArray bytes = file.readAll();
+        if (bytes.contains("\r\n"))
             Break = QStringLiteral("\r\n");
-        Lines = text.split(QRegularExpression("\r?\n"));
+        Lines = QString::fromLatin1(bytes).split(QRegularExpression("\r?\n"));
         return true;
     }
     bool Write() const
     {
-        QFile file(Path);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-               file.write(Lines.join(Break).toUtf8()) >= 0;
+        QSaveFile file(Path);
+        // A folder the user may not write to (the browser's own) still lets the file itself be rewritten.
+        file.setDirectWriteFallback(true);
+        return file.open(QIODevice::WriteOnly) && file.write(Lines.join(Break).toLatin1()) >= 0 &&
+               file.commit();
     }
 };
+
+QString Raw(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8());
+}
 
 qsizetype FindLine(const QStringList& lines, const QString& line, qsizetype from = 0)
 {
@@ -124,6 +135,13 @@ QString RunProgram(const QString& action, const QString& parameter)
     return action + ", \"" + QCoreApplication::applicationFilePath() + "\",\"" + parameter + "\"";
 }
 
+// SetOperaMenuItem on the raw lines of a menu file.
+void SetItem(QStringList& lines, const QString& section, const QString& key, bool remove,
+             const QString& anchor, const QString& value)
+{
+    SetOperaMenuItem(lines, Raw(section), Raw(key), remove, Raw(anchor), Raw(value));
+}
+
 void AddMenuItems(QStringList& lines)
 {
     const bool hasSubmenu = std::any_of(lines.begin(), lines.end(),
@@ -132,22 +150,22 @@ void AddMenuItems(QStringList& lines)
     const QString all = RunProgram("Execute program", hasSubmenu ? "ALL %u %s" : "ALL|%u|%s");
     const QString copy = RunProgram("Copy link & Execute program", "%c");
     for (const char* section : {"Link Popup Menu", "Image Link Popup Menu", "Image Popup Menu"})
-        SetOperaMenuItem(lines, section, Separator, false, DownloadsSubmenu, QString());
-    SetOperaMenuItem(lines, "Document Popup Menu", Separator, false, "Item, 50995", QString());
+        SetItem(lines, section, Separator, false, DownloadsSubmenu, QString());
+    SetItem(lines, "Document Popup Menu", Separator, false, "Item, 50995", QString());
     for (const char* section :
          {"Link Popup Menu", "Image Link Popup Menu", "Image Popup Menu", "Document Popup Menu"})
-        SetOperaMenuItem(lines, section, ItemKey(AllItem), false, Separator, all);
-    SetOperaMenuItem(lines, "Link Popup Menu", ItemKey(LinkItem), false, Separator, link);
-    SetOperaMenuItem(lines, "Image Link Popup Menu", ItemKey(LinkItem), false, Separator, copy);
+        SetItem(lines, section, ItemKey(AllItem), false, Separator, all);
+    SetItem(lines, "Link Popup Menu", ItemKey(LinkItem), false, Separator, link);
+    SetItem(lines, "Image Link Popup Menu", ItemKey(LinkItem), false, Separator, copy);
 }
 
 void RemoveMenuItems(QStringList& lines)
 {
     for (const char* section :
          {"Link Popup Menu", "Image Link Popup Menu", "Image Popup Menu", "Document Popup Menu"})
-        SetOperaMenuItem(lines, section, ItemKey(AllItem), true, QString(), QString());
+        SetItem(lines, section, ItemKey(AllItem), true, QString(), QString());
     for (const char* section : {"Link Popup Menu", "Image Link Popup Menu"})
-        SetOperaMenuItem(lines, section, ItemKey(LinkItem), true, QString(), QString());
+        SetItem(lines, section, ItemKey(LinkItem), true, QString(), QString());
 }
 
 void EditMenuFiles(const QString& folder, void (*edit)(QStringList&))
@@ -361,7 +379,8 @@ bool RegisterOperaMimeTypes(const QString& folder, const QString& plugin)
         if (!QFileInfo::exists(path) || !file.Read())
             continue;
         for (const auto& [type, extensions] : OperaFileTypes)
-            SetOperaFileType(file.Lines, type, plugin, extensions);
+            SetOperaFileType(file.Lines, Raw(QString::fromLatin1(type)), Raw(plugin),
+                             Raw(QString::fromLatin1(extensions)));
         changed = file.Write() || changed;
     }
     return changed;

@@ -159,16 +159,23 @@ TEST_F(BrowserIntegrationSetupTest, WithoutABrowserKeyTheProgramFilesFirefoxAndI
 TEST_F(BrowserIntegrationSetupTest, OperaGetsThePluginItsMenuItemsAndTheDownloadTypesAndGivesThemBack)
 {
     const QString opera = QDir::homePath() + "/Opera Browser/";
+    // Lines of an older browser in its own 8-bit encoding, not UTF-8: they go back as they were.
+    const QByteArray latin1Item = "Item, \"Gr\xfc\xdf\"", latin1Folder = "Download Directory=C:\\M\xfcll";
+    const auto keepsOldLines = [&] {
+        EXPECT_TRUE(TestEnv::ReadFile(opera + "ui/standard_menu.ini").contains("\n" + latin1Item + "\n"));
+        EXPECT_TRUE(TestEnv::ReadFile(opera + "profile/opera6.ini").contains("\n" + latin1Folder + "\n"));
+    };
     QDir().mkpath(opera + "ui");
     QDir().mkpath(opera + "profile");
     ASSERT_TRUE(TestEnv::WriteFile(opera + "opera", "#!"));
-    ASSERT_TRUE(TestEnv::WriteFile(opera + "ui/standard_menu.ini",
-                                   "[Link Popup Menu]\nItem, 1\nSubmenu, 22235, x\nItem, 2\n\n"
-                                   "[Image Popup Menu]\nItem, 3\n\n"
-                                   "[Document Popup Menu]\nItem, 50995\nItem, 4\n"));
-    ASSERT_TRUE(TestEnv::WriteFile(opera + "profile/opera6.ini",
-                                   "[User Prefs]\nA=1\n[File Types]\nvideo/x-ms-wmv=4,,,,wmv,\n"
-                                   "[File Types Extension]\nvideo/mpeg=keep\n"));
+    const QByteArray menuFile = "[Link Popup Menu]\nItem, 1\nSubmenu, 22235, x\nItem, 2\n\n"
+                                "[Image Popup Menu]\nItem, 3\n" +
+                                latin1Item + "\n\n[Document Popup Menu]\nItem, 50995\nItem, 4\n";
+    const QByteArray settingsFile =
+        "[User Prefs]\nA=1\n" + latin1Folder +
+        "\n[File Types]\nvideo/x-ms-wmv=4,,,,wmv,\n[File Types Extension]\nvideo/mpeg=keep\n";
+    ASSERT_TRUE(TestEnv::WriteFile(opera + "ui/standard_menu.ini", menuFile));
+    ASSERT_TRUE(TestEnv::WriteFile(opera + "profile/opera6.ini", settingsFile));
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey("\\SOFTWARE\\Opera Software", true));
     registry.WriteString("Last CommandLine v2", opera + "opera " + opera + "start.htm");
@@ -197,6 +204,7 @@ TEST_F(BrowserIntegrationSetupTest, OperaGetsThePluginItsMenuItemsAndTheDownload
     EXPECT_EQ(Count(types, "video/x-ms-wm="), 1) << "each type has one line of its own";
     EXPECT_EQ(Count(types, claimed), 23);
     EXPECT_TRUE(types.contains("video/mpeg=keep")) << "the extension section stays";
+    keepsOldLines();
 
     ASSERT_TRUE(SetupOperaPlugin(options, false, false));
     EXPECT_EQ(options.Opera_dllPath, "");
@@ -207,6 +215,7 @@ TEST_F(BrowserIntegrationSetupTest, OperaGetsThePluginItsMenuItemsAndTheDownload
     types = Lines(opera + "profile/opera6.ini");
     EXPECT_TRUE(types.contains("video/x-ms-wmv=6,,,,wmv,|Not Applicable (*.nope)"));
     EXPECT_EQ(Count(types, claimed), 0);
+    keepsOldLines();
 }
 
 TEST_F(BrowserIntegrationSetupTest, TheOperaFolderComesFromTheRecordedCommandLine)
