@@ -2,6 +2,7 @@
 
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/MainFPortal.h"
 
 int TMainFormFileInfoHost::AddCategory(int parentID)
 {
@@ -36,4 +37,16 @@ void TMainFormFileInfoHost::ShowOptionsDialog(int page)
 {
     if (Form)
         Form->ShowOptionsDialog(nullptr, page);
+}
+
+void TMainFormFileInfoHost::ShowPortalFileInfo(const QString& url)
+{
+    if (Form && Form->Portal())
+        Form->Portal()->ShowPortalFileInfo(url);
+}
+
+void TMainFormFileInfoHost::FindMirrorsOnPortal(int downloadID)
+{
+    if (Form && Form->Portal())
+        Form->Portal()->FindMirrorsOnPortal(downloadID);
 }

@@ -5,8 +5,8 @@
 class TMainForm;
 
 // The add-download window's road to the main window's category tree: a category made on the spot or the
-// chosen one edited, both through the category editor; the tree shows the change at once. Without a main
-// window (before it exists, after it went) nothing opens.
+// chosen one edited, both through the category editor; the tree shows the change at once; and the portal's
+// pages about the link. Without a main window (before it exists, after it went) nothing opens.
 class TMainFormFileInfoHost : public IFileInfoFormHost {
 public:
     TMainForm* Form = nullptr;
@@ -15,4 +15,6 @@ public:
     int EditCategory(int id) override;
     int ShownCategoryID() const override;
     void ShowOptionsDialog(int page) override;
+    void ShowPortalFileInfo(const QString& url) override;
+    void FindMirrorsOnPortal(int downloadID) override;
 };

@@ -366,7 +366,8 @@ void TMainFormPortal::FindMirrorsOnPortal(int downloadID)
 
 void TMainFormPortal::ShowPortalFileInfo(const QString& url)
 {
-    NavigatePortal(PortalSite::FilePageAddress(), "url=" + url);
+    // Encoded as every other link of these forms, so that an "&" of the link cannot add a field.
+    NavigatePortal(PortalSite::FilePageAddress(), "url=" + Encoded(url));
 }
 
 void TMainFormPortal::SearchPortalForFile(int downloadID)

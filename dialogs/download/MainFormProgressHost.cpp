@@ -8,6 +8,7 @@
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/MainFPortal.h"
 #include "mainwindow/MySkin.h"
 #include "platform/Shell.h"
 
@@ -51,14 +52,23 @@ void TMainFormProgressHost::RequestZipContents(int downloadID)
         Form->RequestZipContents(downloadID);
 }
 
-bool TMainFormProgressHost::CanSearchMirrors(int)
+bool TMainFormProgressHost::CanSearchMirrors(int downloadID)
 {
-    return false;
+    TDownloadFileData* record = Find(downloadID);
+    return record && record->CanReportToPortal(false);
 }
 
-void TMainFormProgressHost::FindMirrorsOnPortal(int) {}
+void TMainFormProgressHost::FindMirrorsOnPortal(int downloadID)
+{
+    if (Find(downloadID) && Form->Portal())
+        Form->Portal()->FindMirrorsOnPortal(downloadID);
+}
 
-void TMainFormProgressHost::ReadPortalComments(int) {}
+void TMainFormProgressHost::ReadPortalComments(int downloadID)
+{
+    if (Find(downloadID) && Form->Portal())
+        Form->Portal()->ReadPortalComments(downloadID);
+}
 
 void TMainFormProgressHost::ShowDownloadLog(int downloadID)
 {

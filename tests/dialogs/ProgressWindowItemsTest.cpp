@@ -33,7 +33,9 @@
 #include "mainwindow/ModalAnswers.h"
 #include "mainwindow/MySkin.h"
 #include "mainwindow/ProgressF.h"
+#include "peers/NginxPeer.h"
 #include "platform/RecordingShellLauncher.h"
+#include "platform/Registry.h"
 #include "support/PartFileWriter.h"
 #include "support/TestEnv.h"
 
@@ -404,6 +406,49 @@ TEST_F(ProgressWindowItemsTest, ThePlayButtonAndThePreviewItemPlayWhatHasArrived
     EXPECT_FALSE(Host.PreviewMediaDownload(record->ID, true, caption));
     Host.Form = Form.get();
     EXPECT_TRUE(caption.isEmpty());
+}
+
+TEST_F(ProgressWindowItemsTest, TheOpinionLinkAndTheMirrorSearchOpenThePortalsPagesAboutTheDownload)
+{
+    QTemporaryDir server;
+    Peers::TNginx portal;
+    const QByteArray log = server.path().toUtf8() + "/portal.log";
+    ASSERT_TRUE(portal.Start(server.path(),
+                             "access_log " + log +
+                                 " portal;\n"
+                                 "location ~ \\.php$ { default_type text/html; return 200 'ok'; }",
+                             nullptr, "log_format portal '$request_method $uri length=$content_length';"));
+    T3RKRegistry("Kelvane").WriteSetting("PortalHost", QStringLiteral("127.0.0.1:%1").arg(portal.Port));
+    Form->show();
+    TAddDownloadParameters add;
+    add.URL = "http://files.example/pub/big&small.iso";
+    add.SaveDir = Home.path() + "/files/";
+    add.AddPaused = true;
+    Form->DownloadList()->AddDownload(add);
+    TDownloadFileData* record = Form->DownloadList()->FindByURL(add.URL, QString());
+    ASSERT_TRUE(record);
+    record->Size = 300000;
+    record->ResumeMode = 2;
+    TDownloadProgressForm window(*record, &Host);
+    window.Show();
+    ASSERT_TRUE(window.OpinionLabel->isVisible()) << "a download the portal may know";
+
+    const QString link = "url=http%3A%2F%2Ffiles%2Eexample%2Fpub%2Fbig%26small%2Eiso";
+    const auto requested = [&](const QString& line) {
+        return TestEnv::WaitUntil([&] { return TestEnv::ReadFile(log).contains(line.toUtf8()); }, 10000);
+    };
+    InputEvents::Click(window.OpinionLabel);
+    EXPECT_TRUE(requested("POST /file.php length=" + QString::number(("readcomments=1&" + link).size())))
+        << TestEnv::ReadFile(log).toStdString();
+    OpenMenu(window);
+    window.FindMirrorsMenuItem->trigger();
+    const QString did = "did=" + QString::number(record->ID) + "&";
+    EXPECT_TRUE(requested("POST /file.php length=" + QString::number((did + link).size())))
+        << TestEnv::ReadFile(log).toStdString();
+
+    record->stodt = 1; // the user asked that this download is never told to the portal
+    window.SetStateText(dsPaused, QString());
+    EXPECT_FALSE(window.OpinionLabel->isVisible());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "core/ConnectionTypes.h"
@@ -20,6 +21,7 @@
 #include "engine/DownloadFileList.h"
 #include "peers/NginxPeer.h"
 #include "platform/RecordingShellLauncher.h"
+#include "support/InputEvents.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -212,4 +214,42 @@ TEST_F(TMainFormPopupsTest, CompletedAndFailedDownloadsAndTheAllDoneNoticePopUp)
     Download(nginx.Url("quiet.bin"));
     ASSERT_TRUE(WaitForPopup(T(lsOptionsForm, 15427)));
     EXPECT_EQ(Popup()->CaptionLabel->text(), "Kelvane");
+}
+
+TEST_F(TMainFormPopupsTest, TheOptionsButtonOpensTheNotificationSettingsAndTheMoreLinkItsTarget)
+{
+    QList<int> pages;
+    Form->SetOptionsDialogRunner([&pages](QWidget*, TProgrammOptions&, int page) {
+        pages << page;
+        return 0;
+    });
+    TAddDownloadParameters parameters;
+    parameters.URL = "http://127.0.0.1:9/failed.bin";
+    parameters.SaveDir = Home.path() + "/files/";
+    parameters.AddPaused = true;
+    Form->DownloadList()->AddDownload(parameters);
+    const int id = Form->DownloadList()->FindByURL(parameters.URL, QString())->ID;
+    Form->Options()->BaloonTrayDownloadError = true;
+    const struct {
+        QString target;
+        QString opened;
+    } cases[] = {
+        {"http://127.0.0.1:9/why.html", "http://127.0.0.1:9/why.html"},
+        {"kv_rus.chm::/errors.htm", QUrl::fromLocalFile(Form->Folders().Program + "kv_rus.chm").toString()},
+        {"../elsewhere.chm", ""},
+    };
+    TestEnv::WriteFile(Form->Folders().Program + "kv_rus.chm", "help");
+    for (const auto& c : cases) {
+        Launcher.Opened.clear();
+        Form->BaloonHint()->ShowDownloadMessage(id, 0, "It failed", "More", c.target, 0, false);
+        ASSERT_TRUE(Popup()->isVisible());
+        InputEvents::Click(Popup()->moreLabel);
+        EXPECT_FALSE(Popup()->isVisible()) << c.target.toStdString();
+        EXPECT_EQ(Launcher.Opened.isEmpty() ? QString() : Launcher.Opened.first().toString(), c.opened)
+            << c.target.toStdString();
+    }
+    Form->BaloonHint()->ShowDownloadMessage(id, 0, "It failed", "More", QString(), 0, false);
+    Popup()->OptionsSpeedButton->click();
+    EXPECT_EQ(pages, QList<int>{13});
+    EXPECT_TRUE(Popup()->isVisible()) << "the options button leaves the pop-up open";
 }
