@@ -190,7 +190,7 @@ void TFileActions::OpenFinished(TDownloadFileData& record)
 {
     record.MarkRead(1);
     const QString target = record.TargetPath;
-    if (target.endsWith(QLatin1String(".flv"), Qt::CaseInsensitive) && !Form.FlvHandledElsewhere &&
+    if (target.endsWith(QLatin1String(".flv"), Qt::CaseInsensitive) && !Form.FlvOwnedByOtherPlayer &&
         Form.PlayFlvFile(target, record.URL))
         return;
     OpenExisting(target);

@@ -340,8 +340,6 @@ public:
     // No player that fails on a partly received AVI file is the desktop's choice for AVI files, so AVI
     // downloads may be previewed. None of those players exists here.
     bool AviPlayerMissing = true;
-    // Another program opens ".flv" files: the built-in player page is not offered them.
-    bool FlvHandledElsewhere = false;
     // For the download of that ID: with `checkOnly`, whether a preview can be played now, `caption` the
     // command's text for audio or video (empty for neither); otherwise writes the preview copy and opens
     // it. False, with an empty caption, for an ID the list does not hold.
@@ -462,6 +460,7 @@ public:
     void OpenDownloadedFile(const QString& path, const QString& sourceURL);
     // The two captions of the buttons that open a finished file, by its kind.
     void GetOpenActionCaptions(const QString& path, QString& caption, QString& secondCaption) const;
+    // Another program opens ".flv" files: the built-in player page is not offered them.
     bool FlvOwnedByOtherPlayer = false;
 
     // ---- language and skin menus ----

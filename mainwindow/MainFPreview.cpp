@@ -55,7 +55,7 @@ void TMainForm::OpenPreviewCopy(TDownloadFileData& record)
     QFile::remove(path);
     if (!record.WritePreviewCopy(path))
         return;
-    if (path.endsWith(QLatin1String(".flv"), Qt::CaseInsensitive) && !FlvHandledElsewhere &&
+    if (path.endsWith(QLatin1String(".flv"), Qt::CaseInsensitive) && !FlvOwnedByOtherPlayer &&
         PlayFlvFile(path, record.URL))
         return;
     ShellLauncher()->OpenUrl(QUrl::fromLocalFile(path));
