@@ -1,7 +1,10 @@
 // The lists' look on the real main window: every column keeps its minimum width, the grid-lines switch
 // reaches the log view, and F1 and the help contents open only the program's own help file.
+#include <QDirIterator>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTreeWidget>
 
 #include "ActionsFixture.h"
@@ -114,8 +117,8 @@ TEST_F(TViewLookTest, HelpOpensOnlyTheProgramsOwnHelpFile)
     TestEnv::WriteFile(program + "kv_rus.chm", "help");
     TestEnv::WriteFile(Home.path() + "/other.chm", "not ours");
     Form->MainActionList()->Execute("ContentsAction", TMainActionList::ByUser);
-    for (const QString& topic : {QString("../other.chm::/index.htm"), QString("/etc/passwd::/x"),
-                                 QString("kv_rus.txt::/index.htm")})
+    for (const QString& topic :
+         {QString("../other.chm::/index.htm"), QString("/etc/passwd::/x"), QString("kv_rus.txt::/index.htm")})
         Form->ShowHelpTopic(topic);
     ASSERT_EQ(Launcher.Opened.size(), 1);
     EXPECT_EQ(Launcher.Opened[0].toLocalFile(), program + "kv_rus.chm");
@@ -126,6 +129,33 @@ TEST_F(TViewLookTest, HelpOpensOnlyTheProgramsOwnHelpFile)
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(&editor, &f1);
     EXPECT_EQ(topics, QStringList{"::/tutorial_category.htm"});
+}
+
+// The build compiles the help file beside the program, with a page for every topic a window names in the
+// sources, and the help contents open it.
+TEST_F(TViewLookTest, TheBuiltHelpFileHoldsEveryTopicTheWindowsName)
+{
+    const QString help = qEnvironmentVariable("KV_BINARY_DIR") + "/kv_rus.chm";
+    const QByteArray compiled = TestEnv::ReadFile(help);
+    ASSERT_TRUE(compiled.startsWith("ITSF")) << "a compiled help file";
+    static const QRegularExpression topic(QStringLiteral("\"::/(\\w+\\.htm)\""));
+    QSet<QString> topics;
+    for (const char* folder : {"mainwindow", "dialogs", "app"}) {
+        QDirIterator sources(TestEnv::SourceDir() + "/" + folder, {"*.cpp", "*.h"}, QDir::Files,
+                             QDirIterator::Subdirectories);
+        while (sources.hasNext())
+            for (const QRegularExpressionMatch& match :
+                 topic.globalMatch(QString::fromUtf8(TestEnv::ReadFile(sources.next()))))
+                topics << match.captured(1);
+    }
+    EXPECT_GE(topics.size(), 20) << "the settings pages name theirs";
+    for (const QString& name : topics)
+        EXPECT_TRUE(compiled.contains(("/" + name).toUtf8())) << name.toStdString();
+
+    Start();
+    Form->MainActionList()->Execute("ContentsAction", TMainActionList::ByUser);
+    ASSERT_EQ(Launcher.Opened.size(), 1);
+    EXPECT_EQ(QFileInfo(Launcher.Opened[0].toLocalFile()), QFileInfo(help));
 }
 
 } // namespace
