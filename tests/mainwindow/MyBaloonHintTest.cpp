@@ -238,7 +238,9 @@ TEST_F(TMainFormPopupsTest, TheOptionsButtonOpensTheNotificationSettingsAndTheMo
         {"kv_rus.chm::/errors.htm", QUrl::fromLocalFile(Form->Folders().Program + "kv_rus.chm").toString()},
         {"../elsewhere.chm", ""},
     };
-    TestEnv::WriteFile(Form->Folders().Program + "kv_rus.chm", "help");
+    // The build's own help file lies in the program folder; it is never written over.
+    if (!QFile::exists(Form->Folders().Program + "kv_rus.chm"))
+        TestEnv::WriteFile(Form->Folders().Program + "kv_rus.chm", "help");
     for (const auto& c : cases) {
         Launcher.Opened.clear();
         Form->BaloonHint()->ShowDownloadMessage(id, 0, "It failed", "More", c.target, 0, false);
