@@ -1,8 +1,12 @@
 // The media preview of unfinished downloads on the real main window: which downloads may be played from
 // what has arrived, the copy in the preview folder that the desktop's opener gets, and the open command
 // of the list that offers it.
+#include <QRandomGenerator>
+
 #include "ActionsFixture.h"
 #include "core/Language.h"
+#include "core/ProgrammOptions.h"
+#include "peers/NginxPeer.h"
 #include "support/PartFileWriter.h"
 
 namespace {
@@ -121,6 +125,49 @@ TEST_F(TMediaPreviewTest, TheOpenCommandPlaysOneUnfinishedSoundOrVideoAndOffersN
     Select({empty});
     EXPECT_FALSE(Action("OpenFileAction")->isEnabled()) << "nothing has arrived yet";
     EXPECT_EQ(Action("OpenFileAction")->text(), MenuText(11036));
+}
+
+class TRunningPreviewTest : public TMediaPreviewTest {
+protected:
+    void SetUp() override
+    {
+        FakeEngines = false;
+        TMediaPreviewTest::SetUp();
+    }
+};
+
+// While a sound downloads from nginx, the preview copies what the engine has written so far.
+TEST_F(TRunningPreviewTest, ARunningDownloadPlaysWhatHasArrivedSoFar)
+{
+    Peers::TNginx nginx;
+    ASSERT_TRUE(nginx.Start(Home.path() + "/nginx", "limit_rate 64k;"));
+    QByteArray payload(2 << 20, Qt::Uninitialized);
+    QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(payload.data()), payload.size() / 4);
+    ASSERT_TRUE(TestEnv::WriteFile(nginx.Root + "/song.mp3", payload));
+
+    Start();
+    Form->Options()->SpeedMode = 0;
+    TAddDownloadParameters parameters;
+    parameters.URL = nginx.Url("song.mp3");
+    parameters.SaveDir = FilesFolder();
+    parameters.AddPaused = true;
+    parameters.MaxSections = 1;
+    List().AddDownload(parameters);
+    TDownloadFileData* record = List().FindByURL(parameters.URL, QString());
+    ASSERT_NE(record, nullptr);
+    const int id = record->ID;
+    List().StartDownloads(QString::number(id) + ' ', true, false);
+
+    QString caption;
+    ASSERT_TRUE(WaitFor([&] {
+        return Form->PreviewMediaDownload(id, caption, false) && !Launcher.Opened.isEmpty();
+    })) << "the part file's table shows data";
+    const QByteArray copy = TestEnv::ReadFile(Preview("song.mp3"));
+    EXPECT_GT(copy.size(), 1024);
+    EXPECT_LT(copy.size(), payload.size()) << "only what has arrived";
+    EXPECT_EQ(copy, payload.left(copy.size()));
+    ASSERT_TRUE(List().FindByID(id));
+    EXPECT_NE(List().FindByID(id)->State, dsComplete);
 }
 
 } // namespace
