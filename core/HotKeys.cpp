@@ -70,10 +70,8 @@ int TProgrammOptions::HotKeyVirtualKey(const QString& text)
 
 QString TProgrammOptions::HotKeyText(const QString& text, bool useNoneText)
 {
-    if (text.isEmpty()) {
-        const TLanguage* language = ::Language();
-        return (useNoneText && language) ? language->GetText(lsGeneralMessages, noneTextId) : QString();
-    }
+    if (text.isEmpty())
+        return useNoneText ? InterfaceText(lsGeneralMessages, noneTextId) : QString();
     QString caption;
     for (const TModifierLetter& modifier : modifierLetters)
         if (text.contains(modifier.Letter))

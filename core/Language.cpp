@@ -148,3 +148,14 @@ void SetLanguage(TLanguage* language)
 {
     CurrentLanguage = language;
 }
+
+QString InterfaceText(int section, int id)
+{
+    return CurrentLanguage ? CurrentLanguage->GetText(section, id) : QString();
+}
+
+QString InterfaceTextOrNumber(int section, int id)
+{
+    const QString text = InterfaceText(section, id);
+    return text.isEmpty() ? QString::number(id) : text;
+}

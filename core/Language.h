@@ -59,3 +59,9 @@ private:
 // The main window's language; set by its owner (or a test), null before.
 TLanguage* Language();
 void SetLanguage(TLanguage* language);
+
+// An interface text of the current language; empty without a language or when the text is missing.
+QString InterfaceText(int section, int id);
+// The same, but the id's number where the text is empty, so that a log line still says which text it
+// stands for.
+QString InterfaceTextOrNumber(int section, int id);

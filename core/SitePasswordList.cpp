@@ -313,9 +313,8 @@ bool TSitePasswordList::SaveToFile()
 
 void TSitePasswordList::ShowSiteMessage(int textID, int titleID, const QString& site) const
 {
-    const TLanguage* language = Language();
-    const QString text = language ? language->GetText(lsOptionsForm, textID) : QString();
-    const QString title = language ? language->GetText(lsOptionsForm, titleID) : QString();
+    const QString text = InterfaceText(lsOptionsForm, textID);
+    const QString title = InterfaceText(lsOptionsForm, titleID);
     MainWindowServices()->ShowMessageDialog(mkWarning, title, FormatMessageText(text, site), 60,
                                             QStringLiteral("OK"), QStringLiteral("OK"));
 }

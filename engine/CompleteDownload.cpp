@@ -2,6 +2,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/HistoryFileList.h"
+#include "core/Language.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
@@ -37,12 +38,6 @@ const TProgrammOptions& OptionsOf(const TDownloadFileData& record)
     if (!none)
         none = new TProgrammOptions();
     return *none;
-}
-
-QString Text(int section, int id)
-{
-    const QString text = InterfaceText(section, id);
-    return text.isEmpty() ? QString::number(id) : text;
 }
 
 QString UserDateTime(const QDateTime& time)
@@ -88,9 +83,9 @@ QString AskPageExtension(TDownloadFileData& record, QString final)
     if (!ext.isEmpty() && !builtIn.contains(' ' + ext + ' '))
         return final;
     const QString name = QFileInfo(final).fileName();
-    const QString text = FormatMessageText(Text(DownloadMessages, 20116), name, name);
-    if (EngineMainWindowServices()->ShowMessageDialog(3, Text(GeneralMessages, 13054), text, 30, "YES NO",
-                                                      "YES") != 6)
+    const QString text = FormatMessageText(InterfaceTextOrNumber(DownloadMessages, 20116), name, name);
+    if (EngineMainWindowServices()->ShowMessageDialog(3, InterfaceTextOrNumber(GeneralMessages, 13054), text,
+                                                      30, "YES NO", "YES") != 6)
         return final;
     record.SaveAs = name + ".htm";
     return RemoveInvalidFileNameChars(record.GetTargetPath());
@@ -135,12 +130,12 @@ bool ResolveExistingFile(TDownloadFileData& record, QString& final)
         RemoveReplacedFile(record, final);
         return true;
     }
-    const QString text = FormatMessageText(Text(DownloadMessages, 20110), final);
+    const QString text = FormatMessageText(InterfaceTextOrNumber(DownloadMessages, 20110), final);
     const TRecordWatch watch(record);
     // A RENAME cancelled in its save dialog asks again; a question that keeps failing ends as REPLACE.
     for (int round = 0; round < 100; ++round) {
         const int answer = EngineMainWindowServices()->ShowMessageDialog(
-            3, Text(GeneralMessages, 13054), text, 50, "REPLACE RENAME CANCEL", "REPLACE");
+            3, InterfaceTextOrNumber(GeneralMessages, 13054), text, 50, "REPLACE RENAME CANCEL", "REPLACE");
         // The download removed meanwhile keeps its files as they are.
         if (!watch.Get())
             return false;
@@ -421,8 +416,9 @@ void TDownloadFileData::Complete()
         } else {
             showDialog = false;
             EngineMainWindowServices()->ShowMessageDialog(
-                1, Text(DownloadMessages, 20111),
-                FormatMessageText(Text(DownloadMessages, 20112), TargetPath + ".KVF", final), 30, "OK", "OK");
+                1, InterfaceTextOrNumber(DownloadMessages, 20111),
+                FormatMessageText(InterfaceTextOrNumber(DownloadMessages, 20112), TargetPath + ".KVF", final),
+                30, "OK", "OK");
             if (!watch.Get())
                 return;
         }

@@ -267,8 +267,7 @@ void TDownloadFile::Start()
 
 QString TDownloadFile::Text(int section, int id) const
 {
-    const QString text = Language() ? Language()->GetText(section, id) : QString();
-    return text.isEmpty() ? QString::number(id) : text;
+    return InterfaceTextOrNumber(section, id);
 }
 
 QString TDownloadFile::CurrentURL() const

@@ -73,12 +73,6 @@ void SetResumeModeNames(const QString (&names)[3])
     std::copy(std::begin(names), std::end(names), resumeModeNames);
 }
 
-QString InterfaceText(int section, int id)
-{
-    TLanguage* language = Language();
-    return language ? language->GetText(section, id) : QString();
-}
-
 TMyNode* FindCategoryNode(int id)
 {
     TMyNodeList* nodes = MyNodeList();

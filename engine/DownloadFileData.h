@@ -305,8 +305,6 @@ void SetStateNames(const QString (&states)[7], const QString (&subStates)[3]);
 QString ResumeModeName(quint8 mode);
 void SetResumeModeNames(const QString (&names)[3]);
 
-// An interface text of the current language (empty without one).
-QString InterfaceText(int section, int id);
 // A value from outside (server reply, listing) without "<", ">", "&" and control characters, so that it can
 // never end or open an element of the program's files.
 QString StripServerText(const QString& text);

@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "engine/DownloadEngine.h"
 #include "engine/DownloadFileData.h"

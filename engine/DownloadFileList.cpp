@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/LogList.h"
 #include "core/Mirrors.h"
 #include "core/MyNodes.h"

@@ -11,6 +11,7 @@
 #include <QtDebug>
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/Mirrors.h"
 #include "core/ProgrammOptions.h"

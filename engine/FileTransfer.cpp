@@ -17,16 +17,11 @@ namespace {
 
 int PendingTransfers = 0;
 
-QString Text(int section, int id)
-{
-    return InterfaceText(section, id);
-}
-
 void Notice(int kind, int titleId, int textId, const QString& first, const QString& second = {})
 {
     EngineMainWindowServices()->ShowMessageDialog(
-        kind, Text(lsGeneralMessages, titleId),
-        FormatMessageText(Text(lsUserMessages, textId), first, second), 30, "OK", "OK");
+        kind, InterfaceText(lsGeneralMessages, titleId),
+        FormatMessageText(InterfaceText(lsUserMessages, textId), first, second), 30, "OK", "OK");
 }
 
 } // namespace
@@ -124,7 +119,7 @@ bool TFileTransfer::PrepareTarget(const QString& file, QString& target)
     IEngineMainWindowServices* mainWindow = EngineMainWindowServices();
     if (Folder.isEmpty()) {
         Folder = mainWindow->BrowseForFolder(QFileInfo(file).absolutePath(),
-                                             Text(lsUserMessages, Move ? 14141 : 14140));
+                                             InterfaceText(lsUserMessages, Move ? 14141 : 14140));
         if (Folder.isEmpty() || !ListAlive())
             return false;
         Folder = IncludeBackslash(Folder);
@@ -135,9 +130,9 @@ bool TFileTransfer::PrepareTarget(const QString& file, QString& target)
         return true;
     }
     if (QFile::exists(target) &&
-        mainWindow->ShowMessageDialog(0, Text(lsGeneralMessages, 13052),
-                                      FormatMessageText(Text(lsUserMessages, 14144), target), 30, "YES NO",
-                                      "YES") != 6)
+        mainWindow->ShowMessageDialog(0, InterfaceText(lsGeneralMessages, 13052),
+                                      FormatMessageText(InterfaceText(lsUserMessages, 14144), target), 30,
+                                      "YES NO", "YES") != 6)
         target.clear();
     return ListAlive();
 }

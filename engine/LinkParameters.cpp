@@ -2,6 +2,7 @@
 
 #include "core/AddDownloadOptions.h"
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/LinkDropTarget.h"
 #include "core/Mirrors.h"
 #include "core/URL.h"

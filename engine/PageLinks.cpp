@@ -1,6 +1,7 @@
 #include "engine/PageLinks.h"
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/Mirrors.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
@@ -21,12 +22,6 @@ namespace {
 
 constexpr int MaxReplacements = 1000;
 
-QString Text(int section, int id)
-{
-    const QString text = InterfaceText(section, id);
-    return text.isEmpty() ? QString::number(id) : text;
-}
-
 // The path of a saved resource as the rewritten page refers to it: escaped where it is not plain ASCII.
 QString PageReference(const QString& path)
 {
@@ -39,8 +34,10 @@ bool ResourcesWanted(TDownloadFileData& record, int count)
     TProgrammOptions* options = record.Options ? record.Options : ProgrammOptions();
     if (!options || !options->UseAskGetImgSrcForTextHtmlFiles)
         return true;
-    const QString text = FormatMessageText(Text(4, 14270), record.URL, QString::number(count));
-    return CompletionServices()->AskWithDontAsk(3, Text(3, 13054), text, 60, "YES NO", "YES", Text(4, 14271),
+    const QString text =
+        FormatMessageText(InterfaceTextOrNumber(4, 14270), record.URL, QString::number(count));
+    return CompletionServices()->AskWithDontAsk(3, InterfaceTextOrNumber(3, 13054), text, 60, "YES NO", "YES",
+                                                InterfaceTextOrNumber(4, 14271),
                                                 options->UseGetImgSrcForTextHtmlFiles) == 6;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/QueueEngine.h"
 
+#include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/SitePasswordList.h"
 #include "engine/DownloadEngine.h"

@@ -10,12 +10,6 @@
 
 namespace {
 
-QString Text(int section, int id)
-{
-    const QString text = Language() ? Language()->GetText(section, id) : QString();
-    return text.isEmpty() ? QString::number(id) : text;
-}
-
 // Counts the entries unpacked and keeps the last error's text. Encrypted entries are reported by the
 // component itself (it cannot decrypt), so no password is asked for.
 TRARRunResult Run(TRAR& rar, bool extract)
@@ -67,13 +61,15 @@ void ExtractRARArchive(const QString& archive, const QString& folder, QObject* c
             const QString files = QString::number(result.Files), bytes = FormatWithThousands(result.Bytes);
             if (result.Ok)
                 MainWindowServices()->ShowMessageDialog(
-                    2, Text(lsGeneralMessages, 13051),
-                    FormatMessageText(Text(lsUserMessages, 14259), files, bytes), 30, "OK", "OK");
+                    2, InterfaceTextOrNumber(lsGeneralMessages, 13051),
+                    FormatMessageText(InterfaceTextOrNumber(lsUserMessages, 14259), files, bytes), 30, "OK",
+                    "OK");
             else
                 MainWindowServices()->ShowMessageDialog(
-                    1, Text(lsGeneralMessages, 13053),
-                    FormatMessageText(Text(lsUserMessages, 14261), result.LastError, files, bytes), 30, "OK",
-                    "OK");
+                    1, InterfaceTextOrNumber(lsGeneralMessages, 13053),
+                    FormatMessageText(InterfaceTextOrNumber(lsUserMessages, 14261), result.LastError, files,
+                                      bytes),
+                    30, "OK", "OK");
             if (done)
                 done(result.Ok);
         });

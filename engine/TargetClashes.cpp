@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
 #include "engine/DownloadEngine.h"

@@ -111,7 +111,7 @@ void TDialUpForm::BuildControls()
 QString TDialUpForm::Text(int id) const
 {
     const int section = id / 1000 == 16 ? lsDialUpForm : lsGeneralMessages;
-    return Language() ? Language()->GetText(section, id) : QString();
+    return InterfaceText(section, id);
 }
 
 void TDialUpForm::ApplyLanguageTexts()

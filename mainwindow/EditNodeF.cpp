@@ -1,6 +1,5 @@
 #include "mainwindow/EditNodeF.h"
 
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -32,11 +31,6 @@ constexpr int ClientWidth = 317;
 constexpr int Margin = 8;
 constexpr int FieldWidth = ClientWidth - 2 * Margin;
 constexpr int ScheduleHeight = 246;
-
-QString Text(int section, int id)
-{
-    return InterfaceText(section, id);
-}
 
 template <typename W> W* Named(W* widget, const char* name)
 {
@@ -222,36 +216,36 @@ void TEditNodeForm::PlaceControls()
 
 void TEditNodeForm::ApplyLanguageTexts()
 {
-    NameLabel->setText(Text(lsOtherForms, 31410));
-    IconLabel->setText(Text(lsOtherForms, 31411));
-    SaveToLabel->setText(Text(lsOtherForms, 31412));
-    ExtListLabel->setText(Text(lsOtherForms, 31413));
-    ExtListLabel->setToolTip(Text(lsOtherForms, 31414));
-    ExtListEdit->setToolTip(Text(lsOtherForms, 31414));
-    ChangeDirSpeedButton->setToolTip(Text(lsGeneralMessages, 13081));
+    NameLabel->setText(InterfaceText(lsOtherForms, 31410));
+    IconLabel->setText(InterfaceText(lsOtherForms, 31411));
+    SaveToLabel->setText(InterfaceText(lsOtherForms, 31412));
+    ExtListLabel->setText(InterfaceText(lsOtherForms, 31413));
+    ExtListLabel->setToolTip(InterfaceText(lsOtherForms, 31414));
+    ExtListEdit->setToolTip(InterfaceText(lsOtherForms, 31414));
+    ChangeDirSpeedButton->setToolTip(InterfaceText(lsGeneralMessages, 13081));
     StartShGroupBox->setTitle(QString());
-    StartShCheckBox->setText(Text(lsOtherForms, 31420));
-    TypeShLabel->setText(Text(lsOtherForms, 31421));
-    WhenSHLabel->setText(Text(lsOtherForms, 31422));
-    DaysOfWeekSHLabel->setText(Text(lsOtherForms, 31423));
-    MinLabel->setText(Text(lsOtherForms, 31432));
-    ShedulerTypeComboBox->setItemText(0, Text(lsOtherForms, 31428));
-    ShedulerTypeComboBox->setItemText(1, Text(lsOptionsForm, 15305));
-    ShedulerTypeComboBox->setItemText(2, Text(lsOptionsForm, 15304));
-    WhenFirstAlways = Text(lsOtherForms, 31426);
-    WhenFirstTimed = Text(lsOtherForms, 31427);
+    StartShCheckBox->setText(InterfaceText(lsOtherForms, 31420));
+    TypeShLabel->setText(InterfaceText(lsOtherForms, 31421));
+    WhenSHLabel->setText(InterfaceText(lsOtherForms, 31422));
+    DaysOfWeekSHLabel->setText(InterfaceText(lsOtherForms, 31423));
+    MinLabel->setText(InterfaceText(lsOtherForms, 31432));
+    ShedulerTypeComboBox->setItemText(0, InterfaceText(lsOtherForms, 31428));
+    ShedulerTypeComboBox->setItemText(1, InterfaceText(lsOptionsForm, 15305));
+    ShedulerTypeComboBox->setItemText(2, InterfaceText(lsOptionsForm, 15304));
+    WhenFirstAlways = InterfaceText(lsOtherForms, 31426);
+    WhenFirstTimed = InterfaceText(lsOtherForms, 31427);
     ShedulerWhenComboBox->setItemText(0, WhenFirstAlways);
-    ShedulerWhenComboBox->setItemText(1, Text(lsOtherForms, 31429));
-    ShedulerWhenComboBox->setItemText(2, Text(lsOtherForms, 31430));
-    ShedulerWhenComboBox->setItemText(3, Text(lsOtherForms, 31431));
-    PeriodLabelText = Text(lsOtherForms, 31424);
-    TimeLabelText = Text(lsOtherForms, 31425);
+    ShedulerWhenComboBox->setItemText(1, InterfaceText(lsOtherForms, 31429));
+    ShedulerWhenComboBox->setItemText(2, InterfaceText(lsOtherForms, 31430));
+    ShedulerWhenComboBox->setItemText(3, InterfaceText(lsOtherForms, 31431));
+    PeriodLabelText = InterfaceText(lsOtherForms, 31424);
+    TimeLabelText = InterfaceText(lsOtherForms, 31425);
     static constexpr int Days[] = {15311, 15312, 15313, 15314, 15315, 15316, 15317};
     for (int day = 0; day < 7; ++day)
-        DayShRxCheckListBox->item(day)->setText(Text(lsOptionsForm, Days[day]));
-    CurrTimeSh1SpeedButton->setToolTip(Text(lsOptionsForm, 15326));
-    OkSpeedButton->setText(Text(lsGeneralMessages, 13011));
-    CancelSpeedButton->setText(Text(lsGeneralMessages, 13014));
+        DayShRxCheckListBox->item(day)->setText(InterfaceText(lsOptionsForm, Days[day]));
+    CurrTimeSh1SpeedButton->setToolTip(InterfaceText(lsOptionsForm, 15326));
+    OkSpeedButton->setText(InterfaceText(lsGeneralMessages, 13011));
+    CancelSpeedButton->setText(InterfaceText(lsGeneralMessages, 13014));
     StartShCheckBox->setFixedWidth(StartShCheckBox->fontMetrics().horizontalAdvance(StartShCheckBox->text()) +
                                    21);
 }
@@ -272,7 +266,7 @@ void TEditNodeForm::Prepare(TMyNode& node, bool fromAddDialog)
     FromAddDialog = fromAddDialog;
     ApplyLanguageTexts();
     const bool isNew = node.Name.isEmpty();
-    setWindowTitle(Text(lsOtherForms, isNew ? 31401 : 31400));
+    setWindowTitle(InterfaceText(lsOtherForms, isNew ? 31401 : 31400));
     FolderFollowsName = false;
     NameEdit->setText(node.Name);
     FolderFollowsName = isNew;
@@ -400,7 +394,7 @@ void TEditNodeForm::NameEditChange()
 
 void TEditNodeForm::ChangeDirSpeedButtonClick()
 {
-    const QString title = Text(lsUserMessages, 14117);
+    const QString title = InterfaceText(lsUserMessages, 14117);
     const QString start = SaveToComboBox->currentText();
     const QString chosen =
         ChooseFolder ? ChooseFolder(title, start) : QFileDialog::getExistingDirectory(this, title, start);
@@ -427,7 +421,7 @@ int TEditNodeForm::Message(int kind, int titleID, const QString& text, const QSt
     TMessageDialogOptions options;
     options.OnTop = true;
     options.Owner = this;
-    return MainWindowServices()->ShowMessageDialog(kind, Text(section, titleID), text, 30, buttons,
+    return MainWindowServices()->ShowMessageDialog(kind, InterfaceText(section, titleID), text, 30, buttons,
                                                    defaultButton, options);
 }
 
@@ -437,7 +431,7 @@ bool TEditNodeForm::CheckName()
     const TMyNodeList* nodes = MyNodeList();
     if (!name.isEmpty() && !(nodes && nodes->SiblingNameExists(name, Node->ID, Node->ParentID)))
         return true;
-    Message(mkWarning, 13053, Text(lsUserMessages, 14130), "OK", "OK");
+    Message(mkWarning, 13053, InterfaceText(lsUserMessages, 14130), "OK", "OK");
     return false;
 }
 
@@ -445,17 +439,17 @@ bool TEditNodeForm::CheckFolder(QString& folder)
 {
     folder = SaveToComboBox->currentText().trimmed();
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
-        Message(mkWarning, 13053, Text(lsUserMessages, 14112), "OK", "OK");
+        Message(mkWarning, 13053, InterfaceText(lsUserMessages, 14112), "OK", "OK");
         return false;
     }
     folder = IncludeBackslash(folder);
     if (QFileInfo(folder).isDir())
         return true;
-    if (Message(mkQuestion, 13054, Text(lsUserMessages, 14113), "YES NO", "YES") != mrYes)
+    if (Message(mkQuestion, 13054, InterfaceText(lsUserMessages, 14113), "YES NO", "YES") != mrYes)
         return true;
     if (QDir().mkpath(folder))
         return true;
-    Message(mkWarning, 14114, FormatMessageText(Text(lsUserMessages, 14115), folder), "OK", "OK");
+    Message(mkWarning, 14114, FormatMessageText(InterfaceText(lsUserMessages, 14115), folder), "OK", "OK");
     return false;
 }
 
@@ -469,7 +463,7 @@ bool TEditNodeForm::CheckExtensions()
     const int other = nodes->FindExtensionConflict(extensions, Node->ID, extension, owner);
     if (other < 0)
         return true;
-    const QString text = FormatMessageText(Text(lsUserMessages, 14132), extension, owner);
+    const QString text = FormatMessageText(InterfaceText(lsUserMessages, 14132), extension, owner);
     if (Message(mkError, 13052, text, "YES CANCEL", "YES") != mrYes)
         return false;
     // The question was open: the tree is asked again.
@@ -507,7 +501,8 @@ void TEditNodeForm::OkSpeedButtonClick()
     Node->ImageIndex = ImageComboBoxEx->currentIndex();
     if (ScheduleShown() && Node->Schedule)
         WriteSchedule(*Node->Schedule);
-    if (unfinished && Message(mkQuestion, 13054, Text(lsUserMessages, 14131), "YES NO", "YES") == mrYes)
+    if (unfinished &&
+        Message(mkQuestion, 13054, InterfaceText(lsUserMessages, 14131), "YES NO", "YES") == mrYes)
         ApplyCategoryFolder(id, folder, false);
     done(1);
 }

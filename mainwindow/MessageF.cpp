@@ -80,11 +80,6 @@ int ResultOf(const QPushButton* button)
     return button ? button->property("result").toInt() : 0;
 }
 
-QString InterfaceText(int section, int id)
-{
-    return Language() ? Language()->GetText(section, id) : QString();
-}
-
 // The link came from outside; anything but a web address could make the desktop's opener run or show a
 // local file.
 bool IsWebAddress(const QString& link)

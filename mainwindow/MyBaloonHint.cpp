@@ -19,15 +19,10 @@ namespace {
 constexpr int kNewsNode = 70006;
 constexpr int kOptionsPage = 13;
 
-QString Text(int section, int id)
-{
-    return Language() ? Language()->GetText(section, id) : QString();
-}
-
 QString KindTitle(int kind)
 {
     static const int titles[] = {13052, 13053, 13051, 13054};
-    return Text(lsGeneralMessages, titles[qBound(0, kind, 3)]);
+    return InterfaceText(lsGeneralMessages, titles[qBound(0, kind, 3)]);
 }
 
 TDownloadFileData* FindDownload(int id)
@@ -43,8 +38,8 @@ TMyBaloonHint::TMyBaloonHint(IBaloonHintActions* actions)
 {
     // The buttons' hints are set once; the shown notice's texts are taken anew for each notice.
     QObject::connect(LanguageChanges(), &TLanguageChanges::Changed, Form.get(), [form = Form.get()] {
-        form->OptionsSpeedButton->setToolTip(Text(lsMainMenu, 11046));
-        form->CloseSpeedButton->setToolTip(Text(lsOtherForms, 32306));
+        form->OptionsSpeedButton->setToolTip(InterfaceText(lsMainMenu, 11046));
+        form->CloseSpeedButton->setToolTip(InterfaceText(lsOtherForms, 32306));
     });
 }
 
@@ -53,8 +48,8 @@ TMyBaloonHint::~TMyBaloonHint() = default;
 void TMyBaloonHint::Setup(const QString& backgroundFile, const QIcon& icon, const QList<QIcon>& kindImages)
 {
     Form->Setup(
-        backgroundFile, icon, kindImages, Text(lsMainMenu, 11046),
-        [this] { Actions->ShowOptionsDialog(kOptionsPage); }, Text(lsOtherForms, 32306));
+        backgroundFile, icon, kindImages, InterfaceText(lsMainMenu, 11046),
+        [this] { Actions->ShowOptionsDialog(kOptionsPage); }, InterfaceText(lsOtherForms, 32306));
 }
 
 TDownloadFileData* TMyBaloonHint::TakeDownload(int downloadID, bool enabled)
@@ -85,11 +80,11 @@ void TMyBaloonHint::ShowDownloadMessage(int downloadID, int kind, const QString&
     request.WindowCaption = QStringLiteral("Kelvane - ") + KindTitle(kind);
     request.Title = QStringLiteral("Kelvane");
     request.Header = record->GetDisplayName();
-    request.HeaderHint = Text(lsOtherForms, 32302);
+    request.HeaderHint = InterfaceText(lsOtherForms, 32302);
     const int id = downloadID;
     request.OnHeaderClick = [this, id] { Actions->ShowDownloadInList(id); };
     request.Info = message;
-    request.ButtonCaption = Text(lsOtherForms, 32301);
+    request.ButtonCaption = InterfaceText(lsOtherForms, 32301);
     request.OnButtonClick = [this, id] { Actions->SearchOnPortal(id); };
     request.MoreText = moreText;
     request.OnMoreClick = [this] { OpenMoreTarget(); };
@@ -118,17 +113,18 @@ void TMyBaloonHint::ShowDownloadComplete(int downloadID)
     const QString name = record->GetDisplayName();
     THintRequest request;
     request.TypeIndex = 2;
-    request.WindowCaption = QStringLiteral("Kelvane - ") + Text(lsGeneralMessages, 13051);
+    request.WindowCaption = QStringLiteral("Kelvane - ") + InterfaceText(lsGeneralMessages, 13051);
     request.Title = QStringLiteral("Kelvane");
     request.Header = name;
-    request.HeaderHint = Text(lsOtherForms, 32302);
+    request.HeaderHint = InterfaceText(lsOtherForms, 32302);
     const int id = downloadID;
     request.OnHeaderClick = [this, id] { Actions->ShowDownloadInList(id); };
-    request.Info = Text(lsOtherForms, 32305) + QStringLiteral("\r\n") + Text(lsOtherForms, 30012) +
-                   QLatin1Char(' ') + FormatSizeDecimals(record->Size, 2, 1);
-    request.ButtonCaption = Text(lsOtherForms, OpenActionTexts(name).first);
+    request.Info = InterfaceText(lsOtherForms, 32305) + QStringLiteral("\r\n") +
+                   InterfaceText(lsOtherForms, 30012) + QLatin1Char(' ') +
+                   FormatSizeDecimals(record->Size, 2, 1);
+    request.ButtonCaption = InterfaceText(lsOtherForms, OpenActionTexts(name).first);
     request.OnButtonClick = [this] { OpenCompleted(false); };
-    request.MoreText = Text(lsMainMenu, 11027) + QStringLiteral("...");
+    request.MoreText = InterfaceText(lsMainMenu, 11027) + QStringLiteral("...");
     request.OnMoreClick = [this] { OpenCompleted(true); };
     request.ShowOptions = true;
     Form->ShowHint(request);
@@ -149,11 +145,11 @@ void TMyBaloonHint::OpenCompleted(bool folder)
 void TMyBaloonHint::ShowText(const QString& text, int seconds, bool closeOnTime)
 {
     THintRequest request;
-    request.WindowCaption = request.Title = Text(lsUserMessages, 14320);
+    request.WindowCaption = request.Title = InterfaceText(lsUserMessages, 14320);
     request.BoldTitle = true;
     request.Info = text;
     request.OnTextClick = [this] { Actions->SelectTreeNode(kNewsNode); };
-    request.ButtonCaption = Text(lsOtherForms, 32304);
+    request.ButtonCaption = InterfaceText(lsOtherForms, 32304);
     request.OnButtonClick = request.OnTextClick;
     request.DisplayTimeMs = seconds * 1000;
     request.Width = text.size() > 30 ? 300 : 0;

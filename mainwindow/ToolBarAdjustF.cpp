@@ -17,11 +17,6 @@ namespace {
 constexpr int ShownOffset = 100;
 const QString SeparatorCaption = QStringLiteral("-------------------------");
 
-QString Text(int section, int id)
-{
-    return Language() ? Language()->GetText(section, id) : QString();
-}
-
 QPushButton* MakeButton(const char* name, QWidget* parent)
 {
     auto* button = new QPushButton(parent);
@@ -88,14 +83,15 @@ TToolBarAdjustForm::TToolBarAdjustForm(QWidget* parent) : QDialog(parent)
 
 void TToolBarAdjustForm::ApplyLanguageTexts()
 {
-    setWindowTitle(Text(lsOtherForms, 31300));
-    NoteLabel->setText(Text(lsOtherForms, 31310));
-    UpButton->setText(Text(lsOtherForms, 31311));
-    DownButton->setText(Text(lsOtherForms, 31312));
-    ResetButton->setText(Text(lsOtherForms, 31313));
-    UseToolButtonCaptionCheckBox->setText(Text(lsOtherForms, Target.CaptionsPossible ? 31314 : 31315));
-    OkButton->setText(Text(lsGeneralMessages, 13011));
-    CancelButton->setText(Text(lsGeneralMessages, 13014));
+    setWindowTitle(InterfaceText(lsOtherForms, 31300));
+    NoteLabel->setText(InterfaceText(lsOtherForms, 31310));
+    UpButton->setText(InterfaceText(lsOtherForms, 31311));
+    DownButton->setText(InterfaceText(lsOtherForms, 31312));
+    ResetButton->setText(InterfaceText(lsOtherForms, 31313));
+    UseToolButtonCaptionCheckBox->setText(
+        InterfaceText(lsOtherForms, Target.CaptionsPossible ? 31314 : 31315));
+    OkButton->setText(InterfaceText(lsGeneralMessages, 13011));
+    CancelButton->setText(InterfaceText(lsGeneralMessages, 13014));
 }
 
 const TToolBarAdjustEntry* TToolBarAdjustForm::EntryOf(int id) const

@@ -1,5 +1,6 @@
 #include "dialogs/download/AddFavoriteF.h"
 
+#include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "dialogs/download/DownloadWindowTexts.h"
 #include "dialogs/download/FTPExpImages.h"
@@ -12,8 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-using DownloadWindowTexts::Text;
 
 TAddFavoriteForm::TAddFavoriteForm(QWidget* owner) : QDialog(owner)
 {
@@ -73,15 +72,15 @@ TAddFavoriteForm::TAddFavoriteForm(QWidget* owner) : QDialog(owner)
 
 void TAddFavoriteForm::ApplyLanguageTexts(bool editing)
 {
-    setWindowTitle(editing ? Text(lsOtherForms, 31999) : Text(lsOtherForms, 31990));
-    NameLabel->setText(Text(lsOtherForms, 31991));
-    CategoryLabel->setText(Text(lsOtherForms, 30317));
-    URLLabel->setText(Text(lsOtherForms, 31950));
-    UserLabel->setText(Text(lsGeneralMessages, 13017));
-    PasswordLabel->setText(Text(lsGeneralMessages, 13018));
-    OkSpeedButton->setText(Text(lsGeneralMessages, 13011));
-    CancelSpeedButton->setText(Text(lsGeneralMessages, 13014));
-    NewFolderBitBtn->setText(Text(lsOtherForms, 31994));
+    setWindowTitle(editing ? InterfaceText(lsOtherForms, 31999) : InterfaceText(lsOtherForms, 31990));
+    NameLabel->setText(InterfaceText(lsOtherForms, 31991));
+    CategoryLabel->setText(InterfaceText(lsOtherForms, 30317));
+    URLLabel->setText(InterfaceText(lsOtherForms, 31950));
+    UserLabel->setText(InterfaceText(lsGeneralMessages, 13017));
+    PasswordLabel->setText(InterfaceText(lsGeneralMessages, 13018));
+    OkSpeedButton->setText(InterfaceText(lsGeneralMessages, 13011));
+    CancelSpeedButton->setText(InterfaceText(lsGeneralMessages, 13014));
+    NewFolderBitBtn->setText(InterfaceText(lsOtherForms, 31994));
 }
 
 void TAddFavoriteForm::PrepareAdd(TMyFavoriteList* list, const QString& name, const QString& url,
@@ -150,8 +149,8 @@ int TAddFavoriteForm::ChosenParent() const
 
 void TAddFavoriteForm::NameTaken()
 {
-    MainWindowServices()->ShowMessageDialog(mkWarning, Text(lsGeneralMessages, 13053),
-                                            Text(lsOtherForms, 31998), 60, "OK", "OK",
+    MainWindowServices()->ShowMessageDialog(mkWarning, InterfaceText(lsGeneralMessages, 13053),
+                                            InterfaceText(lsOtherForms, 31998), 60, "OK", "OK",
                                             DownloadWindowTexts::OwnedBy(this));
 }
 
@@ -159,7 +158,8 @@ void TAddFavoriteForm::NewFolderBitBtnClick()
 {
     if (!List)
         return;
-    const QString name = AskName(Text(lsOtherForms, 31996), Text(lsOtherForms, 31997)).trimmed();
+    const QString name =
+        AskName(InterfaceText(lsOtherForms, 31996), InterfaceText(lsOtherForms, 31997)).trimmed();
     if (name.isEmpty())
         return;
     const int parent = ChosenParent();
@@ -190,8 +190,8 @@ void TAddFavoriteForm::OkSpeedButtonClick()
     const QString name = NameEdit->text().trimmed();
     // A nameless favourite could never be saved, and would keep every later change from the file.
     if (name.isEmpty()) {
-        MainWindowServices()->ShowMessageDialog(mkWarning, Text(lsGeneralMessages, 13053),
-                                                Text(lsOtherForms, 31993), 60, "OK", "OK",
+        MainWindowServices()->ShowMessageDialog(mkWarning, InterfaceText(lsGeneralMessages, 13053),
+                                                InterfaceText(lsOtherForms, 31993), 60, "OK", "OK",
                                                 DownloadWindowTexts::OwnedBy(this));
         return;
     }
@@ -206,9 +206,9 @@ void TAddFavoriteForm::OkSpeedButtonClick()
         return;
     }
     if (TMyFavorite* taken = List->FindSibling(name, parent, nullptr)) {
-        const int answer = MainWindowServices()->ShowMessageDialog(mkQuestion, Text(lsGeneralMessages, 13054),
-                                                                   Text(lsOtherForms, 31995), 60, "YES NO",
-                                                                   "YES", DownloadWindowTexts::OwnedBy(this));
+        const int answer = MainWindowServices()->ShowMessageDialog(
+            mkQuestion, InterfaceText(lsGeneralMessages, 13054), InterfaceText(lsOtherForms, 31995), 60,
+            "YES NO", "YES", DownloadWindowTexts::OwnedBy(this));
         // The question let anything happen: the favourite is looked up again.
         taken = answer == mrYes ? List->FindSibling(name, parent, nullptr) : nullptr;
         if (!taken)

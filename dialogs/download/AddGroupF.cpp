@@ -23,11 +23,6 @@ namespace {
 constexpr int HistoryEntries = 20;
 const char* const HistoryName = "GroupURLComboBox";
 
-QString Text(int section, int id)
-{
-    return Language() ? Language()->GetText(section, id) : QString();
-}
-
 template <typename W> W* Named(W* widget, const char* name)
 {
     widget->setObjectName(QLatin1String(name));
@@ -133,18 +128,18 @@ void TAddGroupForm::CreateControls()
 
 void TAddGroupForm::ApplyLanguageTexts()
 {
-    setWindowTitle(Text(lsOtherForms, 31500));
-    URLLabel->setText(Text(lsOtherForms, 30310));
-    InfoLabel->setText(Text(lsOtherForms, 31510));
-    FromLabel->setText(Text(lsOtherForms, 31511));
-    FromALabel->setText(Text(lsOtherForms, 31511));
-    ToLabel->setText(Text(lsOtherForms, 31512));
-    ToALabel->setText(Text(lsOtherForms, 31512));
-    StepLabel->setText(Text(lsOtherForms, 31513));
-    DigitRadioButton->setText(Text(lsOtherForms, 31515));
-    AlfavRadioButton->setText(Text(lsOtherForms, 31516));
-    OkButton->setText(Text(lsGeneralMessages, 13011));
-    CancelButton->setText(Text(lsGeneralMessages, 13014));
+    setWindowTitle(InterfaceText(lsOtherForms, 31500));
+    URLLabel->setText(InterfaceText(lsOtherForms, 30310));
+    InfoLabel->setText(InterfaceText(lsOtherForms, 31510));
+    FromLabel->setText(InterfaceText(lsOtherForms, 31511));
+    FromALabel->setText(InterfaceText(lsOtherForms, 31511));
+    ToLabel->setText(InterfaceText(lsOtherForms, 31512));
+    ToALabel->setText(InterfaceText(lsOtherForms, 31512));
+    StepLabel->setText(InterfaceText(lsOtherForms, 31513));
+    DigitRadioButton->setText(InterfaceText(lsOtherForms, 31515));
+    AlfavRadioButton->setText(InterfaceText(lsOtherForms, 31516));
+    OkButton->setText(InterfaceText(lsGeneralMessages, 13011));
+    CancelButton->setText(InterfaceText(lsGeneralMessages, 13014));
 }
 
 int TAddGroupForm::Execute(const QString& path)
@@ -216,15 +211,16 @@ bool TAddGroupForm::AgreesToSize(qint64 size)
     if (size <= LargeBatch)
         return true;
     const int answer = MainWindowServices()->ShowMessageDialog(
-        mkQuestion, Text(lsGeneralMessages, 13054),
-        Text(lsOtherForms, 31514).replace("%1", QString::number(size)), 30, "YES NO", "NO");
+        mkQuestion, InterfaceText(lsGeneralMessages, 13054),
+        InterfaceText(lsOtherForms, 31514).replace("%1", QString::number(size)), 30, "YES NO", "NO");
     return answer == mrYes;
 }
 
 void TAddGroupForm::Tell(const QString& text)
 {
-    MainWindowServices()->ShowMessageDialog(mkWarning, Text(lsMainForm, 12065),
-                                            Text(lsMainForm, 12066).replace("%1", text), 30, "OK", "OK");
+    MainWindowServices()->ShowMessageDialog(mkWarning, InterfaceText(lsMainForm, 12065),
+                                            InterfaceText(lsMainForm, 12066).replace("%1", text), 30, "OK",
+                                            "OK");
 }
 
 void TAddGroupForm::keyPressEvent(QKeyEvent* event)

@@ -13,11 +13,6 @@
 
 namespace {
 
-QString Text(int section, int id)
-{
-    return Language() ? Language()->GetText(section, id) : QString();
-}
-
 template <typename W> W* Named(W* widget, const char* name)
 {
     widget->setObjectName(QLatin1String(name));
@@ -106,14 +101,14 @@ void TAllFilterForm::Prepare(int source)
 {
     Source = source;
     const bool explorer = source == 6;
-    setWindowTitle(Text(8, explorer ? 31101 : 31100));
-    NotUseRadioButton->setText(Text(8, 31110));
-    UseFilterGeneralRadioButton->setText(Text(8, explorer ? 31113 : 31111));
-    UseFilterRadioButton->setText(Text(8, explorer ? 31114 : 31112) + " ");
-    ResetToDefaultExtSpeedButton->setText(Text(3, 13087));
-    ResetToDefaultExtSpeedButton->setToolTip(Text(3, 13088));
-    OkSpeedButton->setText(Text(3, 13015));
-    CancelSpeedButton->setText(Text(3, 13014));
+    setWindowTitle(InterfaceText(8, explorer ? 31101 : 31100));
+    NotUseRadioButton->setText(InterfaceText(8, 31110));
+    UseFilterGeneralRadioButton->setText(InterfaceText(8, explorer ? 31113 : 31111));
+    UseFilterRadioButton->setText(InterfaceText(8, explorer ? 31114 : 31112) + " ");
+    ResetToDefaultExtSpeedButton->setText(InterfaceText(3, 13087));
+    ResetToDefaultExtSpeedButton->setToolTip(InterfaceText(3, 13088));
+    OkSpeedButton->setText(InterfaceText(3, 13015));
+    CancelSpeedButton->setText(InterfaceText(3, 13014));
     const int value = FilterValue();
     (value == 2   ? UseFilterRadioButton
      : value == 1 ? UseFilterGeneralRadioButton

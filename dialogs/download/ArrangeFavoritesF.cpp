@@ -1,5 +1,6 @@
 #include "dialogs/download/ArrangeFavoritesF.h"
 
+#include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "dialogs/download/AddFavoriteF.h"
 #include "dialogs/download/DownloadWindowTexts.h"
@@ -13,8 +14,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-using DownloadWindowTexts::Text;
 
 TArrangeFavoritesForm::TArrangeFavoritesForm(QWidget* owner) : QDialog(owner)
 {
@@ -106,17 +105,17 @@ std::array<std::pair<QAction*, QPushButton*>, 5> TArrangeFavoritesForm::ActionBu
 
 void TArrangeFavoritesForm::ApplyLanguageTexts()
 {
-    setWindowTitle(Text(lsOtherForms, 32100));
-    RootText = Text(lsOtherForms, 31980);
-    OkButton->setText(Text(lsGeneralMessages, 13011));
-    CancelSpeedButton->setText(Text(lsGeneralMessages, 13014));
-    NewFolderBitBtn->setText(Text(lsGeneralMessages, 13084));
-    DeleteBitBtn->setText(Text(lsGeneralMessages, 13085));
-    EditBitBtn->setText(Text(lsGeneralMessages, 13091));
-    UpButton->setText(Text(lsOtherForms, 31311));
-    DownButton->setText(Text(lsOtherForms, 31312));
-    UpButton->setToolTip(Text(lsMainMenu, 11230) + " (Alt+Up)");
-    DownButton->setToolTip(Text(lsMainMenu, 11231) + " (Alt+Down)");
+    setWindowTitle(InterfaceText(lsOtherForms, 32100));
+    RootText = InterfaceText(lsOtherForms, 31980);
+    OkButton->setText(InterfaceText(lsGeneralMessages, 13011));
+    CancelSpeedButton->setText(InterfaceText(lsGeneralMessages, 13014));
+    NewFolderBitBtn->setText(InterfaceText(lsGeneralMessages, 13084));
+    DeleteBitBtn->setText(InterfaceText(lsGeneralMessages, 13085));
+    EditBitBtn->setText(InterfaceText(lsGeneralMessages, 13091));
+    UpButton->setText(InterfaceText(lsOtherForms, 31311));
+    DownButton->setText(InterfaceText(lsOtherForms, 31312));
+    UpButton->setToolTip(InterfaceText(lsMainMenu, 11230) + " (Alt+Up)");
+    DownButton->setToolTip(InterfaceText(lsMainMenu, 11231) + " (Alt+Down)");
     for (const auto& [item, button] : ActionButtons())
         item->setText(button->text());
 }
@@ -268,8 +267,8 @@ void TArrangeFavoritesForm::LabelEdited(QTreeWidgetItem* item)
         item->setText(0, favorite->Name);
         Building = false;
         if (!name.isEmpty())
-            MainWindowServices()->ShowMessageDialog(mkWarning, Text(lsGeneralMessages, 13053),
-                                                    Text(lsOtherForms, 31998), 60, "OK", "OK",
+            MainWindowServices()->ShowMessageDialog(mkWarning, InterfaceText(lsGeneralMessages, 13053),
+                                                    InterfaceText(lsOtherForms, 31998), 60, "OK", "OK",
                                                     DownloadWindowTexts::OwnedBy(this));
         return;
     }

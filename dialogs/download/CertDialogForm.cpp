@@ -1,13 +1,12 @@
 #include "dialogs/download/CertDialogForm.h"
 
+#include "core/Language.h"
 #include "dialogs/download/DownloadWindowTexts.h"
 
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-using DownloadWindowTexts::Text;
 
 namespace {
 
@@ -70,17 +69,17 @@ TCertDialogForm::TCertDialogForm(QWidget* parent) : QDialog(parent)
 
 void TCertDialogForm::ApplyLanguageTexts(const QString& host)
 {
-    setWindowTitle(Text(lsOtherForms, 31600));
-    InfoLabel->setText(Text(lsOtherForms, 31610).replace("%1", host));
-    CertFileNameLabel->setText(Text(lsOtherForms, 31611));
-    PKFileNameLabel->setText(Text(lsOtherForms, 31612));
-    PassphraseLabel->setText(Text(lsOtherForms, 31616));
-    ChangeCertFileNameButton->setText(Text(lsOtherForms, 31613));
-    ChangePKFileNameButton->setText(Text(lsOtherForms, 31613));
-    CertBrowseTitle = Text(lsOtherForms, 31614);
-    KeyBrowseTitle = Text(lsOtherForms, 31615);
-    OkSpeedButton->setText(Text(lsGeneralMessages, 13011));
-    CancelSpeedButton->setText(Text(lsGeneralMessages, 13014));
+    setWindowTitle(InterfaceText(lsOtherForms, 31600));
+    InfoLabel->setText(InterfaceText(lsOtherForms, 31610).replace("%1", host));
+    CertFileNameLabel->setText(InterfaceText(lsOtherForms, 31611));
+    PKFileNameLabel->setText(InterfaceText(lsOtherForms, 31612));
+    PassphraseLabel->setText(InterfaceText(lsOtherForms, 31616));
+    ChangeCertFileNameButton->setText(InterfaceText(lsOtherForms, 31613));
+    ChangePKFileNameButton->setText(InterfaceText(lsOtherForms, 31613));
+    CertBrowseTitle = InterfaceText(lsOtherForms, 31614);
+    KeyBrowseTitle = InterfaceText(lsOtherForms, 31615);
+    OkSpeedButton->setText(InterfaceText(lsGeneralMessages, 13011));
+    CancelSpeedButton->setText(InterfaceText(lsGeneralMessages, 13014));
 }
 
 int TCertDialogForm::Execute(const QString& host, QString& certificateFile, QString& keyFile,

@@ -2,6 +2,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/FileTypeIcons.h"
+#include "core/Language.h"
 #include "core/LanguageChanges.h"
 #include "core/OpenActionTexts.h"
 #include "core/ProgrammOptions.h"
@@ -17,8 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-
-using DownloadWindowTexts::Text;
 
 namespace {
 
@@ -80,15 +79,15 @@ TDownloadCompleteDialogForm::TDownloadCompleteDialogForm(QWidget* parent) : QDia
 
 void TDownloadCompleteDialogForm::ApplyLanguageTexts()
 {
-    CaptionLabel->setText(Text(lsOtherForms, 30001));
-    DontShowCheckBox->setText(Text(lsOtherForms, 30013));
+    CaptionLabel->setText(InterfaceText(lsOtherForms, 30001));
+    DontShowCheckBox->setText(InterfaceText(lsOtherForms, 30013));
     const auto [caption, hint] = OpenActionTexts(FileName);
-    OpenSpeedButton->setText(Text(lsOtherForms, caption));
-    OpenSpeedButton->setToolTip(hint ? Text(lsOtherForms, hint) : QString());
-    OpenFolderSpeedButton->setText(Text(lsOtherForms, 30016));
-    OpenFolderSpeedButton->setToolTip(Text(lsOtherForms, 30017));
-    CancelSpeedButton->setText(Text(lsGeneralMessages, 13014));
-    TitleSuffix = Text(lsOtherForms, 30000);
+    OpenSpeedButton->setText(InterfaceText(lsOtherForms, caption));
+    OpenSpeedButton->setToolTip(hint ? InterfaceText(lsOtherForms, hint) : QString());
+    OpenFolderSpeedButton->setText(InterfaceText(lsOtherForms, 30016));
+    OpenFolderSpeedButton->setToolTip(InterfaceText(lsOtherForms, 30017));
+    CancelSpeedButton->setText(InterfaceText(lsGeneralMessages, 13014));
+    TitleSuffix = InterfaceText(lsOtherForms, 30000);
     if (!FileName.isEmpty())
         setWindowTitle(FileName + " - " + TitleSuffix);
 }
@@ -107,9 +106,10 @@ void TDownloadCompleteDialogForm::ShowForDownload(TDownloadFileData& record, con
     SizeLabel->setText("(" + DownloadWindowTexts::FormatSize(size, 2, 1) + ")");
     PlaceNameAndSize();
 
-    const QString hint = Text(lsOtherForms, 30010) + " " + path + "\r\n" + Text(lsOtherForms, 30011) + " " +
-                         url + "\r\n" + Text(lsOtherForms, 30012) + " " + FormatWithThousands(size) + " " +
-                         Text(lsGeneralMessages, 13072);
+    const QString hint = InterfaceText(lsOtherForms, 30010) + " " + path + "\r\n" +
+                         InterfaceText(lsOtherForms, 30011) + " " + url + "\r\n" +
+                         InterfaceText(lsOtherForms, 30012) + " " + FormatWithThousands(size) + " " +
+                         InterfaceText(lsGeneralMessages, 13072);
     for (QLabel* label : {IconImage, FileLabel, SizeLabel})
         label->setToolTip(hint);
     QPixmap large;

@@ -1,6 +1,7 @@
 #include "dialogs/download/DownloadProgressForm.h"
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/LanguageChanges.h"
 #include "core/LogList.h"
 #include "core/MakerSite.h"
@@ -29,7 +30,6 @@
 
 using DownloadWindowTexts::FormatDuration;
 using DownloadWindowTexts::FormatSize;
-using DownloadWindowTexts::Text;
 
 namespace {
 
@@ -222,21 +222,21 @@ void TDownloadProgressForm::Show()
 
 void TDownloadProgressForm::ApplyLanguageTexts()
 {
-    IndicatorLabel->setText(Text(lsDownloadProgressForm, 17010));
-    _UrlLabel->setText(Text(lsDownloadProgressForm, 17011));
-    StatusLabel->setToolTip(Text(lsDownloadProgressForm, 17012));
-    _ResumeLabel->setText(Text(lsDownloadProgressForm, 17013));
-    _DownloadedLabel->setText(Text(lsDownloadProgressForm, 17016));
-    _SpeedLabel->setText(Text(lsDownloadProgressForm, 17017));
-    _TimeLeftLabel->setText(Text(lsDownloadProgressForm, 17018));
-    _DownloadTimeLabel->setText(Text(lsDownloadProgressForm, 17020));
-    PropertiesSpeedButton->setText(Text(lsMainForm, 12071));
-    PropertiesSpeedButton->setToolTip(Text(lsDownloadProgressForm, 17023));
-    AdditionalLabel->setText(Text(lsGeneralMessages, 13086) + " ");
-    CopyURLMenuItem->setText(Text(lsMainMenu, 11025));
-    CopyURLDescriptionMenuItem->setText(Text(lsMainMenu, 11223));
-    SheduleMenuItem->setText(Text(lsMainMenu, 11024));
-    SIPaintBox->setToolTip(Text(lsDownloadProgressForm, 17025));
+    IndicatorLabel->setText(InterfaceText(lsDownloadProgressForm, 17010));
+    _UrlLabel->setText(InterfaceText(lsDownloadProgressForm, 17011));
+    StatusLabel->setToolTip(InterfaceText(lsDownloadProgressForm, 17012));
+    _ResumeLabel->setText(InterfaceText(lsDownloadProgressForm, 17013));
+    _DownloadedLabel->setText(InterfaceText(lsDownloadProgressForm, 17016));
+    _SpeedLabel->setText(InterfaceText(lsDownloadProgressForm, 17017));
+    _TimeLeftLabel->setText(InterfaceText(lsDownloadProgressForm, 17018));
+    _DownloadTimeLabel->setText(InterfaceText(lsDownloadProgressForm, 17020));
+    PropertiesSpeedButton->setText(InterfaceText(lsMainForm, 12071));
+    PropertiesSpeedButton->setToolTip(InterfaceText(lsDownloadProgressForm, 17023));
+    AdditionalLabel->setText(InterfaceText(lsGeneralMessages, 13086) + " ");
+    CopyURLMenuItem->setText(InterfaceText(lsMainMenu, 11025));
+    CopyURLDescriptionMenuItem->setText(InterfaceText(lsMainMenu, 11223));
+    SheduleMenuItem->setText(InterfaceText(lsMainMenu, 11024));
+    SIPaintBox->setToolTip(InterfaceText(lsDownloadProgressForm, 17025));
     ApplyHostItemTexts();
     // The pause button keeps its meaning: the caption of the same kind in the new language.
     SetStateText(State, QString());
@@ -284,8 +284,8 @@ void TDownloadProgressForm::SetURL(const QString& text)
 
 void TDownloadProgressForm::SetTargetPath(const QString& path)
 {
-    SIPaintBox->setToolTip(Text(lsDownloadProgressForm, 17014) + " " + path + "\n\n" +
-                           Text(lsDownloadProgressForm, 17025));
+    SIPaintBox->setToolTip(InterfaceText(lsDownloadProgressForm, 17014) + " " + path + "\n\n" +
+                           InterfaceText(lsDownloadProgressForm, 17025));
 }
 
 void TDownloadProgressForm::SetStateText(quint8 state, const QString& text)
@@ -297,11 +297,11 @@ void TDownloadProgressForm::SetStateText(quint8 state, const QString& text)
     PauseResumeButton->setEnabled(true);
     if (state == dsPaused || state == dsError) {
         if (Downloaded > 0 && ResumeMode != 1)
-            SetPauseTag(kTagStart, Text(lsMainMenu, 11099), Text(lsMainMenu, 11199));
+            SetPauseTag(kTagStart, InterfaceText(lsMainMenu, 11099), InterfaceText(lsMainMenu, 11199));
         else
-            SetPauseTag(kTagStart, Text(lsMainMenu, 11021), Text(lsMainMenu, 11121));
+            SetPauseTag(kTagStart, InterfaceText(lsMainMenu, 11021), InterfaceText(lsMainMenu, 11121));
     } else if (state == dsDownloading || state == dsWaiting) {
-        SetPauseTag(kTagPause, Text(lsMainMenu, 11022), Text(lsMainMenu, 11122));
+        SetPauseTag(kTagPause, InterfaceText(lsMainMenu, 11022), InterfaceText(lsMainMenu, 11122));
     } else {
         PauseTag = 0;
         PauseResumeButton->setEnabled(false);
@@ -342,13 +342,13 @@ void TDownloadProgressForm::SetComment(const QString& text)
     ShownComment = text;
     CommentMemo->setPlainText(text);
     CommentMemo->setStyleSheet("QPlainTextEdit { color: gray; }");
-    CommentMemo->setToolTip(text.isEmpty() ? Text(lsDownloadProgressForm, 17026) : text);
+    CommentMemo->setToolTip(text.isEmpty() ? InterfaceText(lsDownloadProgressForm, 17026) : text);
 }
 
 void TDownloadProgressForm::ShowProgress()
 {
-    const QString bytes = Text(lsGeneralMessages, 13072);
-    const QString of = Text(lsDownloadProgressForm, 17030);
+    const QString bytes = InterfaceText(lsGeneralMessages, 13072);
+    const QString of = InterfaceText(lsDownloadProgressForm, 17030);
     if (SizeKnown(Size)) {
         const qint64 percent = Size > 0 ? Downloaded * 100 / Size : 0;
         setWindowTitle(QStringLiteral("%1% %2").arg(percent).arg(TitleText));
@@ -386,7 +386,7 @@ void TDownloadProgressForm::StoreComment()
 {
     const QString text = CommentMemo->toPlainText();
     CommentMemo->setStyleSheet("QPlainTextEdit { color: gray; }");
-    CommentMemo->setToolTip(text.isEmpty() ? Text(lsDownloadProgressForm, 17026) : text);
+    CommentMemo->setToolTip(text.isEmpty() ? InterfaceText(lsDownloadProgressForm, 17026) : text);
     if (text == ShownComment)
         return;
     ShownComment = text;
@@ -405,7 +405,7 @@ bool TDownloadProgressForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == CommentMemo) {
         if (event->type() == QEvent::FocusIn) {
             CommentMemo->setStyleSheet("QPlainTextEdit { color: black; }");
-            CommentMemo->setToolTip(Text(lsDownloadProgressForm, 17029));
+            CommentMemo->setToolTip(InterfaceText(lsDownloadProgressForm, 17029));
         } else if (event->type() == QEvent::FocusOut) {
             StoreComment();
         } else if (event->type() == QEvent::KeyPress) {

@@ -2,6 +2,7 @@
 // opinion link and the popup menu's delete, preview, ZIP, mirror and log items.
 #include "dialogs/download/DownloadProgressForm.h"
 
+#include "core/Language.h"
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
@@ -17,8 +18,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-
-using DownloadWindowTexts::Text;
 
 namespace {
 
@@ -64,15 +63,15 @@ void TDownloadProgressForm::BuildHostItems()
 void TDownloadProgressForm::ApplyHostItemTexts()
 {
     DeleteMenuItem->setText(Host ? Host->DeleteCaption() : QString());
-    PreviewMenuItem->setText(Text(lsMainMenu, 11036));
-    PreviewZIPMenuItem->setText(Text(lsMainMenu, 11225));
-    GetZIPContentsMenuItem->setText(Text(lsMainMenu, 11226));
-    FindMirrorsMenuItem->setText(Text(lsOtherForms, 30353));
-    ShowLogMenuItem->setText(Text(lsDownloadProgressForm, 17019));
-    SaveFullLogToFileMenuItem->setText(Text(lsMainForm, 12143));
-    OpinionLabel->setText(Text(lsDownloadProgressForm, 17027));
-    OpinionLabel->setToolTip(Text(lsDownloadProgressForm, 17028));
-    OpinionImage->setToolTip(Text(lsDownloadProgressForm, 17028));
+    PreviewMenuItem->setText(InterfaceText(lsMainMenu, 11036));
+    PreviewZIPMenuItem->setText(InterfaceText(lsMainMenu, 11225));
+    GetZIPContentsMenuItem->setText(InterfaceText(lsMainMenu, 11226));
+    FindMirrorsMenuItem->setText(InterfaceText(lsOtherForms, 30353));
+    ShowLogMenuItem->setText(InterfaceText(lsDownloadProgressForm, 17019));
+    SaveFullLogToFileMenuItem->setText(InterfaceText(lsMainForm, 12143));
+    OpinionLabel->setText(InterfaceText(lsDownloadProgressForm, 17027));
+    OpinionLabel->setToolTip(InterfaceText(lsDownloadProgressForm, 17028));
+    OpinionImage->setToolTip(InterfaceText(lsDownloadProgressForm, 17028));
 }
 
 // Each item is offered as its download allows at the moment the menu opens.
@@ -148,9 +147,9 @@ void TDownloadProgressForm::DeleteMenuItemClick()
     if (TProgrammOptions* options = ProgrammOptions(); options && options->IAskWhenDelete) {
         bool ask = true;
         const QPointer<TDownloadProgressForm> self(this);
-        const bool yes = Host->ConfirmDelete(Text(lsGeneralMessages, 13054),
-                                             Text(lsUserMessages, withFile ? 14091 : 14080),
-                                             Text(lsUserMessages, 14082), ask);
+        const bool yes = Host->ConfirmDelete(InterfaceText(lsGeneralMessages, 13054),
+                                             InterfaceText(lsUserMessages, withFile ? 14091 : 14080),
+                                             InterfaceText(lsUserMessages, 14082), ask);
         if (!self)
             return;
         if (TProgrammOptions* current = ProgrammOptions())

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/Language.h"
 #include "core/MainWindowServices.h"
 
 #include <QString>
@@ -8,12 +7,6 @@
 
 // Texts and figures shared by the windows of a running download.
 namespace DownloadWindowTexts {
-
-// An interface text of the current language; empty without one.
-inline QString Text(int section, int id)
-{
-    return Language() ? Language()->GetText(section, id) : QString();
-}
 
 // A byte count in megabytes or kilobytes with the given decimals ("1.50 MB", "12.3 KB"), bytes below 1 KB.
 QString FormatSize(qint64 bytes, int megabyteDecimals, int kilobyteDecimals);

@@ -3,11 +3,11 @@
 #include "dialogs/download/FileInfoF.h"
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
-#include "dialogs/download/FileInfoTexts.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 
@@ -21,8 +21,6 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTreeWidget>
-
-using FileInfoTexts::Text;
 
 namespace {
 
@@ -43,9 +41,9 @@ bool SamePath(const QString& a, const QString& b)
 int TFileInfoForm::Message(int section, int id, int titleSection, int titleID, int kind,
                            const QString& value1, const QString& value2)
 {
-    return MainWindowServices()->ShowMessageDialog(kind, Text(titleSection, titleID),
-                                                   FormatMessageText(Text(section, id), value1, value2),
-                                                   MessageSeconds, "OK", "OK");
+    return MainWindowServices()->ShowMessageDialog(
+        kind, InterfaceText(titleSection, titleID),
+        FormatMessageText(InterfaceText(section, id), value1, value2), MessageSeconds, "OK", "OK");
 }
 
 void TFileInfoForm::ShowIfHidden()
@@ -163,8 +161,8 @@ bool TFileInfoForm::EnsureFolder(QString& folder)
     if (due && options && options->IAskWhenForceFolder) {
         bool dontAsk = false;
         const int answer = MainWindowServices()->ShowMessageDialogWithCheckBox(
-            mkQuestion, Text(3, 13054), Text(4, 14113), MessageSeconds, "YES NO", "YES", Text(4, 14082),
-            dontAsk);
+            mkQuestion, InterfaceText(3, 13054), InterfaceText(4, 14113), MessageSeconds, "YES NO", "YES",
+            InterfaceText(4, 14082), dontAsk);
         if (dontAsk) {
             options->IAskWhenForceFolder = false;
             options->SaveOptions(true);
@@ -190,9 +188,9 @@ void TFileInfoForm::AskForDefaultFolder(const QString& folder)
         return;
     if (options->DefaultSaveFolder.isEmpty()) {
         ShowIfHidden();
-        const int answer = MainWindowServices()->ShowMessageDialog(mkQuestion, Text(3, 13054),
-                                                                   FormatMessageText(Text(4, 14116), folder),
-                                                                   MessageSeconds, "YES NO", "YES");
+        const int answer = MainWindowServices()->ShowMessageDialog(
+            mkQuestion, InterfaceText(3, 13054), FormatMessageText(InterfaceText(4, 14116), folder),
+            MessageSeconds, "YES NO", "YES");
         if (answer == mrYes) {
             options->DefaultSaveFolder = IncludeBackslash(folder);
             options->SaveOptions(true);

@@ -1,8 +1,8 @@
 #include "dialogs/download/FileInfoF.h"
 
+#include "core/Language.h"
 #include "core/LanguageChanges.h"
 #include "core/LinkDropTarget.h"
-#include "dialogs/download/FileInfoTexts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -347,75 +347,75 @@ void TFileInfoForm::CreateMorePage()
 
 void TFileInfoForm::ApplyLanguageTexts()
 {
-    using namespace FileInfoTexts;
-    AddCaption = Text(8, 30300);
-    PropertiesCaption = Text(8, 30301);
-    GroupCaption = Text(8, 30302);
-    DefaultFolderHint = Text(8, 30316);
-    CategoryFolderHint = Text(8, 30334);
-    URLLabel->setText(Text(8, 30310));
-    CategoryLabel->setText(Text(8, 30317));
-    SaveToLabel->setText(Text(8, 30311));
-    CommentLabel->setText(Text(8, 30312));
-    NameLabel->setText(Text(8, 30313));
-    RefererLabel->setText(Text(8, 30327));
-    PriorityLabel->setText(Text(8, 30329));
-    FTPoverSSLLabel->setText(Text(8, 30371));
-    CategorySpeedButton->setToolTip(Text(8, 30322));
-    CommentEdit->setToolTip(Text(8, 30325));
-    NameEdit->setToolTip(Text(8, 30323));
-    AdditionalLabel->setToolTip(Text(8, 30333));
-    RefererLabel->setToolTip(Text(8, 30328));
-    MirrorsListView->setToolTip(Text(8, 30350));
-    ExchangeMirrorBitBtn->setToolTip(Text(8, 30343));
-    UpMirrorBitBtn->setToolTip(Text(8, 30344));
-    DownMirrorBitBtn->setToolTip(Text(8, 30345));
-    PingBitBtn->setToolTip(Text(8, 30352));
-    FindMirrorBitBtn->setToolTip(Text(8, 30353));
-    AddCategoryMenuItem->setText(Text(8, 30319));
-    EditCategoryMenuItem->setText(Text(8, 30318));
-    UseSetLastCategoryFolderAsDefaultAction->setText(Text(8, 30331));
-    AdditionalPageControl->setTabText(0, Text(8, 30330));
-    AdditionalPageControl->setTabText(1, Text(8, 30340));
-    AdditionalPageControl->setTabText(2, Text(3, 13086));
-    ChangeDirSpeedButton->setText(Text(3, 13081));
-    ProxyManagerBitBtn->setText(Text(8, 30361));
-    LoginCheckBox->setText(Text(8, 30314));
-    UseMaxSectionsCheckBox->setText(Text(8, 30315));
-    UseAutoGetSizeCheckBox->setText(Text(5, 15131));
-    LocalUseZIPCheckBox->setText(Text(8, 30326));
-    DontSendToKVTopCheckBox->setText(Text(8, 30381));
-    UserLabel->setText(Text(3, 13017));
-    PasswordLabel->setText(Text(3, 13018));
-    AdditionalLabel->setText(Text(3, 13086));
-    PriorityComboBox->setItemText(0, Text(1, 11229));
-    PriorityComboBox->setItemText(1, Text(1, 11228));
-    PriorityComboBox->setItemText(2, Text(1, 11248));
-    MirrorsListView->setHeaderLabels({Text(2, 12132), Text(8, 30341), Text(8, 30351)});
-    AddMirrorAction->setText(Text(3, 13084));
-    DeleteMirrorAction->setText(Text(3, 13085));
-    EditMirrorAction->setText(Text(3, 13091));
-    ExchangeMirrorAction->setText(Text(8, 30342));
-    CopyMirrorAction->setText(Text(1, 11025));
-    UpMirrorAction->setText(Text(8, 30344));
-    DownMirrorAction->setText(Text(8, 30345));
-    PingAction->setText(Text(8, 30352));
-    FindMirrorsAction->setText(Text(8, 30353));
+    AddCaption = InterfaceText(8, 30300);
+    PropertiesCaption = InterfaceText(8, 30301);
+    GroupCaption = InterfaceText(8, 30302);
+    DefaultFolderHint = InterfaceText(8, 30316);
+    CategoryFolderHint = InterfaceText(8, 30334);
+    URLLabel->setText(InterfaceText(8, 30310));
+    CategoryLabel->setText(InterfaceText(8, 30317));
+    SaveToLabel->setText(InterfaceText(8, 30311));
+    CommentLabel->setText(InterfaceText(8, 30312));
+    NameLabel->setText(InterfaceText(8, 30313));
+    RefererLabel->setText(InterfaceText(8, 30327));
+    PriorityLabel->setText(InterfaceText(8, 30329));
+    FTPoverSSLLabel->setText(InterfaceText(8, 30371));
+    CategorySpeedButton->setToolTip(InterfaceText(8, 30322));
+    CommentEdit->setToolTip(InterfaceText(8, 30325));
+    NameEdit->setToolTip(InterfaceText(8, 30323));
+    AdditionalLabel->setToolTip(InterfaceText(8, 30333));
+    RefererLabel->setToolTip(InterfaceText(8, 30328));
+    MirrorsListView->setToolTip(InterfaceText(8, 30350));
+    ExchangeMirrorBitBtn->setToolTip(InterfaceText(8, 30343));
+    UpMirrorBitBtn->setToolTip(InterfaceText(8, 30344));
+    DownMirrorBitBtn->setToolTip(InterfaceText(8, 30345));
+    PingBitBtn->setToolTip(InterfaceText(8, 30352));
+    FindMirrorBitBtn->setToolTip(InterfaceText(8, 30353));
+    AddCategoryMenuItem->setText(InterfaceText(8, 30319));
+    EditCategoryMenuItem->setText(InterfaceText(8, 30318));
+    UseSetLastCategoryFolderAsDefaultAction->setText(InterfaceText(8, 30331));
+    AdditionalPageControl->setTabText(0, InterfaceText(8, 30330));
+    AdditionalPageControl->setTabText(1, InterfaceText(8, 30340));
+    AdditionalPageControl->setTabText(2, InterfaceText(3, 13086));
+    ChangeDirSpeedButton->setText(InterfaceText(3, 13081));
+    ProxyManagerBitBtn->setText(InterfaceText(8, 30361));
+    LoginCheckBox->setText(InterfaceText(8, 30314));
+    UseMaxSectionsCheckBox->setText(InterfaceText(8, 30315));
+    UseAutoGetSizeCheckBox->setText(InterfaceText(5, 15131));
+    LocalUseZIPCheckBox->setText(InterfaceText(8, 30326));
+    DontSendToKVTopCheckBox->setText(InterfaceText(8, 30381));
+    UserLabel->setText(InterfaceText(3, 13017));
+    PasswordLabel->setText(InterfaceText(3, 13018));
+    AdditionalLabel->setText(InterfaceText(3, 13086));
+    PriorityComboBox->setItemText(0, InterfaceText(1, 11229));
+    PriorityComboBox->setItemText(1, InterfaceText(1, 11228));
+    PriorityComboBox->setItemText(2, InterfaceText(1, 11248));
+    MirrorsListView->setHeaderLabels(
+        {InterfaceText(2, 12132), InterfaceText(8, 30341), InterfaceText(8, 30351)});
+    AddMirrorAction->setText(InterfaceText(3, 13084));
+    DeleteMirrorAction->setText(InterfaceText(3, 13085));
+    EditMirrorAction->setText(InterfaceText(3, 13091));
+    ExchangeMirrorAction->setText(InterfaceText(8, 30342));
+    CopyMirrorAction->setText(InterfaceText(1, 11025));
+    UpMirrorAction->setText(InterfaceText(8, 30344));
+    DownMirrorAction->setText(InterfaceText(8, 30345));
+    PingAction->setText(InterfaceText(8, 30352));
+    FindMirrorsAction->setText(InterfaceText(8, 30353));
     AddMirrorBitBtn->setText(AddMirrorAction->text());
     DeleteMirrorBitBtn->setText(DeleteMirrorAction->text());
     EditMirrorBitBtn->setText(EditMirrorAction->text());
     ExchangeMirrorBitBtn->setText(ExchangeMirrorAction->text());
-    ProxyGroupBox->setTitle(' ' + Text(8, 30619) + ' ');
-    FTPGroupBox->setTitle(' ' + Text(5, 15469) + ' ');
-    GroupBoxKVTop->setTitle(' ' + Text(8, 30380) + ' ');
-    FTPoverSSLComboBox->setItemText(0, Text(8, 30373));
-    FTPoverSSLComboBox->setItemText(1, Text(8, 30372));
+    ProxyGroupBox->setTitle(' ' + InterfaceText(8, 30619) + ' ');
+    FTPGroupBox->setTitle(' ' + InterfaceText(5, 15469) + ' ');
+    GroupBoxKVTop->setTitle(' ' + InterfaceText(8, 30380) + ' ');
+    FTPoverSSLComboBox->setItemText(0, InterfaceText(8, 30373));
+    FTPoverSSLComboBox->setItemText(1, InterfaceText(8, 30372));
     if (ProxyServerComboBox->count() >= 2) {
-        ProxyServerComboBox->setItemText(0, Text(8, 30362));
-        ProxyServerComboBox->setItemText(1, Text(8, 30363));
+        ProxyServerComboBox->setItemText(0, InterfaceText(8, 30362));
+        ProxyServerComboBox->setItemText(1, InterfaceText(8, 30363));
     }
     const bool editing = Download != nullptr;
-    StartSpeedButton->setText(editing ? Text(3, 13011) : Text(8, 30320));
-    LaterSpeedButton->setText(editing ? Text(3, 13014) : Text(8, 30321));
+    StartSpeedButton->setText(editing ? InterfaceText(3, 13011) : InterfaceText(8, 30320));
+    LaterSpeedButton->setText(editing ? InterfaceText(3, 13014) : InterfaceText(8, 30321));
     UpdateTitle();
 }

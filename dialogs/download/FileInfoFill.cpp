@@ -4,13 +4,13 @@
 
 #include "core/AddDownloadOptions.h"
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/Mirrors.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/SitePasswordList.h"
 #include "core/URL.h"
-#include "dialogs/download/FileInfoTexts.h"
 #include "dialogs/download/SelectedTextReader.h"
 #include "dialogs/settings/ProxyList.h"
 #include "engine/DownloadFileData.h"
@@ -33,8 +33,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrlQuery>
-
-using FileInfoTexts::Text;
 
 namespace {
 
@@ -454,8 +452,8 @@ int TFileInfoForm::ChosenCategoryID() const
 void TFileInfoForm::FillProxyList(int proxyID)
 {
     ProxyServerComboBox->clear();
-    ProxyServerComboBox->addItem(Text(8, 30362), 0);
-    ProxyServerComboBox->addItem(Text(8, 30363), -1);
+    ProxyServerComboBox->addItem(InterfaceText(8, 30362), 0);
+    ProxyServerComboBox->addItem(InterfaceText(8, 30363), -1);
     if (auto* proxies = dynamic_cast<TProxyList*>(ProxyList())) {
         QStringList display;
         proxies->FillDisplayList(display);

@@ -1,11 +1,11 @@
 // The mirrors page of the add-download window: row 0 is the main URL (the URL box), rows 1.. the mirrors.
 #include "dialogs/download/FileInfoF.h"
 
+#include "core/Language.h"
 #include "core/LinkDropTarget.h"
 #include "core/MainWindowServices.h"
 #include "core/URL.h"
 #include "core/XMLFunc.h"
-#include "dialogs/download/FileInfoTexts.h"
 #include "dialogs/download/ThreadedPing.h"
 #include "engine/DownloadFileData.h"
 #include "engine/LinkParameters.h"
@@ -18,8 +18,6 @@
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <algorithm>
-
-using FileInfoTexts::Text;
 
 namespace {
 
@@ -195,7 +193,7 @@ void TFileInfoForm::AddMirrorExecute()
         const QString clip = QGuiApplication::clipboard()->text().trimmed();
         const QString proposal = TURL(clip).Valid && clip != URLComboBox->currentText() ? clip : QString();
         bool ok = false;
-        candidate = AskForText(Text(8, 30347), Text(8, 30348), proposal, ok);
+        candidate = AskForText(InterfaceText(8, 30347), InterfaceText(8, 30348), proposal, ok);
         if (!ok)
             return;
     }
@@ -213,7 +211,8 @@ void TFileInfoForm::EditMirrorExecute()
         return;
     const int index = MirrorsListView->indexOfTopLevelItem(row);
     bool ok = false;
-    const QString text = AskForText(Text(8, 30349), Text(8, 30348), row->text(ColumnURL), ok);
+    const QString text =
+        AskForText(InterfaceText(8, 30349), InterfaceText(8, 30348), row->text(ColumnURL), ok);
     // The input box ran its own event loop: the row may be gone.
     row = MirrorsListView->topLevelItem(index);
     if (!ok || text.isEmpty() || !row || text == row->text(ColumnURL))

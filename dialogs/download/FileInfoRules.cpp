@@ -3,12 +3,12 @@
 #include "dialogs/download/FileInfoF.h"
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/SitePasswordList.h"
 #include "core/URL.h"
-#include "dialogs/download/FileInfoTexts.h"
 #include "engine/DownloadFileData.h"
 
 #include <QAction>
@@ -30,8 +30,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-
-using FileInfoTexts::Text;
 
 namespace {
 
@@ -194,7 +192,8 @@ void TFileInfoForm::SetAsDefaultFolderClicked()
     const int id = ChosenCategoryID();
     if (id == 1) {
         const int answer = MainWindowServices()->ShowMessageDialog(
-            mkQuestion, Text(3, 13054), FormatMessageText(Text(4, 14135), folder), 60, "YES NO", "YES");
+            mkQuestion, InterfaceText(3, 13054), FormatMessageText(InterfaceText(4, 14135), folder), 60,
+            "YES NO", "YES");
         if (answer != mrYes || !options)
             return;
         const QString old = options->DefaultSaveFolder;
@@ -215,7 +214,7 @@ void TFileInfoForm::ChangeDirClicked()
     while (start.size() > 1 && start.endsWith('/'))
         start.chop(1);
     const int category = ChosenCategoryID();
-    const QString chosen = QFileDialog::getExistingDirectory(this, Text(4, 14117), start);
+    const QString chosen = QFileDialog::getExistingDirectory(this, InterfaceText(4, 14117), start);
     // The folder browser ran its own event loop: the window may have been refilled meanwhile.
     if (chosen.isEmpty())
         return;
@@ -244,8 +243,9 @@ void TFileInfoForm::EditCategoryClicked()
 void TFileInfoForm::UseSetLastCategoryFolderToggled(bool checked)
 {
     TProgrammOptions* options = ProgrammOptions();
-    if (checked && MainWindowServices()->ShowMessageDialog(mkQuestion, Text(3, 13054), Text(8, 30332), 30,
-                                                           "YES NO", "YES") != mrYes)
+    if (checked &&
+        MainWindowServices()->ShowMessageDialog(mkQuestion, InterfaceText(3, 13054), InterfaceText(8, 30332),
+                                                30, "YES NO", "YES") != mrYes)
         checked = false;
     UseSetLastCategoryFolderAsDefaultAction->setChecked(checked);
     if (options) {
@@ -411,7 +411,7 @@ void TFileInfoForm::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_R && modifiers == Qt::ControlModifier) {
         bool ok = false;
-        const QString referer = AskForText(Text(8, 30324), "Referer:", RefererEdit->text(), ok);
+        const QString referer = AskForText(InterfaceText(8, 30324), "Referer:", RefererEdit->text(), ok);
         if (ok)
             RefererEdit->setText(referer);
         return;

@@ -1,5 +1,6 @@
 #include "dialogs/download/LoginDialogForm.h"
 
+#include "core/Language.h"
 #include "core/LanguageChanges.h"
 #include "core/SitePasswordList.h"
 #include "core/URL.h"
@@ -13,8 +14,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-using DownloadWindowTexts::Text;
 
 namespace {
 
@@ -100,12 +99,12 @@ void TLoginDialogForm::PlaceControls()
 
 void TLoginDialogForm::ApplyLanguageTexts()
 {
-    setWindowTitle(Text(lsOtherForms, 30400));
-    _ServerLabel->setText(Text(lsGeneralMessages, 13001));
-    UserLabel->setText(Text(lsGeneralMessages, 13017));
-    PasswordLabel->setText(Text(lsGeneralMessages, 13018));
-    AddToSiteListCheckBox->setText(Text(lsOtherForms, 30411));
-    OkSpeedButton->setText(Text(lsGeneralMessages, 13011));
+    setWindowTitle(InterfaceText(lsOtherForms, 30400));
+    _ServerLabel->setText(InterfaceText(lsGeneralMessages, 13001));
+    UserLabel->setText(InterfaceText(lsGeneralMessages, 13017));
+    PasswordLabel->setText(InterfaceText(lsGeneralMessages, 13018));
+    AddToSiteListCheckBox->setText(InterfaceText(lsOtherForms, 30411));
+    OkSpeedButton->setText(InterfaceText(lsGeneralMessages, 13011));
 }
 
 void TLoginDialogForm::ShowForDownload(TDownloadFileData& record, const QString& message)
@@ -123,7 +122,7 @@ void TLoginDialogForm::ShowForDownload(TDownloadFileData& record, const QString&
         Compact = compact;
         PlaceControls();
     }
-    InfoLabel->setText(message.isEmpty() ? Text(lsOtherForms, 30410) : message);
+    InfoLabel->setText(message.isEmpty() ? InterfaceText(lsOtherForms, 30410) : message);
 
     AddToSiteListCheckBox->setChecked(false);
     AddToSiteListCheckBox->setEnabled(true);

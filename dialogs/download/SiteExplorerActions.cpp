@@ -3,6 +3,7 @@
 #include "dialogs/download/SiteExplorerF.h"
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/LogList.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
@@ -23,8 +24,6 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QTreeWidget>
-
-using DownloadWindowTexts::Text;
 
 namespace {
 
@@ -168,9 +167,10 @@ void TSiteExplorerForm::DeleteActionExecute()
     if (!host)
         return;
     const QString name = host->HostName();
-    const int answer = MainWindowServices()->ShowMessageDialog(
-        mkQuestion, Text(lsGeneralMessages, 13054), Text(lsOtherForms, 31925).replace("%1", name), 30,
-        "YES NO", "YES", DownloadWindowTexts::OwnedBy(this));
+    const int answer =
+        MainWindowServices()->ShowMessageDialog(mkQuestion, InterfaceText(lsGeneralMessages, 13054),
+                                                InterfaceText(lsOtherForms, 31925).replace("%1", name), 30,
+                                                "YES NO", "YES", DownloadWindowTexts::OwnedBy(this));
     // The question let anything happen: the site is looked up again.
     const auto it = std::find_if(Hosts.begin(), Hosts.end(), [&](const auto& h) { return h.get() == host; });
     if (answer != mrYes || it == Hosts.end())

@@ -34,8 +34,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-using DownloadWindowTexts::Text;
-
 namespace {
 
 constexpr int kHistoryCap = 40;
@@ -402,64 +400,66 @@ void TSiteExplorerForm::CreateMenus()
 void TSiteExplorerForm::ApplyLanguageTexts()
 {
     const QString oldBase = BaseCaption;
-    BaseCaption = QApplication::applicationName() + " " + Text(lsOtherForms, 31900);
+    BaseCaption = QApplication::applicationName() + " " + InterfaceText(lsOtherForms, 31900);
     if (windowTitle().isEmpty() || !windowTitle().contains(" - ["))
         setWindowTitle(BaseCaption);
     else if (windowTitle().startsWith(oldBase))
         setWindowTitle(BaseCaption + windowTitle().mid(oldBase.size()));
-    ColumnCaptions = {Text(lsMainForm, 12011), Text(lsOtherForms, 31961), Text(lsMainForm, 12013),
-                      Text(lsOtherForms, 31962), Text(lsMainForm, 12019)};
-    SelectionText = Text(lsOtherForms, 31970);
-    FoldersText = Text(lsOtherForms, 31971);
-    FilesText = Text(lsOtherForms, 31972);
-    FilteredFilesText = Text(lsOtherForms, 31973);
-    SizeText = Text(lsOtherForms, 31974);
-    LoginText = Text(lsOtherForms, 31953);
-    FileMenu->setTitle(Text(lsMainMenu, 11020));
-    ServerMenu->setTitle(Text(lsOtherForms, 31920));
-    ViewMenu->setTitle(Text(lsMainMenu, 11050));
-    ColumnsMenu->setTitle(Text(lsMainMenu, 11051));
-    ToolsMenu->setTitle(Text(lsOtherForms, 31940));
-    FavoritesMenu->setTitle(Text(lsOtherForms, 31980));
-    HelpMenu->setTitle(Text(lsMainMenu, 11080));
+    ColumnCaptions = {InterfaceText(lsMainForm, 12011), InterfaceText(lsOtherForms, 31961),
+                      InterfaceText(lsMainForm, 12013), InterfaceText(lsOtherForms, 31962),
+                      InterfaceText(lsMainForm, 12019)};
+    SelectionText = InterfaceText(lsOtherForms, 31970);
+    FoldersText = InterfaceText(lsOtherForms, 31971);
+    FilesText = InterfaceText(lsOtherForms, 31972);
+    FilteredFilesText = InterfaceText(lsOtherForms, 31973);
+    SizeText = InterfaceText(lsOtherForms, 31974);
+    LoginText = InterfaceText(lsOtherForms, 31953);
+    FileMenu->setTitle(InterfaceText(lsMainMenu, 11020));
+    ServerMenu->setTitle(InterfaceText(lsOtherForms, 31920));
+    ViewMenu->setTitle(InterfaceText(lsMainMenu, 11050));
+    ColumnsMenu->setTitle(InterfaceText(lsMainMenu, 11051));
+    ToolsMenu->setTitle(InterfaceText(lsOtherForms, 31940));
+    FavoritesMenu->setTitle(InterfaceText(lsOtherForms, 31980));
+    HelpMenu->setTitle(InterfaceText(lsMainMenu, 11080));
     const std::pair<QAction*, QString> hinted[] = {
-        {AddURLsAction, Text(lsOtherForms, 31911)},
-        {OpenInBrowserAction, Text(lsOtherForms, 31912)},
-        {CopyURLAction, Text(lsMainMenu, 11025)},
-        {ExitAction, Text(lsOtherForms, 31913)},
-        {RefreshAction, Text(lsOtherForms, 31921)},
-        {StopAction, Text(lsOtherForms, 31922)},
-        {OpenAllSubfoldersAction, Text(lsOtherForms, 31923)},
-        {DeleteAction, Text(lsOtherForms, 31924)},
-        {CollapseAction, Text(lsOtherForms, 31926)},
-        {FilterAction, Text(lsOtherForms, 31941)},
-        {FTPExpOptionsAction, Text(lsOtherForms, 31942)},
+        {AddURLsAction, InterfaceText(lsOtherForms, 31911)},
+        {OpenInBrowserAction, InterfaceText(lsOtherForms, 31912)},
+        {CopyURLAction, InterfaceText(lsMainMenu, 11025)},
+        {ExitAction, InterfaceText(lsOtherForms, 31913)},
+        {RefreshAction, InterfaceText(lsOtherForms, 31921)},
+        {StopAction, InterfaceText(lsOtherForms, 31922)},
+        {OpenAllSubfoldersAction, InterfaceText(lsOtherForms, 31923)},
+        {DeleteAction, InterfaceText(lsOtherForms, 31924)},
+        {CollapseAction, InterfaceText(lsOtherForms, 31926)},
+        {FilterAction, InterfaceText(lsOtherForms, 31941)},
+        {FTPExpOptionsAction, InterfaceText(lsOtherForms, 31942)},
     };
     for (const auto& [action, text] : hinted) {
         action->setText(text);
         action->setToolTip(text);
     }
     const std::pair<QAction*, QString> plain[] = {
-        {ClearLogAction, Text(lsOtherForms, 31943)},
-        {ClearURLHistoryListAction, Text(lsOtherForms, 31944)},
-        {ToolBarAdjustAction, Text(lsMainMenu, 11053)},
-        {AddFavoriteAction, Text(lsOtherForms, 31981)},
-        {ArrangeFavoritesAction, Text(lsOtherForms, 31982)},
-        {OptionsAction, Text(lsOtherForms, 31936)},
-        {SiteManagerAction, Text(lsOtherForms, 31937)},
-        {AboutAction, Text(lsOtherForms, 31938)},
-        {LoginAction, Text(lsOtherForms, 31952)},
+        {ClearLogAction, InterfaceText(lsOtherForms, 31943)},
+        {ClearURLHistoryListAction, InterfaceText(lsOtherForms, 31944)},
+        {ToolBarAdjustAction, InterfaceText(lsMainMenu, 11053)},
+        {AddFavoriteAction, InterfaceText(lsOtherForms, 31981)},
+        {ArrangeFavoritesAction, InterfaceText(lsOtherForms, 31982)},
+        {OptionsAction, InterfaceText(lsOtherForms, 31936)},
+        {SiteManagerAction, InterfaceText(lsOtherForms, 31937)},
+        {AboutAction, InterfaceText(lsOtherForms, 31938)},
+        {LoginAction, InterfaceText(lsOtherForms, 31952)},
     };
     for (const auto& [action, text] : plain)
         action->setText(text);
-    LoginAction->setToolTip(Text(lsOtherForms, 31954));
-    URLLabel->setText(Text(lsOtherForms, 31950));
-    URLSpeedButton->setText(Text(lsOtherForms, 31951));
-    LogListView->setHeaderLabels({Text(lsMainForm, 12132), Text(lsMainForm, 12133), Text(lsMainForm, 12134)});
-    CopyLogMenuItem->setText(Text(lsMainForm, 12140));
-    SelectAllLogMenuItem->setText(Text(lsMainForm, 12141));
-    SaveSelectedToFileLogMenuItem->setText(Text(lsMainForm, 12142));
-    SaveToFileLogMenuItem->setText(Text(lsMainForm, 12143));
+    LoginAction->setToolTip(InterfaceText(lsOtherForms, 31954));
+    URLLabel->setText(InterfaceText(lsOtherForms, 31950));
+    URLSpeedButton->setText(InterfaceText(lsOtherForms, 31951));
+    LogListView->setHeaderLabels({InterfaceText(lsMainForm, 12132), InterfaceText(lsMainForm, 12133),
+                                  InterfaceText(lsMainForm, 12134)});
+    CopyLogMenuItem->setText(InterfaceText(lsMainForm, 12140));
+    SelectAllLogMenuItem->setText(InterfaceText(lsMainForm, 12141));
+    SaveSelectedToFileLogMenuItem->setText(InterfaceText(lsMainForm, 12142));
+    SaveToFileLogMenuItem->setText(InterfaceText(lsMainForm, 12143));
     for (int i = 0; i < 4; ++i)
         ColumnActions[size_t(i)]->setText(ColumnCaptions[size_t(ColumnActions[size_t(i)]->data().toInt())]);
     // Columns already built keep their place and width; only their titles follow the language.
@@ -546,15 +546,15 @@ void TSiteExplorerForm::URLSpeedButtonClick()
     TProgrammOptions* options = ProgrammOptions();
     if (options && options->UseFTPProxy && !options->UseIEProxySettings &&
         !ProxyTypeKnown(options->FTPProxyServerID))
-        MainWindowServices()->ShowMessageDialog(mkError, Text(lsGeneralMessages, 13052),
-                                                Text(lsOtherForms, 31928), 60, "OK", "OK",
+        MainWindowServices()->ShowMessageDialog(mkError, InterfaceText(lsGeneralMessages, 13052),
+                                                InterfaceText(lsOtherForms, 31928), 60, "OK", "OK",
                                                 DownloadWindowTexts::OwnedBy(this));
     const QString typed = URLComboBox->currentText().trimmed();
     const TURL url(typed);
     if (!url.Valid || url.Protocol != "ftp") {
-        MainWindowServices()->ShowMessageDialog(mkError, Text(lsGeneralMessages, 13052),
-                                                Text(lsOtherForms, 31927).replace("%1", "ftp://"), 30, "OK",
-                                                "OK", DownloadWindowTexts::OwnedBy(this));
+        MainWindowServices()->ShowMessageDialog(mkError, InterfaceText(lsGeneralMessages, 13052),
+                                                InterfaceText(lsOtherForms, 31927).replace("%1", "ftp://"),
+                                                30, "OK", "OK", DownloadWindowTexts::OwnedBy(this));
         return;
     }
     TMainHost* host = OpenHost(typed);

@@ -2,6 +2,7 @@
 // ToolButtonsFTPExp) or the default ones, and their look.
 #include "dialogs/download/SiteExplorerF.h"
 
+#include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "dialogs/download/DownloadWindowTexts.h"
@@ -13,8 +14,6 @@
 #include <QApplication>
 #include <QStyle>
 #include <QToolBar>
-
-using DownloadWindowTexts::Text;
 
 namespace {
 
@@ -130,7 +129,7 @@ void TSiteExplorerForm::ApplyToolbarLook()
                           (!MainWindow || MainWindow->ToolCaptionsAllowed());
     for (const TTBButton& button : ToolbarSlots)
         if (button.Action && button.TextId > 0)
-            button.Action->setIconText(captions ? Text(lsOtherForms, button.TextId) : QString());
+            button.Action->setIconText(captions ? InterfaceText(lsOtherForms, button.TextId) : QString());
     ToolBar->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     const QSize strip = MainWindow ? MainWindow->CommandPictureSize() : QSize();
     ToolBar->setIconSize(strip.isValid() ? strip : QSize(kButtonSide - 6, kButtonSide - 6));

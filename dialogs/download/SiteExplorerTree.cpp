@@ -3,6 +3,7 @@
 #include "dialogs/download/SiteExplorerF.h"
 
 #include "core/FileTypeIcons.h"
+#include "core/Language.h"
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
@@ -19,8 +20,6 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QTreeWidget>
-
-using DownloadWindowTexts::Text;
 
 namespace {
 

@@ -50,8 +50,7 @@ TZIPFilesForm::TZIPFilesForm(QWidget* owner) : QDialog(owner)
 
 QString TZIPFilesForm::Text(int section, int id) const
 {
-    const QString text = Language() ? Language()->GetText(section, id) : QString();
-    return text.isEmpty() ? QString::number(id) : text;
+    return InterfaceTextOrNumber(section, id);
 }
 
 void TZIPFilesForm::BuildControls()

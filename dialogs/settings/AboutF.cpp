@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/Language.h"
 #include "core/MakerSite.h"
 #include "core/Reg3rk.h"
 #include "dialogs/settings/OptionsControls.h"
@@ -53,7 +54,7 @@ TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner)
         credits << QLatin1String(line);
     AuthorsMemo->setPlainText(credits.join('\n'));
     CopyrightLabel = Named(new QLabel(QStringLiteral("Copyright \u00a9 The Kelvane team"), this), "CopyrightLabel");
-    OkBitBtn = Named(new QPushButton(Text(lsGeneralMessages, 13011), this), "OkBitBtn");
+    OkBitBtn = Named(new QPushButton(InterfaceText(lsGeneralMessages, 13011), this), "OkBitBtn");
     OkBitBtn->setDefault(true);
     for (QLabel* label : {HomePageLabel, EmailLabel})
         label->installEventFilter(this);

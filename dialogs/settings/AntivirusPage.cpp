@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/settings/OptionsPageKit.h"
@@ -201,8 +202,8 @@ void TAntivirusPage::Message(int kind, int titleId, int textId, int seconds, con
 {
     TMessageDialogOptions owned;
     owned.Owner = &Kit.Form;
-    MainWindowServices()->ShowMessageDialog(kind, OptionsText(lsUserMessages, titleId),
-                                            FormatMessageText(OptionsText(lsUserMessages, textId), value),
+    MainWindowServices()->ShowMessageDialog(kind, InterfaceText(lsUserMessages, titleId),
+                                            FormatMessageText(InterfaceText(lsUserMessages, textId), value),
                                             seconds, "OK", "OK", owned);
 }
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/settings/OptionsPageKit.h"
@@ -104,8 +105,8 @@ void TAutoPage::AutoHangUpCheckBoxClick()
         AutoHangUpCheckBox->setChecked(false);
         TMessageDialogOptions owned;
         owned.Owner = &Kit.Form;
-        MainWindowServices()->ShowMessageDialog(mkInformation, OptionsText(lsGeneralMessages, 13051),
-                                                OptionsText(lsUserMessages, 14066), 30, "OK", "OK", owned);
+        MainWindowServices()->ShowMessageDialog(mkInformation, InterfaceText(lsGeneralMessages, 13051),
+                                                InterfaceText(lsUserMessages, 14066), 30, "OK", "OK", owned);
     }
     Kit.Form.ApplyBtnStateChange();
 }
@@ -135,7 +136,8 @@ TStoreResult TAutoPage::Store()
 void TAutoPage::Translate()
 {
     Kit.Translate();
-    FastUpdateGroupBox->setTitle(' ' + FormatMessageText(OptionsText(lsOptionsForm, 15208), ProgramTitle) + ' ');
+    FastUpdateGroupBox->setTitle(' ' + FormatMessageText(InterfaceText(lsOptionsForm, 15208), ProgramTitle) +
+                                 ' ');
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
@@ -227,7 +228,7 @@ void TDownloadsPage::Translate()
 {
     const int chosen = UseSubFolderTypeComboBox->currentIndex();
     for (int i = 0; i < int(std::size(SubFolderTypeIds)); ++i)
-        UseSubFolderTypeComboBox->setItemText(i, OptionsText(lsOptionsForm, SubFolderTypeIds[i]));
+        UseSubFolderTypeComboBox->setItemText(i, InterfaceText(lsOptionsForm, SubFolderTypeIds[i]));
     UseSubFolderTypeComboBox->setCurrentIndex(chosen);
     Kit.Translate();
     SaveToComboBoxChange(false);
@@ -239,8 +240,8 @@ void TDownloadsPage::SaveToComboBoxChange(bool bySender)
     const QString folder = SaveToComboBox->currentText();
     const auto example = [&](int item, const QString& path) {
         if (UseSubFolderTypeComboBox->count() > item)
-            UseSubFolderTypeComboBox->setItemText(
-                item, OptionsText(lsOptionsForm, SubFolderTypeIds[item]) + " (" + folder + path + ")");
+            UseSubFolderTypeComboBox->setItemText(item, InterfaceText(lsOptionsForm, SubFolderTypeIds[item]) +
+                                                            " (" + folder + path + ")");
     };
     example(2, IncludeBackslash(DatedPath(QString(), QStringLiteral("yyyy_mm_dd"))));
     example(4, URLToFolderPath(ExampleFileURL, true));
@@ -252,8 +253,8 @@ void TDownloadsPage::SaveToComboBoxChange(bool bySender)
 void TDownloadsPage::ChangeDirSpeedButtonClick()
 {
     const QPointer<QComboBox> box = SaveToComboBox;
-    const QString chosen =
-        QFileDialog::getExistingDirectory(Kit.Sheet, OptionsText(lsUserMessages, 14078), box->currentText());
+    const QString chosen = QFileDialog::getExistingDirectory(Kit.Sheet, InterfaceText(lsUserMessages, 14078),
+                                                             box->currentText());
     if (chosen.isEmpty() || !box)
         return;
     box->setCurrentIndex(-1);

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/settings/OptionsControls.h"
 #include "dialogs/settings/OptionsF.h"
@@ -46,7 +47,7 @@ void BuildFTPExplorerPage(TOptionsForm& form, QWidget* sheet)
         return TStoreResult::Stored;
     });
     form.OnLanguageTexts([label, freeOnExit] {
-        label->setText(Text(lsOptionsForm, 15491));
-        freeOnExit->setText(Text(lsOptionsForm, 15492));
+        label->setText(InterfaceText(lsOptionsForm, 15491));
+        freeOnExit->setText(InterfaceText(lsOptionsForm, 15492));
     });
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/settings/OptionsPageKit.h"
 
@@ -39,9 +40,9 @@ QStringList UserAgentItems(bool withBrowserOwn)
                          QStringLiteral("Mozilla Firefox 3.0.4"),
                          QStringLiteral("Netscape Communicator 4.7"),
                          QStringLiteral("Opera 9.50"),
-                         OptionsText(lsOptionsForm, 15455)};
+                         InterfaceText(lsOptionsForm, 15455)};
     if (withBrowserOwn)
-        items << OptionsText(lsOptionsForm, 15458);
+        items << InterfaceText(lsOptionsForm, 15458);
     return items;
 }
 
@@ -173,7 +174,7 @@ void THTTPPage::Translate()
     RefillUserAgents();
     const int chosen = FTPoverSSLComboBox->currentIndex();
     FTPoverSSLComboBox->clear();
-    FTPoverSSLComboBox->addItems({OptionsText(lsOtherForms, 30372), QStringLiteral("Explicit SSL"),
+    FTPoverSSLComboBox->addItems({InterfaceText(lsOtherForms, 30372), QStringLiteral("Explicit SSL"),
                                   QStringLiteral("Explicit TSL"), QStringLiteral("Implicit SSL")});
     FTPoverSSLComboBox->setCurrentIndex(chosen);
 }

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/HotKeys.h"
+#include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/settings/OptionsControls.h"
 #include "dialogs/settings/OptionsF.h"
@@ -112,11 +113,11 @@ bool THotKeysPage::eventFilter(QObject* watched, QEvent* event)
 
 void THotKeysPage::ApplyLanguageTexts()
 {
-    ForceStartLetterLabel->setText(Text(lsOptionsForm, 15471));
-    OtherShortcutHelpLabel->setText(Text(lsOptionsForm, 15472));
-    GlobalHotKeysGroupBox->setTitle(' ' + Text(lsOptionsForm, 15479) + ' ');
+    ForceStartLetterLabel->setText(InterfaceText(lsOptionsForm, 15471));
+    OtherShortcutHelpLabel->setText(InterfaceText(lsOptionsForm, 15472));
+    GlobalHotKeysGroupBox->setTitle(' ' + InterfaceText(lsOptionsForm, 15479) + ' ');
     for (size_t row = 0; row < Labels.size(); ++row)
-        Labels[row]->setText(Text(HotKeyRows[row].Section, HotKeyRows[row].CaptionId) +
+        Labels[row]->setText(InterfaceText(HotKeyRows[row].Section, HotKeyRows[row].CaptionId) +
                              (row == 0 ? ' ' + ProductName : QString()));
     if (Form.Options)
         ShowHotKeys();

@@ -25,11 +25,6 @@ constexpr int HistoryEntries = 20;
 const char* const HistoryName = "SaveToImpExtComboBox";
 const char* const HelpTopic = "::/tutorial_setexp.htm";
 
-QString Text(int section, int id)
-{
-    return Language() ? Language()->GetText(section, id) : QString();
-}
-
 template <typename W> W* Named(W* widget, const char* name)
 {
     widget->setObjectName(QLatin1String(name));
@@ -126,22 +121,22 @@ void TImpExpForm::CreateControls()
 
 void TImpExpForm::ApplyLanguageTexts()
 {
-    const auto group = [](int id) { return ' ' + Text(lsOtherForms, id) + ' '; };
-    setWindowTitle(Text(lsOtherForms, IsExport ? 32201 : 32200));
+    const auto group = [](int id) { return ' ' + InterfaceText(lsOtherForms, id) + ' '; };
+    setWindowTitle(InterfaceText(lsOtherForms, IsExport ? 32201 : 32200));
     ImpExpFolderGroupBox->setTitle(group(IsExport ? 32211 : 32210));
     ImpExpGroupBox->setTitle(group(IsExport ? 32213 : 32212));
-    ChangeDirSpeedButton->setText(Text(lsGeneralMessages, 13081));
-    OptionsCheckBox->setText(Text(lsOptionsForm, 15000));
-    SiteManagerCheckBox->setText(Text(lsOptionsForm, 15250));
-    ProxyManagerCheckBox->setText(Text(lsOptionsForm, 15170));
-    AllOptionsRadioButton->setText(Text(lsOtherForms, 32214));
-    NotAllOptionsRadioButton->setText(Text(lsOtherForms, 32215));
-    CategoriesCheckBox->setText(Text(lsMainMenu, 11055));
-    DownloadsListCheckBox->setText(Text(lsMainMenu, 11012));
-    HistoryCheckBox->setText(Text(lsMainForm, 12110));
-    OkSpeedButton->setText(Text(lsGeneralMessages, 13011));
-    CancelSpeedButton->setText(Text(lsGeneralMessages, 13014));
-    HelpSpeedButton->setText(Text(lsGeneralMessages, 13016));
+    ChangeDirSpeedButton->setText(InterfaceText(lsGeneralMessages, 13081));
+    OptionsCheckBox->setText(InterfaceText(lsOptionsForm, 15000));
+    SiteManagerCheckBox->setText(InterfaceText(lsOptionsForm, 15250));
+    ProxyManagerCheckBox->setText(InterfaceText(lsOptionsForm, 15170));
+    AllOptionsRadioButton->setText(InterfaceText(lsOtherForms, 32214));
+    NotAllOptionsRadioButton->setText(InterfaceText(lsOtherForms, 32215));
+    CategoriesCheckBox->setText(InterfaceText(lsMainMenu, 11055));
+    DownloadsListCheckBox->setText(InterfaceText(lsMainMenu, 11012));
+    HistoryCheckBox->setText(InterfaceText(lsMainForm, 12110));
+    OkSpeedButton->setText(InterfaceText(lsGeneralMessages, 13011));
+    CancelSpeedButton->setText(InterfaceText(lsGeneralMessages, 13014));
+    HelpSpeedButton->setText(InterfaceText(lsGeneralMessages, 13016));
 
     // Export names what to take first; an import first asks where the files are.
     Groups->removeWidget(ImpExpGroupBox);
@@ -264,19 +259,19 @@ void TImpExpForm::Tell(int kind, int captionSection, int captionId, const QStrin
 {
     TMessageDialogOptions options;
     options.Owner = isVisible() ? this : parentWidget();
-    MainWindowServices()->ShowMessageDialog(kind, Text(captionSection, captionId), text, seconds, "OK", "OK",
-                                            options);
+    MainWindowServices()->ShowMessageDialog(kind, InterfaceText(captionSection, captionId), text, seconds,
+                                            "OK", "OK", options);
 }
 
 void TImpExpForm::OkSpeedButtonClick()
 {
     const QString mask = SelectionMask();
     if (!mask.contains(u'1')) {
-        Tell(mkWarning, lsGeneralMessages, 13053, Text(lsUserMessages, 14290), 60);
+        Tell(mkWarning, lsGeneralMessages, 13053, InterfaceText(lsUserMessages, 14290), 60);
         return;
     }
     const QString folder = IncludeBackslash(SaveToComboBox->currentText());
-    const QString failure = Text(lsUserMessages, 14291);
+    const QString failure = InterfaceText(lsUserMessages, 14291);
     if (IsExport) {
         if (!QDir().mkpath(folder) || !Host.ExportSettings(mask, folder)) {
             Tell(mkWarning, lsMainForm, 12064, failure + ' ' + Host.TransferError(), 60);
@@ -285,7 +280,8 @@ void TImpExpForm::OkSpeedButtonClick()
         AddRecentEntry(MainWindowServices()->TempFolder(), HistoryName, folder, HistoryEntries);
         hide();
         setResult(1);
-        Tell(mkInformation, lsGeneralMessages, 13051, Text(lsUserMessages, 14292).replace("%1", folder), 60);
+        Tell(mkInformation, lsGeneralMessages, 13051,
+             InterfaceText(lsUserMessages, 14292).replace("%1", folder), 60);
         done(1);
         return;
     }
@@ -295,7 +291,7 @@ void TImpExpForm::OkSpeedButtonClick()
     }
     AddRecentEntry(MainWindowServices()->TempFolder(), HistoryName, folder, HistoryEntries);
     hide();
-    Tell(mkInformation, lsGeneralMessages, 13051, Text(lsUserMessages, 14293), 20);
+    Tell(mkInformation, lsGeneralMessages, 13051, InterfaceText(lsUserMessages, 14293), 20);
     done(1);
     Host.EndAfterImport();
 }

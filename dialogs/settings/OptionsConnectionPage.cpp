@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/settings/OptionsPageLayout.h"
 
@@ -135,8 +136,8 @@ void TConnectionPage::TypeSpeedComboBoxChange(bool byUser)
         return;
     if (byUser) {
         QPointer<QComboBox> guard = TypeSpeedComboBox;
-        const int answer =
-            Form.DialogHost().Ask(3, Text(3, 13054), Text(5, 15067), 60, "OK CANCEL", "OK", &Form);
+        const int answer = Form.DialogHost().Ask(3, InterfaceText(3, 13054), InterfaceText(5, 15067), 60,
+                                                 "OK CANCEL", "OK", &Form);
         if (!guard)
             return;
         if (answer != 1) {
@@ -174,7 +175,7 @@ void TConnectionPage::Fill()
 {
     const TProgrammOptions& o = Options();
     TypeSpeedComboBox->clear();
-    TypeSpeedComboBox->addItem("-= " + Text(5, 15058) + " =-");
+    TypeSpeedComboBox->addItem("-= " + InterfaceText(5, 15058) + " =-");
     for (const TConnectionType& type : o.ConnectionTypes)
         TypeSpeedComboBox->addItem(type.Name);
     TypeSpeedComboBox->setCurrentIndex(qBound(0, o.ConnectionType, TypeSpeedComboBox->count() - 1));
@@ -285,7 +286,8 @@ void TConnectionPage::Bind()
         Form.ApplyBtnStateChange();
     });
     QObject::connect(AddProgramBitBtn, &QPushButton::clicked, &Form, [this] {
-        const QString file = QFileDialog::getOpenFileName(&Form, Text(5, 15074), QStringLiteral("/usr/bin"));
+        const QString file =
+            QFileDialog::getOpenFileName(&Form, InterfaceText(5, 15074), QStringLiteral("/usr/bin"));
         if (file.isEmpty() || !SmartProgramsEdit)
             return;
         SmartProgramsEdit->setText(SmartProgramsEdit->text() + ' ' + QFileInfo(file).fileName());
@@ -308,11 +310,11 @@ void ApplyConnectionTexts(TConnectionPage& page)
                           {"SmartProgramsLabel", 15070},
                           {"ResetSmartProgramsBitBtn", 13087, 3},
                           {"AddProgramBitBtn", 13084, 3}});
-    Find<QRadioButton>(page.Sheet, "SmartRadioButton")->setToolTip(Text(5, 15068));
-    page.SmartProgramsEdit->setToolTip(Text(5, 15071));
+    Find<QRadioButton>(page.Sheet, "SmartRadioButton")->setToolTip(InterfaceText(5, 15068));
+    page.SmartProgramsEdit->setToolTip(InterfaceText(5, 15071));
     const int index = page.SmartModeComboBox->currentIndex();
     page.SmartModeComboBox->clear();
-    page.SmartModeComboBox->addItems({Text(5, 15075), Text(5, 15076)});
+    page.SmartModeComboBox->addItems({InterfaceText(5, 15075), InterfaceText(5, 15076)});
     page.SmartModeComboBox->setCurrentIndex(qMax(0, index));
 }
 

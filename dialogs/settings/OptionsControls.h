@@ -7,14 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "core/Language.h"
-
 namespace OptionsControls {
-
-inline QString Text(int section, int id)
-{
-    return Language() ? Language()->GetText(section, id) : QString();
-}
 
 template <typename W> W* Named(W* widget, const char* name)
 {

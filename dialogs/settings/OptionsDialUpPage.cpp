@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/MyRas.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/settings/OptionsPageLayout.h"

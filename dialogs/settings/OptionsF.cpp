@@ -21,11 +21,6 @@ namespace {
 
 const QString ExpandedSetting = QStringLiteral("OptExpanded");
 
-QString Text(int section, int id)
-{
-    return Language() ? Language()->GetText(section, id) : QString();
-}
-
 QPushButton* MakeButton(const char* name, QWidget* parent)
 {
     auto* button = new QPushButton(parent);
@@ -134,12 +129,12 @@ void TOptionsForm::BuildPages()
 
 void TOptionsForm::ApplyLanguageTexts()
 {
-    setWindowTitle(Text(lsOptionsForm, 15000));
-    OkSpeedButton->setText(Text(lsGeneralMessages, 13011));
-    ApplySpeedButton->setText(Text(lsGeneralMessages, 13015));
-    HelpSpeedButton->setText(Text(lsGeneralMessages, 13016));
-    CancelSpeedButton->setText(Text(lsGeneralMessages, 13014));
-    const QString placeholder = Text(lsOptionsForm, 15998);
+    setWindowTitle(InterfaceText(lsOptionsForm, 15000));
+    OkSpeedButton->setText(InterfaceText(lsGeneralMessages, 13011));
+    ApplySpeedButton->setText(InterfaceText(lsGeneralMessages, 13015));
+    HelpSpeedButton->setText(InterfaceText(lsGeneralMessages, 13016));
+    CancelSpeedButton->setText(InterfaceText(lsGeneralMessages, 13014));
+    const QString placeholder = InterfaceText(lsOptionsForm, 15998);
     for (QLabel* note : OptionsPageControl->findChildren<QLabel*>(QStringLiteral("PlaceholderLabel")))
         note->setText(placeholder);
     for (const auto& apply : LanguageHooks)
@@ -152,7 +147,7 @@ void TOptionsForm::ApplyLanguageTexts()
 
 QString TOptionsForm::PageCaption(int page) const
 {
-    return Text(lsOptionsForm, OptionsPageInfo(page).CaptionId);
+    return InterfaceText(lsOptionsForm, OptionsPageInfo(page).CaptionId);
 }
 
 // Several pages may share a step (the scheduler's step also stores a site-manager switch): each hook
@@ -362,8 +357,8 @@ bool TOptionsForm::StoreOptions()
             failed << name;
     }
     if (!failed.isEmpty())
-        Host.ShowMessage(mkError, Text(lsGeneralMessages, 13052),
-                         FormatMessageText(Text(lsOptionsForm, 15997), failed.join(QStringLiteral(", "))),
-                         this);
+        Host.ShowMessage(
+            mkError, InterfaceText(lsGeneralMessages, 13052),
+            FormatMessageText(InterfaceText(lsOptionsForm, 15997), failed.join(QStringLiteral(", "))), this);
     return result;
 }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "dialogs/settings/OptionsPageLayout.h"
@@ -52,9 +53,9 @@ void ShowTrayIconCheckBoxClick(TOptionsForm& form, QWidget* sheet)
 {
     QPointer<QCheckBox> tray = Box(sheet, "ShowTrayIconCheckBox");
     if (Box(sheet, "UseMinimizeToTrayOnCloseCheckBox")->isChecked() && !tray->isChecked()) {
-        const QString text =
-            FormatMessageText(Text(5, 15032), Text(5, 15031).remove('&'), Text(5, 15030).remove('&'));
-        const int answer = form.DialogHost().Ask(3, Text(3, 13054), text, 60, "YES NO", "NO", &form);
+        const QString text = FormatMessageText(InterfaceText(5, 15032), InterfaceText(5, 15031).remove('&'),
+                                               InterfaceText(5, 15030).remove('&'));
+        const int answer = form.DialogHost().Ask(3, InterfaceText(3, 13054), text, 60, "YES NO", "NO", &form);
         if (!tray)
             return;
         if (answer != 6)
@@ -179,7 +180,7 @@ void FillReadTypeItems(QWidget* sheet)
     QComboBox* combo = Find<QComboBox>(sheet, "IReadTypeComboBox");
     const int index = combo->currentIndex();
     combo->clear();
-    combo->addItems({Text(5, 15413), Text(5, 15414)});
+    combo->addItems({InterfaceText(5, 15413), InterfaceText(5, 15414)});
     combo->setCurrentIndex(index);
 }
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
@@ -111,16 +112,18 @@ void TIntegrationPage::ChromeIntegrCheckBoxClick()
                                 (!o.Safari_dllPath.isEmpty() && QFileInfo::exists(o.Safari_dllPath));
         if (!copyExists || Host().SetupChromeSafariPlugin(false, browsers))
             return;
-        Host().ShowMessage(1, Text(3, 13053), FormatMessageText(Text(4, 14123), browsers), &Form);
+        Host().ShowMessage(1, InterfaceText(3, 13053), FormatMessageText(InterfaceText(4, 14123), browsers),
+                           &Form);
         SetQuietly(box, true);
         return;
     }
     if (Host().SetupChromeSafariPlugin(true, browsers)) {
-        Host().ShowMessage(2, Text(3, 13051), FormatMessageText(Text(4, 14119), browsers), &Form);
+        Host().ShowMessage(2, InterfaceText(3, 13051), FormatMessageText(InterfaceText(4, 14119), browsers),
+                           &Form);
         return;
     }
-    Host().ShowMessage(1, Text(3, 13053), FormatMessageText(Text(4, 14127), "Google Chrome | Apple Safari"),
-                       &Form);
+    Host().ShowMessage(1, InterfaceText(3, 13053),
+                       FormatMessageText(InterfaceText(4, 14127), "Google Chrome | Apple Safari"), &Form);
     SetQuietly(box, false);
 }
 
@@ -271,11 +274,11 @@ void ApplyIntegrationTexts(QWidget* sheet)
                      {"URLMonitoringCheckBox", 15012},
                      {"MoreFirefoxBitBtn", 15025},
                      {"OtherBrowsersButton", 15022}});
-    Find<QWidget>(sheet, "MoreFirefoxBitBtn")->setToolTip(Text(5, 15026));
-    Find<QCheckBox>(sheet, "ShowKVBarCheckBox")->setText(FormatMessageText(Text(5, 15015), "KV"));
-    Find<QCheckBox>(sheet, "UseAltCtrlCheckBox")->setToolTip(Text(5, 15018));
-    Find<QWidget>(sheet, "ResetToDefaultExtSpeedButton")->setToolTip(Text(3, 13088));
-    Find<QWidget>(sheet, "IgnoreURLwithMemo")->setToolTip(Text(5, 15028));
+    Find<QWidget>(sheet, "MoreFirefoxBitBtn")->setToolTip(InterfaceText(5, 15026));
+    Find<QCheckBox>(sheet, "ShowKVBarCheckBox")->setText(FormatMessageText(InterfaceText(5, 15015), "KV"));
+    Find<QCheckBox>(sheet, "UseAltCtrlCheckBox")->setToolTip(InterfaceText(5, 15018));
+    Find<QWidget>(sheet, "ResetToDefaultExtSpeedButton")->setToolTip(InterfaceText(3, 13088));
+    Find<QWidget>(sheet, "IgnoreURLwithMemo")->setToolTip(InterfaceText(5, 15028));
 }
 
 } // namespace

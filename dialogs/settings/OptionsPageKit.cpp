@@ -1,15 +1,11 @@
 #include "dialogs/settings/OptionsPageKit.h"
+#include "core/Language.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-
-QString OptionsText(int section, int id)
-{
-    return Language() ? Language()->GetText(section, id) : QString();
-}
 
 TOptionsPageKit::TOptionsPageKit(TOptionsForm& form, QWidget* sheet) : Form(form), Sheet(sheet) {}
 
@@ -100,7 +96,7 @@ void TOptionsPageKit::Translate() const
     for (const TText& text : Texts) {
         if (!text.Control)
             continue;
-        const QString caption = OptionsText(text.Section, text.Id);
+        const QString caption = InterfaceText(text.Section, text.Id);
         if (auto* group = qobject_cast<QGroupBox*>(text.Control.data()))
             group->setTitle(' ' + caption + ' ');
         else if (auto* label = qobject_cast<QLabel*>(text.Control.data()))

@@ -61,9 +61,6 @@ private:
     std::vector<std::pair<QCheckBox*, bool TProgrammOptions::*>> Bound;
 };
 
-// An interface text of the current language; empty without one.
-QString OptionsText(int section, int id);
-
 // Selects the item whose text is `value` in decimal; no selection when none is.
 void SelectNumberItem(QComboBox* list, int value);
 // A limit list read back: the selected number, `fallback` without a selection; a value above the last

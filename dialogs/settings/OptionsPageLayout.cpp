@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "core/Language.h"
 #include "core/ProgrammOptions.h"
 
 namespace OptionsPageLayout {
@@ -50,7 +51,7 @@ void SetTexts(QWidget* page, std::initializer_list<TControlText> texts)
 {
     for (const TControlText& entry : texts) {
         QWidget* control = page->findChild<QWidget*>(QString::fromLatin1(entry.Control));
-        const QString text = Text(entry.Section, entry.Id);
+        const QString text = InterfaceText(entry.Section, entry.Id);
         if (auto* group = qobject_cast<QGroupBox*>(control))
             group->setTitle(' ' + text + ' ');
         else if (auto* button = qobject_cast<QAbstractButton*>(control))

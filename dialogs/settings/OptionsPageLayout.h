@@ -37,7 +37,6 @@ struct TControlText {
 };
 // Sets the texts of the named controls of `page`; a group box's caption has a blank on either side.
 void SetTexts(QWidget* page, std::initializer_list<TControlText> texts);
-using OptionsControls::Text;
 
 // A check box and the Boolean setting it edits.
 struct TBoolSetting {

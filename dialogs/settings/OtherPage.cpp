@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
@@ -99,18 +100,18 @@ void TOtherPage::CreateControls(QWidget* sheet)
 
 void TOtherPage::ApplyLanguageTexts()
 {
-    HistoryGroupBox->setTitle(' ' + Text(lsOptionsForm, 15480) + ' ');
-    UseHistoryCheckBox->setText(Text(lsMainForm, 12081));
-    ShowHistoryByDateAddedCheckBox->setText(Text(lsOptionsForm, 15481));
-    MaxNumberRecordsInHistoryLabel->setText(Text(lsOptionsForm, 15482));
-    ClearHistoryButton->setText(Text(lsOptionsForm, 15483));
-    ImportExportGroupBox->setTitle(' ' + Text(lsOptionsForm, 15000) + ' ');
-    ExportBitBtn->setText(Text(lsMainMenu, 11031));
-    ExportBitBtn->setToolTip(Text(lsOptionsForm, 15484));
-    ImportBitBtn->setText(Text(lsMainMenu, 11034));
-    ImportBitBtn->setToolTip(Text(lsOptionsForm, 15485));
-    SetDefaultBitBtn->setText(Text(lsGeneralMessages, 13087));
-    SetDefaultBitBtn->setToolTip(Text(lsOptionsForm, 15486));
+    HistoryGroupBox->setTitle(' ' + InterfaceText(lsOptionsForm, 15480) + ' ');
+    UseHistoryCheckBox->setText(InterfaceText(lsMainForm, 12081));
+    ShowHistoryByDateAddedCheckBox->setText(InterfaceText(lsOptionsForm, 15481));
+    MaxNumberRecordsInHistoryLabel->setText(InterfaceText(lsOptionsForm, 15482));
+    ClearHistoryButton->setText(InterfaceText(lsOptionsForm, 15483));
+    ImportExportGroupBox->setTitle(' ' + InterfaceText(lsOptionsForm, 15000) + ' ');
+    ExportBitBtn->setText(InterfaceText(lsMainMenu, 11031));
+    ExportBitBtn->setToolTip(InterfaceText(lsOptionsForm, 15484));
+    ImportBitBtn->setText(InterfaceText(lsMainMenu, 11034));
+    ImportBitBtn->setToolTip(InterfaceText(lsOptionsForm, 15485));
+    SetDefaultBitBtn->setText(InterfaceText(lsGeneralMessages, 13087));
+    SetDefaultBitBtn->setToolTip(InterfaceText(lsOptionsForm, 15486));
 }
 
 void TOtherPage::Fill()
@@ -144,16 +145,18 @@ TStoreResult TOtherPage::Store()
 void TOtherPage::SetDefaultBitBtnClick()
 {
     IMainWindowServices* window = MainWindowServices();
-    if (window->ShowMessageDialog(mkError, Text(lsOptionsForm, 15486), Text(lsOptionsForm, 15487), 60,
-                                  QStringLiteral("YES CANCEL"), QStringLiteral("CANCEL")) != mrYes)
+    if (window->ShowMessageDialog(mkError, InterfaceText(lsOptionsForm, 15486),
+                                  InterfaceText(lsOptionsForm, 15487), 60, QStringLiteral("YES CANCEL"),
+                                  QStringLiteral("CANCEL")) != mrYes)
         return;
     T3RKRegistry* store = Form.MainHost().SettingsStore();
     if (!store)
         return;
     store->WriteSetting(QStringLiteral("IsManualReset"), QStringLiteral("Yes"));
     store->WriteSetting(QStringLiteral("ShowBasket"), QString());
-    window->ShowMessageDialog(mkInformation, Text(lsGeneralMessages, 13051), Text(lsOptionsForm, 15488), 20,
-                              QStringLiteral("OK"), QStringLiteral("OK"));
+    window->ShowMessageDialog(mkInformation, InterfaceText(lsGeneralMessages, 13051),
+                              InterfaceText(lsOptionsForm, 15488), 20, QStringLiteral("OK"),
+                              QStringLiteral("OK"));
     Form.MainHost().Terminate();
 }
 

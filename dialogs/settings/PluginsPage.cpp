@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/MakerSite.h"
 #include "dialogs/settings/OptionsControls.h"
@@ -96,10 +97,11 @@ void TPluginsPage::CreateControls(QWidget* sheet)
 
 void TPluginsPage::ApplyLanguageTexts()
 {
-    PluginsListView->setHeaderLabels({Text(lsOptionsForm, 15554), Text(lsMainForm, 12011),
-                                      Text(lsOptionsForm, 15555), Text(lsOptionsForm, 15556)});
-    PluginOptionsBitBtn->setText(' ' + Text(lsMainMenu, 11046));
-    PluginHomePageBitBtn->setText(Text(lsOptionsForm, 15553));
+    PluginsListView->setHeaderLabels({InterfaceText(lsOptionsForm, 15554), InterfaceText(lsMainForm, 12011),
+                                      InterfaceText(lsOptionsForm, 15555),
+                                      InterfaceText(lsOptionsForm, 15556)});
+    PluginOptionsBitBtn->setText(' ' + InterfaceText(lsMainMenu, 11046));
+    PluginHomePageBitBtn->setText(InterfaceText(lsOptionsForm, 15553));
     Shown = -1;
     ShowInformation();
 }
@@ -139,9 +141,10 @@ void TPluginsPage::PluginsListViewChange(QTreeWidgetItem* item)
     if (ticked == (item->text(StateColumn) == Yes(true)))
         return;
     if (ticked && !plugins->IsVersionCompatible(item->data(0, Qt::UserRole).toInt())) {
-        MainWindowServices()->ShowMessageDialog(mkError, Text(lsGeneralMessages, 13052),
-                                                FormatMessageText(Text(lsOptionsForm, 15559), ProductName), 60,
-                                                QStringLiteral("OK"), QStringLiteral("OK"));
+        MainWindowServices()->ShowMessageDialog(
+            mkError, InterfaceText(lsGeneralMessages, 13052),
+            FormatMessageText(InterfaceText(lsOptionsForm, 15559), ProductName), 60, QStringLiteral("OK"),
+            QStringLiteral("OK"));
         const QSignalBlocker block(PluginsListView);
         item->setCheckState(0, Qt::Unchecked);
         return;
@@ -159,13 +162,15 @@ void TPluginsPage::ShowInformation()
     Shown = index;
     PlugInInfoMemo->clear();
     if (index == NoneShown || !plugins) {
-        PluginInfoGroupBox->setTitle(' ' + FormatMessageText(Text(lsOptionsForm, 15551), ProductName) + ' ');
-        PlugInInfoMemo->setPlainText(FormatMessageText(Text(lsOptionsForm, 15552), ProductSite + "/kv",
-                                                       MainWindowServices()->ProgramFolder() + "Plugins/",
-                                                       ProductName));
+        PluginInfoGroupBox->setTitle(
+            ' ' + FormatMessageText(InterfaceText(lsOptionsForm, 15551), ProductName) + ' ');
+        PlugInInfoMemo->setPlainText(
+            FormatMessageText(InterfaceText(lsOptionsForm, 15552), ProductSite + "/kv",
+                              MainWindowServices()->ProgramFolder() + "Plugins/", ProductName));
         PluginOptionsBitBtn->setEnabled(false);
         PluginHomePageBitBtn->setEnabled(true);
-        PluginHomePageBitBtn->setToolTip(FormatMessageText(Text(lsOptionsForm, 15557), ProductSite + "/kv"));
+        PluginHomePageBitBtn->setToolTip(
+            FormatMessageText(InterfaceText(lsOptionsForm, 15557), ProductSite + "/kv"));
         return;
     }
     const auto info = [&](IOptionsPlugins::TInfo what) { return plugins->Info(index, what); };
@@ -178,9 +183,9 @@ void TPluginsPage::ShowInformation()
                                              "Copyright: " + info(IOptionsPlugins::CopyrightText)}
                                      .join('\n'));
     PluginHomePageBitBtn->setEnabled(!home.isEmpty());
-    PluginHomePageBitBtn->setToolTip(FormatMessageText(Text(lsOptionsForm, 15557), home));
+    PluginHomePageBitBtn->setToolTip(FormatMessageText(InterfaceText(lsOptionsForm, 15557), home));
     PluginOptionsBitBtn->setEnabled(true);
-    PluginOptionsBitBtn->setToolTip(FormatMessageText(Text(lsOptionsForm, 15558), title));
+    PluginOptionsBitBtn->setToolTip(FormatMessageText(InterfaceText(lsOptionsForm, 15558), title));
 }
 
 void TPluginsPage::PluginHomePageActionExecute()

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "core/Language.h"
 #include "core/ListFileText.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
@@ -105,17 +106,17 @@ void TPortalPage::CreateControls(QWidget* sheet)
 
 void TPortalPage::ApplyLanguageTexts()
 {
-    KVTopIgnoreListsGroupBox->setTitle(' ' + Text(lsOptionsForm, 15501) + ' ');
-    IgnoreKVTopFixedLabel->setText(Text(lsOptionsForm, 15502));
-    IgnoreKVTopLabel->setText(Text(lsOptionsForm, 15503));
-    IgnoreListKVTopMemo->setToolTip(Text(lsOptionsForm, 15504));
-    DontSendCheckBox->setText(Text(lsOptionsForm, 15505));
-    UseLastNewsCheckBox->setText(Text(lsOptionsForm, 15530));
-    LastNewsPeriodLabel->setText(Text(lsOptionsForm, 15531));
+    KVTopIgnoreListsGroupBox->setTitle(' ' + InterfaceText(lsOptionsForm, 15501) + ' ');
+    IgnoreKVTopFixedLabel->setText(InterfaceText(lsOptionsForm, 15502));
+    IgnoreKVTopLabel->setText(InterfaceText(lsOptionsForm, 15503));
+    IgnoreListKVTopMemo->setToolTip(InterfaceText(lsOptionsForm, 15504));
+    DontSendCheckBox->setText(InterfaceText(lsOptionsForm, 15505));
+    UseLastNewsCheckBox->setText(InterfaceText(lsOptionsForm, 15530));
+    LastNewsPeriodLabel->setText(InterfaceText(lsOptionsForm, 15531));
     const int item = LastNewsPeriodComboBox->currentIndex();
     LastNewsPeriodComboBox->clear();
     for (int i = 0; i < int(std::size(NewsHours)); ++i)
-        LastNewsPeriodComboBox->addItem(Text(lsOptionsForm, 15532 + i));
+        LastNewsPeriodComboBox->addItem(InterfaceText(lsOptionsForm, 15532 + i));
     LastNewsPeriodComboBox->setCurrentIndex(item);
 }
 

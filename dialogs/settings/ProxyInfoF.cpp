@@ -130,17 +130,17 @@ void TProxyInfoForm::CreateControls()
 
 void TProxyInfoForm::ApplyLanguageTexts(bool isNew)
 {
-    setWindowTitle(Text(lsOptionsForm, isNew ? 15140 : 15141));
-    ProxyServerLabel->setText(Text(lsGeneralMessages, 13001));
-    ProxyPortLabel->setText(Text(lsGeneralMessages, 13019));
-    ProxyUserLabel->setText(Text(lsGeneralMessages, 13017));
-    ProxyPasswordLabel->setText(Text(lsGeneralMessages, 13018));
-    ProxyTypeLabel->setText(Text(lsOptionsForm, 15158));
-    FindProxyButton->setText(Text(lsGeneralMessages, 13082));
-    DontUseProxyCasheCheckBox->setText(Text(lsGeneralMessages, 13093));
-    UseFTPProxyPasvModeCheckBox->setText(Text(lsGeneralMessages, 13094));
-    OkSpeedButton->setText(Text(lsGeneralMessages, 13011));
-    CancelSpeedButton->setText(Text(lsGeneralMessages, 13014));
+    setWindowTitle(InterfaceText(lsOptionsForm, isNew ? 15140 : 15141));
+    ProxyServerLabel->setText(InterfaceText(lsGeneralMessages, 13001));
+    ProxyPortLabel->setText(InterfaceText(lsGeneralMessages, 13019));
+    ProxyUserLabel->setText(InterfaceText(lsGeneralMessages, 13017));
+    ProxyPasswordLabel->setText(InterfaceText(lsGeneralMessages, 13018));
+    ProxyTypeLabel->setText(InterfaceText(lsOptionsForm, 15158));
+    FindProxyButton->setText(InterfaceText(lsGeneralMessages, 13082));
+    DontUseProxyCasheCheckBox->setText(InterfaceText(lsGeneralMessages, 13093));
+    UseFTPProxyPasvModeCheckBox->setText(InterfaceText(lsGeneralMessages, 13094));
+    OkSpeedButton->setText(InterfaceText(lsGeneralMessages, 13011));
+    CancelSpeedButton->setText(InterfaceText(lsGeneralMessages, 13014));
 }
 
 void TProxyInfoForm::Reset()
@@ -236,9 +236,9 @@ bool TProxyInfoForm::IsDoubtful() const
 void TProxyInfoForm::OkSpeedButtonClick()
 {
     if (IsDoubtful() &&
-        MainWindowServices()->ShowMessageDialog(mkQuestion, Text(lsGeneralMessages, 13052),
-                                                Text(lsUserMessages, 14282), 30, QStringLiteral("YES NO"),
-                                                QStringLiteral("NO")) != mrYes)
+        MainWindowServices()->ShowMessageDialog(mkQuestion, InterfaceText(lsGeneralMessages, 13052),
+                                                InterfaceText(lsUserMessages, 14282), 30,
+                                                QStringLiteral("YES NO"), QStringLiteral("NO")) != mrYes)
         return;
     done(1);
 }

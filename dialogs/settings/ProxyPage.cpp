@@ -180,21 +180,22 @@ void TProxyPage::Connect()
 
 void TProxyPage::ApplyLanguageTexts()
 {
-    const auto group = [](int id) { return ' ' + Text(lsOptionsForm, id) + ' '; };
-    UseIEProxySettingsCheckBox->setText(' ' + Text(lsOptionsForm, 15156));
+    const auto group = [](int id) { return ' ' + InterfaceText(lsOptionsForm, id) + ' '; };
+    UseIEProxySettingsCheckBox->setText(' ' + InterfaceText(lsOptionsForm, 15156));
     ProxyGroupBox->setTitle(group(15160));
-    UseHTTPProxyCheckBox->setText(' ' + Text(lsOptionsForm, 15151));
-    UseFTPProxyCheckBox->setText(' ' + Text(lsOptionsForm, 15153));
-    UseProxyLocalAddressBypassCheckBox->setText(Text(lsOptionsForm, 15157));
-    ResetProxyBypassBitBtn->setText(Text(lsGeneralMessages, 13087));
+    UseHTTPProxyCheckBox->setText(' ' + InterfaceText(lsOptionsForm, 15151));
+    UseFTPProxyCheckBox->setText(' ' + InterfaceText(lsOptionsForm, 15153));
+    UseProxyLocalAddressBypassCheckBox->setText(InterfaceText(lsOptionsForm, 15157));
+    ResetProxyBypassBitBtn->setText(InterfaceText(lsGeneralMessages, 13087));
     ProxyManagerGroupBox->setTitle(group(15170));
-    ProxyListView->setHeaderLabels({Text(lsOptionsForm, 15171), Text(lsOptionsForm, 15172),
-                                    Text(lsOptionsForm, 15173), Text(lsOptionsForm, 15174)});
-    AddHTTPProxyBitBtn->setText(Text(lsGeneralMessages, 13084));
-    EditHTTPProxyBitBtn->setText(Text(lsGeneralMessages, 13091));
-    DeleteHTTPProxyBitBtn->setText(Text(lsGeneralMessages, 13085));
-    ProxyMoveUpBitBtn->setText(Text(lsOtherForms, 31311));
-    ProxyMoveDownBitBtn->setText(Text(lsOtherForms, 31312));
+    ProxyListView->setHeaderLabels({InterfaceText(lsOptionsForm, 15171), InterfaceText(lsOptionsForm, 15172),
+                                    InterfaceText(lsOptionsForm, 15173),
+                                    InterfaceText(lsOptionsForm, 15174)});
+    AddHTTPProxyBitBtn->setText(InterfaceText(lsGeneralMessages, 13084));
+    EditHTTPProxyBitBtn->setText(InterfaceText(lsGeneralMessages, 13091));
+    DeleteHTTPProxyBitBtn->setText(InterfaceText(lsGeneralMessages, 13085));
+    ProxyMoveUpBitBtn->setText(InterfaceText(lsOtherForms, 31311));
+    ProxyMoveDownBitBtn->setText(InterfaceText(lsOtherForms, 31312));
 }
 
 void TProxyPage::FillCombo(QComboBox* combo)
@@ -296,8 +297,9 @@ void TProxyPage::UseProxyActionExecute(QCheckBox* box, QComboBox* combo)
 void TProxyPage::HTTPProxyServerComboBoxChange(bool bySender)
 {
     if (UseHTTPProxyCheckBox->isChecked() && HTTPProxyServerComboBox->currentText().contains("(FTP")) {
-        MainWindowServices()->ShowMessageDialog(0, Text(lsGeneralMessages, 13052), Text(lsUserMessages, 14281),
-                                                30, QStringLiteral("OK"), QStringLiteral("OK"));
+        MainWindowServices()->ShowMessageDialog(0, InterfaceText(lsGeneralMessages, 13052),
+                                                InterfaceText(lsUserMessages, 14281), 30,
+                                                QStringLiteral("OK"), QStringLiteral("OK"));
         HTTPProxyServerComboBox->setCurrentIndex(-1);
     }
     if (bySender && UseHTTPProxyCheckBox->isChecked())
@@ -356,9 +358,10 @@ void TProxyPage::RefillProxyCombos()
 void TProxyPage::SaveList()
 {
     if (List() && !List()->Save())
-        MainWindowServices()->ShowMessageDialog(0, Text(lsGeneralMessages, 13052),
-                                                FormatMessageText(Text(lsOptionsForm, 15997), Form.windowTitle()),
-                                                0, QStringLiteral("OK"), QStringLiteral("OK"));
+        MainWindowServices()->ShowMessageDialog(
+            0, InterfaceText(lsGeneralMessages, 13052),
+            FormatMessageText(InterfaceText(lsOptionsForm, 15997), Form.windowTitle()), 0,
+            QStringLiteral("OK"), QStringLiteral("OK"));
 }
 
 int TProxyPage::SelectedRow() const
@@ -431,8 +434,9 @@ void TProxyPage::ProxyDeleteActionExecute()
     const int id = List()->IDAt(row);
     const QString server = ProxyListView->topLevelItem(row)->text(0);
     const int answer = MainWindowServices()->ShowMessageDialog(
-        3, Text(lsGeneralMessages, 13054), FormatMessageText(Text(lsUserMessages, 14162), server), 60,
-        QStringLiteral("YES NO"), QStringLiteral("YES"));
+        3, InterfaceText(lsGeneralMessages, 13054),
+        FormatMessageText(InterfaceText(lsUserMessages, 14162), server), 60, QStringLiteral("YES NO"),
+        QStringLiteral("YES"));
     TProxyList* list = List();
     const int at = list ? list->IndexOfID(id) : -1;
     if (answer != mrYes || at < 0)

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/settings/OptionsPageKit.h"
@@ -203,7 +204,7 @@ void TSchedulerPage::ShedulerWhenComboBoxChange(bool bySender)
     const int mode = ShedulerWhenComboBox->currentIndex();
     const bool once = mode == smOnce;
     DayShLabel->setVisible(mode != smDaily);
-    DayShLabel->setText(OptionsText(lsOptionsForm, once ? 15309 : 15310));
+    DayShLabel->setText(InterfaceText(lsOptionsForm, once ? 15309 : 15310));
     for (QWidget* control : std::initializer_list<QWidget*>{DateShPicker, CurrDateShSpeedButton})
         control->setVisible(once);
     DayShRxCheckListBox->setVisible(mode == smWeekdays);
@@ -295,8 +296,8 @@ bool TSchedulerPage::StartIsInThePast(TProgrammOptions& options)
                          locale.toString(start.time(), QLocale::ShortFormat);
     TMessageDialogOptions owned;
     owned.Owner = &Kit.Form;
-    MainWindowServices()->ShowMessageDialog(mkWarning, OptionsText(lsUserMessages, 14076),
-                                            FormatMessageText(OptionsText(lsUserMessages, 14077), when), 30,
+    MainWindowServices()->ShowMessageDialog(mkWarning, InterfaceText(lsUserMessages, 14076),
+                                            FormatMessageText(InterfaceText(lsUserMessages, 14077), when), 30,
                                             "OK", "OK", owned);
     return true;
 }
@@ -315,8 +316,8 @@ void TSchedulerPage::AdvSchedulerBitBtnClick()
     TMessageDialogOptions owned;
     owned.Owner = &Kit.Form;
     const int answer = MainWindowServices()->ShowMessageDialog(
-        mkQuestion, OptionsText(lsGeneralMessages, 13054), OptionsText(lsOptionsForm, 15353), 60, "YES NO", "YES",
-        owned);
+        mkQuestion, InterfaceText(lsGeneralMessages, 13054), InterfaceText(lsOptionsForm, 15353), 60,
+        "YES NO", "YES", owned);
     if (answer == mrYes)
         Kit.Form.DialogHost().OpenProductPage(QStringLiteral("/kv"));
 }
@@ -325,13 +326,13 @@ void TSchedulerPage::Translate()
 {
     Kit.Translate();
     for (int i = 0; i < int(std::size(ModeIds)); ++i)
-        ShedulerWhenComboBox->setItemText(i, OptionsText(lsOptionsForm, ModeIds[i]));
+        ShedulerWhenComboBox->setItemText(i, InterfaceText(lsOptionsForm, ModeIds[i]));
     const QSignalBlocker quietDays(DayShRxCheckListBox);
     for (int i = 0; i < int(std::size(DayIds)); ++i)
-        DayShRxCheckListBox->item(i)->setText(OptionsText(lsOptionsForm, DayIds[i]));
-    CurrTimeSh1SpeedButton->setToolTip(OptionsText(lsOptionsForm, 15326));
-    CurrTimeSh2SpeedButton->setToolTip(OptionsText(lsOptionsForm, 15326));
-    CurrDateShSpeedButton->setToolTip(OptionsText(lsOptionsForm, 15327));
+        DayShRxCheckListBox->item(i)->setText(InterfaceText(lsOptionsForm, DayIds[i]));
+    CurrTimeSh1SpeedButton->setToolTip(InterfaceText(lsOptionsForm, 15326));
+    CurrTimeSh2SpeedButton->setToolTip(InterfaceText(lsOptionsForm, 15326));
+    CurrDateShSpeedButton->setToolTip(InterfaceText(lsOptionsForm, 15327));
     ShedulerWhenComboBoxChange(false);
 }
 

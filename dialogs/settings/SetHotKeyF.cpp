@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/Language.h"
 #include "dialogs/settings/OptionsControls.h"
 
 using namespace OptionsControls;
@@ -62,14 +63,14 @@ TSetHotKeyForm::TSetHotKeyForm(QWidget* owner) : QDialog(owner)
 
 void TSetHotKeyForm::ApplyLanguageTexts()
 {
-    setWindowTitle(Text(lsOptionsForm, 15600));
-    OkSpeedButton->setText(Text(lsGeneralMessages, 13011));
-    CancelSpeedButton->setText(Text(lsGeneralMessages, 13014));
+    setWindowTitle(InterfaceText(lsOptionsForm, 15600));
+    OkSpeedButton->setText(InterfaceText(lsGeneralMessages, 13011));
+    CancelSpeedButton->setText(InterfaceText(lsGeneralMessages, 13014));
     const int item = ModComboBox->currentIndex();
     ModComboBox->clear();
     for (const TModifierSet& set : ModifierSets)
         ModComboBox->addItem(QLatin1String(set.Caption));
-    ModComboBox->addItem(Text(lsGeneralMessages, 13092));
+    ModComboBox->addItem(InterfaceText(lsGeneralMessages, 13092));
     ModComboBox->setCurrentIndex(item);
 }
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
@@ -125,15 +126,15 @@ void TSiteManagerPage::ApplyLanguageTexts()
 {
     QStringList captions;
     for (const auto& [section, id] : ColumnTexts)
-        captions << Text(section, id);
+        captions << InterfaceText(section, id);
     SPListView->setHeaderLabels(captions);
-    AddSPSpeedButton->setText(Text(lsGeneralMessages, 13084));
-    AddSPSpeedButton->setToolTip(Text(lsOptionsForm, 15256));
-    EditSPSpeedButton->setText(Text(lsGeneralMessages, 13091));
-    EditSPSpeedButton->setToolTip(Text(lsOptionsForm, 15257));
-    DeleteSPSpeedButton->setText(Text(lsGeneralMessages, 13085));
-    DeleteSPSpeedButton->setToolTip(Text(lsOptionsForm, 15258));
-    UseSiteManagerContextMenuCheckBox->setText(Text(lsOptionsForm, 15262));
+    AddSPSpeedButton->setText(InterfaceText(lsGeneralMessages, 13084));
+    AddSPSpeedButton->setToolTip(InterfaceText(lsOptionsForm, 15256));
+    EditSPSpeedButton->setText(InterfaceText(lsGeneralMessages, 13091));
+    EditSPSpeedButton->setToolTip(InterfaceText(lsOptionsForm, 15257));
+    DeleteSPSpeedButton->setText(InterfaceText(lsGeneralMessages, 13085));
+    DeleteSPSpeedButton->setToolTip(InterfaceText(lsOptionsForm, 15258));
+    UseSiteManagerContextMenuCheckBox->setText(InterfaceText(lsOptionsForm, 15262));
 }
 
 void TSiteManagerPage::RefreshSiteList()
@@ -188,8 +189,9 @@ void TSiteManagerPage::DeleteSPActionExecute()
         return;
     const int id = entry->ID;
     const int answer = MainWindowServices()->ShowMessageDialog(
-        mkQuestion, Text(lsGeneralMessages, 13054), FormatMessageText(Text(lsUserMessages, 14079), entry->Site),
-        60, QStringLiteral("YES NO"), QStringLiteral("YES"));
+        mkQuestion, InterfaceText(lsGeneralMessages, 13054),
+        FormatMessageText(InterfaceText(lsUserMessages, 14079), entry->Site), 60, QStringLiteral("YES NO"),
+        QStringLiteral("YES"));
     // The question let anything happen: the entry is found again by its ID.
     list = SitePasswordList();
     if (answer == mrYes && list)

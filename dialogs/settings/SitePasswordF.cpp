@@ -45,7 +45,7 @@ QComboBox* NumberList(QWidget* parent, const char* name, int last)
 
 QString Group(int id)
 {
-    return ' ' + Text(lsOtherForms, id) + ' ';
+    return ' ' + InterfaceText(lsOtherForms, id) + ' ';
 }
 
 } // namespace
@@ -147,23 +147,24 @@ void TSitePasswordForm::CreateControls()
 
 void TSitePasswordForm::ApplyLanguageTexts()
 {
-    setWindowTitle(Text(lsOtherForms, EntryID < 0 ? 30601 : 30600));
-    SiteLabel->setText(Text(lsOtherForms, 30610));
-    SiteComboBox->setToolTip(Text(lsOtherForms, 30602) +
-                             QStringLiteral("\nexample.com\nfiles.example.com\n*.example.com\nexample.com/pub/"));
+    setWindowTitle(InterfaceText(lsOtherForms, EntryID < 0 ? 30601 : 30600));
+    SiteLabel->setText(InterfaceText(lsOtherForms, 30610));
+    SiteComboBox->setToolTip(
+        InterfaceText(lsOtherForms, 30602) +
+        QStringLiteral("\nexample.com\nfiles.example.com\n*.example.com\nexample.com/pub/"));
     SPUserPwdGroupBox->setTitle(Group(30611));
     SaveToGroupBox->setTitle(Group(30612));
     LimitsGroupBox->setTitle(Group(30615));
     ProxyGroupBox->setTitle(Group(30619));
-    UseSaveToCheckBox->setText(Text(lsOtherForms, 30613));
-    UseSaveToCategoryCheckBox->setText(Text(lsOtherForms, 30618));
-    UseMaxSectionsCheckBox->setText(Text(lsOtherForms, 30616));
-    UseMaxDownloadsCheckBox->setText(Text(lsOtherForms, 30617));
-    UserLabel->setText(Text(lsGeneralMessages, 13017));
-    PasswordLabel->setText(Text(lsGeneralMessages, 13018));
-    ChangeDirSpeedButton->setText(Text(lsGeneralMessages, 13081));
-    OkSpeedButton->setText(Text(lsGeneralMessages, 13011));
-    CancelSpeedButton->setText(Text(lsGeneralMessages, 13014));
+    UseSaveToCheckBox->setText(InterfaceText(lsOtherForms, 30613));
+    UseSaveToCategoryCheckBox->setText(InterfaceText(lsOtherForms, 30618));
+    UseMaxSectionsCheckBox->setText(InterfaceText(lsOtherForms, 30616));
+    UseMaxDownloadsCheckBox->setText(InterfaceText(lsOtherForms, 30617));
+    UserLabel->setText(InterfaceText(lsGeneralMessages, 13017));
+    PasswordLabel->setText(InterfaceText(lsGeneralMessages, 13018));
+    ChangeDirSpeedButton->setText(InterfaceText(lsGeneralMessages, 13081));
+    OkSpeedButton->setText(InterfaceText(lsGeneralMessages, 13011));
+    CancelSpeedButton->setText(InterfaceText(lsGeneralMessages, 13014));
 }
 
 TSitePassword* TSitePasswordForm::CurrentEntry() const
@@ -284,8 +285,8 @@ void TSitePasswordForm::SelectCategory(int nodeID)
 void TSitePasswordForm::FillProxies(int proxyID)
 {
     ProxyServerComboBox->clear();
-    ProxyServerComboBox->addItem(Text(lsOtherForms, 30362));
-    ProxyServerComboBox->addItem(Text(lsOtherForms, 30363));
+    ProxyServerComboBox->addItem(InterfaceText(lsOtherForms, 30362));
+    ProxyServerComboBox->addItem(InterfaceText(lsOtherForms, 30363));
     const auto* proxies = dynamic_cast<const TProxyList*>(ProxyList());
     if (proxies) {
         QStringList display;
@@ -320,7 +321,7 @@ int TSitePasswordForm::ChosenProxyID() const
 void TSitePasswordForm::ChangeDirSpeedButtonClick()
 {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, FormatMessageText(Text(lsOtherForms, 30614), SiteComboBox->currentText()),
+        this, FormatMessageText(InterfaceText(lsOtherForms, 30614), SiteComboBox->currentText()),
         SaveToComboBox->currentText());
     if (folder.isEmpty())
         return;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/ExtFunc.h"
+#include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/settings/OptionsControls.h"
@@ -96,13 +97,14 @@ void TSoundsPage::CreateControls(QWidget* sheet)
 void TSoundsPage::ApplyLanguageTexts()
 {
     const QSignalBlocker block(SoundsListView);
-    SoundsCheckBox->setText(Text(lsOptionsForm, 15421));
-    SoundsListView->setHeaderLabels({Text(lsOptionsForm, 15422), Text(lsOptionsForm, 15423)});
+    SoundsCheckBox->setText(InterfaceText(lsOptionsForm, 15421));
+    SoundsListView->setHeaderLabels(
+        {InterfaceText(lsOptionsForm, 15422), InterfaceText(lsOptionsForm, 15423)});
     for (int row = 0; row < int(std::size(SoundRows)); ++row)
-        SoundsListView->topLevelItem(row)->setText(0, Text(lsOptionsForm, SoundRows[row].CaptionId));
-    PlaySoundButton->setText(Text(lsOptionsForm, 15440));
-    BrowseButton->setText(Text(lsOptionsForm, 15441));
-    SetDefaultSoundsButton->setText(Text(lsOptionsForm, 15442));
+        SoundsListView->topLevelItem(row)->setText(0, InterfaceText(lsOptionsForm, SoundRows[row].CaptionId));
+    PlaySoundButton->setText(InterfaceText(lsOptionsForm, 15440));
+    BrowseButton->setText(InterfaceText(lsOptionsForm, 15441));
+    SetDefaultSoundsButton->setText(InterfaceText(lsOptionsForm, 15442));
 }
 
 void TSoundsPage::Fill()
@@ -148,8 +150,9 @@ void TSoundsPage::BrowseSoundActionExecute()
     if (!item)
         return;
     const int row = SoundsListView->indexOfTopLevelItem(item);
-    const QString file = QFileDialog::getOpenFileName(&Form, FormatMessageText(Text(lsOptionsForm, 15443), item->text(0)),
-                                                      item->text(FileColumn), QStringLiteral("Sound Files (*.wav)"));
+    const QString file = QFileDialog::getOpenFileName(
+        &Form, FormatMessageText(InterfaceText(lsOptionsForm, 15443), item->text(0)), item->text(FileColumn),
+        QStringLiteral("Sound Files (*.wav)"));
     // The dialog let anything happen: the row is taken again by its place.
     item = SoundsListView->topLevelItem(row);
     if (file.isEmpty() || !item)
