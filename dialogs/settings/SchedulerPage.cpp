@@ -330,6 +330,10 @@ void TSchedulerPage::Translate()
     const QSignalBlocker quietDays(DayShRxCheckListBox);
     for (int i = 0; i < int(std::size(DayIds)); ++i)
         DayShRxCheckListBox->item(i)->setText(InterfaceText(lsOptionsForm, DayIds[i]));
+    // All seven days show at once, without scrolling; the rows' height follows the texts' font.
+    DayShRxCheckListBox->setFixedHeight(DayShRxCheckListBox->count() *
+                                            DayShRxCheckListBox->sizeHintForRow(0) +
+                                        2 * DayShRxCheckListBox->frameWidth());
     CurrTimeSh1SpeedButton->setToolTip(InterfaceText(lsOptionsForm, 15326));
     CurrTimeSh2SpeedButton->setToolTip(InterfaceText(lsOptionsForm, 15326));
     CurrDateShSpeedButton->setToolTip(InterfaceText(lsOptionsForm, 15327));
