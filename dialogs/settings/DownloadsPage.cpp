@@ -16,7 +16,7 @@
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
-#include "dialogs/settings/OptionsPageKit.h"
+#include "dialogs/settings/OptionsPageLayout.h"
 #include "engine/DownloadFileList.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/ProgrammOptions.h"
-#include "dialogs/settings/OptionsPageKit.h"
+#include "dialogs/settings/OptionsPageLayout.h"
 
 namespace {
 

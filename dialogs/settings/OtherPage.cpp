@@ -14,8 +14,8 @@
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
-#include "dialogs/settings/OptionsControls.h"
 #include "dialogs/settings/OptionsF.h"
+#include "dialogs/settings/OptionsPageLayout.h"
 
 using namespace OptionsControls;
 
@@ -28,7 +28,7 @@ constexpr qint64 EmptyHistorySize = 200;
 
 class TOtherPage : public QObject {
 public:
-    TOtherPage(TOptionsForm& form, QWidget* sheet) : QObject(sheet), Form(form)
+    TOtherPage(TOptionsForm& form, QWidget* sheet) : QObject(sheet), Form(form), Kit(form, sheet)
     {
         CreateControls(sheet);
         form.OnFill(TOptionsFill::History, [this] { Fill(); });
@@ -44,6 +44,7 @@ private:
     void SetDefaultBitBtnClick();
 
     TOptionsForm& Form;
+    TOptionsPageKit Kit;
     QGroupBox* HistoryGroupBox = nullptr;
     QCheckBox* UseHistoryCheckBox = nullptr;
     QCheckBox* ShowHistoryByDateAddedCheckBox = nullptr;
@@ -59,8 +60,10 @@ private:
 void TOtherPage::CreateControls(QWidget* sheet)
 {
     HistoryGroupBox = Named(new QGroupBox(sheet), "HistoryGroupBox");
-    UseHistoryCheckBox = Named(new QCheckBox(HistoryGroupBox), "UseHistoryCheckBox");
-    ShowHistoryByDateAddedCheckBox = Named(new QCheckBox(HistoryGroupBox), "ShowHistoryByDateAddedCheckBox");
+    UseHistoryCheckBox =
+        Kit.Checks({{"UseHistoryCheckBox", 12081, &TProgrammOptions::UseHistory, lsMainForm}}).front();
+    // Stored by hand: a change reloads the category view.
+    ShowHistoryByDateAddedCheckBox = Kit.Check("ShowHistoryByDateAddedCheckBox", 15481);
     MaxNumberRecordsInHistoryLabel = Named(new QLabel(HistoryGroupBox), "MaxNumberRecordsInHistoryLabel");
     MaxNumberRecordsInHistoryComboBox = Named(new QComboBox(HistoryGroupBox), "MaxNumberRecordsInHistoryComboBox");
     for (const char* count : RecordCounts)
@@ -89,8 +92,6 @@ void TOtherPage::CreateControls(QWidget* sheet)
     layout->addWidget(ImportExportGroupBox);
     layout->addStretch();
 
-    for (QCheckBox* box : {UseHistoryCheckBox, ShowHistoryByDateAddedCheckBox})
-        connect(box, &QCheckBox::clicked, &Form, &TOptionsForm::ApplyBtnStateChange);
     connect(MaxNumberRecordsInHistoryComboBox, &QComboBox::activated, &Form, &TOptionsForm::ApplyBtnStateChange);
     connect(ClearHistoryButton, &QPushButton::clicked, this, [this] { Form.MainHost().ClearHistory(); });
     connect(ExportBitBtn, &QPushButton::clicked, this, [this] { Form.MainHost().ImportExport(true, &Form); });
@@ -101,8 +102,7 @@ void TOtherPage::CreateControls(QWidget* sheet)
 void TOtherPage::ApplyLanguageTexts()
 {
     HistoryGroupBox->setTitle(' ' + InterfaceText(lsOptionsForm, 15480) + ' ');
-    UseHistoryCheckBox->setText(InterfaceText(lsMainForm, 12081));
-    ShowHistoryByDateAddedCheckBox->setText(InterfaceText(lsOptionsForm, 15481));
+    Kit.Translate();
     MaxNumberRecordsInHistoryLabel->setText(InterfaceText(lsOptionsForm, 15482));
     ClearHistoryButton->setText(InterfaceText(lsOptionsForm, 15483));
     ImportExportGroupBox->setTitle(' ' + InterfaceText(lsOptionsForm, 15000) + ' ');
@@ -117,7 +117,7 @@ void TOtherPage::ApplyLanguageTexts()
 void TOtherPage::Fill()
 {
     const TProgrammOptions& options = *Form.Options;
-    UseHistoryCheckBox->setChecked(options.UseHistory);
+    Kit.FillChecks(options);
     ShowHistoryByDateAddedCheckBox->setChecked(options.ShowHistoryByDateAdded);
     MaxNumberRecordsInHistoryComboBox->setCurrentIndex(
         MaxNumberRecordsInHistoryComboBox->findText(QString::number(options.MaxNumberRecordsInHistory)));
@@ -130,7 +130,7 @@ void TOtherPage::Fill()
 TStoreResult TOtherPage::Store()
 {
     TProgrammOptions& options = *Form.Options;
-    options.UseHistory = UseHistoryCheckBox->isChecked();
+    Kit.StoreChecks(options);
     if (ShowHistoryByDateAddedCheckBox->isChecked() != options.ShowHistoryByDateAdded) {
         options.ShowHistoryByDateAdded = ShowHistoryByDateAddedCheckBox->isChecked();
         Form.MainHost().ReloadCategoryView();

@@ -16,7 +16,7 @@
 #include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
-#include "dialogs/settings/OptionsPageKit.h"
+#include "dialogs/settings/OptionsPageLayout.h"
 
 namespace {
 

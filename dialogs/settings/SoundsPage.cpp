@@ -11,8 +11,8 @@
 #include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
-#include "dialogs/settings/OptionsControls.h"
 #include "dialogs/settings/OptionsF.h"
+#include "dialogs/settings/OptionsPageLayout.h"
 
 using namespace OptionsControls;
 
@@ -32,7 +32,7 @@ constexpr int FileColumn = 1;
 
 class TSoundsPage : public QObject {
 public:
-    TSoundsPage(TOptionsForm& form, QWidget* sheet) : QObject(sheet), Form(form)
+    TSoundsPage(TOptionsForm& form, QWidget* sheet) : QObject(sheet), Form(form), Kit(form, sheet)
     {
         CreateControls(sheet);
         form.OnFill(TOptionsFill::SoundsHotKeys, [this] { Fill(); });
@@ -52,6 +52,7 @@ private:
     void SetDefaultSoundsButtonClick();
 
     TOptionsForm& Form;
+    TOptionsPageKit Kit;
     QCheckBox* SoundsCheckBox = nullptr;
     QTreeWidget* SoundsListView = nullptr;
     QPushButton* PlaySoundButton = nullptr;
@@ -61,7 +62,7 @@ private:
 
 void TSoundsPage::CreateControls(QWidget* sheet)
 {
-    SoundsCheckBox = Named(new QCheckBox(sheet), "SoundsCheckBox");
+    SoundsCheckBox = Kit.Checks({{"SoundsCheckBox", 15421, &TProgrammOptions::UseSounds}}).front();
     SoundsListView = Named(new QTreeWidget(sheet), "SoundsListView");
     SoundsListView->setRootIsDecorated(false);
     SoundsListView->setColumnCount(2);
@@ -84,7 +85,6 @@ void TSoundsPage::CreateControls(QWidget* sheet)
     layout->addWidget(SoundsListView, 1);
     layout->addLayout(buttons);
 
-    connect(SoundsCheckBox, &QCheckBox::clicked, &Form, &TOptionsForm::ApplyBtnStateChange);
     connect(SoundsListView, &QTreeWidget::itemChanged, &Form, &TOptionsForm::ApplyBtnStateChange);
     connect(SoundsListView, &QTreeWidget::currentItemChanged, this, &TSoundsPage::UpdateActions);
     connect(SoundsListView, &QTreeWidget::itemDoubleClicked, this, &TSoundsPage::PlaySoundActionExecute);
@@ -97,7 +97,7 @@ void TSoundsPage::CreateControls(QWidget* sheet)
 void TSoundsPage::ApplyLanguageTexts()
 {
     const QSignalBlocker block(SoundsListView);
-    SoundsCheckBox->setText(InterfaceText(lsOptionsForm, 15421));
+    Kit.Translate();
     SoundsListView->setHeaderLabels(
         {InterfaceText(lsOptionsForm, 15422), InterfaceText(lsOptionsForm, 15423)});
     for (int row = 0; row < int(std::size(SoundRows)); ++row)
@@ -111,7 +111,7 @@ void TSoundsPage::Fill()
 {
     const QSignalBlocker block(SoundsListView);
     const TProgrammOptions& options = *Form.Options;
-    SoundsCheckBox->setChecked(options.UseSounds);
+    Kit.FillChecks(options);
     for (int row = 0; row < int(std::size(SoundRows)); ++row) {
         QTreeWidgetItem* item = SoundsListView->topLevelItem(row);
         item->setText(FileColumn, options.*SoundRows[row].File);
@@ -123,7 +123,7 @@ void TSoundsPage::Fill()
 TStoreResult TSoundsPage::Store()
 {
     TProgrammOptions& options = *Form.Options;
-    options.UseSounds = SoundsCheckBox->isChecked();
+    Kit.StoreChecks(options);
     for (int row = 0; row < int(std::size(SoundRows)); ++row) {
         const QTreeWidgetItem* item = SoundsListView->topLevelItem(row);
         options.*SoundRows[row].File = item->text(FileColumn);
