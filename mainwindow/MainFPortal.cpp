@@ -27,6 +27,7 @@
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/PortalPane.h"
+#include "mainwindow/PortalReport.h"
 #include "mainwindow/WebBrowser.h"
 #include "platform/WindowMessages.h"
 
@@ -62,17 +63,6 @@ const struct {
 };
 
 // A login written into a link never goes to the portal.
-QString WithoutLogin(const QString& url)
-{
-    const int scheme = url.indexOf(QLatin1String("://"));
-    const int start = scheme < 0 ? 0 : scheme + 3;
-    int end = url.indexOf('/', start);
-    if (end < 0)
-        end = url.size();
-    const int at = url.lastIndexOf('@', end - 1);
-    return at >= start ? url.left(start) + url.mid(at + 1) : url;
-}
-
 QString Encoded(const QString& url)
 {
     return PercentEncode(WithoutLogin(url));

@@ -207,6 +207,8 @@ TEST_F(PortalReportTest, ALoginNeverLeavesAndEveryFieldIsEncoded)
         {"http://user:secret@host.example/a@b.zip", "http://host.example/a@b.zip"},
         {"ftp://user@host.example:21/x", "ftp://host.example:21/x"},
         {"http://host.example/path?mail=a@b", "http://host.example/path?mail=a@b"},
+        {"http://host.example?mail=a@b", "http://host.example?mail=a@b"},
+        {"http://u:p@host.example#a@b", "http://host.example#a@b"},
         {"host.example/file.zip", "host.example/file.zip"},
     };
     for (const auto& c : cases)
