@@ -132,6 +132,9 @@ int main(int argc, char** argv)
     TLinkIntake* intake = mainForm->LinkIntake();
     intake->SetAddDownloadWindowFactory(FileInfoAddWindowFactory(&fileInfoHost));
     mainForm->LinkLists()->Windows = &linkListWindows;
+    linkListWindows.ShowHelpContents = [form = mainForm.get()] {
+        form->MainActionList()->Execute(QStringLiteral("ContentsAction"));
+    };
     mainForm->SetOptionsDialogRunner(
         [form = mainForm.get()](QWidget* owner, TProgrammOptions& options, int page) {
             TMainFormOptionsHost host(*form);

@@ -9,9 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "mainwindow/SkinLooks.h"
-
 class QAction;
+class QObject;
 class QWidget;
 
 // One row of the caught-links window as the add-links action reads it after OK.
@@ -78,7 +77,8 @@ struct TRunningDownload {
 };
 
 // What the basket paints that the main window and its skin give: the speed graph's picture with its
-// default size, the skin's colours (invalid: the basket's own) and pictures.
+// default size, the skin's colours (invalid: the basket's own) and pictures. The basket takes it at
+// creation and with every redraw; a new basket is made after a change of skin.
 struct TBasketLook {
     QImage Graph; // null until the graph has drawn
     QSize GraphSize;
@@ -138,8 +138,6 @@ public:
     virtual void ShowMinimizeAction() = 0;
     // The user closed the basket.
     virtual void BasketClosed() = 0;
-    // The current skin's colours and pictures; a new basket is made after a change of skin.
-    virtual TDropBasketLook SkinLook() const { return {}; }
     // The media preview of a partly downloaded file. `checkOnly` answers only whether it can play now;
     // `caption` is the menu item's caption (empty: none offered).
     virtual bool PreviewMediaDownload(int /*id*/, bool /*checkOnly*/, QString& caption)
@@ -147,6 +145,11 @@ public:
         caption.clear();
         return false;
     }
+    // A dropped link goes to an open site explorer that shows its site; false when none took it.
+    virtual bool ReuseSiteExplorerForUrl(const QString&) { return false; }
+    // Whether a drag comes from the site explorer's file list, whose chosen entries it then adds.
+    virtual bool IsSiteExplorerListView(const QObject*) const { return false; }
+    virtual void SiteExplorerAddUrls() {}
 };
 
 // The floating drop basket.

@@ -25,10 +25,10 @@ QString TListFileActions::CurrentListFile() const
 
 bool TListFileActions::AskAbout(int questionId)
 {
-    const QString text =
-        FormatMessageText(Form.InterfaceText(lsUserMessages, questionId), QFileInfo(CurrentListFile()).fileName());
-    return Form.ShowMessageDialog(mkQuestion, Form.InterfaceText(lsGeneralMessages, 13054), text, 30, "YES NO",
-                                  "YES") == 6;
+    const QString text = FormatMessageText(Form.InterfaceText(lsUserMessages, questionId),
+                                           QFileInfo(CurrentListFile()).fileName());
+    return Form.ShowMessageDialog(mkQuestion, Form.InterfaceText(lsGeneralMessages, 13054), text, 30,
+                                  "YES NO", "YES") == 6;
 }
 
 QString TListFileActions::StartFolder() const
@@ -44,7 +44,8 @@ QString TListFileActions::ChooseFile(bool save, const QString& proposal)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilter(save ? QStringLiteral("Download list (*.xml)") : QStringLiteral("Download lists (*.xml)"));
+    dialog.setNameFilter(save ? QStringLiteral("Download list (*.xml)")
+                              : QStringLiteral("Download lists (*.xml)"));
     if (save)
         dialog.setDefaultSuffix(QStringLiteral("xml"));
     dialog.setDirectory(QFileInfo(proposal).isDir() ? proposal : QFileInfo(proposal).absolutePath());
@@ -88,9 +89,16 @@ void TListFileActions::LoadList()
                                Form.InterfaceText(lsUserMessages, 14056), 30, "OK", "OK");
         return;
     }
+    OpenList(path);
+}
+
+bool TListFileActions::OpenList(const QString& path)
+{
     SavedAsLock.Unlock();
-    if (Form.ReplaceDownloadList(path, false))
-        RememberList(path);
+    if (!Form.ReplaceDownloadList(path, false))
+        return false;
+    RememberList(path);
+    return true;
 }
 
 void TListFileActions::SaveListAs()
@@ -116,7 +124,8 @@ void TListFileActions::SaveListAs()
     // The list goes on being written where it was, not to a name it could not write.
     list->FileName = previous;
     Form.ShowMessageDialog(mkError, Form.InterfaceText(lsGeneralMessages, 13052),
-                           FormatMessageText(Form.InterfaceText(lsUserMessages, 14416), path), 30, "OK", "OK");
+                           FormatMessageText(Form.InterfaceText(lsUserMessages, 14416), path), 30, "OK",
+                           "OK");
 }
 
 bool TListFileActions::HeldElsewhere(const QString& path)
@@ -126,8 +135,8 @@ bool TListFileActions::HeldElsewhere(const QString& path)
     TProcessFileLock probe;
     if (probe.TryLock(path) != TProcessFileLock::Held)
         return false;
-    Form.ShowMessageDialog(
-        mkError, Form.InterfaceText(lsGeneralMessages, 13052),
-        FormatMessageText(Form.InterfaceText(lsUserMessages, 14417), path), 30, "OK", "OK");
+    Form.ShowMessageDialog(mkError, Form.InterfaceText(lsGeneralMessages, 13052),
+                           FormatMessageText(Form.InterfaceText(lsUserMessages, 14417), path), 30, "OK",
+                           "OK");
     return true;
 }

@@ -12,12 +12,17 @@ class TMainForm;
 // another name. Each asks first, lets the user choose the file, and after every question and dialog takes
 // the main window's current list again. A child of the window.
 class TListFileActions : public QObject {
+    Q_OBJECT
 public:
     TListFileActions(TMainForm& form, TMainActionList& actions);
 
     void NewList();
     void LoadList();
     void SaveListAs();
+    // Makes the list file at `path` the download list (the old one is written as it goes) and the one
+    // the next start opens; another process's list is refused with a message. False when it was not
+    // opened.
+    bool OpenList(const QString& path);
 
 private:
     TMainForm& Form;

@@ -253,9 +253,8 @@ public:
     TBannerList* Banners() const { return BannerListObject.get(); }
     // The skin's pictures for the graph, the tree, the pop-ups and the toolbar, after a change of skin.
     void ReapplySkin();
-    // What the drop basket and the progress windows take from the current skin (their windows live above
-    // this one and ask for it when they are made).
-    TDropBasketLook DropBasketLook() const;
+    // What the progress windows take from the current skin (their windows live above this one and ask
+    // for it when they are made).
     TProgressWindowLook ProgressWindowLook() const;
     // The about-skin window lives in a higher layer: the program block installs how it is shown; without
     // that the menu item opens nothing.
@@ -290,6 +289,8 @@ public:
     // The FTP site explorer, made on first use by the factory the program block sets; null without one.
     void SetSiteExplorerFactory(TSiteExplorerFactory factory) { ExplorerFactory = std::move(factory); }
     ISiteExplorerWindow* SiteExplorer();
+    // The explorer when it was made already; none is made for asking.
+    ISiteExplorerWindow* MadeSiteExplorer() const { return Explorer.get(); }
     // Shows the problem-report window (not modally); set by the program block, which owns that window.
     std::function<void()> ShowReportWindow;
     // Shows the about window modally over the main window; set by the program block.

@@ -101,9 +101,21 @@ void TMainFormDropBasket::Remake()
     });
 }
 
-TDropBasketLook TMainFormDropBasket::SkinLook() const
+bool TMainFormDropBasket::ReuseSiteExplorerForUrl(const QString& url)
 {
-    return Form.DropBasketLook();
+    return TMainFormLinkHost(Form).ReuseSiteExplorerForUrl(url);
+}
+
+bool TMainFormDropBasket::IsSiteExplorerListView(const QObject* source) const
+{
+    const ISiteExplorerWindow* explorer = Form.MadeSiteExplorer();
+    return explorer && explorer->IsFileList(source);
+}
+
+void TMainFormDropBasket::SiteExplorerAddUrls()
+{
+    if (ISiteExplorerWindow* explorer = Form.MadeSiteExplorer())
+        explorer->AddURLs();
 }
 
 void TMainFormDropBasket::DropIndicatorExecute()

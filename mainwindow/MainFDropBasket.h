@@ -40,7 +40,9 @@ public:
     void TakeDroppedText(int kind, const QString& text) override;
     void ShowMinimizeAction() override;
     void BasketClosed() override;
-    TDropBasketLook SkinLook() const override;
+    bool ReuseSiteExplorerForUrl(const QString& url) override;
+    bool IsSiteExplorerListView(const QObject* source) const override;
+    void SiteExplorerAddUrls() override;
     TBasketLook Look() const override;
     std::vector<TQueuedDownload> QueueSnapshot() const override;
     void RunOnDownload(int id, TBasketCommand command) override;

@@ -33,6 +33,13 @@ QString TMainFormLinkHost::Argument(int index) const
     return Form.Argument(index);
 }
 
+// No explorer is made for the question: one that was never opened has no site to go to.
+bool TMainFormLinkHost::ReuseSiteExplorerForUrl(const QString& url)
+{
+    ISiteExplorerWindow* explorer = Form.MadeSiteExplorer();
+    return explorer && explorer->ReuseForUrl(url);
+}
+
 bool TMainFormLinkHost::WindowShown() const
 {
     return Form.isVisible() && !Form.isMinimized();

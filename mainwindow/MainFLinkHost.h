@@ -5,8 +5,8 @@
 class TMainForm;
 
 // The main window as the link intake reaches it. What other windows of their own issues provide (the
-// FLV player page, the tray, the site explorer, the shared
-// add-download window) is not here yet: those requests end in the intake's log.
+// FLV player page, the tray, the shared add-download
+// window) is not here yet: those requests end in the intake's log.
 class TMainFormLinkHost : public ILinkIntakeHost {
 public:
     explicit TMainFormLinkHost(TMainForm& form) : Form(form) {}
@@ -37,7 +37,7 @@ public:
     void RaisePluginEvent(const QString& event, const QString& parameters) override;
     void SetClipboardText(const QString& text) override;
     bool SharedAddWindowShows(const QString&) override { return false; }
-    bool ReuseSiteExplorerForUrl(const QString&) override { return false; }
+    bool ReuseSiteExplorerForUrl(const QString& url) override;
 
 private:
     TMainForm& Form;

@@ -11,8 +11,10 @@
 #include "core/MainWindowServices.h"
 #include "core/Reg3rk.h"
 #include "core/URLsList.h"
+#include "engine/DownloadFileList.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/LinkListActions.h"
+#include "mainwindow/ListFileActions.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFDropBasket.h"
@@ -198,21 +200,40 @@ void TMainFormLinkLists::OpenListOrLinkFile(const QString& fileName, const QStri
     if (fileName.contains(".KVF", Qt::CaseInsensitive))
         return;
     QString path = fileName;
-    if (!noListCheck && fileName.toLower().endsWith(".xml")) {
+    const bool listName = !noListCheck && fileName.toLower().endsWith(".xml");
+    if (listName) {
         for (const QString& folder : {Form.DataFolder() + "lists/", Form.ProgramFolder() + "lists/"})
             if (!QFileInfo::exists(path) && QFileInfo::exists(folder + fileName))
                 path = folder + fileName;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || IsCurrentListFile(path))
         return;
-    // Switching to another download list belongs to the list's own commands.
-    if (!noListCheck && file.readAll().contains("</DownloadList>")) {
-        qCDebug(lcLinkLists) << "a download list on the command line is not opened here:" << path;
-        return;
-    }
+    const bool downloadList = file.readAll().contains("</DownloadList>");
     file.close();
-    ParseUrlList(path, QString(), QString(), false);
+    if (!downloadList)
+        ParseUrlList(path, QString(), QString(), false);
+    else if (listName)
+        OpenDownloadList(path);
+}
+
+bool TMainFormLinkLists::IsCurrentListFile(const QString& path) const
+{
+    const TDownloadFileList* list = Form.DownloadList();
+    if (!list || list->FileName.isEmpty())
+        return false;
+    const QFileInfo current(list->FileName), given(path);
+    return current.absoluteFilePath() == given.absoluteFilePath() ||
+           (!current.canonicalFilePath().isEmpty() &&
+            current.canonicalFilePath() == given.canonicalFilePath());
+}
+
+// The File menu's own opening of a list, with its checks: the old list is written, another process's
+// list is refused and the old one stays.
+void TMainFormLinkLists::OpenDownloadList(const QString& path)
+{
+    if (auto* actions = Form.findChild<TListFileActions*>(QString(), Qt::FindDirectChildrenOnly))
+        actions->OpenList(QFileInfo(path).absoluteFilePath());
 }
 
 void TMainFormLinkLists::AddGroupAction()

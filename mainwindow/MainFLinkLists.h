@@ -36,8 +36,9 @@ public:
     // The caught-links window on "urls.xml", then the marked links as downloads.
     void AddingURLsAction();
     // A file named on a command line: a number as `countdownText` makes the next caught-links window
-    // confirm by itself; a part file is the caller's; a download list is left alone; any other existing
-    // file has its links imported.
+    // confirm by itself; a part file is the caller's; a download list named ".xml" (as given, or in the
+    // "lists" folder of the data or the program folder) becomes the download list; any other existing
+    // file that is not the current list has its links imported.
     void OpenListOrLinkFile(const QString& fileName, const QString& countdownText, bool noListCheck);
     // The batch-URL generator, then its addresses in the caught-links window.
     void AddGroupAction();
@@ -54,6 +55,8 @@ private:
     // Between two shown links: true when the batch goes on; `silent` set when the rest is added at once.
     bool AskToGoOn(const IBatchAddWindow& window, bool& asking, bool& silent);
     void ReportNoLinks(int kind, bool fromFile, const QString& fileOrReferer);
+    bool IsCurrentListFile(const QString& path) const;
+    void OpenDownloadList(const QString& path);
     QString Text(int section, int id) const;
 
     TMainForm& Form;

@@ -3,7 +3,6 @@
 #include "mainwindow/MainF.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QPixmap>
 #include <QToolBar>
 
@@ -155,24 +154,6 @@ void TMainForm::ApplySkinToMenus()
                 *strip << QPixmap::fromImage(image);
     }
     SkinnedMenus->Apply(SkinObject && !SkinFileName.isEmpty(), std::move(pictures));
-}
-
-TDropBasketLook TMainForm::DropBasketLook() const
-{
-    TDropBasketLook look;
-    if (const TMySkin* skin = SkinObject.get()) {
-        look.BackgroundColor = skin->BasketBackgroundColor;
-        look.NullSpeedColor = skin->BasketNullSpeedColor;
-        look.HighlitedColor = skin->BasketHighlitedColor;
-        look.BackgroundButtonColor = skin->BasketBackgroundButtonColor;
-        look.InfoColor = skin->IndicatorInfoColor;
-        look.TextColor = skin->IndicatorTextColor;
-        look.TextHighlightColor = skin->IndicatorTextHighlightColor;
-        if (QFileInfo::exists(skin->WorkFile("cart_ind.bmp")))
-            look.IndicatorPicture = skin->WorkFile("cart_ind.bmp");
-        look.States = SkinIcons(skin->Lists.StatesImageList);
-    }
-    return look;
 }
 
 TProgressWindowLook TMainForm::ProgressWindowLook() const

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QWidget;
 class IToolbarPictures;
 
@@ -24,6 +25,12 @@ public:
     // The skin changed: the explorer's pictures and toolbar follow it.
     virtual void ApplySkin() {}
     virtual QWidget* Widget() = 0;
+    // A link of a site the shown explorer has open: the explorer goes to it and answers true.
+    virtual bool ReuseForUrl(const QString&) { return false; }
+    // Whether this object is the explorer's file list (a drag from it carries its chosen entries).
+    virtual bool IsFileList(const QObject*) const { return false; }
+    // Adds the chosen entries to the downloads, as the explorer's own command does.
+    virtual void AddURLs() {}
 };
 
 // What the site explorer needs of the main window.

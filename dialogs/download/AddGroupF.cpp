@@ -233,6 +233,10 @@ void TAddGroupForm::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Escape:
         done(2);
         return;
+    case Qt::Key_F1:
+        if (ShowHelpContents)
+            ShowHelpContents();
+        return;
     default:
         QDialog::keyPressEvent(event);
     }

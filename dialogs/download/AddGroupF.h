@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 #include "core/BatchURLs.h"
 
@@ -38,6 +39,8 @@ public:
     QComboBox* ToComboBox = nullptr;
     QPushButton* OkButton = nullptr;
     QPushButton* CancelButton = nullptr;
+    // F1: the help file's contents.
+    std::function<void()> ShowHelpContents;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -32,6 +32,19 @@
 namespace {
 
 enum { MarkColumn = 0, URLColumn = 1, ExtensionColumn = 2, CommentColumn = 3 };
+// The URL column's width as the window is laid out; a long list takes the scroll bar's room from it.
+constexpr int URLColumnWidth = 270;
+constexpr int ScrollBarRoom = 19;
+constexpr int RowsWithoutScrollBar = 10;
+
+void SetBold(QWidget* widget, bool bold)
+{
+    QFont font = widget->font();
+    if (font.bold() == bold)
+        return;
+    font.setBold(bold);
+    widget->setFont(font);
+}
 
 QString Text(int section, int id)
 {
@@ -139,7 +152,7 @@ void TCatchURLsForm::CreateControls()
     ListView->header()->setSectionsClickable(true);
     ListView->header()->setSortIndicatorShown(false);
     ListView->setColumnWidth(MarkColumn, 40);
-    ListView->setColumnWidth(URLColumn, 300);
+    ListView->setColumnWidth(URLColumn, URLColumnWidth);
     ListView->setColumnWidth(ExtensionColumn, 74);
     ListView->setColumnWidth(CommentColumn, 180);
     ListView->installEventFilter(this);
@@ -220,6 +233,7 @@ void TCatchURLsForm::CreateControls()
         StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
         statusBar->addWidget(StatusPanels[i], i == 0 ? 1 : 0);
     }
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { ShowFocus(now); });
     Timer = Named(new QTimer(this), "Timer");
     Timer->setInterval(1000);
     connect(Timer, &QTimer::timeout, this, &TCatchURLsForm::CountdownTick);
@@ -402,6 +416,8 @@ void TCatchURLsForm::Fill(int source, TURLsList list)
         SortByColumn(MarkColumn);
     }
     ApplyLanguageTexts();
+    if (rows > RowsWithoutScrollBar && ListView->columnWidth(URLColumn) == URLColumnWidth)
+        ListView->setColumnWidth(URLColumn, URLColumnWidth - ScrollBarRoom);
     FilterSpeedButton->setEnabled(bool(EditFilter));
     UpdateActions();
 }
@@ -535,10 +551,25 @@ void TCatchURLsForm::CountdownTick()
     done(1);
 }
 
+// The focused button's caption is bold; so is OK's while the list or the mirrors box has the focus,
+// as Enter there confirms.
+void TCatchURLsForm::ShowFocus(const QWidget* focused)
+{
+    for (QPushButton* button : {OkSpeedButton, CancelSpeedButton})
+        SetBold(button, focused == button);
+    if (focused == ListView || focused == AsMirrorsCheckBox)
+        SetBold(OkSpeedButton, true);
+}
+
 void TCatchURLsForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         done(2);
+        return;
+    }
+    if (event->key() == Qt::Key_F1) {
+        if (ShowHelpContents)
+            ShowHelpContents();
         return;
     }
     QDialog::keyPressEvent(event);

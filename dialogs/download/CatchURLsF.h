@@ -61,6 +61,9 @@ public:
     // button stays disabled.
     std::function<bool(int source, TCatchFilter& filter)> EditFilter;
 
+    // F1: the help file's contents.
+    std::function<void()> ShowHelpContents;
+
     // The skin's pictures; without them the platform's sort arrows show and the panels have no images.
     void SetPictures(const TCatchURLsPictures& pictures);
 
@@ -90,6 +93,7 @@ private:
     void SetMarks(const QList<QTreeWidgetItem*>& items, bool mark);
     void UpdateActions();
     void CountdownTick();
+    void ShowFocus(const QWidget* focused);
     void OpenInBrowser();
     void CopyURLs();
 

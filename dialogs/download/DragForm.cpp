@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDropEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -117,9 +119,12 @@ TLinkDragDropForm::TLinkDragDropForm(IDropBasketHost& host)
     Highlight = ReadFlag("USBHighlight");
     ShowLines = ReadFlag("USBLines");
     FirstHint = Read("ShowCUPHint").isEmpty();
+    Look = Host.Look();
     RestorePlacement();
     DropTarget = std::make_unique<TLinkDropTarget>(
         this, [this](const TDragDropInfo& info) { Dropped(info); }, true);
+    // Installed after the drop target, so it sees the drags first.
+    installEventFilter(this);
     BuildMenus();
     ApplyLanguageTexts();
     FollowLanguage(this, &TLinkDragDropForm::ApplyLanguageTexts);
@@ -362,6 +367,7 @@ void TLinkDragDropForm::ResizeForLines(bool force)
         return;
     Lines = lines;
     resize(width(), Lines * LineHeight + GraphHeightValue + 1);
+    UpdateMask();
 }
 
 void TLinkDragDropForm::Redraw(const std::vector<TRunningDownload>& running, int scale)
@@ -370,7 +376,9 @@ void TLinkDragDropForm::Redraw(const std::vector<TRunningDownload>& running, int
     Running = running;
     if (scale > 0)
         Scale = scale;
+    Look = Host.Look();
     ResizeForLines(false);
+    UpdateMask();
     update();
 }
 
@@ -439,29 +447,48 @@ QString TLinkDragDropForm::LineHint(int line) const
 
 void TLinkDragDropForm::paintEvent(QPaintEvent*)
 {
-    const TBasketLook look = Host.Look();
     QPainter painter(this);
-    painter.fillRect(rect(), palette().button());
-    PaintGraph(painter, look);
-    if (ButtonsWidthValue > 0)
-        PaintButtons(painter, look);
-    PaintLines(painter, look);
+    Paint(painter);
 }
 
-void TLinkDragDropForm::PaintGraph(QPainter& painter, const TBasketLook& look)
+void TLinkDragDropForm::Paint(QPainter& painter)
+{
+    painter.fillRect(rect(), palette().button());
+    PaintGraph(painter);
+    if (ButtonsWidthValue > 0)
+        PaintButtons(painter);
+    PaintLines(painter);
+}
+
+// The window shows what it paints in any colour but the button face, the skin's pictures included.
+void TLinkDragDropForm::UpdateMask()
+{
+    QImage frame(size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&frame);
+        Paint(painter);
+    }
+    // The bitmap's set pixels, which the region takes, are the ones the mask image leaves clear.
+    const QRgb seeThrough = palette().button().color().rgb();
+    const QRegion shown(QBitmap::fromImage(frame.createMaskFromColor(seeThrough, Qt::MaskInColor)));
+    if (shown != mask())
+        setMask(shown);
+}
+
+void TLinkDragDropForm::PaintGraph(QPainter& painter)
 {
     const int graphWidth = width() - ButtonsWidthValue;
-    painter.fillRect(0, 0, graphWidth, GraphHeightValue, Or(look.BackgroundColor, BackgroundColor));
-    if (!look.Graph.isNull()) {
-        if (!look.Cart.isNull())
-            painter.drawImage(QPoint(width() - 24 - ButtonsWidthValue, 11), look.Cart);
+    painter.fillRect(0, 0, graphWidth, GraphHeightValue, Or(Look.BackgroundColor, BackgroundColor));
+    if (!Look.Graph.isNull()) {
+        if (!Look.Cart.isNull())
+            painter.drawImage(QPoint(width() - 24 - ButtonsWidthValue, 11), Look.Cart);
         // The graph's own background colour is see-through, so the cart shows behind it.
-        QImage graph = look.Graph.convertToFormat(QImage::Format_ARGB32);
-        if (look.TransparentColor.isValid())
+        QImage graph = Look.Graph.convertToFormat(QImage::Format_ARGB32);
+        if (Look.TransparentColor.isValid())
             for (int y = 0; y < graph.height(); ++y) {
                 auto* line = reinterpret_cast<QRgb*>(graph.scanLine(y));
                 for (int x = 0; x < graph.width(); ++x)
-                    if ((line[x] & RGB_MASK) == (look.TransparentColor.rgb() & RGB_MASK))
+                    if ((line[x] & RGB_MASK) == (Look.TransparentColor.rgb() & RGB_MASK))
                         line[x] = 0;
             }
         // A basket narrower than the graph shows the graph's newest part rather than all of it squeezed.
@@ -475,44 +502,44 @@ void TLinkDragDropForm::PaintGraph(QPainter& painter, const TBasketLook& look)
     const QString scale = " " + QString::number(Scale / 1024) + " KB/s ";
     const int x = graphWidth - painter.fontMetrics().horizontalAdvance(scale) + 3;
     const int baseline = 1 + painter.fontMetrics().ascent();
-    painter.setPen(Or(look.TextShadowColor, TextShadowColor));
+    painter.setPen(Or(Look.TextShadowColor, TextShadowColor));
     painter.drawText(x, baseline, scale);
-    painter.setPen(Or(look.TextColor, TextColor));
+    painter.setPen(Or(Look.TextColor, TextColor));
     painter.drawText(x - 1, baseline - 1, scale);
 }
 
-void TLinkDragDropForm::PaintButtons(QPainter& painter, const TBasketLook& look)
+void TLinkDragDropForm::PaintButtons(QPainter& painter)
 {
     const int h = int(std::lrint(GraphHeightValue / 2.0));
     const int left = width() - ButtonsWidthValue;
     const QIcon icons[2] = {
-        look.TopButton.isNull() ? style()->standardIcon(QStyle::SP_ArrowUp) : look.TopButton,
-        look.BottomButton.isNull() ? style()->standardIcon(QStyle::SP_MediaPlay) : look.BottomButton};
+        Look.TopButton.isNull() ? style()->standardIcon(QStyle::SP_ArrowUp) : Look.TopButton,
+        Look.BottomButton.isNull() ? style()->standardIcon(QStyle::SP_MediaPlay) : Look.BottomButton};
     for (int i = 0; i < 2; ++i) {
         painter.fillRect(left + 1, h * i, ButtonsWidthValue - 1, h,
-                         HoveredButton == i ? Or(look.HighlightedColor, HighlightedColor)
+                         HoveredButton == i ? Or(Look.HighlightedColor, HighlightedColor)
                                             : palette().button().color());
         painter.fillRect(QRect(QPoint(left + 2, h * i + 1), QPoint(width() - 1, h * (i + 1) - 1)),
-                         Or(look.ButtonColor, ButtonColor));
+                         Or(Look.ButtonColor, ButtonColor));
         icons[i].paint(&painter, left + 3, int(std::lrint(h * (i + 0.5))) - 6, 12, 12);
     }
 }
 
-void TLinkDragDropForm::PaintLines(QPainter& painter, const TBasketLook& look)
+void TLinkDragDropForm::PaintLines(QPainter& painter)
 {
     for (int i = 0; i < Lines && i < int(Running.size()); ++i) {
         const TRunningDownload& d = Running[i];
         const int c = GraphHeightValue + LineHeight * i;
         painter.fillRect(0, c + 1, width(), LineHeight,
-                         HoveredLine == i ? Or(look.HighlightedColor, HighlightedColor)
+                         HoveredLine == i ? Or(Look.HighlightedColor, HighlightedColor)
                                           : palette().button().color());
         painter.fillRect(QRect(QPoint(1, c + 2), QPoint(width() - 1, c + 6)),
-                         Or(look.BackgroundColor, BackgroundColor));
+                         Or(Look.BackgroundColor, BackgroundColor));
         int length = d.Size > 0 ? int(double(d.DownloadedSize) / double(d.Size) * (width() - 2)) + 1 : 3;
         length = qMax(length, 3);
         painter.fillRect(QRect(QPoint(1, c + 2), QPoint(length, c + 6)),
-                         d.Speed < 1 ? Or(look.NullSpeedColor, NullSpeedColor)
-                                     : Or(look.InfoColor, InfoColor));
+                         d.Speed < 1 ? Or(Look.NullSpeedColor, NullSpeedColor)
+                                     : Or(Look.InfoColor, InfoColor));
     }
 }
 
@@ -554,9 +581,10 @@ void TLinkDragDropForm::mousePressEvent(QMouseEvent* event)
 void TLinkDragDropForm::mouseReleaseEvent(QMouseEvent* event)
 {
     const int button = event->button() == Qt::RightButton ? ButtonAt(event->position().toPoint()) : -1;
-    if (button == 0)
+    if (button == 0) {
         Host.NextSpeedMode();
-    else if (button == 1)
+        Look = Host.Look(); // the button shows the new speed mode
+    } else if (button == 1)
         Host.TemporaryStartStop();
     if (button >= 0)
         update();
@@ -580,6 +608,7 @@ void TLinkDragDropForm::mouseMoveEvent(QMouseEvent* event)
     if (line != HoveredLine || button != HoveredButton) {
         HoveredLine = line;
         HoveredButton = button;
+        UpdateMask();
         update();
     }
     if (line >= 0)
@@ -597,6 +626,65 @@ void TLinkDragDropForm::resizeEvent(QResizeEvent* event)
     GraphHeightValue = qMax(1, height() - Lines * LineHeight - 1);
     setMinimumSize(ButtonsWidthValue + 43, Lines * LineHeight + 43);
     setMaximumSize(ButtonsWidthValue + 236, Lines * LineHeight + 78);
+    UpdateMask();
+}
+
+QPoint TLinkDragDropForm::SnappedToEdges(const QRect& frame, const QRect& area)
+{
+    QPoint at = frame.topLeft();
+    if (qAbs(frame.left() - area.left()) <= SnapDistance)
+        at.setX(area.left());
+    else if (qAbs(frame.right() - area.right()) <= SnapDistance)
+        at.setX(area.right() - frame.width() + 1);
+    if (qAbs(frame.top() - area.top()) <= SnapDistance)
+        at.setY(area.top());
+    else if (qAbs(frame.bottom() - area.bottom()) <= SnapDistance)
+        at.setY(area.bottom() - frame.height() + 1);
+    return at;
+}
+
+// The snapped place is its own snapped place, so the move this makes ends here.
+void TLinkDragDropForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return;
+    const QRect frame = frameGeometry();
+    const QPoint snapped = SnappedToEdges(frame, shownOn->availableGeometry());
+    if (snapped != frame.topLeft())
+        move(snapped);
+}
+
+// Entries dragged out of the site explorer's list are added as its own command adds them. The drop is
+// a copy: a move would have the list remove the rows it dragged.
+bool TLinkDragDropForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != this)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+        DragFromExplorer = Host.IsSiteExplorerListView(static_cast<QDragEnterEvent*>(event)->source());
+        [[fallthrough]];
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        if (!DragFromExplorer)
+            return false;
+        auto* drop = static_cast<QDropEvent*>(event);
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        if (event->type() == QEvent::Drop) {
+            DragFromExplorer = false;
+            Host.SiteExplorerAddUrls();
+        }
+        return true;
+    }
+    case QEvent::DragLeave:
+        DragFromExplorer = false;
+        return false;
+    default:
+        return false;
+    }
 }
 
 void TLinkDragDropForm::closeEvent(QCloseEvent* event)
@@ -605,9 +693,9 @@ void TLinkDragDropForm::closeEvent(QCloseEvent* event)
     Host.BasketClosed();
 }
 
-// A link opens the add-download window at once; what came with it may name mirrors, a referer or a
-// description, never where the file goes, a hidden start or a login. Text and HTML wait for the next
-// timer tick's link import.
+// A link opens the add-download window at once, unless the site explorer shows its site; what came with it
+// may name mirrors, a referer or a description, never where the file goes, a hidden start or a login. Text
+// and HTML wait for the next timer tick's link import.
 void TLinkDragDropForm::Dropped(const TDragDropInfo& info)
 {
     if (info.Kind != TDragDropInfo::Link) {
@@ -618,10 +706,13 @@ void TLinkDragDropForm::Dropped(const TDragDropInfo& info)
     QString url = info.URL;
     QString parameters;
     TAddDownloadOptions given;
-    if (StripDownloadExtension(url, parameters) && !parameters.isEmpty()) {
+    const bool partialFile = StripDownloadExtension(url, parameters);
+    if (partialFile && !parameters.isEmpty()) {
         if (AddMirrorsFromParams(url, parameters))
             return;
         ParseAddDownloadOptions(parameters, given);
+    } else if (!partialFile && Host.ReuseSiteExplorerForUrl(url)) {
+        return;
     }
     const QString description = info.Description.isEmpty() ? given.Description : info.Description;
     if (IAddDownloadWindows* windows = AddDownloadWindows())

@@ -35,6 +35,11 @@ public:
     int NormalAlpha() const { return Opacity * 255 / 100; }
     void SetOpacity(int percent);
 
+    // Whether a window frame at this place lies within the snapping distance of an edge of the area, and
+    // where it goes then.
+    static QPoint SnappedToEdges(const QRect& frame, const QRect& area);
+    static constexpr int SnapDistance = 7;
+
     // The hint of a line (0 the first).
     QString LineHint(int line) const;
     // The line at this point of the window, -1 when none.
@@ -57,7 +62,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Drags of the site explorer's entries, ahead of the link drop target.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void RestorePlacement();
@@ -70,12 +78,17 @@ private:
     void Dropped(const TDragDropInfo& info);
     bool InGraph(const QPoint& at) const;
     void Fade(int target);
-    void PaintGraph(class QPainter& painter, const TBasketLook& look);
-    void PaintButtons(QPainter& painter, const TBasketLook& look);
-    void PaintLines(QPainter& painter, const TBasketLook& look);
+    // What is painted in the button face colour is see-through: the window's mask leaves it out.
+    void UpdateMask();
+    void Paint(class QPainter& painter);
+    void PaintGraph(QPainter& painter);
+    void PaintButtons(QPainter& painter);
+    void PaintLines(QPainter& painter);
 
     IDropBasketHost& Host;
     std::unique_ptr<TLinkDropTarget> DropTarget;
+    TBasketLook Look;
+    bool DragFromExplorer = false;
     std::vector<TRunningDownload> Running;
     int Scale = 5120;
     int Opacity = 60;

@@ -28,8 +28,10 @@ TCatchFilter FilterOf(int source)
 
 class TCatchURLsWindow : public ICatchURLsWindow {
 public:
-    TCatchURLsWindow(QWidget* parent, std::function<void(const QString&)> ignoreClipboardText)
-        : Parent(parent), IgnoreClipboardText(std::move(ignoreClipboardText))
+    TCatchURLsWindow(QWidget* parent, std::function<void(const QString&)> ignoreClipboardText,
+                     std::function<void()> showHelpContents)
+        : Parent(parent), IgnoreClipboardText(std::move(ignoreClipboardText)),
+          ShowHelpContents(std::move(showHelpContents))
     {
     }
     ~TCatchURLsWindow() override { delete Form.data(); }
@@ -41,6 +43,7 @@ public:
         Form->SetPictures(Pictures);
         Form->CountdownSeconds = countdownSeconds;
         Form->IgnoreClipboardText = IgnoreClipboardText;
+        Form->ShowHelpContents = ShowHelpContents;
         Form->EditFilter = [this](int kind, TCatchFilter& filter) {
             TProgrammOptions* options = ProgrammOptions();
             if (!options || TAllFilterForm(Form, *options).Execute(kind) == 2)
@@ -67,6 +70,7 @@ public:
 private:
     QWidget* Parent;
     std::function<void(const QString&)> IgnoreClipboardText;
+    std::function<void()> ShowHelpContents;
     QPointer<TCatchURLsForm> Form;
     TCatchURLsPictures Pictures;
 };
@@ -122,7 +126,7 @@ std::unique_ptr<ICatchURLsWindow>
 TLinkListWindowsHost::CreateCatchURLsWindow(QWidget* parent,
                                             std::function<void(const QString&)> ignoreClipboardText)
 {
-    return std::make_unique<TCatchURLsWindow>(parent, std::move(ignoreClipboardText));
+    return std::make_unique<TCatchURLsWindow>(parent, std::move(ignoreClipboardText), ShowHelpContents);
 }
 
 std::unique_ptr<IBatchAddWindow> TLinkListWindowsHost::CreateBatchAddWindow(QWidget* parent, bool unattended)
@@ -133,6 +137,7 @@ std::unique_ptr<IBatchAddWindow> TLinkListWindowsHost::CreateBatchAddWindow(QWid
 int TLinkListWindowsHost::RunAddGroupWindow(QWidget* parent, const QString& path)
 {
     TAddGroupForm form(parent);
+    form.ShowHelpContents = ShowHelpContents;
     return form.Execute(path);
 }
 

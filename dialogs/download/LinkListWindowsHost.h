@@ -12,4 +12,7 @@ public:
     std::unique_ptr<IBatchAddWindow> CreateBatchAddWindow(QWidget* parent, bool unattended) override;
     int RunAddGroupWindow(QWidget* parent, const QString& path) override;
     std::unique_ptr<IDropBasket> CreateDropBasket(IDropBasketHost& host) override;
+
+    // F1 in the caught-links and the batch-URL windows: the help file's contents.
+    std::function<void()> ShowHelpContents;
 };

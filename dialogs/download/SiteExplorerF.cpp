@@ -528,6 +528,20 @@ TMainHost* TSiteExplorerForm::FindHost(const QString& url) const
     return nullptr;
 }
 
+// Only a shown explorer is open for links; a hidden one keeps its sites for its next showing.
+bool TSiteExplorerForm::ReuseForUrl(const QString& url)
+{
+    if (!isVisible() || !TURL(url).Valid || !FindHost(url))
+        return false;
+    OpenSite(url, QString(), QString());
+    return true;
+}
+
+bool TSiteExplorerForm::IsFileList(const QObject* source) const
+{
+    return source && (source == ListView || source == ListView->viewport());
+}
+
 TMainHost* TSiteExplorerForm::OpenHost(const QString& url)
 {
     if (TMainHost* host = FindHost(url))

@@ -44,6 +44,9 @@ public:
     void ApplyGridLines(bool on) override;
     void ApplySkin() override;
     QWidget* Widget() override { return this; }
+    bool ReuseForUrl(const QString& url) override;
+    bool IsFileList(const QObject* source) const override;
+    void AddURLs() override { AddURLsActionExecute(); }
 
     // ---- IMainHostView ----
     void RebuildHostTree(TMainHost* host, TFileFolder* folder) override;

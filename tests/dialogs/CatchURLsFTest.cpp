@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
+#include "mainwindow/ModalAnswers.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -231,4 +234,46 @@ TEST_F(CatchURLsFTest, TheWindowKeepsItsSizeAndTellsWhatItCopies)
     EXPECT_EQ(options.Registry->ReadSetting("CFCWidth"), "640");
     EXPECT_EQ(options.Registry->ReadSetting("CFCHeight"), "380");
     SetProgrammOptions(nullptr);
+}
+
+// More than ten rows take the scroll bar's room from the URL column; the focused button's caption is
+// bold, and OK's while the list or the mirrors box has the focus; F1 asks for the help's contents.
+TEST_F(CatchURLsFTest, LongListsNarrowTheURLColumnAndTheFocusShowsInBold)
+{
+    QStringList hrefs;
+    for (int i = 0; i < 11; ++i)
+        hrefs << QString("http://h.example/%1.zip").arg(i);
+    TCatchURLsForm shortList(nullptr, TCatchFilter{});
+    shortList.Fill(0, List(hrefs.mid(0, 10)));
+    EXPECT_EQ(shortList.findChild<QTreeWidget*>("ListView")->columnWidth(1), 270);
+    TCatchURLsForm form(nullptr, TCatchFilter{});
+    form.Fill(0, List(hrefs));
+    auto* list = form.findChild<QTreeWidget*>("ListView");
+    EXPECT_EQ(list->columnWidth(1), 251);
+
+    int helps = 0;
+    form.ShowHelpContents = [&helps] { ++helps; };
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return QApplication::activeWindow() == &form; }, 5000));
+    auto* ok = form.findChild<QPushButton*>("OkSpeedButton");
+    auto* cancel = form.findChild<QPushButton*>("CancelSpeedButton");
+    const auto bold = [](QWidget* w) { return w->font().bold(); };
+    cancel->setFocus();
+    EXPECT_TRUE(bold(cancel));
+    EXPECT_FALSE(bold(ok));
+    list->setFocus();
+    EXPECT_TRUE(bold(ok));
+    EXPECT_FALSE(bold(cancel));
+    form.findChild<QCheckBox*>("AsMirrorsCheckBox")->setFocus();
+    EXPECT_TRUE(bold(ok));
+    cancel->setFocus();
+    EXPECT_FALSE(bold(ok));
+    ok->setFocus();
+    EXPECT_TRUE(bold(ok));
+    form.grab().save(ScreenshotPath("CatchURLsFormLongList"));
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(list, &f1);
+    EXPECT_EQ(helps, 1);
+    EXPECT_TRUE(form.isVisible());
 }

@@ -8,6 +8,8 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -32,6 +34,12 @@ public:
     void TakeDroppedText(int kind, const QString& text) override { Texts << QString::number(kind) + text; }
     void ShowMinimizeAction() override {}
     void BasketClosed() override { ++Closed; }
+    bool ReuseSiteExplorerForUrl(const QString& url) override { return url == ExplorerShows; }
+    // A drag's source is the one running in this process, which a test cannot start offscreen.
+    bool IsSiteExplorerListView(const QObject*) const override { return DragFromExplorer; }
+    void SiteExplorerAddUrls() override { Calls << "explorer adds"; }
+    QString ExplorerShows;
+    bool DragFromExplorer = false;
     TBasketLook Look() const override { return Shown; }
     std::vector<TQueuedDownload> QueueSnapshot() const override { return Queue; }
     void RunOnDownload(int id, TBasketCommand command) override { Commands << qMakePair(id, command); }
@@ -295,4 +303,99 @@ TEST_F(DragFormTest, ButtonsAndLinesOpenTheirMenusAndRunTheirCommands)
     const QString dir = qEnvironmentVariable("KV_BINARY_DIR") + "/screenshots";
     QDir().mkpath(dir);
     basket.grab().save(dir + "/LinkDragDropFormGraph.png");
+}
+
+// The button face is the see-through colour: the window's mask leaves out every pixel painted in it,
+// the graph picture's own included, and a hovered line's band shows.
+TEST_F(DragFormTest, WhatIsPaintedInTheButtonFaceIsSeeThrough)
+{
+    TLinkDragDropForm basket(Host);
+    const QColor face = basket.palette().button().color();
+    Host.Shown.Graph = QImage(120, 40, QImage::Format_RGB32);
+    Host.Shown.Graph.fill(Qt::darkGreen);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            Host.Shown.Graph.setPixel(x, y, face.rgb());
+    basket.Redraw({Running("a.bin", 1000, 500), Running("b.bin", 1000, 100)}, 10240);
+    basket.show();
+    const int graph = basket.GraphHeight();
+    const QRegion shown = basket.mask();
+    EXPECT_FALSE(shown.contains(QPoint(3, 3))) << "the graph's own face-coloured corner";
+    EXPECT_TRUE(shown.contains(QPoint(60, graph / 2)));
+    EXPECT_FALSE(shown.contains(QPoint(0, graph + 1))) << "the band around a line";
+    EXPECT_TRUE(shown.contains(QPoint(5, graph + 3))) << "the line's bar";
+    EXPECT_FALSE(shown.contains(QPoint(basket.width() - basket.ButtonsWidth() + 1, 0))) << "a button's rim";
+
+    InputEvents::SendMouse(&basket, QEvent::MouseMove, Qt::NoButton, {20, graph + 1 + 6 + 2});
+    EXPECT_TRUE(basket.mask().contains(QPoint(0, graph + 1 + 6))) << "the hovered line's band";
+    EXPECT_FALSE(basket.mask().contains(QPoint(0, graph + 1)));
+
+    // For review: the basket as the desktop shows it, with the see-through parts in white.
+    QImage seen(basket.size(), QImage::Format_RGB32);
+    seen.fill(Qt::white);
+    QPainter painter(&seen);
+    painter.setClipRegion(basket.mask());
+    painter.drawPixmap(0, 0, basket.grab());
+    painter.end();
+    seen.save(ScreenshotPath("LinkDragDropFormSeeThrough"));
+}
+
+TEST_F(DragFormTest, TheBasketSnapsToTheScreenEdgesWithinSevenPixels)
+{
+    const QRect area(0, 0, 800, 600);
+    const QSize size(134, 78);
+    const struct {
+        QPoint At, Snapped;
+    } cases[] = {
+        {{7, 100}, {0, 100}},
+        {{8, 100}, {8, 100}},
+        {{-5, -7}, {0, 0}},
+        {{800 - 134 - 7, 300}, {666, 300}},
+        {{800 - 134 + 3, 600 - 78 + 7}, {666, 522}},
+        {{400, 600 - 78 - 8}, {400, 514}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TLinkDragDropForm::SnappedToEdges(QRect(c.At, size), area), c.Snapped)
+            << c.At.x() << "," << c.At.y();
+
+    TLinkDragDropForm basket(Host);
+    basket.show();
+    const QRect screen = basket.screen()->availableGeometry();
+    basket.move(screen.right() - basket.width() - 3, screen.top() + 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(basket.frameGeometry().right(), screen.right());
+    EXPECT_EQ(basket.y(), screen.top() + 100);
+}
+
+// A link of a site the shown site explorer has open goes to the explorer; entries dragged out of the
+// explorer's list are added by the explorer, and nothing else that offers no link is taken.
+TEST_F(DragFormTest, TheSiteExplorerTakesItsLinksAndItsDraggedEntries)
+{
+    TLinkDragDropForm basket(Host);
+    Host.ExplorerShows = "ftp://127.0.0.1:1/pub/a.zip";
+    QMimeData ftp;
+    ftp.setData("text/uri-list", "ftp://127.0.0.1:1/pub/a.zip\r\n");
+    DragAndDrop(&basket, &ftp);
+    EXPECT_TRUE(Windows.Links.isEmpty());
+    QMimeData web;
+    web.setData("text/uri-list", "http://127.0.0.1:1/b.zip\r\n");
+    DragAndDrop(&basket, &web);
+    ASSERT_EQ(Windows.Links.size(), 1);
+    EXPECT_TRUE(Windows.Links[0].startsWith("http://127.0.0.1:1/b.zip "));
+
+    QMimeData entries;
+    entries.setData("application/x-qabstractitemmodeldatalist", QByteArray(4, '\0'));
+    QDragEnterEvent refused({10, 10}, Qt::CopyAction | Qt::MoveAction, &entries, Qt::LeftButton, {});
+    QApplication::sendEvent(&basket, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    Host.DragFromExplorer = true;
+    QDragEnterEvent enter({10, 10}, Qt::CopyAction | Qt::MoveAction, &entries, Qt::LeftButton, {});
+    QApplication::sendEvent(&basket, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction) << "a move would take the rows out of the list";
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &entries, Qt::LeftButton, {});
+    QApplication::sendEvent(&basket, &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(Host.Calls, QStringList{"explorer adds"});
+    EXPECT_TRUE(Host.Texts.isEmpty());
 }

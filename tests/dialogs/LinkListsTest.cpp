@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -136,6 +137,15 @@ protected:
                     static_cast<QDialog*>(files)->accept(); // the dialog's own accept checks the name
                 }};
     }
+    // A paused download of http://127.0.0.1:1/ + `name`.
+    void AddPaused(TDownloadFileList& list, const QString& name)
+    {
+        TAddDownloadParameters parameters;
+        parameters.URL = "http://127.0.0.1:1/" + name;
+        parameters.SaveDir = Home.path() + "/down/";
+        parameters.AddPaused = true;
+        list.AddDownload(parameters);
+    }
     void Execute(const QString& action)
     {
         EXPECT_TRUE(Form->MainActionList()->Execute(action, TMainActionList::ByUser)) << action.toStdString();
@@ -202,14 +212,22 @@ TEST_F(LinkListsTest, ABatchFromTheTemplateBecomesOneDownloadWithMirrors)
 {
     QStringList met;
     bool allMarked = true;
+    int helps = 0;
+    Windows.ShowHelpContents = [&helps] { ++helps; };
+    const auto pressF1 = [](QWidget* window) {
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(window, &f1);
+    };
     Follow({{"AddGroupForm", "OkButton",
-             [](QWidget* window) {
+             [pressF1](QWidget* window) {
+                 pressF1(window);
                  window->findChild<QComboBox*>("URLComboBox")->setEditText("http://127.0.0.1:1/m$.iso");
                  window->findChild<QSpinBox*>("FromSpinEdit")->setValue(1);
                  window->findChild<QSpinBox*>("ToSpinEdit")->setValue(3);
              }},
             {"CatchURLsForm", "OkSpeedButton",
-             [&allMarked](QWidget* window) {
+             [&allMarked, pressF1](QWidget* window) {
+                 pressF1(window);
                  auto* list = window->findChild<QTreeWidget*>("ListView");
                  for (int i = 0; i < list->topLevelItemCount(); ++i)
                      allMarked = allMarked && list->topLevelItem(i)->checkState(0) == Qt::Checked;
@@ -220,6 +238,7 @@ TEST_F(LinkListsTest, ABatchFromTheTemplateBecomesOneDownloadWithMirrors)
     Form->LinkLists()->AddGroupAction();
 
     EXPECT_EQ(met, (QStringList{"AddGroupForm", "CatchURLsForm", "FileInfoForm"}));
+    EXPECT_EQ(helps, 2) << "F1 in both windows";
     EXPECT_TRUE(allMarked); // a batch is marked whatever the filter says
     ASSERT_EQ(URLs(), QStringList{"http://127.0.0.1:1/m1.iso"});
     const TDownloadFileData* record = Form->DownloadList()->Records()[0].get();
@@ -259,11 +278,7 @@ TEST_F(LinkListsTest, AnImportedFileOffersItsLinksAllMarkedWithTheirDescriptions
 TEST_F(LinkListsTest, ExportWritesTheListsLinksAndSaysHowMany)
 {
     for (const char* name : {"a.bin", "b.bin"}) {
-        TAddDownloadParameters parameters;
-        parameters.URL = QString("http://127.0.0.1:1/") + name;
-        parameters.SaveDir = Home.path() + "/down/";
-        parameters.AddPaused = true;
-        Form->DownloadList()->AddDownload(parameters);
+        AddPaused(*Form->DownloadList(), name);
     }
     const QString file = Home.path() + "/out.txt";
     QStringList met;
@@ -312,11 +327,7 @@ TEST_F(LinkListsTest, WhileTheHistoryShowsTheExportWritesItsRows)
 
 TEST_F(LinkListsTest, TheBasketShowsTheRunningDownloadsAndHandsDroppedTextToTheNextTick)
 {
-    TAddDownloadParameters parameters;
-    parameters.URL = "http://127.0.0.1:1/running.bin";
-    parameters.SaveDir = Home.path() + "/down/";
-    parameters.AddPaused = true;
-    Form->DownloadList()->AddDownload(parameters);
+    AddPaused(*Form->DownloadList(), "running.bin");
     Form->DownloadList()->At(0)->State = dsDownloading;
     Form->FillDownloadListView();
     Form->TimerTimer();
@@ -399,4 +410,38 @@ TEST_F(LinkListsTest, AFileFromTheCommandLineWithACountdownIsAddedWithoutWindows
     Form->DownloadList()->Save();
     Form->LinkLists()->OpenListOrLinkFile("default.xml", QString(), false);
     EXPECT_EQ(Form->DownloadList()->Count(), 2);
+}
+
+// A download list named on the command line becomes the list, found in the data folder's "lists" too;
+// the old list is written first. The current list's own file changes nothing, and a list that another
+// process works on is refused with a message while the old list stays.
+TEST_F(LinkListsTest, ADownloadListFromTheCommandLineBecomesTheList)
+{
+    AddPaused(*Form->DownloadList(), "kept.bin");
+    const QString first = Form->DownloadList()->FileName;
+    const QString other = Form->DataFolder() + "lists/other.xml";
+    {
+        TDownloadFileList list(Form->Options());
+        AddPaused(list, "other.bin");
+        ASSERT_TRUE(list.Save(other));
+    }
+    Form->LinkLists()->OpenListOrLinkFile("other.xml", QString(), false);
+    ASSERT_EQ(Form->DownloadList()->FileName, other);
+    EXPECT_EQ(URLs(), QStringList{"http://127.0.0.1:1/other.bin"});
+    EXPECT_EQ(Form->Registry()->ReadSetting("DefaultDownloadList"), other);
+    EXPECT_TRUE(TestEnv::ReadFile(first).contains("kept.bin")) << "the old list was written";
+
+    Form->LinkLists()->OpenListOrLinkFile(other, QString(), false);
+    EXPECT_EQ(Form->DownloadList()->FileName, other);
+    EXPECT_EQ(Form->DownloadList()->Count(), 1) << "its own file is neither opened again nor imported";
+
+    TProcessFileLock elsewhere;
+    ASSERT_EQ(elsewhere.TryLock(first), TProcessFileLock::Taken);
+    QStringList met;
+    Follow({{"MessageForm", "BitBtn1"}}, &met);
+    Form->LinkLists()->OpenListOrLinkFile(first, QString(), false);
+    EXPECT_EQ(met, QStringList{"MessageForm"});
+    EXPECT_EQ(Form->DownloadList()->FileName, other);
+    EXPECT_EQ(URLs(), QStringList{"http://127.0.0.1:1/other.bin"});
+    EXPECT_EQ(Form->Registry()->ReadSetting("DefaultDownloadList"), other);
 }

@@ -461,3 +461,28 @@ TEST_F(SiteExplorerFTest, TheToolbarAndThePicturesFollowTheMainWindowsSkin)
     EXPECT_EQ(refresh->grab().toImage().pixelColor(1, 1), QColor(200, 200, 0)); // frame 0: normal
     SaveScreenshot("SiteExplorerForm-skin-toolbar");
 }
+
+// Links of a site the shown explorer has open go to the explorer, at their folder; other sites, other
+// schemes and a hidden explorer leave them to the add-download window. Only its file list is the list
+// that drags its entries out.
+TEST_F(SiteExplorerFTest, TakesLinksOfItsOpenSitesWhileShown)
+{
+    TSiteExplorerForm& form = Open();
+    form.URLComboBox->setEditText("ftp://127.0.0.1:1/");
+    form.URLSpeedButtonClick();
+    form.Hosts[0]->Stop();
+    EXPECT_TRUE(form.ReuseForUrl("ftp://127.0.0.1:1/pub/a.zip"));
+    form.Hosts[0]->Stop();
+    ASSERT_EQ(form.Hosts.size(), 1u);
+    EXPECT_EQ(form.SelectedFolder()->Path, "/pub");
+    for (const char* other : {"ftp://127.0.0.2:1/a.zip", "http://127.0.0.1:1/a.zip", "not a link"})
+        EXPECT_FALSE(form.ReuseForUrl(other)) << other;
+    EXPECT_EQ(form.Hosts.size(), 1u);
+    form.hide();
+    EXPECT_FALSE(form.ReuseForUrl("ftp://127.0.0.1:1/pub/a.zip"));
+
+    EXPECT_TRUE(form.IsFileList(form.ListView));
+    EXPECT_FALSE(form.IsFileList(form.TreeView));
+    EXPECT_FALSE(form.IsFileList(nullptr));
+    form.Hosts.clear();
+}
