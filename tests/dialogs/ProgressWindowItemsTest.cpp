@@ -387,6 +387,7 @@ TEST_F(ProgressWindowItemsTest, ThePlayButtonAndThePreviewItemPlayWhatHasArrived
     EXPECT_TRUE(window.PlaySpeedButton->isVisible());
     EXPECT_TRUE(window.PlaySpeedButton->isEnabled());
     EXPECT_EQ(window.PlaySpeedButton->text(), Text(lsMainMenu, 11036));
+    Screenshot(&window, "DownloadProgressForm-preview");
     OpenMenu(window);
     EXPECT_TRUE(window.PreviewMenuItem->isEnabled());
 

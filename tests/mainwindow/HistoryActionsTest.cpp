@@ -133,6 +133,7 @@ TEST_F(THistoryActionsTest, RowsOpenTheirFileOrFolderAndSeveralOpenAPlaylistOfTh
     EXPECT_EQ(QDir(OpenedPaths().last()), QDir(FilesFolder())) << "and its folder opens";
 
     SelectRows({"gone.zip", "song.mp3", "tune.ogg"});
+    Form->grab().save(ScreenshotPath("HistoryRowsSelected"));
     ASSERT_TRUE(Action("OpenFileAction")->isEnabled());
     EXPECT_EQ(Action("OpenFileAction")->text(), Text(lsMainMenu, 11036));
     EXPECT_FALSE(Action("OpenFolderAction")->isEnabled());
