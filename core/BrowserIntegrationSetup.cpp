@@ -267,6 +267,14 @@ bool InstallFirefoxExtensions(QStringList& profiles)
     return all;
 }
 
+QStringList FirefoxExtensionFiles()
+{
+    QStringList files;
+    for (const auto& extension : FirefoxExtensions)
+        files << ProgramFolder() + extension.first;
+    return files;
+}
+
 bool SetupChromeSafariPlugin(TProgrammOptions& options, bool install, QString& browsers)
 {
     const QString chrome = GetSpecialFolder(ShellLocalAppData) + "Google/Chrome/Application/";

@@ -35,6 +35,8 @@ bool SetupMozillaPlugins(TProgrammOptions& options, bool install, bool messages)
 // Firefox: unpacks the program's three extensions into every profile that has an "extensions" folder;
 // `profiles` gets those profiles. True when all three were unpacked into the last profile handled.
 bool InstallFirefoxExtensions(QStringList& profiles);
+// The paths of the program's three Firefox extension archives in the add-in folder.
+QStringList FirefoxExtensionFiles();
 
 // Opera: for each Opera folder the browser recorded under the current user's "\SOFTWARE\Opera Software"
 // (or the one the user chooses), copies the plug-in, adds the program's items to the links' context

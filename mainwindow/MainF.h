@@ -729,6 +729,16 @@ private:
     void RunPeriodicJobs();
     void RaisePluginTimerEvents();
     void FirstTick();
+    // The first run of this version: the values to write join `values`; answers the browsers to tell
+    // of a plug-in installed again.
+    QStringList FirstRunOfVersion(QList<QPair<QString, QString>>& values);
+    // The browser plug-ins after an update (MainFBrowserPlugins.cpp): the copies the browsers hold are
+    // refreshed, and a plug-in whose files changed size is installed again, silently, its new size
+    // joining `values`. Answers the browsers whose windows are open, to be told by the notice.
+    void RefreshPluginCopies();
+    void RefreshPluginCopy(const QString& path);
+    QStringList ReinstallChangedPlugins(QList<QPair<QString, QString>>& values);
+    void TellPluginsReinstalled(const QStringList& browsers);
     void RunCategoryTriggers();
     void AskStartWhenOnline();
     void AskStartAtTime();

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include "core/BrowserIntegrationSetup.h"
 #include "core/ExtFunc.h"
 #include "core/Language.h"
 #include "core/MyNodes.h"
@@ -132,6 +133,9 @@ void TMainForm::TimerTimer()
     CheckNews();
     if (T == 1)
         FirstTick();
+    // The first tick's notices let the window close meanwhile.
+    if (Destroyed)
+        return;
     if (SoundTimerTag > 0)
         --SoundTimerTag;
     RunCategoryTriggers();
@@ -281,25 +285,12 @@ void TMainForm::FirstTick()
         // No browser window of the old browser exists here to report its helper's work.
         values += {{QStringLiteral("IEHlpWorkDll"), QString()}, {QStringLiteral("IEBarHandle"), QString()}};
     }
-    if (SettingsStore->ReadSetting(QStringLiteral("ai")).isEmpty() ||
-        SettingsStore->ReadSetting(QStringLiteral("Version")) != VersionText) {
-        values.append({QStringLiteral("ai"), QStringLiteral("1")});
-        if (!PortableMode)
-            SetRunAtLogon(OptionsObject->LaunchOnStartup);
-        values.append({QStringLiteral("Version"), VersionText});
-        if (!PortableMode) {
-            values.append({QStringLiteral("ExeFile"), QCoreApplication::applicationFilePath()});
-            if (SettingsStore->ReadSetting(QStringLiteral("InstallPath")).isEmpty())
-                values.append({QStringLiteral("InstallPath"), QCoreApplication::applicationDirPath()});
-        }
-        if (!OptionsObject->ShowDownloadCompleteDialog &&
-            SettingsStore->ReadSetting(QStringLiteral("AlreadyCheckedBTrayDComplete")).isEmpty()) {
-            OptionsObject->BaloonTrayDownloadComplete = true;
-            values.append({QStringLiteral("AlreadyCheckedBTrayDComplete"), QStringLiteral("1")});
-            SaveOptionsPending = true;
-        }
-    }
+    const QStringList toTell = FirstRunOfVersion(values);
     SettingsStore->WriteSettingsLater(values);
+    // Told once the values are on their way: a notice waits for the user while further ticks run.
+    TellPluginsReinstalled(toTell);
+    if (Destroyed)
+        return;
     const QString first = Argument(0);
     if ((OptionsObject->AutoStartAll && first != QLatin1String("-stopall")) ||
         first == QLatin1String("-startall")) {
@@ -310,6 +301,34 @@ void TMainForm::FirstTick()
     }
     CheckCategoryUpdates(1);
     BroadcastPluginEvent(QStringLiteral("kv_start"), QString());
+}
+
+QStringList TMainForm::FirstRunOfVersion(QList<QPair<QString, QString>>& values)
+{
+    if (!SettingsStore->ReadSetting(QStringLiteral("ai")).isEmpty() &&
+        SettingsStore->ReadSetting(QStringLiteral("Version")) == VersionText)
+        return {};
+    values.append({QStringLiteral("ai"), QStringLiteral("1")});
+    if (!PortableMode)
+        SetRunAtLogon(OptionsObject->LaunchOnStartup);
+    values.append({QStringLiteral("Version"), VersionText});
+    if (!PortableMode) {
+        values.append({QStringLiteral("ExeFile"), QCoreApplication::applicationFilePath()});
+        if (SettingsStore->ReadSetting(QStringLiteral("InstallPath")).isEmpty())
+            values.append({QStringLiteral("InstallPath"), QCoreApplication::applicationDirPath()});
+        AddIEContextMenuEntries(true);
+    }
+    if (!OptionsObject->ShowDownloadCompleteDialog &&
+        SettingsStore->ReadSetting(QStringLiteral("AlreadyCheckedBTrayDComplete")).isEmpty()) {
+        OptionsObject->BaloonTrayDownloadComplete = true;
+        values.append({QStringLiteral("AlreadyCheckedBTrayDComplete"), QStringLiteral("1")});
+        SaveOptionsPending = true;
+    }
+    // A portable program leaves the browsers as they are, as its settings page does.
+    if (PortableMode)
+        return {};
+    RefreshPluginCopies();
+    return ReinstallChangedPlugins(values);
 }
 
 bool TMainForm::ClearOnceOption(bool& once, bool& option)

@@ -53,7 +53,8 @@ protected:
     TMainForm& Start(const QStringList& arguments = {})
     {
         TMainFormParameters parameters;
-        parameters.ProgramFolder = qEnvironmentVariable("KV_BINARY_DIR");
+        parameters.ProgramFolder =
+            ProgramFolder.isEmpty() ? qEnvironmentVariable("KV_BINARY_DIR") : ProgramFolder;
         parameters.Arguments = arguments;
         parameters.StartTimer = false;
         parameters.Clock = [this] { return ClockTime; };
@@ -99,6 +100,7 @@ protected:
     }
 
     QTemporaryDir Home;
+    QString ProgramFolder; // empty: the build folder
     TFakeEngineFactory Factory;
     TRecordingShellLauncher Launcher;
     TRecordingPowerControl Power;
