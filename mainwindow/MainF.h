@@ -246,6 +246,8 @@ public:
     void ShowActionPicture(QAction& action, int index, int checkedIndex = -1, bool force = false);
     // The skin's picture of the command of that name (null: none), as the main toolbar shows it.
     QIcon SkinCommandPicture(const QString& action) const;
+    // The portal pane's tool bar takes the main toolbar's skin.
+    void ApplySkinToPortalPane();
     const IToolbarPictures* ToolbarPictures() const;
     // The row above the lists; the toolbar belongs at its left, before the speed graph.
     QWidget* ToolBarPanelWidget() const { return ToolBarPanel; }

@@ -208,6 +208,7 @@ QWidget* TMainFormPortal::CreatePortalPane(QStackedWidget* pages)
     ConnectBrowser();
     FillPortalSearchHistory();
     TranslatePortalPane();
+    Form.ApplySkinToPortalPane();
     return PortalPane;
 }
 

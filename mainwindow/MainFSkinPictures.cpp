@@ -25,6 +25,7 @@ namespace {
 const char* const BuiltInPicture = "builtInPicture";
 // The skin pictures an action shows now (unchecked, checked).
 const char* const ShownPicture = "shownSkinPicture";
+const char* const SkinPictureShown = "skinPictureShown";
 constexpr int HotPicturesNeeded = 11;
 constexpr int HistoryRowPicture = 2;
 constexpr int AscendingPicture = 7;
@@ -124,10 +125,12 @@ void TMainForm::ShowActionPicture(QAction& action, int index, int checkedIndex, 
     if (!force && action.property(ShownPicture).toPoint() == shown)
         return;
     action.setProperty(ShownPicture, shown);
-    if (!action.property(BuiltInPicture).isValid())
+    // While no skin picture shows, the action's picture is its own, also one given after the skin came.
+    if (!action.property(SkinPictureShown).toBool())
         action.setProperty(BuiltInPicture, action.icon());
     const QIcon picture = SkinActionPicture(index, checkedIndex);
     action.setIcon(picture.isNull() ? action.property(BuiltInPicture).value<QIcon>() : picture);
+    action.setProperty(SkinPictureShown, !picture.isNull());
     action.setProperty(TSkinMenuStyle::PictureProperty, ActionPictures::MenuPicture(index));
     action.setProperty(TSkinMenuStyle::CheckedPictureProperty, ActionPictures::MenuPicture(checkedIndex));
 }

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFrame>
 #include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
@@ -19,7 +20,9 @@
 #include "core/Reg3rk.h"
 #include "mainwindow/ActionPictures.h"
 #include "mainwindow/MainActionList.h"
+#include "mainwindow/MainFPortal.h"
 #include "mainwindow/MySkin.h"
+#include "mainwindow/PortalPane.h"
 #include "mainwindow/ToolBarAdjustF.h"
 #include "mainwindow/ToolBarSkinPainter.h"
 #include "mainwindow/ToolButtons.h"
@@ -32,6 +35,7 @@ constexpr int ButtonSide = 39;
 constexpr int IconSide = 32;
 constexpr int SeparatorWidth = 4;
 const char* const TagProperty = "toolButtonTag";
+const char* const PortalPainterName = "PortalToolBarSkinPainter";
 
 // The picture each entry shows where the skin has none.
 QIcon DefaultPicture(const QString& action)
@@ -262,6 +266,28 @@ void TMainForm::ApplySkinToToolBar()
         limit->defaultAction()->setProperty("digit", 0);
     UpdateToolBarPictures();
     ToolBar->update();
+    ApplySkinToPortalPane();
+}
+
+// The portal pane's tool bar looks as the main one: the pictures' size, the buttons' side with the panel
+// 5 pixels higher, and the skin's background and frames when the skin has the window draw the toolbar.
+void TMainForm::ApplySkinToPortalPane()
+{
+    TPortalPane* pane = PortalObject ? PortalObject->Pane() : nullptr;
+    if (!pane || !ToolBar)
+        return;
+    QToolBar* bar = pane->PortalToolBar;
+    bar->setIconSize(ToolBar->iconSize());
+    const IToolbarPictures* pictures = ToolbarPictures();
+    const int side = ButtonSideOf(pictures);
+    for (QAction* action : bar->actions())
+        if (QWidget* button = action->isSeparator() ? nullptr : bar->widgetForAction(action))
+            button->setMinimumSize(side, side);
+    pane->PortalTopPanel->setFixedHeight(side + 5 + 2 * pane->PortalTopPanel->frameWidth());
+    delete bar->findChild<QObject*>(PortalPainterName, Qt::FindDirectChildrenOnly);
+    if (pictures && !pictures->ToolbarImages() && !pictures->Background().isNull())
+        (new TToolBarSkinPainter(bar, *pictures))->setObjectName(PortalPainterName);
+    bar->update();
 }
 
 // The toolbar cannot be hidden; its menus are titled after the actions that open them.

@@ -6,9 +6,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QHeaderView>
 #include <QMenu>
 #include <QProcess>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -21,8 +23,10 @@
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/IndicatorPaintBox.h"
 #include "mainwindow/MainActionList.h"
+#include "mainwindow/MainFPortal.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/MySkin.h"
+#include "mainwindow/PortalPane.h"
 #include "mainwindow/SkinMenuStyle.h"
 #include "mainwindow/TimeSpeedInd.h"
 #include "mainwindow/TreeViewImages.h"
@@ -123,6 +127,15 @@ protected:
                 files << change;
         }
         return files;
+    }
+    // A skin that has the window draw its toolbar: a background 40 high and three button frames.
+    void PackDrawnSkin()
+    {
+        Pack("Drawn",
+             With(SkinFiles("Drawn", Qt::black, Qt::white, Qt::gray),
+                  {{"drawn.cfg", "DrawToolbarByWinXP=0\nTransparentColor=$FF00FF\n"},
+                   {"tb_bgrn.bmp", Bitmap(48, 40, QColor(0, 90, 0))},
+                   {"tb_bbgrn.bmp", Strip(3, 40, [](int i) { return QColor(200, 200, i * 100); })}}));
     }
     // A skin in the program's skins folder, packed by Python's zipfile module.
     void AddSkin(const QString& name, const QColor& background, const QColor& bar, const QColor& category)
@@ -291,11 +304,7 @@ TEST_F(TMainFormSkinTest, TheToolbarTheMenusAndTheRowsTakeTheSkinsPictures)
                            {"states.bmp", Strip(24, 16, state)},
                            {"messages.bmp", Strip(4, 32, message)},
                            {"about.bmp", Bitmap(60, 40, Qt::red)}}));
-    // A skin that has the window draw its toolbar: a background 40 high and three button frames.
-    Pack("Drawn", With(SkinFiles("Drawn", Qt::black, Qt::white, Qt::gray),
-                       {{"drawn.cfg", "DrawToolbarByWinXP=0\nTransparentColor=$FF00FF\n"},
-                        {"tb_bgrn.bmp", Bitmap(48, 40, QColor(0, 90, 0))},
-                        {"tb_bbgrn.bmp", Strip(3, 40, [](int i) { return QColor(200, 200, i * 100); })}}));
+    PackDrawnSkin();
     StartHere();
     Form->resize(900, 500);
     Form->show();
@@ -479,9 +488,7 @@ TEST_F(TMainFormSkinTest, WithoutASkinMenusAndSortMarksAreTheDesktopStyles)
 TEST_F(TMainFormSkinTest, ToolButtonCaptionsNeedASkinThatLeavesTheToolbarToTheStyle)
 {
     AddSkin("Standard", Qt::black, Qt::white, Qt::gray);
-    Pack("Drawn",
-         With(SkinFiles("Drawn", Qt::black, Qt::white, Qt::gray),
-              {{"drawn.cfg", "DrawToolbarByWinXP=0\n"}, {"tb_bgrn.bmp", Bitmap(48, 40, Qt::darkGreen)}}));
+    PackDrawnSkin();
     StartHere();
     Form->Options()->UseToolButtonCaption = true;
     Form->RestoreToolBarLayout();
@@ -496,4 +503,43 @@ TEST_F(TMainFormSkinTest, ToolButtonCaptionsNeedASkinThatLeavesTheToolbarToTheSt
     SkinItem("Drawn")->trigger();
     ASSERT_EQ(Form->SkinFileName, Program() + "Skins/Drawn.skn");
     EXPECT_EQ(toolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+}
+
+// The portal pane's tool bar is drawn as the main one under a skin that has the window draw it, and its
+// buttons keep their own pictures across skin changes (the skin has none for them).
+TEST_F(TMainFormSkinTest, ThePortalPanesToolBarTakesTheMainToolbarsSkin)
+{
+    AddSkin("Standard", Qt::black, Qt::white, Qt::gray);
+    PackDrawnSkin();
+    StartHere();
+    Form->resize(900, 500);
+    Form->show();
+    // Pages of the window's own, as the list's pages are: the pane goes with the window.
+    auto* pages = new QStackedWidget(Form.get());
+    ASSERT_NE(Form->Portal(), nullptr);
+    Form->Portal()->CreatePortalPane(pages);
+    TPortalPane* pane = Form->Portal()->Pane();
+    ASSERT_NE(pane, nullptr);
+    pages->resize(900, 400);
+    pages->show();
+    QAction* back = Action("BackAction");
+    ASSERT_FALSE(back->icon().isNull());
+    const int standardHeight = pane->PortalTopPanel->height();
+
+    SkinItem("Drawn")->trigger();
+    ASSERT_EQ(Form->SkinFileName, Program() + "Skins/Drawn.skn");
+    TestEnv::Spin(50);
+    QWidget* button = pane->PortalToolBar->widgetForAction(back);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->minimumSize(), QSize(40, 40));
+    EXPECT_EQ(pane->PortalTopPanel->height(), 45 + 2 * pane->PortalTopPanel->frameWidth());
+    EXPECT_EQ(button->grab().toImage().pixelColor(1, 1), QColor(200, 200, 0)); // frame 0: normal
+    EXPECT_FALSE(back->icon().isNull());
+    SaveScreenshot("PortalPane-skin-drawn-toolbar", pane->PortalTopPanel);
+
+    SkinItem("Standard")->trigger();
+    TestEnv::Spin(20);
+    EXPECT_FALSE(back->icon().isNull());
+    EXPECT_NE(button->grab().toImage().pixelColor(1, 1), QColor(200, 200, 0));
+    EXPECT_EQ(pane->PortalTopPanel->height(), standardHeight);
 }
