@@ -1,7 +1,9 @@
 #include "mainwindow/MainFDropBasket.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -238,13 +240,6 @@ bool TMainFormDropBasket::AgreesToDelete()
     return answer == mrYes;
 }
 
-void TMainFormDropBasket::RunAction(int id, const QString& action)
-{
-    Form.SelectDownloadIDs({id});
-    if (TMainActionList* list = Form.MainActionList())
-        list->Execute(action, TMainActionList::ByUser);
-}
-
 // Every command looks the download up by ID first, and again after a question.
 void TMainFormDropBasket::RunOnDownload(int id, TBasketCommand command)
 {
@@ -268,11 +263,15 @@ void TMainFormDropBasket::RunOnDownload(int id, TBasketCommand command)
     case TBasketCommand::Schedule:
         list->ToggleSchedule(id);
         break;
+    // These two act on the record itself: the list's commands act on its selection, and a download
+    // outside the shown category cannot be selected there.
     case TBasketCommand::CopyURL:
-        RunAction(id, QStringLiteral("CopyURLAction"));
+        if (Form.LinkIntake())
+            Form.LinkIntake()->LastClipboardURL = record->URL;
+        QGuiApplication::clipboard()->setText(record->URL);
         break;
     case TBasketCommand::Properties:
-        RunAction(id, QStringLiteral("PropertiesAction"));
+        record->ShowPropertiesDialog();
         break;
     case TBasketCommand::StartOrPause:
         if (record->State == dsDownloading || record->State == dsWaiting)

@@ -61,8 +61,6 @@ private:
     ILinkListWindows* Windows() const;
     // The basket's delete: asks first when the options say so; false when the user said no.
     bool AgreesToDelete();
-    // Runs a main-window command on this download alone.
-    void RunAction(int id, const QString& action);
     QIcon StatePicture(int index) const;
 
     TMainForm& Form;

@@ -2,9 +2,11 @@
 // window, the batch's add-download window and the batch-URL window, all driven by their controls.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSpinBox>
@@ -392,6 +394,26 @@ TEST_F(LinkListsTest, TheBasketsDownloadMenuPlaysWhatHasArrivedOfARunningSound)
     const QString copy = Form->Folders().Preview + "song.mp3";
     EXPECT_EQ(launcher.Opened, QList<QUrl>{QUrl::fromLocalFile(copy)});
     EXPECT_EQ(TestEnv::ReadFile(copy), QByteArray(3000, 'x'));
+}
+
+TEST_F(LinkListsTest, TheBasketsCopyCommandTakesItsOwnDownloadWhateverTheListShows)
+{
+    AddPaused(*Form->DownloadList(), "running.bin");
+    TDownloadFileData* record = Form->DownloadList()->At(0);
+    record->State = dsDownloading;
+    Form->FillDownloadListView();
+    Form->TimerTimer();
+    auto* window = qobject_cast<TLinkDragDropForm*>(Form->LinkLists()->DropBasket().Basket()->Window());
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->LineCount(), 1);
+    // The history takes the list's place: nothing of the download list can be selected now.
+    Form->CategoryTree()->SelectCategoryNode(nidHistory);
+    ASSERT_TRUE(Form->IsHistoryShown());
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(window->PrepareDownloadMenu(0));
+    window->DownloadPopupMenu->findChild<QAction*>("CopyURLMenuItem")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), record->URL);
+    EXPECT_EQ(Form->LinkIntake()->LastClipboardURL, record->URL) << "the clipboard monitor lets it pass";
 }
 
 TEST_F(LinkListsTest, AFileFromTheCommandLineWithACountdownIsAddedWithoutWindows)
