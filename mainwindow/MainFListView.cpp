@@ -39,6 +39,15 @@ void TMainForm::SetupDownloadListView()
     connect(ListView, &TDownloadListView::RowActivated, this, &TMainForm::ListViewDblClick);
     connect(ListView, &TDownloadListView::ColumnClicked, this, [this](int key) { ListViewColumnClick(key); });
     connect(ListView, &TDownloadListView::ForceStartRequested, this, &TMainForm::StartSelectedNow);
+    // The rows' own menu is the Download menu, opened at the pointer with its commands brought up to date.
+    ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = ActionList ? ActionList->Menu(QStringLiteral("DownloadMenuItem")) : nullptr;
+        if (!menu)
+            return;
+        ActionList->UpdateAll();
+        menu->popup(ListView->viewport()->mapToGlobal(at));
+    });
     // Selecting a download's row is the "selected" event of its read mark.
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected) {

@@ -5,9 +5,9 @@
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QFile>
-#include <QLineEdit>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
@@ -69,6 +69,26 @@ TEST_F(TMainFListViewTest, TheShownCategoryChoosesTheRows)
     Form->ShowingCategoryID = 3;
     Form->FillDownloadListView();
     EXPECT_EQ(Names(), QStringList({"a.zip"}));
+}
+
+TEST_F(TMainFListViewTest, TheRowsMenuIsTheDownloadMenuForTheSelection)
+{
+    Start();
+    Add("a.zip", dsPaused);
+    Add("b.zip", dsComplete);
+    ListView()->SelectDownloadIDs({List().At(1)->ID});
+    emit ListView()->customContextMenuRequested(QPoint(5, 5));
+    QMenu* menu = Form->MainActionList()->Menu("DownloadMenuItem");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    QAction* open = Form->MainActionList()->Action("OpenFileAction");
+    EXPECT_TRUE(menu->actions().contains(open));
+    EXPECT_TRUE(open->isEnabled()) << "brought up to date for the finished download";
+    menu->hide();
+    ListView()->SelectDownloadIDs({List().At(0)->ID});
+    emit ListView()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(Form->MainActionList()->Action("StartAction")->isEnabled()) << "a paused download";
+    menu->hide();
 }
 
 TEST_F(TMainFListViewTest, ClickingAColumnTwiceReversesTheOrderAndItsMark)
@@ -145,8 +165,8 @@ TEST_F(TMainFListViewTest, Md5CheckComparesTheTypedSumWithTheFilesSum)
 {
     Start();
     TDownloadFileData* record = Add("sum.bin", dsComplete);
-    const QString digest = QString::fromLatin1(
-        QCryptographicHash::hash("data of sum.bin", QCryptographicHash::Md5).toHex());
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash("data of sum.bin", QCryptographicHash::Md5).toHex());
     struct Case {
         QString Typed;
         const char* Told;
