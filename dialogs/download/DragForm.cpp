@@ -603,6 +603,10 @@ void TLinkDragDropForm::mouseMoveEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     if (InGraph(at))
         FadeIn();
+    // While another program has the focus, a basket under the pointer takes it, so that its keys and
+    // menus answer at once.
+    if (!QApplication::activeWindow() && isVisible())
+        activateWindow();
     const int line = LineAt(at);
     const int button = line < 0 ? ButtonAt(at) : -1;
     if (line != HoveredLine || button != HoveredButton) {

@@ -340,6 +340,26 @@ TEST_F(DragFormTest, WhatIsPaintedInTheButtonFaceIsSeeThrough)
     seen.save(ScreenshotPath("LinkDragDropFormSeeThrough"));
 }
 
+TEST_F(DragFormTest, ThePointerGivesTheBasketTheFocusOnlyWhileAnotherProgramHasIt)
+{
+    TLinkDragDropForm basket(Host);
+    basket.show();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return QApplication::activeWindow() == &other; }, 2000));
+    InputEvents::SendMouse(&basket, QEvent::MouseMove, Qt::NoButton, {20, 5});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &other) << "the program is active: the focus stays";
+
+    // No window of the program has the focus: another program has it.
+    other.hide();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    InputEvents::SendMouse(&basket, QEvent::MouseMove, Qt::NoButton, {20, 5});
+    EXPECT_TRUE(TestEnv::WaitUntil([&] { return QApplication::activeWindow() == &basket; }, 2000));
+}
+
 TEST_F(DragFormTest, TheBasketSnapsToTheScreenEdgesWithinSevenPixels)
 {
     const QRect area(0, 0, 800, 600);
