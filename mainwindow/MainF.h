@@ -460,7 +460,7 @@ public:
     bool ShowFlvPage(const QString& path, const QString& title, int height, int width);
     // A finished file: a video is played in the player page, anything else (or a video the page cannot
     // take) is opened with the desktop's program for it.
-    void OpenDownloadedFile(const QString& path, const QString& sourceURL);
+    void OpenDownloadedFile(const QString& path, const QString& sourceURL) override;
     // The two captions of the buttons that open a finished file, by its kind.
     void GetOpenActionCaptions(const QString& path, QString& caption, QString& secondCaption) const;
     // Another program opens ".flv" files: the built-in player page is not offered them.

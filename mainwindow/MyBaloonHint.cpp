@@ -130,6 +130,11 @@ void TMyBaloonHint::ShowDownloadComplete(int downloadID)
     Form->ShowHint(request);
 }
 
+void IBaloonHintActions::OpenDownloadedFile(const QString& path, const QString&)
+{
+    ShellOpenDocument(path);
+}
+
 void TMyBaloonHint::OpenCompleted(bool folder)
 {
     TDownloadFileData* record = FindDownload(LastID);
@@ -139,7 +144,7 @@ void TMyBaloonHint::OpenCompleted(bool folder)
     if (folder)
         ShellShowInFolder(record->TargetPath);
     else
-        ShellOpenDocument(record->TargetPath);
+        Actions->OpenDownloadedFile(record->TargetPath, record->GetCurrentURL());
 }
 
 void TMyBaloonHint::ShowText(const QString& text, int seconds, bool closeOnTime)

@@ -18,6 +18,8 @@ public:
     virtual void ShowOptionsDialog(int /*page*/) {}
     virtual void ShowHelpTopic(const QString& /*topic*/) {}
     virtual void SelectTreeNode(int /*nodeID*/) {}
+    // A finished file from its pop-up; by default with the desktop's program for it.
+    virtual void OpenDownloadedFile(const QString& path, const QString& sourceURL);
 };
 
 // Owns the one notification window and fills it for a message about a download, a completed download and

@@ -3,8 +3,10 @@
 #include "mainwindow/FlvPlayerPage.h"
 
 #include "MainFormHarness.h"
+#include "mainwindow/HintF.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QUrl>
 
 namespace {
@@ -28,8 +30,9 @@ protected:
         const QString build = qEnvironmentVariable("KV_BINARY_DIR") + "/";
         for (const char* name : {"kelvane.dat", "nodelist.xml", "typeconn.cfg", "bugtype.cfg"})
             QFile::copy(build + name, ProgramFolder + name);
-        if (withTemplate)
+        if (withTemplate) {
             ASSERT_TRUE(TestEnv::WriteFile(ProgramFolder + "playflv.html", PageTemplate));
+        }
         TMainFormParameters parameters;
         parameters.ProgramFolder = ProgramFolder;
         parameters.StartTimer = false;
@@ -82,6 +85,21 @@ TEST_F(FlvPlayerPageTest, AFinishedVideoOpensInThePageAndAnythingElseWithTheDesk
     EXPECT_TRUE(page.contains("\"1280\", \"740\"")) << page.toStdString();
     EXPECT_TRUE(page.contains("\"file\", \"" + video + "\""));
     EXPECT_TRUE(page.contains("file://" + ProgramFolder + "swfobject.js"));
+
+    // The completion pop-up's open button takes the same road.
+    TDownloadFileData* record = AddPaused("http://v.example/clip.flv");
+    ASSERT_TRUE(record);
+    record->TargetPath = video;
+    record->State = dsComplete;
+    Launcher.Opened.clear();
+    Form->BaloonHint()->ShowDownloadComplete(record->ID);
+    THintForm* popUp = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<THintForm*>(widget); form && form->isVisible())
+            popUp = form;
+    ASSERT_TRUE(popUp);
+    popUp->Button1->click();
+    EXPECT_EQ(OpenedFiles(), QStringList{filled});
 
     Launcher.Opened.clear();
     Form->FlvOwnedByOtherPlayer = true;

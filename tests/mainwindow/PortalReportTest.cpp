@@ -62,13 +62,14 @@ protected:
         EXPECT_TRUE(TestEnv::WriteFile(raw, pcm));
         EXPECT_TRUE(RunTool("lame", {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "--signed",
                                      "--little-endian", "-m", "m", "-b", "128", "--cbr", raw, path}));
-        if (!tag.isEmpty())
+        if (!tag.isEmpty()) {
             EXPECT_TRUE(
                 RunTool("/usr/bin/python3", {"-c",
                                              "import sys\nfrom mutagen.id3 import ID3, TIT2, TPE1, TALB, "
                                              "TYER, TCON\npath=sys.argv[1]\n" +
                                                  tag,
                                              path}));
+        }
         return path;
     }
     // A download of the list as the engine leaves a finished one.
@@ -182,8 +183,9 @@ TEST_F(PortalReportTest, TagFieldsFollowTheAddressAndFallbackRules)
     };
     for (const auto& c : cases) {
         const QString path = Mp3(c.Name, 2, c.Mutagen);
-        if (!c.Id3v1.isEmpty())
+        if (!c.Id3v1.isEmpty()) {
             ASSERT_TRUE(RunTool("id3v2", c.Id3v1 + QStringList{path}));
+        }
         EXPECT_EQ(PortalTagFields(path), c.Fields) << c.Name;
     }
     EXPECT_EQ(PortalTagFields(Home.filePath("missing.mp3")), "");
