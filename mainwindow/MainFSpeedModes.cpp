@@ -286,7 +286,10 @@ void TMainForm::ReplaySpeedGraph(TWindowHandle target)
     int index = TimerTag % count;
     for (int i = 0; i < count; ++i) {
         index = (index + 1) % count;
-        PostMessage(target, Intake->NotifyMessage, SpeedIndicator->GetScale() + SampleCode,
-                    SpeedIndicator->GetSample(index));
+        // A band that takes no message now (its process busy or gone) gets no more: each try may wait
+        // for the connection, and the window would stall for all of them.
+        if (!PostMessage(target, Intake->NotifyMessage, SpeedIndicator->GetScale() + SampleCode,
+                         SpeedIndicator->GetSample(index)))
+            return;
     }
 }
