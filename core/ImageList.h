@@ -26,8 +26,16 @@ struct TImageList {
 bool LoadImageListFromFile(TImageList& list, const QString& file, const QColor& transparent,
                            bool setBackground);
 
-// The icons a "skin_dll.cfg" line names for `name` ("name;size;first;last"). Icons of a skin's DLL are
-// never taken: loading a downloaded library runs its code. The list is emptied and the answer is false, so
-// callers take the skin's bitmaps.
+class TSkinDllIcons;
+
+// Empties the list and fills it with the icons `first` to `last` as squares of `size`. Masked, a last
+// index of -1 or beyond the icons means the last icon. True when the list is not empty.
+bool LoadImageListFromIcons(const TSkinDllIcons& icons, TImageList& list, int size, int first, int last,
+                            bool masked);
+
+// The icons the first "skin_dll.cfg" line "name;size;first;last" names for `name` (missing or bad numbers
+// are 32, 0 and 0); false when no line names it or it gives no icon. The library is read as data only.
+bool LoadImageListFromSkinDll(const QString& name, TImageList& list, const TSkinDllIcons& icons,
+                              const QString& configPath, bool masked);
 bool LoadImageListFromSkinDll(const QString& name, TImageList& list, const QString& dllPath,
                               const QString& configPath, bool masked);

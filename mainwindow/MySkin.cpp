@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "core/ExtFunc.h"
+#include "core/SkinDllIcons.h"
 #include "mainwindow/ListColors.h"
 #include "mainwindow/SkinArchive.h"
 
@@ -78,6 +79,30 @@ const TListFile SkinBitmaps[] = {
     {"states.bmp", &TSkinImageLists::StatesImageList, false},
 };
 
+// The lists a "skin.dll" may fill, under their "skin_dll.cfg" names; `face`: the background is the
+// button face.
+struct TDllList {
+    const char* Name;
+    TImageList TSkinImageLists::*List;
+    bool Masked, Face;
+};
+
+const TDllList SkinDllLists[] = {
+    {"tb_btn", &TSkinImageLists::ActionsImageList, true, false},
+    {"tb_btnd", &TSkinImageLists::DisabledActionsImageList, true, false},
+    {"tb_btnh", &TSkinImageLists::HotActionsImageList, true, false},
+    {"menu", &TSkinImageLists::ListViewPopupMenuImageList, true, false},
+    {"menud", &TSkinImageLists::MenuDisabledImageList, true, false},
+    {"menuh", &TSkinImageLists::MenuHotImageList, true, false},
+    {"category", &TSkinImageLists::TreeViewImageList, true, false},
+    {"states", &TSkinImageLists::StatesImageList, true, false},
+    {"buttons", &TSkinImageLists::ButtonsImageList, true, true},
+    {"resume", &TSkinImageLists::ResumeSupportImageList, true, false},
+    {"butt_pr", &TSkinImageLists::ButtonsProgressFormImageList, true, true},
+    {"messages", &TSkinImageLists::MessagesImageList, true, true},
+    {"folder", &TSkinImageLists::FTPExpTreeViewImageList, false, false},
+};
+
 } // namespace
 
 TMySkin::TMySkin(const QString& workFolder) : Folder(IncludeBackslash(workFolder))
@@ -111,6 +136,7 @@ bool TMySkin::Apply(const QString& skinFile, bool /*starting*/)
     ReadConfiguration(config);
     LoadToolbar();
     LoadBitmaps();
+    LoadSkinDll();
     OwnActionPictures = Lists.ActionsImageList.Count();
     if (Lists.ActionsImageList.Count() < NumberedImagesBelow) {
         AddNumberedImages(Lists.ActionsImageList);
@@ -217,6 +243,26 @@ void TMySkin::LoadBitmaps()
         LoadImageListFromFile(Lists.FTPExpTreeViewImageList, Folder + "folder.bmp", TransparentColor, true);
     else
         FillFTPExplorerList();
+}
+
+void TMySkin::LoadSkinDll()
+{
+    const QString dll = Folder + "skin.dll", config = Folder + "skin_dll.cfg";
+    if (!ThemesActive || !QFileInfo(dll).isFile() || !QFileInfo(config).isFile())
+        return;
+    // Only the lists the library really fills are replaced: any other keeps the skin's bitmap.
+    TSkinDllIcons icons;
+    if (!icons.Read(dll))
+        return;
+    for (const TDllList& d : SkinDllLists) {
+        TImageList list;
+        if (!LoadImageListFromSkinDll(d.Name, list, icons, config, d.Masked))
+            continue;
+        if (d.Face)
+            list.BkColor = Bgr(0x8000000F);
+        Lists.*d.List = list;
+        LoadedFromDll = true;
+    }
 }
 
 void TMySkin::FillFTPExplorerList()

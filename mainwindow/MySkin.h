@@ -16,8 +16,8 @@ struct TSkinImageLists {
 };
 
 // A skin: a ZIP or RAR archive (".skn") of bitmaps and a configuration file, unpacked into the skin work
-// folder, whose colours and pictures the windows take. A "skin.dll" in it is never loaded: its pictures
-// come from the bitmaps.
+// folder, whose colours and pictures the windows take. A "skin.dll" in it is never loaded: its icons are
+// read as data, and each list they do not fill keeps its bitmap.
 class TMySkin : public IToolbarPictures {
 public:
     explicit TMySkin(const QString& workFolder);
@@ -39,7 +39,7 @@ public:
     int MaxDownloadsIndXDisp = 18, MaxDownloadsIndYDisp = 10, MaxDownloadsIndFontSize = 8;
     QColor MaxDownloadsIndFontColor, BasketBackgroundButtonColor;
     bool DrawToolbarByWinXP = true;
-    bool LoadedFromDll = false;
+    bool LoadedFromDll = false; // some list was filled from the skin's "skin.dll"
     TSkinImageLists Lists;
     // The skin's own pictures in ActionsImageList, without the numbered ones added after them.
     int OwnActionPictures = 0;
@@ -63,6 +63,7 @@ private:
     void ReadConfiguration(const QString& configFile);
     void LoadToolbar();
     void LoadBitmaps();
+    void LoadSkinDll();
     void FillFTPExplorerList();
     bool SystemDrawsToolbar() const;
 

@@ -31,6 +31,7 @@
 #include "mainwindow/TimeSpeedInd.h"
 #include "mainwindow/TreeViewImages.h"
 #include "peers/NginxPeer.h"
+#include "support/IconDllWriter.h"
 #include "support/Rar4Writer.h"
 
 namespace {
@@ -249,6 +250,42 @@ TEST_F(TMainFormSkinTest, TheStandardSkinAppliesAtStartAndAnotherFromTheSkinsMen
     Form.reset();
     StartHere();
     EXPECT_EQ(GraphBackground(), QColor(20, 20, 20));
+}
+
+TEST_F(TMainFormSkinTest, ASkinsLibraryGivesTheToolbarItsIconsAndADamagedOneLeavesTheBitmaps)
+{
+    const auto icon = [](int i) { return QColor(250, i * 20, 90); };
+    QList<QColor> colours;
+    for (int i = 0; i < 12; ++i)
+        colours << icon(i);
+    const QByteArray dll = MakeIconDll(colours, 16);
+    const auto withLibrary = [&](const QString& name, const QByteArray& library) {
+        Pack(name, With(SkinFiles(name, Qt::black, Qt::white, Qt::gray),
+                        {{"skin.dll", library}, {"skin_dll.cfg", "tb_btn;32;0;-1\n"}}));
+    };
+    AddSkin("Standard", Qt::black, Qt::white, Qt::gray);
+    withLibrary("Library", dll);
+    withLibrary("Damaged", dll.left(0x280));
+    StartHere();
+    Form->resize(900, 500);
+    Form->show();
+    TestEnv::Spin(50);
+    QAction* start = Action("StartAction");
+    const QColor bitmap(0, 0, 200);
+    EXPECT_EQ(Centre(start->icon(), 32), bitmap);
+
+    SkinItem("Library")->trigger();
+    TestEnv::Spin(50);
+    EXPECT_TRUE(Form->Skin()->LoadedFromDll);
+    EXPECT_EQ(Centre(start->icon(), 32), icon(1));
+    EXPECT_EQ(Form->findChild<QToolBar*>("ToolBar")->iconSize(), QSize(32, 32));
+    SaveScreenshot("MainForm-skin-library", Form.get());
+
+    SkinItem("Damaged")->trigger();
+    TestEnv::Spin(50);
+    EXPECT_EQ(Form->SkinFileName, Program() + "Skins/Damaged.skn");
+    EXPECT_FALSE(Form->Skin()->LoadedFromDll);
+    EXPECT_EQ(Centre(start->icon(), 32), bitmap);
 }
 
 TEST_F(TMainFormSkinTest, TheGraphFollowsADownloadAndIsExportedWhenAsked)

@@ -2,6 +2,9 @@
 // colours, the image lists cut from the strips, and the main window under a skin.
 #include "mainwindow/MySkin.h"
 
+#include "core/SkinDllIcons.h"
+
+#include "support/IconDllWriter.h"
 #include "support/TestEnv.h"
 
 #include <QBuffer>
@@ -176,6 +179,69 @@ TEST_F(MySkinTest, ASkinUnpacksOnlyRegularFilesInsideItsFolderWithinTheCaps)
     EXPECT_FALSE(QFileInfo(Work() + "menu.bmp").exists());
     EXPECT_FALSE(skin.LoadedFromDll);
     EXPECT_EQ(skin.Lists.ActionsImageList.Count(), 14);
+}
+
+TEST_F(MySkinTest, ASkinsLibraryGivesTheIconsItsConfigurationNamesAndTheBitmapsTheRest)
+{
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+    const QByteArray dll = MakeIconDll(colours, 16);
+    const QByteArray config = "tb_btn;32;1;3\n"
+                              "menu;16;2;99\n"   // beyond the last icon: up to it
+                              "states;x;;\n"     // bad numbers: 32, 0 and 0
+                              "folder;16;3;4\n"  // not masked
+                              "tb_btn;16;0;0\n"; // only the first line of a name counts
+    const auto skinWith = [&](const QString& name, const QByteArray& library) {
+        return Zip(name + ".skn", {{name.toLower() + ".cfg", "TransparentColor=$FF00FF\n"},
+                                   {"tb_btn.bmp", Strip(4, 16)},
+                                   {"category.bmp", Strip(12, 16)},
+                                   {"states.bmp", Strip(10, 16)},
+                                   {"skin.dll", library},
+                                   {"skin_dll.cfg", config}});
+    };
+    TMySkin skin(Work());
+    ASSERT_TRUE(skin.Apply(skinWith("Icons", dll), false));
+    EXPECT_TRUE(skin.LoadedFromDll);
+    const TImageList& actions = skin.Lists.ActionsImageList;
+    ASSERT_EQ(skin.OwnActionPictures, 3);
+    EXPECT_EQ(actions.Width, 32);
+    EXPECT_EQ(actions.Images[0].size(), QSize(32, 32));
+    EXPECT_EQ(actions.Images[0].pixelColor(16, 16), colours[1]);
+    EXPECT_EQ(actions.Images[2].pixelColor(3, 3), colours[3]);
+    const TImageList& menu = skin.Lists.ListViewPopupMenuImageList;
+    ASSERT_EQ(menu.Count(), 3);
+    EXPECT_EQ(menu.Images[2].pixelColor(8, 8), colours[4]);
+    ASSERT_EQ(skin.Lists.StatesImageList.Count(), 1);
+    EXPECT_EQ(skin.Lists.StatesImageList.Width, 32);
+    EXPECT_EQ(skin.Lists.FTPExpTreeViewImageList.Count(), 2);
+    EXPECT_FALSE(skin.Lists.FTPExpTreeViewImageList.Masked);
+    // A list the library's configuration does not name keeps its bitmap.
+    EXPECT_EQ(skin.Lists.TreeViewImageList.Count(), 12);
+    EXPECT_EQ(skin.Lists.TreeViewImageList.Images[0].pixelColor(5, 5), QColor(0, 128, 0));
+
+    // A library that wrestool cannot read, one above the size cap, or no wrestool at all: the bitmaps.
+    QByteArray damaged = dll;
+    damaged.truncate(0x280);
+    const QByteArray path = qgetenv("PATH");
+    const struct {
+        const char* what;
+        QByteArray library;
+        QByteArray path;
+    } kept[] = {
+        {"Damaged", damaged, path},
+        {"Nolibrary", "MZ not really a library", path},
+        {"Large", dll + QByteArray(TSkinDllIcons::MaxLibrarySize, '\0'), path},
+        {"Notool", dll, QByteArray("/nonexistent")},
+    };
+    for (const auto& c : kept) {
+        qputenv("PATH", c.path);
+        const bool applied = skin.Apply(skinWith(c.what, c.library), false);
+        qputenv("PATH", path);
+        ASSERT_TRUE(applied) << c.what;
+        EXPECT_FALSE(skin.LoadedFromDll) << c.what;
+        EXPECT_EQ(skin.OwnActionPictures, 4) << c.what;
+        EXPECT_EQ(skin.Lists.ActionsImageList.Images[0].pixelColor(5, 5), QColor(0, 128, 0)) << c.what;
+        EXPECT_EQ(skin.Lists.StatesImageList.Count(), 10) << c.what;
+    }
 }
 
 TEST(ImageListTest, StripsAreCutIntoSquaresOfTheirHeight)
