@@ -82,6 +82,7 @@
 #include "mainwindow/TimeSpeedInd.h"
 #include "mainwindow/ZipPreviewActions.h"
 #include "platform/Autostart.h"
+#include "platform/FileAssociation.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/NamedMutex.h"
 #include "platform/Shell.h"
@@ -210,6 +211,7 @@ void TMainForm::FormCreate()
     CountryCode = GetCountryCode();
     CreatePortalServices();
     StartPlugins();
+    CheckFlvFileType();
     RestoreGeometry();
     ReadStartupValues();
     ApplyCommandLine();
@@ -524,6 +526,7 @@ void TMainForm::FormDestroy()
     if (Destroyed)
         return;
     Destroyed = true;
+    FlvTypeCheck.reset();
     // The basket writes its placement while the settings still exist.
     LinkListActions->DropBasket().Close();
     SendSpeedToBands(0, 666);

@@ -44,6 +44,7 @@ class TDownloadFileList;
 class TDownloadListModel;
 class TDownloadListView;
 struct TCategoryFilter;
+class TFileTypeOwnerCheck;
 struct TFindStruct;
 struct TListColors;
 class THistoryInterface;
@@ -465,6 +466,11 @@ public:
     void GetOpenActionCaptions(const QString& path, QString& caption, QString& secondCaption) const;
     // Another program opens ".flv" files: the built-in player page is not offered them.
     bool FlvOwnedByOtherPlayer = false;
+    // Asks the desktop which program opens ".flv" files and, when none does, makes this program open them
+    // (with "-playflv"); the answer sets FlvOwnedByOtherPlayer once it arrives. A portable program leaves
+    // the desktop alone: the check stays null.
+    void CheckFlvFileType();
+    std::unique_ptr<TFileTypeOwnerCheck> FlvTypeCheck;
 
     // ---- language and skin menus ----
     // Re-reads the texts of the main window and of every open window after a language change.
