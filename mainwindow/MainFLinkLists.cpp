@@ -87,7 +87,11 @@ TCatchURLsPictures TMainFormLinkLists::CatchURLsPictures() const
         return pictures;
     TImageList tiles;
     tiles.Masked = true;
-    if (LoadImageListFromFile(tiles, skin->WorkFile("catch.bmp"), skin->TransparentColor, false))
+    // A skin whose pictures came from its library gives these from there too, read as data only.
+    const bool fromDll = skin->LoadedFromDll &&
+                         LoadImageListFromSkinDll(QStringLiteral("catch"), tiles, skin->WorkFile("skin.dll"),
+                                                  skin->WorkFile("skin_dll.cfg"), true);
+    if (fromDll || LoadImageListFromFile(tiles, skin->WorkFile("catch.bmp"), skin->TransparentColor, false))
         for (int i = 0; i < tiles.Count(); ++i)
             pictures.Tiles << tiles.Icon(i);
     const TImageList& buttons = skin->Lists.ButtonsImageList;

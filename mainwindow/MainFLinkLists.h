@@ -48,10 +48,11 @@ public:
     bool ParseUrlList(const QString& fileOrReferer, const QString& text, const QString& saveFolder,
                       bool fromFTPListing);
 
-private:
-    void AddMarkedLinks(ICatchURLsWindow& window);
     // The caught-links window's pictures from the current skin; none without a skin.
     TCatchURLsPictures CatchURLsPictures() const;
+
+private:
+    void AddMarkedLinks(ICatchURLsWindow& window);
     // Between two shown links: true when the batch goes on; `silent` set when the rest is added at once.
     bool AskToGoOn(const IBatchAddWindow& window, bool& asking, bool& silent);
     void ReportNoLinks(int kind, bool fromFile, const QString& fileOrReferer);

@@ -23,6 +23,7 @@
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/IndicatorPaintBox.h"
 #include "mainwindow/MainActionList.h"
+#include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MainFPortal.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/MySkin.h"
@@ -261,7 +262,7 @@ TEST_F(TMainFormSkinTest, ASkinsLibraryGivesTheToolbarItsIconsAndADamagedOneLeav
     const QByteArray dll = MakeIconDll(colours, 16);
     const auto withLibrary = [&](const QString& name, const QByteArray& library) {
         Pack(name, With(SkinFiles(name, Qt::black, Qt::white, Qt::gray),
-                        {{"skin.dll", library}, {"skin_dll.cfg", "tb_btn;32;0;-1\n"}}));
+                        {{"skin.dll", library}, {"skin_dll.cfg", "tb_btn;32;0;-1\ncatch;16;6;11\n"}}));
     };
     AddSkin("Standard", Qt::black, Qt::white, Qt::gray);
     withLibrary("Library", dll);
@@ -279,6 +280,9 @@ TEST_F(TMainFormSkinTest, ASkinsLibraryGivesTheToolbarItsIconsAndADamagedOneLeav
     EXPECT_TRUE(Form->Skin()->LoadedFromDll);
     EXPECT_EQ(Centre(start->icon(), 32), icon(1));
     EXPECT_EQ(Form->findChild<QToolBar*>("ToolBar")->iconSize(), QSize(32, 32));
+    const QList<QIcon> tiles = Form->LinkLists()->CatchURLsPictures().Tiles;
+    ASSERT_EQ(tiles.size(), 6) << "the caught-links window's pictures come from the library too";
+    EXPECT_EQ(Centre(tiles.first(), 16), icon(6));
     SaveScreenshot("MainForm-skin-library", Form.get());
 
     SkinItem("Damaged")->trigger();
