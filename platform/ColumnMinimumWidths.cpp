@@ -22,10 +22,10 @@ int LastVisibleSection(const QHeaderView& header)
 class TStretchKeeper : public QObject {
 public:
     TStretchKeeper(QHeaderView* header, QList<int> minimums)
-        : QObject(header), Header(header), Minimums(std::move(minimums))
+        : QObject(header), Header(header), Viewport(header->viewport()), Minimums(std::move(minimums))
     {
         // The viewport has its new width when its own resize arrives, before the header lays out.
-        header->viewport()->installEventFilter(this);
+        Viewport->installEventFilter(this);
     }
 
     bool IsStretched(int logical) const
@@ -56,13 +56,16 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == Header->viewport() && event->type() == QEvent::Resize)
+        // The viewport's events also come while the header is being destroyed, when it may no longer be
+        // asked for anything: only a resize of the viewport noted at the start is looked at.
+        if (event->type() == QEvent::Resize && watched == Viewport)
             Check();
         return false;
     }
 
 private:
     QHeaderView* Header;
+    QWidget* Viewport;
     QList<int> Minimums;
     bool Held = false;
     bool Busy = false;

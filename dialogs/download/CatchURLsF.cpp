@@ -120,6 +120,11 @@ TCatchURLsForm::TCatchURLsForm(QWidget* parent, const TCatchFilter& filter) : QD
     FollowLanguage(this, &TCatchURLsForm::ApplyLanguageTexts);
 }
 
+TCatchURLsForm::~TCatchURLsForm()
+{
+    disconnect(FocusWatch);
+}
+
 void TCatchURLsForm::RestoreSize()
 {
     T3RKRegistry* store = Store();
@@ -233,7 +238,8 @@ void TCatchURLsForm::CreateControls()
         StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
         statusBar->addWidget(StatusPanels[i], i == 0 ? 1 : 0);
     }
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { ShowFocus(now); });
+    FocusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { ShowFocus(now); });
     Timer = Named(new QTimer(this), "Timer");
     Timer->setInterval(1000);
     connect(Timer, &QTimer::timeout, this, &TCatchURLsForm::CountdownTick);

@@ -33,6 +33,7 @@ class TCatchURLsForm : public QDialog {
     Q_OBJECT
 public:
     explicit TCatchURLsForm(QWidget* parent, const TCatchFilter& filter);
+    ~TCatchURLsForm() override;
 
     // Reads and deletes the file and shows the window modally: 1 OK, 2 Cancel; 2 at once without the
     // file. Source: 0 a browser's page, 1 an import, 2 a batch or explorer selection, 3 an FTP listing.
@@ -80,6 +81,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The application-wide focus watch; cut first on destruction, since the children going away move the
+    // focus while this window is no longer whole.
+    QMetaObject::Connection FocusWatch;
     void CreateControls();
     // The client size the window had when it last closed (CFCWidth, CFCHeight), when it is sensible.
     void RestoreSize();
