@@ -26,6 +26,7 @@
 #include "dialogs/settings/ImpExpF.h"
 #include "dialogs/settings/OptionsF.h"
 #include "dialogs/settings/ProxyList.h"
+#include "dialogs/settings/SitePasswordF.h"
 #include "dialogs/settings/SplashF.h"
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainActionList.h"
@@ -34,6 +35,7 @@
 #include "mainwindow/MainFOptionsHost.h"
 #include "mainwindow/MainFPortal.h"
 #include "mainwindow/RunningInstance.h"
+#include "mainwindow/SiteActions.h"
 #include "mainwindow/ToolBarAdjustF.h"
 #include "platform/Startup.h"
 
@@ -154,6 +156,14 @@ int main(int argc, char** argv)
             };
             return explorer;
         });
+    // A download's site entry: the site-manager editor on the download's entry, or on a new entry for its
+    // host; the editor finds the entry again by its ID when it closes.
+    if (TSiteActions* sites = mainForm->SiteActions())
+        sites->EditSite = [form = mainForm.get()](TSitePassword* entry, const QString& host) {
+            TSitePasswordForm editor(form);
+            editor.PresetSite = host;
+            return editor.Execute(entry) == 1;
+        };
     // Made once and kept with its contents; the main window frees it as its child.
     auto* report = new TReportForm(mainForm.get());
     report->ShowHelpTopic = [form = mainForm.get()](const QString& topic) { form->ShowHelpTopic(topic); };
