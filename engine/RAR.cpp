@@ -1,6 +1,7 @@
 #include "engine/RAR.h"
 
 #include "engine/ArchiveExtraction.h"
+#include "engine/RARHeaders.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,38 +26,19 @@ TRARHeaderData HeaderOf(archive_entry* entry)
     return header;
 }
 
-// The CRC-32 of every stored (uncompressed) entry of a RAR 4 archive, in header order: libarchive checks
-// compressed data but not stored data against it. Other entries and other archives give nothing.
-std::vector<std::optional<quint32>> StoredEntryCrcs(const QString& path)
+// The volumes to read: the handler of volume changes hears of each one after the first, and a -1 from it
+// ends the set there.
+QStringList VolumesToRead(TRAR* rar)
 {
-    constexpr quint8 kFileHeader = 0x74, kEndHeader = 0x7b, kMethodStore = 0x30;
-    constexpr quint16 kAddSize = 0x8000, kLargeFile = 0x0100;
-    std::vector<std::optional<quint32>> crcs;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(7) != QByteArray("Rar!\x1a\x07\x00", 7))
-        return crcs;
-    for (qint64 at = 7; file.seek(at);) {
-        const QByteArray head = file.read(7);
-        const quint16 flags = head.size() == 7 ? qFromLittleEndian<quint16>(head.constData() + 3) : 0;
-        const quint16 size = head.size() == 7 ? qFromLittleEndian<quint16>(head.constData() + 5) : 0;
-        if (size < 7 || quint8(head[2]) == kEndHeader)
+    constexpr int kVolumeNotify = 1;
+    const QStringList found = RARVolumes(rar->ArchiveName);
+    QStringList volumes{found.first()};
+    for (qsizetype i = 1; i < found.size(); ++i) {
+        if (rar->OnVolumeChange && rar->OnVolumeChange(rar, found[i], kVolumeNotify) == -1)
             break;
-        const QByteArray body = file.read(size - 7);
-        qint64 data = 0;
-        if ((flags & kAddSize) && body.size() >= 4)
-            data = qFromLittleEndian<quint32>(body.constData());
-        if (quint8(head[2]) == kFileHeader) {
-            if (body.size() < 25)
-                break;
-            if ((flags & kLargeFile) && body.size() >= 29)
-                data += qint64(qFromLittleEndian<quint32>(body.constData() + 25)) << 32;
-            crcs.push_back(quint8(body[18]) == kMethodStore
-                               ? std::optional<quint32>(qFromLittleEndian<quint32>(body.constData() + 9))
-                               : std::nullopt);
-        }
-        at += size + data;
+        volumes << found[i];
     }
-    return crcs;
+    return volumes;
 }
 
 QStringList Sorted(QStringList names)
@@ -111,15 +93,25 @@ bool TRAR::Run(bool extract)
     TArchive reader(archive_read_new(), archive_read_free);
     archive_read_support_format_rar(reader.get());
     archive_read_support_format_rar5(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(ArchiveName).constData(), kReadBlock) !=
-        ARCHIVE_OK) {
+    const QStringList volumes = VolumesToRead(this);
+    std::vector<QByteArray> names;
+    for (const QString& volume : volumes)
+        names.push_back(QFile::encodeName(volume));
+    std::vector<const char*> nameList;
+    for (const QByteArray& name : names)
+        nameList.push_back(name.constData());
+    nameList.push_back(nullptr);
+    if (archive_read_open_filenames(reader.get(), nameList.data(), kReadBlock) != ARCHIVE_OK) {
         LastMessage = QString::fromUtf8(archive_error_string(reader.get()));
         Error(QFileInfo(ArchiveName).isFile() ? rarBadArchive : rarOpen);
         return false;
     }
     TArchive writer = extract ? NewSafeDiskWriter() : TArchive(nullptr, archive_write_free);
     const QStringList& wanted = extract ? FilesToExtract : FilesToTest;
-    const std::vector<std::optional<quint32>> storedCrcs = StoredEntryCrcs(ArchiveName);
+    const TRARHeaderFacts facts = ReadRARHeaderFacts(volumes);
+    const std::vector<std::optional<quint32>>& storedCrcs = facts.StoredCrcs;
+    if (facts.Comment && OnComment)
+        OnComment(this, QString::fromLocal8Bit(*facts.Comment));
     size_t entryIndex = 0;
     bool ok = true;
     archive_entry* entry = nullptr;

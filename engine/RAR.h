@@ -5,8 +5,9 @@
 // handlers on the calling thread. The calls block: run them off the event loop.
 //
 // libarchive reads RAR archives but cannot decrypt them: an encrypted entry is reported with code 22 and
-// not asked a password for. It reads single volumes and does not hand out archive comments, so the volume
-// and comment handlers are never called.
+// not asked a password for. A multi-volume archive is read from its first volume on, through every
+// volume found beside it (the volume handler hears of each); the comment handler gets a comment stored
+// uncompressed in a RAR 4 archive (compressed comments cannot be read).
 
 #include <QString>
 #include <QStringList>

@@ -279,7 +279,7 @@ bool TZIP::RangesSound() const
 qint64 TZIP::CompactFile(const QString& path)
 {
     QFile file(path);
-    if (Ranges.empty() || DirectoryOffset <= 0 || !RangesSound() || !file.open(QIODevice::ReadWrite) ||
+    if (Ranges.empty() || DirectoryOffset <= 0 || !RangesSound() || !file.open(QIODevice::ReadOnly) ||
         file.size() != DirectoryOffset + DirectorySize + kEndRecordSize)
         return 0;
     file.seek(DirectoryOffset);
@@ -288,22 +288,26 @@ qint64 TZIP::CompactFile(const QString& path)
     const QByteArray rebuilt = RebuildDirectory(directory, endRecord);
     if (directory.size() != DirectorySize || rebuilt.isEmpty())
         return 0;
-    qint64 w = 0;
+    // The smaller archive is written beside the finished one and renamed over it only when whole: a
+    // failed write (a full disk, say) leaves the downloaded archive as it was.
+    QSaveFile compacted(path);
+    if (!compacted.open(QIODevice::WriteOnly))
+        return 0;
     for (const TZIPFTAEntry& r : Ranges) {
-        // The write position never passes the read position, so copying forward in blocks is safe.
         for (qint64 at = r.Current; at < r.End;) {
             if (!file.seek(at))
                 return 0;
             const QByteArray block = file.read(qMin(kCopyBlock, r.End - at));
-            if (block.isEmpty() || !file.seek(w) || file.write(block) != block.size())
+            if (block.isEmpty() || compacted.write(block) != block.size())
                 return 0;
             at += block.size();
-            w += block.size();
         }
     }
-    if (!file.resize(w) || !file.seek(w) || file.write(rebuilt) != rebuilt.size() || !file.flush())
+    if (compacted.write(rebuilt) != rebuilt.size())
         return 0;
-    return file.size();
+    const qint64 size = compacted.size();
+    file.close();
+    return compacted.commit() ? size : 0;
 }
 
 QByteArray TZIP::RebuildDirectory(const QByteArray& directory, const QByteArray& endRecord) const

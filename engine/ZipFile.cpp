@@ -142,36 +142,208 @@ bool IsFolderEntry(const TZipRecord& record)
 
 } // namespace
 
-bool TestZipFile(const QString& path, std::vector<TZIPErrorEntry>* damaged)
+namespace {
+
+// The archive library's texts for a missing or a wrong passphrase.
+TZipPassword PasswordTrouble(const char* error)
 {
-    QFile file(path);
-    if (!damaged || !file.open(QIODevice::ReadOnly))
+    const QByteArray text(error ? error : "");
+    if (text.contains("Incorrect passphrase"))
+        return TZipPassword::Incorrect;
+    if (text.contains("Passphrase required"))
+        return TZipPassword::Missing;
+    return TZipPassword::NotNeeded;
+}
+
+TArchive OpenZipReader(const QString& path, const QString& password)
+{
+    TArchive reader(archive_read_new(), archive_read_free);
+    archive_read_support_format_zip_seekable(reader.get());
+    if (!password.isEmpty())
+        archive_read_add_passphrase(reader.get(), password.toUtf8().constData());
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), kBlockSize) !=
+        ARCHIVE_OK)
+        reader.reset();
+    return reader;
+}
+
+// An entry's name as the directory holds it: the library hands UTF-8 names over as UTF-8 and others as
+// they stand.
+bool NameMatches(archive_entry* entry, const QByteArray& name)
+{
+    const char* utf8 = archive_entry_pathname_utf8(entry);
+    const char* raw = archive_entry_pathname(entry);
+    return (utf8 && name == utf8) || (raw && name == raw);
+}
+
+// The library's verdict on one entry whose data it read.
+struct TLibraryVerdict {
+    archive_entry* Entry = nullptr; // valid only inside the walk's callback
+    bool Good = false;
+    bool BadCrc = false; // the data decoded, but not to what the directory promised
+    TZipPassword Password = TZipPassword::NotNeeded;
+};
+
+// Reads the data of every entry `wanted` picks and hands each verdict to `seen`; false when the archive
+// cannot be opened or its headers break off.
+bool LibraryWalk(const QString& path, const QString& password,
+                 const std::function<bool(archive_entry*)>& wanted,
+                 const std::function<void(const TLibraryVerdict&)>& seen)
+{
+    TArchive reader = OpenZipReader(path, password);
+    if (!reader)
         return false;
-    damaged->clear();
+    archive_entry* entry = nullptr;
+    int rc;
+    while ((rc = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+        if (archive_entry_filetype(entry) != AE_IFREG || !wanted(entry)) {
+            archive_read_data_skip(reader.get());
+            continue;
+        }
+        QString message;
+        TLibraryVerdict verdict{entry, ReadArchiveEntryData(reader.get(), &message), false, {}};
+        if (!verdict.Good) {
+            verdict.Password = PasswordTrouble(archive_error_string(reader.get()));
+            verdict.BadCrc = message.contains(QLatin1String("CRC"), Qt::CaseInsensitive) ||
+                             message.contains(QLatin1String("Authentication"), Qt::CaseInsensitive);
+        }
+        seen(verdict);
+    }
+    return rc == ARCHIVE_EOF;
+}
+
+// The worse of two password outcomes: a wrong password is told before a missing one.
+void NotePassword(TZipTestResult& result, TZipPassword state)
+{
+    if (state == TZipPassword::Incorrect || result.Password == TZipPassword::NotNeeded)
+        result.Password = state;
+}
+
+// An archive whose directory this reader does not take (a ZIP64 end record, say) is tested whole through
+// the library; its damaged entries cannot be placed.
+TZipTestResult TestThroughLibrary(const QString& path, const QString& password)
+{
+    TZipTestResult result;
+    bool allGood = true;
+    result.Ok = LibraryWalk(
+        path, password, [](archive_entry*) { return true; },
+        [&](const TLibraryVerdict& verdict) {
+            allGood = allGood && verdict.Good;
+            if (verdict.Password != TZipPassword::NotNeeded)
+                NotePassword(result, verdict.Password);
+        });
+    result.Ok = result.Ok && allGood;
+    return result;
+}
+
+TZipRecord* FindRecord(std::vector<TZipRecord*>& records, archive_entry* entry)
+{
+    for (TZipRecord*& record : records)
+        if (record && NameMatches(entry, record->Name))
+            return std::exchange(record, nullptr);
+    return nullptr;
+}
+
+TZIPErrorEntry RangeOf(const TZipRecord& record)
+{
+    return {record.Offset, record.Offset + kLocalHeaderSize + record.HeaderLengths + record.CompressedSize};
+}
+
+} // namespace
+
+TZipPassword CheckZipPassword(const QString& path, const QString& password, QString* entryName)
+{
+    TArchive reader = OpenZipReader(path, password);
+    archive_entry* entry = nullptr;
+    while (reader && archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+        if (!archive_entry_is_encrypted(entry) || archive_entry_filetype(entry) != AE_IFREG)
+            continue;
+        if (entryName)
+            *entryName = QString::fromUtf8(archive_entry_pathname(entry));
+        // The password is checked with the first block: nothing more is read.
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int rc = archive_read_data_block(reader.get(), &block, &size, &offset);
+        if (rc == ARCHIVE_OK || rc == ARCHIVE_EOF)
+            return TZipPassword::Accepted;
+        const TZipPassword trouble = PasswordTrouble(archive_error_string(reader.get()));
+        return trouble == TZipPassword::NotNeeded ? TZipPassword::Accepted : trouble;
+    }
+    return TZipPassword::NotNeeded;
+}
+
+TZipTestResult TestZipArchive(const QString& path, const QString& password)
+{
+    TZipTestResult result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
     auto records = ReadDirectory(file);
     if (!records)
-        return false;
+        return TestThroughLibrary(path, password);
     std::sort(records->begin(), records->end(),
               [](const TZipRecord& a, const TZipRecord& b) { return a.Offset < b.Offset; });
-    bool ok = true, anyGood = false, dataDamaged = false;
+    bool anyGood = false, dataDamaged = false;
+    result.Ok = true;
+    std::vector<TZipRecord*> untested;
     for (TZipRecord& record : *records) {
         if (record.CompressedSize < 1 || IsFolderEntry(record))
             continue;
         const TEntryVerdict verdict = TestEntry(file, record);
         if (verdict == TEntryVerdict::Good) {
             anyGood = true;
-            continue;
+        } else if (verdict == TEntryVerdict::Untested) {
+            untested.push_back(&record);
+        } else {
+            result.Ok = false;
+            dataDamaged = dataDamaged || verdict == TEntryVerdict::DamagedData;
+            result.Damaged.push_back(RangeOf(record));
         }
-        ok = false;
-        if (verdict == TEntryVerdict::Untested)
-            continue;
-        dataDamaged = dataDamaged || verdict == TEntryVerdict::DamagedData;
-        damaged->push_back(
-            {record.Offset, record.Offset + kLocalHeaderSize + record.HeaderLengths + record.CompressedSize});
+    }
+    if (!untested.empty()) {
+        std::vector<TZipRecord*> waiting = untested;
+        const auto wanted = [&waiting](archive_entry* entry) {
+            return std::any_of(waiting.begin(), waiting.end(),
+                               [entry](TZipRecord* r) { return r && NameMatches(entry, r->Name); });
+        };
+        const bool walked = LibraryWalk(path, password, wanted, [&](const TLibraryVerdict& verdict) {
+            TZipRecord* record = FindRecord(waiting, verdict.Entry);
+            if (verdict.Good) {
+                anyGood = true;
+                return;
+            }
+            result.Ok = false;
+            if (verdict.Password != TZipPassword::NotNeeded) {
+                NotePassword(result, verdict.Password);
+                return;
+            }
+            dataDamaged = dataDamaged || !verdict.BadCrc;
+            // A ZIP64 entry's 32-bit fields do not place it: it is damaged but cannot be fetched again.
+            if (record && record->CompressedSize != 0xFFFFFFFF && record->Offset != 0xFFFFFFFF)
+                result.Damaged.push_back(RangeOf(*record));
+        });
+        // An entry the library never reached was not tested.
+        if (!walked || std::any_of(waiting.begin(), waiting.end(), [](TZipRecord* r) { return r; }))
+            result.Ok = false;
     }
     if (dataDamaged && !anyGood)
-        damaged->clear();
-    return ok;
+        result.Damaged.clear();
+    if (result.Password == TZipPassword::NotNeeded &&
+        std::any_of(untested.begin(), untested.end(), [](TZipRecord* r) { return r->Flags & 1; }))
+        result.Password = TZipPassword::Accepted;
+    std::sort(result.Damaged.begin(), result.Damaged.end(),
+              [](const TZIPErrorEntry& a, const TZIPErrorEntry& b) { return a.Start < b.Start; });
+    return result;
+}
+
+bool TestZipFile(const QString& path, std::vector<TZIPErrorEntry>* damaged)
+{
+    if (!damaged)
+        return false;
+    TZipTestResult result = TestZipArchive(path);
+    *damaged = std::move(result.Damaged);
+    return result.Ok;
 }
 
 QString UnzipResultText(int code)
@@ -214,22 +386,34 @@ QString UnzipResultText(int code)
 
 namespace {
 
-// Writes one entry under `folder`; answers false when the entry is refused or cannot be written.
+// Writes one entry under `folder`; answers false when the entry is refused or cannot be written. A file
+// that this entry made and could not fill (a wrong password, damaged data) is removed again.
 bool ExtractEntry(archive* reader, archive* writer, archive_entry* entry, const QString& folder,
                   TUnzipResult& result)
 {
-    if (!ExtractArchiveEntry(reader, writer, entry, folder, &result.Message))
+    const QString name = SafeArchiveEntryName(archive_entry_pathname(entry));
+    const bool regular = archive_entry_filetype(entry) == AE_IFREG;
+    const bool existed = !name.isEmpty() && QFileInfo::exists(folder + name);
+    if (!ExtractArchiveEntry(reader, writer, entry, folder, &result.Message)) {
+        if (regular && !existed && !name.isEmpty())
+            QFile::remove(folder + name);
         return false;
-    if (archive_entry_filetype(entry) == AE_IFREG) {
+    }
+    if (regular) {
         ++result.Files;
         result.Bytes += archive_entry_size(entry);
     }
     return true;
 }
 
+QString EntryName(archive_entry* entry)
+{
+    return QString::fromUtf8(archive_entry_pathname(entry));
+}
+
 } // namespace
 
-TUnzipResult UnzipFile(const QString& path, const QString& folder)
+TUnzipResult UnzipFile(const QString& path, const QString& folder, const TUnzipOptions& options)
 {
     TUnzipResult result;
     if (!QFileInfo(path).isFile())
@@ -237,27 +421,58 @@ TUnzipResult UnzipFile(const QString& path, const QString& folder)
     const QString target = QDir::cleanPath(QDir(folder).absolutePath()) + QLatin1Char('/');
     if (!QDir().mkpath(target))
         return {10, 0, 0, {}};
-    TArchive reader(archive_read_new(), archive_read_free);
+    TArchive reader = OpenZipReader(path, options.Password);
+    if (!reader)
+        return {3, 0, 0, {}};
     TArchive writer = NewSafeDiskWriter();
-    archive_read_support_format_zip_seekable(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), kBlockSize) !=
-        ARCHIVE_OK)
-        return {3, 0, 0, QString::fromUtf8(archive_error_string(reader.get()))};
-    bool anyEntry = false, allGood = true;
+    bool anyEntry = false, allGood = true, passwordFailed = false;
     archive_entry* entry = nullptr;
     int rc;
     while ((rc = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
         anyEntry = true;
-        allGood = ExtractEntry(reader.get(), writer.get(), entry, target, result) && allGood;
+        if (options.Keep.contains(EntryName(entry))) {
+            archive_read_data_skip(reader.get());
+            continue;
+        }
+        // Without a password an encrypted entry is not even begun, so no empty file is left for it.
+        if (archive_entry_is_encrypted(entry) && options.Password.isEmpty()) {
+            archive_read_data_skip(reader.get());
+            allGood = false;
+            passwordFailed = true;
+            result.Message = QStringLiteral("Passphrase required for this entry");
+            continue;
+        }
+        if (!ExtractEntry(reader.get(), writer.get(), entry, target, result)) {
+            allGood = false;
+            passwordFailed = passwordFailed ||
+                             PasswordTrouble(archive_error_string(reader.get())) != TZipPassword::NotNeeded;
+        }
     }
     if (rc != ARCHIVE_EOF) {
         result.Message = QString::fromUtf8(archive_error_string(reader.get()));
         result.Code = anyEntry ? 2 : 3;
+    } else if (!anyEntry) {
+        result.Code = 11;
     } else {
-        result.Code = !anyEntry ? 11 : allGood ? 0 : 2;
+        result.Code = allGood ? 0 : passwordFailed && result.Files == 0 ? 82 : 2;
     }
     archive_write_close(writer.get());
     return result;
+}
+
+QStringList ExistingUnzipTargets(const QString& path, const QString& folder)
+{
+    QStringList existing;
+    const QString target = QDir::cleanPath(QDir(folder).absolutePath()) + QLatin1Char('/');
+    TArchive reader = OpenZipReader(path, {});
+    archive_entry* entry = nullptr;
+    while (reader && archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+        const QString name = SafeArchiveEntryName(archive_entry_pathname(entry));
+        if (archive_entry_filetype(entry) == AE_IFREG && !name.isEmpty() && QFileInfo::exists(target + name))
+            existing << EntryName(entry);
+        archive_read_data_skip(reader.get());
+    }
+    return existing;
 }
 
 qint64 MergeDamagedRanges(std::vector<TZIPErrorEntry>& ranges)
@@ -318,23 +533,30 @@ void RunOffLoop(QObject* context, std::function<TResult()> work, std::function<v
 
 } // namespace
 
-void TestZipFileAsync(const QString& path, QObject* context,
-                      std::function<void(bool ok, std::vector<TZIPErrorEntry> damaged)> done)
+void CheckZipPasswordAsync(const QString& path, const QString& password, QObject* context,
+                           std::function<void(TZipPassword state, QString entryName)> done)
 {
-    using TOutcome = std::pair<bool, std::vector<TZIPErrorEntry>>;
+    using TOutcome = std::pair<TZipPassword, QString>;
     RunOffLoop<TOutcome>(
         context,
-        [path] {
-            std::vector<TZIPErrorEntry> damaged;
-            const bool ok = TestZipFile(path, &damaged);
-            return TOutcome{ok, std::move(damaged)};
+        [path, password] {
+            QString name;
+            const TZipPassword state = CheckZipPassword(path, password, &name);
+            return TOutcome{state, name};
         },
-        [done = std::move(done)](TOutcome outcome) { done(outcome.first, std::move(outcome.second)); });
+        [done = std::move(done)](TOutcome outcome) { done(outcome.first, outcome.second); });
 }
 
-void UnzipFileAsync(const QString& path, const QString& folder, QObject* context,
-                    std::function<void(TUnzipResult result)> done)
+void TestZipArchiveAsync(const QString& path, const QString& password, QObject* context,
+                         std::function<void(TZipTestResult result)> done)
+{
+    RunOffLoop<TZipTestResult>(
+        context, [path, password] { return TestZipArchive(path, password); }, std::move(done));
+}
+
+void UnzipFileAsync(const QString& path, const QString& folder, const TUnzipOptions& options,
+                    QObject* context, std::function<void(TUnzipResult result)> done)
 {
     RunOffLoop<TUnzipResult>(
-        context, [path, folder] { return UnzipFile(path, folder); }, std::move(done));
+        context, [path, folder, options] { return UnzipFile(path, folder, options); }, std::move(done));
 }

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
+#include <QMessageBox>
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
@@ -154,22 +156,64 @@ void TArchiveActions::Test()
 
 void TArchiveActions::TestZip(int id, const QString& path)
 {
-    TestZipFileAsync(path, this, [this, id, path](bool ok, std::vector<TZIPErrorEntry> damaged) {
-        if (ok) {
-            Form.ShowMessageDialog(2, Text(lsGeneralMessages, 13051),
-                                   FormatMessageText(Text(lsUserMessages, 14254), path), 30, "OK", "OK");
-            return;
-        }
-        if (damaged.empty()) {
-            Form.ShowMessageDialog(0, Text(lsGeneralMessages, 13052),
-                                   FormatMessageText(Text(lsUserMessages, 14255), path), 60, "OK", "OK");
-            return;
-        }
-        // The test ran while anything could happen to the download: repair only the same finished file.
-        TDownloadFileData* record = Form.DownloadList() ? Form.DownloadList()->FindByID(id) : nullptr;
-        if (record && record->State == dsComplete && record->TargetPath == path)
-            record->RepairZip(damaged);
+    WithZipPassword(path, {}, [this, id, path](const QString& password) {
+        TestZipArchiveAsync(path, password, this,
+                            [this, id, path](TZipTestResult result) { TellZipTest(id, path, result); });
     });
+}
+
+void TArchiveActions::TellZipTest(int id, const QString& path, const TZipTestResult& result)
+{
+    if (result.Ok) {
+        Form.ShowMessageDialog(2, Text(lsGeneralMessages, 13051),
+                               FormatMessageText(Text(lsUserMessages, 14254), path), 30, "OK", "OK");
+        return;
+    }
+    // Entries that another password guards were not tested: that is no sign of damage.
+    if (result.Damaged.empty() && result.Password != TZipPassword::NotNeeded &&
+        result.Password != TZipPassword::Accepted) {
+        Form.ShowMessageDialog(0, Text(lsGeneralMessages, 13052), Text(lsUserMessages, 14256), 30, "OK",
+                               "OK");
+        return;
+    }
+    if (result.Damaged.empty()) {
+        Form.ShowMessageDialog(0, Text(lsGeneralMessages, 13052),
+                               FormatMessageText(Text(lsUserMessages, 14255), path), 60, "OK", "OK");
+        return;
+    }
+    // The test ran while anything could happen to the download: repair only the same finished file.
+    TDownloadFileData* record = Form.DownloadList() ? Form.DownloadList()->FindByID(id) : nullptr;
+    std::vector<TZIPErrorEntry> damaged = result.Damaged;
+    if (record && record->State == dsComplete && record->TargetPath == path)
+        record->RepairZip(damaged);
+}
+
+void TArchiveActions::WithZipPassword(const QString& path, const QString& password,
+                                      std::function<void(const QString&)> then)
+{
+    CheckZipPasswordAsync(
+        path, password, this,
+        [this, path, password, then = std::move(then)](TZipPassword state, const QString& entry) {
+            if (state == TZipPassword::NotNeeded || state == TZipPassword::Accepted) {
+                then(state == TZipPassword::Accepted ? password : QString());
+                return;
+            }
+            const QString answer = AskZipPassword(entry, state == TZipPassword::Incorrect);
+            // An empty answer gives up the whole command.
+            if (answer.isEmpty())
+                return;
+            WithZipPassword(path, answer, then);
+        });
+}
+
+QString TArchiveActions::AskZipPassword(const QString& entry, bool again)
+{
+    bool ok = false;
+    const QString title = again ? Text(lsUserMessages, 14256) : Text(lsOptionsForm, 15254);
+    const QString answer =
+        QInputDialog::getText(&Form, title, FormatMessageText(Text(lsUserMessages, 14257), entry),
+                              QLineEdit::Password, QString(), &ok);
+    return ok ? answer : QString();
 }
 
 void TArchiveActions::TestRar(const QString& path)
@@ -202,11 +246,49 @@ void TArchiveActions::Unpack(const QString& folder, std::function<void()> then)
 
 void TArchiveActions::UnpackZip(const QString& path, const QString& folder, std::function<void()> then)
 {
-    UnzipFileAsync(path, folder, this, [this, then](const TUnzipResult& result) {
-        TellZipResult(result.Code, result.Files, result.Bytes);
-        if (then)
-            then();
+    WithZipPassword(path, {}, [this, path, folder, then](const QString& password) {
+        TUnzipOptions options{password, {}};
+        if (!AskOverwrites(path, folder, options.Keep)) {
+            Form.ShowMessageDialog(0, Text(lsGeneralMessages, 13052),
+                                   FormatMessageText(Text(lsUserMessages, 14260), "0", "0"), 30, "OK", "OK");
+            return;
+        }
+        UnzipFileAsync(path, folder, options, this, [this, then](const TUnzipResult& result) {
+            TellZipResult(result.Code, result.Files, result.Bytes);
+            if (then)
+                then();
+        });
     });
+}
+
+bool TArchiveActions::AskOverwrites(const QString& path, const QString& folder, QStringList& keep)
+{
+    const QString target = QDir::cleanPath(QDir(folder).absolutePath()) + '/';
+    const QStringList existing = ExistingUnzipTargets(path, folder);
+    for (qsizetype i = 0; i < existing.size(); ++i) {
+        const QString file = target + existing[i];
+        QMessageBox box(QMessageBox::Question, Text(lsGeneralMessages, 13054),
+                        FormatMessageText(Text(lsUserMessages, 14258), file, QFileInfo(file).fileName()),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::NoToAll |
+                            QMessageBox::YesToAll,
+                        &Form);
+        box.setObjectName(QStringLiteral("ReplaceQuestion"));
+        switch (box.exec()) {
+        case QMessageBox::Yes:
+            break;
+        case QMessageBox::No:
+            keep << existing[i];
+            break;
+        case QMessageBox::YesToAll:
+            return true;
+        case QMessageBox::NoToAll:
+            keep << existing.mid(i);
+            return true;
+        default:
+            return false;
+        }
+    }
+    return true;
 }
 
 void TArchiveActions::TellZipResult(int code, int files, qint64 bytes)

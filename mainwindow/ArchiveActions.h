@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QAction;
@@ -10,6 +11,7 @@ class QMenu;
 class TDownloadFileData;
 class TMainActionList;
 class TMainForm;
+struct TZipTestResult;
 
 // The archive actions of the main window: test, unpack here, unpack to a chosen folder, unpack to the folder
 // of the archive's own name (and open it), for the one selected finished ZIP or RAR download. The archive
@@ -37,6 +39,14 @@ private:
     bool ArchivePath(TDownloadFileData& record, QString& path);
     void Test();
     void TestZip(int id, const QString& path);
+    void TellZipTest(int id, const QString& path, const TZipTestResult& result);
+    // Asks for the archive's password until it opens the first encrypted entry; `then` gets it (empty when
+    // the archive needs none). Nothing follows when the user gives up.
+    void WithZipPassword(const QString& path, const QString& password,
+                         std::function<void(const QString&)> then);
+    QString AskZipPassword(const QString& entry, bool again);
+    // The overwrite question for every entry whose file exists; false when the user cancelled.
+    bool AskOverwrites(const QString& path, const QString& folder, QStringList& keep);
     void TestRar(const QString& path);
     void Unpack(const QString& folder, std::function<void()> then = {});
     void UnpackZip(const QString& path, const QString& folder, std::function<void()> then);

@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -137,6 +138,56 @@ TEST_F(RARTest, EntryNamesLeavingTheFolderAreRefused)
     EXPECT_EQ(run.Errors, QList<int>({rarCreate}));
     EXPECT_FALSE(QFileInfo::exists(Dir.filePath("evil.txt")));
     EXPECT_EQ(TestEnv::ReadFile(Dir.filePath("out/good.txt")), "fine");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RARTest, VolumesAreReadInTurnWhicheverNumberingTheyUse)
+{
+    const QByteArray big = Entries()[2].Data;
+    struct Case {
+        QStringList Names;
+        bool NewNumbering;
+    } cases[] = {
+        {{"set.part01.rar", "set.part02.rar", "set.part03.rar"}, true},
+        {{"old.rar", "old.r00", "old.r01"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Names.first().toStdString());
+        const auto volumes = MakeStoredRar4Volumes({"big.bin", big}, 3, c.NewNumbering);
+        for (int v = 0; v < 3; ++v)
+            ASSERT_TRUE(TestEnv::WriteFile(Dir.filePath(c.Names[v]), volumes[size_t(v)]));
+        TRun test(Dir.filePath(c.Names.first()));
+        QStringList heard;
+        test.Rar.OnVolumeChange = [&heard](TRAR*, const QString& volume, int) {
+            heard << QFileInfo(volume).fileName();
+            return 0;
+        };
+        EXPECT_TRUE(test.Rar.Test()) << test.Rar.LastMessage.toStdString();
+        EXPECT_EQ(heard, c.Names.mid(1));
+        TRun unpack(test.Rar.ArchiveName, Dir.filePath("out"));
+        EXPECT_TRUE(unpack.Rar.Extract());
+        EXPECT_EQ(TestEnv::ReadFile(Dir.filePath("out/big.bin")), big);
+    }
+    // A missing middle volume is an error, not a short file called whole.
+    QFile::remove(Dir.filePath("set.part02.rar"));
+    TRun cut(Dir.filePath("set.part01.rar"), Dir.filePath("cut"));
+    EXPECT_FALSE(cut.Rar.Extract());
+    EXPECT_FALSE(cut.Errors.isEmpty());
+}
+
+TEST_F(RARTest, StoredCommentReachesItsHandler)
+{
+    const QString path = Dir.filePath("c.rar");
+    ASSERT_TRUE(TestEnv::WriteFile(path, MakeStoredRar4(Entries(), "Made for the test")));
+    TRun test(path);
+    QStringList comments;
+    test.Rar.OnComment = [&comments](TRAR*, const QString& comment) { comments << comment; };
+    EXPECT_TRUE(test.Rar.Test());
+    EXPECT_EQ(comments, QStringList{"Made for the test"});
+    EXPECT_EQ(test.Done.size(), 3) << "the comment block is no entry";
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 #include "ZipFixture.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -184,6 +187,24 @@ TEST_F(ZIPTest, CompactedArchiveHoldsOnlyTheChosenEntries)
         EXPECT_EQ(zip.CompactFile(Path), 0);
         EXPECT_EQ(TestEnv::ReadFile(Path), Bytes);
     }
+
+    // A write that fails half way (a file-size limit stands in for a full disk) leaves the downloaded
+    // archive whole, and no half-written copy beside it.
+    TestEnv::WriteFile(Path, Bytes);
+    TZIP zip = Parsed();
+    zip.Entries[1].Selected = false;
+    ASSERT_TRUE(zip.BuildRanges());
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const qint64 size = zip.CompactFile(Path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(TestEnv::ReadFile(Path), Bytes);
+    EXPECT_EQ(QDir(QFileInfo(Path).absolutePath()).entryList(QDir::Files).size(), 1);
 }
 
 } // namespace

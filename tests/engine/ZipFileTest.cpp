@@ -187,12 +187,12 @@ TEST_F(ZipFileTest, AsyncFormsAnswerOnTheLoop)
     Make("good.zip", "many");
     QObject context;
     int answers = 0;
-    TestZipFileAsync(Dir.filePath("good.zip"), &context, [&](bool ok, std::vector<TZIPErrorEntry> damaged) {
-        EXPECT_TRUE(ok);
-        EXPECT_TRUE(damaged.empty());
+    TestZipArchiveAsync(Dir.filePath("good.zip"), {}, &context, [&](TZipTestResult result) {
+        EXPECT_TRUE(result.Ok);
+        EXPECT_TRUE(result.Damaged.empty());
         ++answers;
     });
-    UnzipFileAsync(Dir.filePath("good.zip"), Dir.filePath("async"), &context, [&](TUnzipResult result) {
+    UnzipFileAsync(Dir.filePath("good.zip"), Dir.filePath("async"), {}, &context, [&](TUnzipResult result) {
         EXPECT_EQ(result.Code, 0);
         ++answers;
     });
@@ -246,6 +246,126 @@ TEST(MergeDamagedRangesTest, MergesClosestToTenThenJoinsNearNeighbours)
         EXPECT_EQ(MergeDamagedRanges(c.in), c.total) << c.what;
         EXPECT_EQ(c.in, c.out) << c.what;
     }
+}
+
+// Archives that the entry reader here does not test itself: encrypted (the traditional way and AES),
+// ZIP64 and bzip2-compressed, made by the zip and 7z programs.
+class OtherZipKindsTest : public ZipFileTest {
+protected:
+    void SetUp() override
+    {
+        ZipFileTest::SetUp();
+        QByteArray text;
+        for (int i = 0; i < 20000; ++i)
+            text += QByteArray::number(i) + '\n';
+        QByteArray noise(150000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + (i >> 5) * 104729) & 0xFF);
+        WriteInDir("s.txt", text);
+        WriteInDir("r.bin", noise);
+    }
+    void WriteInDir(const QString& name, const QByteArray& data)
+    {
+        QFile file(Dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+    void Run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setWorkingDirectory(Dir.path());
+        process.start(program, arguments);
+        ASSERT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+        ASSERT_EQ(process.exitCode(), 0)
+            << program.toStdString() << process.readAllStandardError().toStdString();
+    }
+    // name, the password it needs (empty: none)
+    QList<QPair<QString, QString>> MakeAll()
+    {
+        Run("zip", {"-q", "-P", "secret", "trad.zip", "s.txt", "r.bin"});
+        Run("7z", {"a", "-tzip", "-mem=AES256", "-psecret", "aes.zip", "s.txt", "r.bin"});
+        Run("zip", {"-q", "-fz", "z64.zip", "s.txt", "r.bin"});
+        Run("zip", {"-q", "-Z", "bzip2", "bz.zip", "s.txt", "r.bin"});
+        return {{"trad.zip", "secret"}, {"aes.zip", "secret"}, {"z64.zip", ""}, {"bz.zip", ""}};
+    }
+    void Flip(const QString& name, qint64 at)
+    {
+        QFile file(Dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(at);
+        const QByteArray b = file.read(4);
+        file.seek(at);
+        file.write(QByteArray(b.size(), char(~b[0])));
+    }
+};
+
+TEST_F(OtherZipKindsTest, IntactArchivesPassWithTheirPasswordAndAreNeverCalledDamaged)
+{
+    for (const auto& [name, password] : MakeAll()) {
+        const QString path = Dir.filePath(name);
+        SCOPED_TRACE(name.toStdString());
+        const TZipTestResult good = TestZipArchive(path, password);
+        EXPECT_TRUE(good.Ok);
+        EXPECT_TRUE(good.Damaged.empty());
+        EXPECT_EQ(good.Password, password.isEmpty() ? TZipPassword::NotNeeded : TZipPassword::Accepted);
+        EXPECT_EQ(CheckZipPassword(path, password),
+                  password.isEmpty() ? TZipPassword::NotNeeded : TZipPassword::Accepted);
+        if (password.isEmpty())
+            continue;
+        for (const auto& [tried, state] : {std::pair{QString(), TZipPassword::Missing},
+                                           std::pair{QString("wrong"), TZipPassword::Incorrect}}) {
+            const TZipTestResult locked = TestZipArchive(path, tried);
+            EXPECT_FALSE(locked.Ok);
+            EXPECT_TRUE(locked.Damaged.empty()) << "a locked entry is not a damaged one";
+            EXPECT_EQ(locked.Password, state);
+            QString entry;
+            EXPECT_EQ(CheckZipPassword(path, tried, &entry), state);
+            EXPECT_TRUE(entry == "s.txt" || entry == "r.bin") << entry.toStdString();
+        }
+    }
+}
+
+TEST_F(OtherZipKindsTest, DamageInsideTheseEntriesIsFound)
+{
+    for (const auto& [name, password] : MakeAll()) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = Dir.filePath(name);
+        Flip(name, QFileInfo(path).size() / 2);
+        const TZipTestResult result = TestZipArchive(path, password);
+        EXPECT_FALSE(result.Ok);
+        // The 32-bit fields of a ZIP64 entry do not place it; every other damaged entry is placed.
+        if (name != "z64.zip")
+            EXPECT_EQ(result.Damaged.size(), 1u);
+    }
+}
+
+TEST_F(OtherZipKindsTest, UnpackingTakesThePasswordAndKeepsWhatTheUserKeeps)
+{
+    MakeAll();
+    const QString out = Dir.filePath("out");
+    const TUnzipResult locked = UnzipFile(Dir.filePath("aes.zip"), out);
+    EXPECT_EQ(locked.Code, 82);
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty()) << "no empty file is left for a locked entry";
+    const TUnzipResult wrong = UnzipFile(Dir.filePath("trad.zip"), out, {"wrong", {}});
+    EXPECT_NE(wrong.Code, 0);
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty()) << "nor for a wrong password";
+
+    ASSERT_TRUE(QDir().mkpath(out));
+    QFile mine(out + "/s.txt");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+    EXPECT_EQ(ExistingUnzipTargets(Dir.filePath("aes.zip"), out), QStringList{"s.txt"});
+    const TUnzipResult kept = UnzipFile(Dir.filePath("aes.zip"), out, {"secret", {"s.txt"}});
+    EXPECT_EQ(kept.Code, 0);
+    EXPECT_EQ(kept.Files, 1);
+    QFile again(out + "/s.txt");
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), "mine");
+    QFile noise(out + "/r.bin"), source(Dir.filePath("r.bin"));
+    ASSERT_TRUE(noise.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(noise.readAll(), source.readAll());
+    EXPECT_EQ(UnzipFile(Dir.filePath("aes.zip"), out, {"secret", {}}).Files, 2) << "overwrites without Keep";
 }
 
 } // namespace

@@ -14,7 +14,10 @@ struct TRar4Entry {
     bool Encrypted = false; // sets the header's password flag; the data stays as given
 };
 
-QByteArray MakeStoredRar4(const std::vector<TRar4Entry>& entries);
+// With a comment, the archive carries it stored in a "CMT" service block, as newer archivers write it.
+QByteArray MakeStoredRar4(const std::vector<TRar4Entry>& entries, const QByteArray& comment = {});
+// One entry split over `volumes` volumes, stored; the volumes' main headers say which numbering they use.
+std::vector<QByteArray> MakeStoredRar4Volumes(const TRar4Entry& entry, int volumes, bool newNumbering);
 bool WriteStoredRar4(const QString& path, const std::vector<TRar4Entry>& entries);
 
 // Where the stored data of entry `index` starts inside MakeStoredRar4's bytes (to damage it on purpose).
