@@ -1,5 +1,5 @@
-// The program block of kelvane: the application title, the main window that builds every service, the
-// message loop, and an orderly shutdown also on SIGTERM.
+// The program block of kelvane: the application title, the application object that builds every service
+// and the main window over them, the message loop, and an orderly shutdown also on SIGTERM.
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/KelvaneApp.h"
 #include "app/MainFormFileInfoHost.h"
 #include "core/ConnectionTypes.h"
 #include "core/ProgrammOptions.h"
@@ -25,7 +26,6 @@
 #include "dialogs/settings/AboutSkinF.h"
 #include "dialogs/settings/ImpExpF.h"
 #include "dialogs/settings/OptionsF.h"
-#include "dialogs/settings/ProxyList.h"
 #include "dialogs/settings/SitePasswordF.h"
 #include "dialogs/settings/SplashF.h"
 #include "mainwindow/LinkIntake.h"
@@ -38,6 +38,7 @@
 #include "mainwindow/SiteActions.h"
 #include "mainwindow/ToolBarAdjustF.h"
 #include "platform/Startup.h"
+#include "platform/TerminationSignals.h"
 
 namespace {
 
@@ -59,11 +60,6 @@ bool AdjustSiteExplorerToolbar(TSiteExplorerForm& explorer, TMainForm& form)
     TToolBarAdjustForm window(&explorer);
     return window.Execute(target) == 1;
 }
-
-class TKeepDefaultConnectionType : public IConnectionTypeChooser {
-public:
-    int Choose(TConnectionTypeForm&) override { return QDialog::Rejected; }
-};
 
 // A second process on one data folder would download into the same part files: it says why and ends
 // before its queue ever runs.
@@ -93,9 +89,6 @@ int main(int argc, char** argv)
     if (CheckRunningInstance(QApplication::arguments().mid(1), QApplication::applicationFilePath()))
         return 0;
 
-    // Nobody can answer the first start's question for the connection type without a screen: the
-    // default type stays.
-    TKeepDefaultConnectionType keepDefault;
     TServiceHost host;
     // A running download's progress window, its login and certificate questions and its completion dialog.
     TDownloadWindowsHost downloadWindows;
@@ -103,12 +96,15 @@ int main(int argc, char** argv)
     // Their banners, ZIP, log and delete items reach the main window.
     TMainFormProgressHost progressHost;
     downloadWindows.ProgressHost = &progressHost;
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        host.ConnectionTypeChooser = &keepDefault;
     TServiceScope services(host);
 
     TMainFormParameters parameters;
     parameters.Arguments = QApplication::arguments().mid(1);
+    // Nobody can answer a start-up question without a screen: each takes its default answer at once.
+    parameters.Unattended = QGuiApplication::platformName() == QLatin1String("offscreen");
+    auto program = std::make_unique<TKelvaneApp>(parameters);
+    // From before the first question of the start-up on, a termination ends the program in order.
+    InstallTerminationHandler(&application, [app = program.get()] { app->Terminate(); });
     // The add-download windows reach the category editor through the main window's tree.
     TMainFormFileInfoHost fileInfoHost;
     TAddDownloadWindows addWindows(&fileInfoHost);
@@ -121,35 +117,36 @@ int main(int argc, char** argv)
         // Drawn only: no input and no other client is served before the main window exists.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     }
-    auto mainForm = std::make_unique<TMainForm>(parameters);
+    TMainForm* mainForm = &program->CreateMainForm();
     splash.reset();
-    fileInfoHost.Form = mainForm.get();
-    progressHost.Form = mainForm.get();
-    // The user's proxies, for the downloads, the site manager and the settings dialog that edits them.
-    TProxyList proxies(mainForm->DataFolder() + QStringLiteral("plsh.dat"));
-    // The main window holds a scope of its own, started before this one: this one ends first.
-    auto proxyServices = std::make_unique<TServiceScope>(TServiceHost{.Proxies = &proxies});
+    // Told to end while it started: the start-up is done, the shutdown writes the list, the settings and
+    // the window placement.
+    if (program->TerminationRequested()) {
+        program.reset();
+        return 0;
+    }
+    fileInfoHost.Form = mainForm;
+    progressHost.Form = mainForm;
     if (!mainForm->ListInUseRefusal().isEmpty())
         return RefuseListInUse(*mainForm);
     TLinkIntake* intake = mainForm->LinkIntake();
     intake->SetAddDownloadWindowFactory(FileInfoAddWindowFactory(&fileInfoHost));
     mainForm->LinkLists()->Windows = &linkListWindows;
-    linkListWindows.ShowHelpContents = [form = mainForm.get()] {
+    linkListWindows.ShowHelpContents = [form = mainForm] {
         form->MainActionList()->Execute(QStringLiteral("ContentsAction"));
     };
-    mainForm->SetOptionsDialogRunner(
-        [form = mainForm.get()](QWidget* owner, TProgrammOptions& options, int page) {
-            TMainFormOptionsHost host(*form);
-            TOptionsForm dialog(host, owner);
-            return dialog.Execute(options, page);
-        });
+    mainForm->SetOptionsDialogRunner([form = mainForm](QWidget* owner, TProgrammOptions& options, int page) {
+        TMainFormOptionsHost host(*form);
+        TOptionsForm dialog(host, owner);
+        return dialog.Execute(options, page);
+    });
     mainForm->SetImpExpWindowRunner(
         [](QWidget* owner, ISettingsTransferHost& host, bool isExport, bool fromOptionsDialog) {
             TImpExpForm dialog(host, owner);
             return dialog.Execute(isExport, fromOptionsDialog);
         });
     mainForm->SetSiteExplorerFactory(
-        [form = mainForm.get()](ISiteExplorerMainWindow& host) -> std::unique_ptr<ISiteExplorerWindow> {
+        [form = mainForm](ISiteExplorerMainWindow& host) -> std::unique_ptr<ISiteExplorerWindow> {
             auto explorer = std::make_unique<TSiteExplorerForm>(&host);
             explorer->RunToolbarAdjust = [form](TSiteExplorerForm& shown) {
                 return AdjustSiteExplorerToolbar(shown, *form);
@@ -159,14 +156,14 @@ int main(int argc, char** argv)
     // A download's site entry: the site-manager editor on the download's entry, or on a new entry for its
     // host; the editor finds the entry again by its ID when it closes.
     if (TSiteActions* sites = mainForm->SiteActions())
-        sites->EditSite = [form = mainForm.get()](TSitePassword* entry, const QString& host) {
+        sites->EditSite = [form = mainForm](TSitePassword* entry, const QString& host) {
             TSitePasswordForm editor(form);
             editor.PresetSite = host;
             return editor.Execute(entry) == 1;
         };
     // Made once and kept with its contents; the main window frees it as its child.
-    auto* report = new TReportForm(mainForm.get());
-    report->ShowHelpTopic = [form = mainForm.get()](const QString& topic) { form->ShowHelpTopic(topic); };
+    auto* report = new TReportForm(mainForm);
+    report->ShowHelpTopic = [form = mainForm](const QString& topic) { form->ShowHelpTopic(topic); };
     mainForm->ShowReportWindow = [report] {
         report->show();
         report->raise();
@@ -177,13 +174,13 @@ int main(int argc, char** argv)
     mainForm->StartVersionCheck = [update](bool silent) { update->StartVersionCheck(silent); };
     mainForm->UpdateJobStopped = [update] { update->JobStopped(); };
     // The web-search window is made on first use and kept; the main window frees it as its child.
-    mainForm->Portal()->ShowSearchWindow = [form = mainForm.get(),
+    mainForm->Portal()->ShowSearchWindow = [form = mainForm,
                                             search = (TNewSearchForm*)nullptr](int category) mutable {
         if (!search)
             search = new TNewSearchForm(*form);
         search->ShowSearch(category);
     };
-    mainForm->RunAboutWindow = [form = mainForm.get()](QWidget* owner) {
+    mainForm->RunAboutWindow = [form = mainForm](QWidget* owner) {
         TMainActionList* actions = form->MainActionList();
         ShowAboutWindow(
             owner, [actions] { actions->Execute(QStringLiteral("HomePageAction"), TMainActionList::ByUser); },
@@ -199,15 +196,15 @@ int main(int argc, char** argv)
     // exit(), not quit(): Qt lets any visible window that refuses its close event (the drop basket, a
     // notice still fading) cancel a quit, and the exit command must end the program all the same.
     QObject::connect(
-        mainForm.get(), &TMainForm::ProgramExit, &application, [] { QCoreApplication::exit(0); },
+        mainForm, &TMainForm::ProgramExit, &application, [] { QCoreApplication::exit(0); },
         Qt::QueuedConnection);
-    // The end of the desktop session writes everything at once; a signal then ends the program in order.
+    // The end of the desktop session writes everything at once (the termination handler is in place
+    // already, so the window's own stays out).
     mainForm->InstallSessionEndHandlers();
     const int result = application.exec();
     // Shutdown writes the list, the settings and the window placement.
     fileInfoHost.Form = nullptr;
     progressHost.Form = nullptr;
-    proxyServices.reset();
-    mainForm.reset();
+    program.reset();
     return result;
 }

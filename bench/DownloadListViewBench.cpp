@@ -25,6 +25,7 @@
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/DownloadListView.h"
 #include "mainwindow/ListColors.h"
+#include "app/KelvaneApp.h"
 #include "mainwindow/MainF.h"
 #include "peers/NginxPeer.h"
 
@@ -152,7 +153,8 @@ void MeasureLateness(int seconds)
             }
     });
     answer.start();
-    TMainForm form(parameters);
+    TKelvaneApp program(parameters);
+    TMainForm& form = program.CreateMainForm();
     form.Options()->MaxNumberSimultaneouslyDownloads = Running;
     form.resize(1000, 600);
     for (int n = 0; n < Running; ++n) {

@@ -22,6 +22,7 @@
 #include "engine/DownloadEngine.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
+#include "app/KelvaneApp.h"
 #include "mainwindow/MainF.h"
 
 namespace {
@@ -103,7 +104,8 @@ int main(int argc, char** argv)
     answer.start();
     QElapsedTimer timer;
     timer.start();
-    TMainForm form(parameters);
+    TKelvaneApp program(parameters);
+    TMainForm& form = program.CreateMainForm();
     form.TimerTimer();
     const double startMs = Bench::ElapsedMs(timer);
     answer.stop();

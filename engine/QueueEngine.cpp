@@ -116,9 +116,12 @@ bool TDownloadFileList::RunStartUpPass()
     };
     bool resume = true;
     if (std::any_of(Items.begin(), Items.end(), active)) {
-        if (mainWindow->FirstCommandLineParameter() == "-stopall")
+        // "-startall" has answered the question already.
+        const QString command = mainWindow->FirstCommandLineParameter();
+        if (command == "-stopall")
             resume = false;
-        else if (!(Options && Options->AutoStartAll && mainWindow->TimerSeconds() < 5))
+        else if (command != "-startall" &&
+                 !(Options && Options->AutoStartAll && mainWindow->TimerSeconds() < 5))
             resume = mainWindow->ShowMessageDialog(3, InterfaceText(3, 13054), InterfaceText(7, 20113), 50,
                                                    "YES NO", "YES") == 6;
     }

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -89,22 +90,6 @@
 
 namespace {
 
-constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-
-// Creates the folder with its parents; the program's own folders are the user's alone.
-void MakeOwnerFolder(const QString& folder)
-{
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, OwnerOnly);
-}
-
-void DeleteFilesIn(const QString& folder)
-{
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& file : files)
-        QFile::remove(file.absoluteFilePath());
-}
-
 // Moves the file when it lies in `from` and not yet in `to`; answers false only when a move failed.
 bool MoveIfAbsent(const QString& from, const QString& to)
 {
@@ -132,15 +117,33 @@ QDateTime FromDayNumber(double days)
 
 } // namespace
 
-TMainForm::TMainForm(const TMainFormParameters& parameters) : Parameters(parameters)
+TMainForm::TMainForm(IProgramServices& program, const TMainFormParameters& parameters)
+    : Parameters(parameters), Program(program)
 {
     setObjectName(QStringLiteral("MainForm"));
-    FormCreate();
+    AnswerQuestionsByDefault = Parameters.Unattended;
+    ServicesChanged();
 }
 
 TMainForm::~TMainForm()
 {
     FormDestroy();
+}
+
+void TMainForm::ServicesChanged()
+{
+    const TProgramServices& services = Program.Services();
+    FolderPaths = services.Folders;
+    PublishHandleInRegistry = services.PublishHandleInRegistry;
+    SettingsStore = services.SettingsStore;
+    GlobalLock = services.GlobalLock;
+    OptionsObject = services.Options;
+    History = services.History;
+    NodeList = services.Categories;
+    List = services.DownloadList;
+    Sites = services.Sites;
+    Referers = services.Referers;
+    LanguageTexts = services.Language;
 }
 
 QDateTime TMainForm::Now() const
@@ -155,42 +158,16 @@ QString TMainForm::InterfaceText(int section, int id) const
 
 void TMainForm::FormCreate()
 {
-    FolderPaths.Program =
-        IncludeBackslash(Parameters.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                            : Parameters.ProgramFolder);
     qApp->installEventFilter(this);
     LastInputMs = QDateTime::currentMSecsSinceEpoch();
     ExitRequested = false;
-    CreateSettings();
-    ComputeFolders();
-    GlobalLock = std::make_unique<QRecursiveMutex>();
-    SetGlobalFileLock(GlobalLock.get());
-    MoveOlderFiles();
     ShowingCategoryID = ReadInt(*SettingsStore, QStringLiteral("ShowingCategoryID"), 1);
-
-    // From here on the core and the engine reach the windows through this form.
-    TServiceHost host;
-    host.MainWindow = this;
-    host.EngineMainWindow = this;
-    host.Completion = this;
-    host.HTTPEngine = this;
-    host.FTPFolder = this;
-    Services = std::make_unique<TServiceScope>(host);
     TMessageForm::SetActionHandler([this](int action) { RunCountdownAction(action); });
-
-    OptionsObject = std::make_unique<TProgrammOptions>();
-    SetProgrammOptions(OptionsObject.get());
-    OptionsObject->LoadOptions();
-    CreateHistoryAndTree();
     CreateBannerList();
     setWindowTitle(PortableMode ? QStringLiteral("%1 Portable %2").arg(ApplicationTitle, VersionText)
                                 : QStringLiteral("%1 %2").arg(ApplicationTitle, VersionText));
-    CreateDownloadList();
     ApplyStartupSkin();
     SpeedIndicator = std::make_unique<TTimeSpeedIndicator>(SpeedGraphLook());
-    CreateSiteManager();
-    Referers = std::make_unique<TRefererList>(FolderPaths.Program + "referers.txt");
-    CreateLanguage();
     BuildWidgets();
     CreateSpeedGraph();
     CreateBaloonHint();
@@ -216,102 +193,22 @@ void TMainForm::FormCreate()
     ReadStartupValues();
     ApplyCommandLine();
     FinishStartUp();
+    StartingUp = false;
 }
 
-void TMainForm::CreateSettings()
+void TMainForm::AnswerStartUpQuestionsByDefault()
 {
-    SettingsStore = std::make_unique<T3RKRegistry>(ApplicationTitle, IniFileName, PortableMode);
-    PublishHandleInRegistry =
-        !PortableMode || QFileInfo::exists(SettingsStore->ReadSetting(QStringLiteral("ExeFile"), true));
-}
-
-void TMainForm::ComputeFolders()
-{
-    TMainFolders& f = FolderPaths;
-    if (PortableMode) {
-        f.Data = f.Program + "Application Data/";
-    } else {
-        // The user's data folder ($XDG_DATA_HOME), where a desktop keeps a program's own files.
-        const QString appData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        f.Data = appData.isEmpty() ? f.Program : IncludeBackslash(appData) + ApplicationTitle + '/';
+    AnswerQuestionsByDefault = true;
+    // The questions open now: a message box takes its default answer, another window is cancelled (the
+    // connection-type window then keeps the default type).
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || !widget->isModal())
+            continue;
+        if (auto* box = qobject_cast<TMessageForm*>(widget))
+            box->AnswerByDefault();
+        else if (auto* dialog = qobject_cast<QDialog*>(widget))
+            dialog->reject();
     }
-    f.Temp = f.Data + "temp/";
-    f.Skins = f.Program + "Skins/";
-    f.Preview = f.Temp + "Preview/";
-    // No browser cache folder exists here: the link-list file goes to the user's own link-exchange folder.
-    f.Urls = LinkExchangeFolder();
-    MakeOwnerFolder(f.Data);
-    MakeOwnerFolder(f.Temp);
-    SettingsStore->WriteSetting(QStringLiteral("TempDir"), f.Temp);
-    MakeOwnerFolder(f.Preview);
-    if (f.Preview.contains(QLatin1String("Preview")))
-        DeleteFilesIn(f.Preview);
-}
-
-// Files that older versions kept in the program folder move into the data folder once.
-void TMainForm::MoveOlderFiles()
-{
-    const TMainFolders& f = FolderPaths;
-    MoveIfAbsent(f.Program + "history.xml", f.Data + "history.xml");
-    MoveIfAbsent(f.Program + "favorites.xml", f.Data + "favorites.xml");
-    if (QFile::exists(f.Data + "nodelist.xml"))
-        return;
-    if (QFile::exists(f.Program + "nodelist.xml") &&
-        !QFile::copy(f.Program + "nodelist.xml", f.Data + "nodelist.xml"))
-        return;
-    for (const char* name : {"plsf.dat", "plsh.dat"})
-        if (!MoveIfAbsent(f.Program + name, f.Data + name))
-            return;
-    static const char* const histories[] = {
-        "FTPExpURLComboBox.hnt",       "FTPProxyServerComboBox.hnt", "GroupURLComboBox.hnt",
-        "HTTPProxyServerComboBox.hnt", "SaveToComboBox.hnt",         "SearchComboBox.hnt",
-        "SearchStringComboBox.hnt",    "SFFilesComboBox.hnt",        "URLComboBox.hnt"};
-    for (const char* name : histories)
-        if (!MoveIfAbsent(f.Program + "temp/" + name, f.Temp + name))
-            return;
-}
-
-void TMainForm::CreateHistoryAndTree()
-{
-    History = std::make_unique<THistoryInterface>(FolderPaths.Data + "history.xml",
-                                                  OptionsObject->MaxNumberRecordsInHistory);
-    SetHistoryInterface(History.get());
-    NodeList = std::make_unique<TMyNodeList>(FolderPaths.Data + "nodelist.xml",
-                                             OptionsObject->DefaultSaveFolder, FolderPaths.Program);
-    SetMyNodeList(NodeList.get());
-}
-
-void TMainForm::CreateDownloadList()
-{
-    List = std::make_unique<TDownloadFileList>(OptionsObject.get());
-    SetDownloadFileList(List.get());
-    MakeOwnerFolder(FolderPaths.Data + "lists/");
-    MakeOwnerFolder(FolderPaths.Data + "logs/");
-}
-
-void TMainForm::CreateSiteManager()
-{
-    QString name = SettingsStore->ReadSetting(QStringLiteral("SLFileName"));
-    QString path = name.isEmpty() ? QString() : (name.contains('/') ? name : FolderPaths.Data + name);
-    if (path.isEmpty() || !QFile::exists(path)) {
-        Randomize();
-        name = QString::number(Random(10000000) + 10000) + ".SPL";
-        SettingsStore->WriteSetting(QStringLiteral("SLFileName"), name);
-        Sites = std::make_unique<TSitePasswordList>(FolderPaths.Data + name);
-    } else {
-        Sites = std::make_unique<TSitePasswordList>(path);
-        Sites->LoadFromFile();
-    }
-    SetSitePasswordList(Sites.get());
-}
-
-void TMainForm::CreateLanguage()
-{
-    LanguageTexts = std::make_unique<TLanguage>(FolderPaths.Program);
-    if (OptionsObject->Language.isEmpty())
-        OptionsObject->Language = QStringLiteral("Russian");
-    LanguageTexts->LoadLanguage(OptionsObject->Language);
-    SetLanguage(LanguageTexts.get());
 }
 
 void TMainForm::BuildWidgets()
@@ -323,7 +220,7 @@ void TMainForm::BuildWidgets()
     logSplitter->setObjectName(QStringLiteral("LogSplitter"));
     logSplitter->setHandleWidth(4);
     ListModel = new TDownloadListModel(this);
-    ListModel->SetList(List.get());
+    ListModel->SetList(List);
     // The download list and the history view take turns in one place.
     ListPages = new QStackedWidget(logSplitter);
     ListPages->setObjectName(QStringLiteral("ListPages"));
@@ -332,7 +229,7 @@ void TMainForm::BuildWidgets()
     SetupDownloadListView();
     BuildHistoryView(ListPages);
     LogPanel = new TLogPanel([this](int section, int id) { return InterfaceText(section, id); }, logSplitter);
-    LogPanel->SetList(List.get());
+    LogPanel->SetList(List);
     LogPanel->LogsFolder = FolderPaths.Data + "logs/";
     LogPanel->SetGridLines(OptionsObject->UseListViewGridLines);
     logSplitter->setStretchFactor(0, 3);
@@ -526,6 +423,9 @@ void TMainForm::FormDestroy()
     if (Destroyed)
         return;
     Destroyed = true;
+    // A window whose start-up never ran holds nothing.
+    if (!LinkListActions)
+        return;
     FlvTypeCheck.reset();
     // The basket writes its placement while the settings still exist.
     LinkListActions->DropBasket().Close();
@@ -553,37 +453,23 @@ void TMainForm::FormDestroy()
     }
     if (ListModel)
         ListModel->SetList(nullptr);
-    List.reset();
-    SetDownloadFileList(nullptr);
-    SetSitePasswordList(nullptr);
-    Sites.reset();
-    Referers.reset();
-    if (OptionsObject && !SettingsImported)
-        OptionsObject->SaveOptions(true);
-    SetProgrammOptions(nullptr);
-    OptionsObject.reset();
+    List = nullptr;
+}
+
+void TMainForm::StoreWindowPlacement()
+{
     TimerMessageForm.reset();
     Balloons.reset();
     SpeedIndicator.reset();
-    if (!SettingsImported)
+    if (SettingsStore && !SettingsImported)
         StoreGeometry();
-    SetLanguage(nullptr);
-    LanguageTexts.reset();
-    SetHistoryInterface(nullptr);
-    History.reset();
-    if (NodeList && !CategoriesImported)
-        NodeList->SaveToFile();
-    SetMyNodeList(nullptr);
-    NodeList.reset();
-    SetGlobalFileLock(nullptr);
-    GlobalLock.reset();
-    EmptyPreviewFolder();
+}
+
+void TMainForm::FinishShutdown()
+{
     PluginManager.reset();
     PluginHost.reset();
     TMessageForm::SetActionHandler(nullptr);
-    Services.reset();
-    SettingsStore.reset();
-    InstanceMutex().Close();
 }
 
 void TMainForm::StoreGeometry(bool clearHandle)
@@ -608,13 +494,6 @@ void TMainForm::StoreGeometry(bool clearHandle)
         store.WriteSetting(values[0].first, values[0].second, PublishHandleInRegistry);
     values.removeFirst();
     store.WriteSettings(values);
-}
-
-void TMainForm::EmptyPreviewFolder()
-{
-    if (FolderPaths.Preview.contains(QLatin1String("Preview")))
-        DeleteFilesIn(FolderPaths.Preview);
-    QFile::remove(FolderPaths.Temp + "indicator.bmp");
 }
 
 void TMainForm::ExitActionExecute()

@@ -16,6 +16,7 @@
 #include "mainwindow/HistoryPeriod.h"
 #include "mainwindow/ImpExpWindow.h"
 #include "mainwindow/MyBaloonHint.h"
+#include "mainwindow/ProgramServices.h"
 #include "mainwindow/SiteExplorerWindow.h"
 #include "mainwindow/SkinLooks.h"
 #include "platform/PowerControl.h"
@@ -97,21 +98,14 @@ struct TMainFormParameters {
     QStringList Arguments; // without the program's own name
     bool StartTimer = true;
     std::function<QDateTime()> Clock; // empty: the current time
+    // Nobody can answer a question at start (no screen): each start-up question takes its default answer
+    // at once instead of counting down.
+    bool Unattended = false;
 };
 
-// The program's folders, each ending in "/".
-struct TMainFolders {
-    QString Program;
-    QString Data;
-    QString Temp;
-    QString Skins;
-    QString Preview;
-    QString Urls;
-};
-
-// The main window: owner of every long-lived service of the program. Its constructor builds them in a
-// fixed order and loads the download list; its destructor takes them down in a fixed order, writing the
-// list, the settings and the window placement. Its timer carries out all periodic work. It is the one
+// The main window: the view of the program. The application object owns the long-lived services and
+// hands them over; FormCreate builds the window over them and loads the download list, FormDestroy lets
+// go of them and writes the window placement. Its timer carries out all periodic work. It is the one
 // implementation of what the core and the engine need of the windows.
 class TMainForm : public QMainWindow,
                   public IMainWindowServices,
@@ -126,12 +120,29 @@ public:
     static constexpr const char* VersionText = "5.7.6.1233";
     static constexpr const char* HelpFileName = "kv_rus.chm";
 
-    explicit TMainForm(const TMainFormParameters& parameters = {});
+    TMainForm(IProgramServices& program, const TMainFormParameters& parameters);
     ~TMainForm() override;
 
-    // ---- start-up and shutdown ----
+    // ---- start-up and shutdown, run by the application object ----
+    // The window over the services built so far, then the rest of the start-up.
     void FormCreate();
+    // Lets go of the services the application object frees next (views, intake, timer, hot keys).
     void FormDestroy();
+    // Writes the window placement, with the settings store still there.
+    void StoreWindowPlacement();
+    // Last of the shutdown: the plug-ins and what the window alone holds.
+    void FinishShutdown();
+    // The application object built or freed a service: the window takes the current set.
+    void ServicesChanged();
+    // A settings import replaced the stored settings or the category tree during this run: the shutdown
+    // does not write its own over them.
+    bool SettingsWereImported() const { return SettingsImported; }
+    bool CategoriesWereImported() const { return CategoriesImported; }
+    // From the window's creation until its start-up is done.
+    bool InStartUp() const { return StartingUp; }
+    // The program is told to end while it starts: the open question and every later one of the start-up
+    // take their default answers at once, so that the start-up ends and the program can shut down in order.
+    void AnswerStartUpQuestionsByDefault();
     // Closes the window and so ends the program.
     void ExitActionExecute();
 
@@ -218,7 +229,7 @@ public:
 
     // ---- services, owned; null before their step of start-up and after shutdown ----
     const TMainFolders& Folders() const { return FolderPaths; }
-    T3RKRegistry* Registry() const { return SettingsStore.get(); }
+    T3RKRegistry* Registry() const { return SettingsStore; }
     // Settings and data files into a folder and back, by a selection mask (MainFSettingsTransfer.cpp);
     // true when every chosen step succeeded.
     bool ExportSettings(const QString& mask, const QString& folder);
@@ -228,15 +239,15 @@ public:
     void SetImpExpWindowRunner(TImpExpWindowRunner runner) { ImpExpWindowRunner = std::move(runner); }
     // Runs it over this window's transfer; 0 when none is installed or one is open already.
     int RunImpExpWindow(QWidget* owner, bool isExport, bool fromOptionsDialog);
-    TProgrammOptions* Options() const { return OptionsObject.get(); }
-    TDownloadFileList* DownloadList() const { return List.get(); }
+    TProgrammOptions* Options() const { return OptionsObject; }
+    TDownloadFileList* DownloadList() const { return List; }
     // Frees the download list (written first) and opens the list file at `path` in its place; with
     // `empty` an empty list is written there first. The views let go of the old records before they go.
     // False, with a message and the previous list opened again, when another process holds that file or
     // the empty list cannot be written (MainFListFile.cpp).
     bool ReplaceDownloadList(const QString& path, bool empty);
     bool IsOptionsDialogOpen() const { return OptionsDialogOpen; }
-    TMyNodeList* Nodes() const { return NodeList.get(); }
+    TMyNodeList* Nodes() const { return NodeList; }
     TPluginManager* Plugins() const { return PluginManager.get(); }
     TKVInterface* PluginHostObject() const { return PluginHost.get(); }
     TTimeSpeedIndicator* SpeedGraph() const { return SpeedIndicator.get(); }
@@ -268,7 +279,7 @@ public:
     void AboutSkinMenuItemClick();
     // The skins page of the maker's site on `host`.
     static QString OtherSkinsPage(const QString& host);
-    TLanguage* Texts() const { return LanguageTexts.get(); }
+    TLanguage* Texts() const { return LanguageTexts; }
     TLogPanel* Log() const { return LogPanel; }
     // The window's commands, found by their object names.
     TMainActionList* MainActionList() const { return ActionList; }
@@ -682,14 +693,9 @@ protected:
 
 private:
     QString ListRefusal;
+    bool StartingUp = true;
+    bool AnswerQuestionsByDefault = false;
     // Start-up steps, in their order.
-    void ComputeFolders();
-    void MoveOlderFiles();
-    void CreateSettings();
-    void CreateHistoryAndTree();
-    void CreateDownloadList();
-    void CreateSiteManager();
-    void CreateLanguage();
     void BuildWidgets();
     void CreateBaloonHint();
     void ApplyStartupSkin();
@@ -726,7 +732,6 @@ private:
     void FinishStartUp();
     // Shutdown steps.
     void StoreGeometry(bool clearHandle = true);
-    void EmptyPreviewFolder();
     void CountUpdateCheck();
     void RegisterUpdateActions();
 
@@ -766,23 +771,24 @@ private:
     bool SettingsImported = false;
     qint64 LastInputMs = 0;
 
-    std::unique_ptr<TServiceScope> Services;
-    std::unique_ptr<T3RKRegistry> SettingsStore;
+    // The owner of the services below; they are its, the window only uses them.
+    IProgramServices& Program;
+    T3RKRegistry* SettingsStore = nullptr;
     QString TransferError;
-    std::unique_ptr<QRecursiveMutex> GlobalLock;
-    std::unique_ptr<TProgrammOptions> OptionsObject;
-    std::unique_ptr<THistoryInterface> History;
-    std::unique_ptr<TMyNodeList> NodeList;
-    std::unique_ptr<TDownloadFileList> List;
+    QRecursiveMutex* GlobalLock = nullptr;
+    TProgrammOptions* OptionsObject = nullptr;
+    THistoryInterface* History = nullptr;
+    TMyNodeList* NodeList = nullptr;
+    TDownloadFileList* List = nullptr;
     std::unique_ptr<TTimeSpeedIndicator> SpeedIndicator;
     std::unique_ptr<TMySkin> SkinObject;
     std::unique_ptr<TNetworkActivity> NetworkCheck;
     std::unique_ptr<TBannerList> BannerListObject;
     TIndicatorPaintBox* IndicatorPaintBox = nullptr;
     QWidget* ToolBarPanel = nullptr;
-    std::unique_ptr<TSitePasswordList> Sites;
-    std::unique_ptr<TRefererList> Referers;
-    std::unique_ptr<TLanguage> LanguageTexts;
+    TSitePasswordList* Sites = nullptr;
+    TRefererList* Referers = nullptr;
+    TLanguage* LanguageTexts = nullptr;
     std::unique_ptr<TKVInterface> PluginHost;
     std::unique_ptr<TPluginManager> PluginManager;
     QMenu* PluginsPopupMenu = nullptr;

@@ -88,7 +88,7 @@ bool TMainForm::IsConnectionReady() const
 {
     if (!ShellHasDefaultRoute())
         return false;
-    const TProgrammOptions* options = OptionsObject.get();
+    const TProgrammOptions* options = OptionsObject;
     if (options && options->UseDialUp && !options->DontConnectIfOtherConnectionActive)
         return DialUpSupport && DialUpSupport->FindRasConnection(options->DialUpConnectionName, false);
     return true;
@@ -96,7 +96,7 @@ bool TMainForm::IsConnectionReady() const
 
 bool TMainForm::DialForConnection()
 {
-    const TProgrammOptions* options = OptionsObject.get();
+    const TProgrammOptions* options = OptionsObject;
     if (!options || !options->UseDialUp || !DialUpSupport || options->DialUpConnectionName.isEmpty() ||
         IsConnectionReady())
         return false;

@@ -65,7 +65,7 @@ void TMainForm::BuildHistoryView(QWidget* parent)
     layout->setSpacing(0);
     HistoryBar = new THistoryPanel(page);
     HistoryModel = new THistoryListModel(ShownHistory, this);
-    HistoryModel->SetLook(OptionsObject.get(), Colors.get());
+    HistoryModel->SetLook(OptionsObject, Colors.get());
     HistoryView = new QTableView(page);
     HistoryView->setObjectName(QStringLiteral("HistoryListView"));
     HistoryView->setHorizontalHeader(new TSortMarkHeader(HistoryView));

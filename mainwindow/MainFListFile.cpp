@@ -22,8 +22,8 @@ bool TMainForm::ReplaceDownloadList(const QString& path, bool empty)
     LogPanel->SetList(nullptr);
     ListModel->SetList(nullptr);
     // The old list is written as it goes, so nothing of it is lost; its lock goes with it.
-    List.reset();
-    SetDownloadFileList(nullptr);
+    List = nullptr;
+    Program.FreeDownloadList();
     const QString refusal = OpenReplacementList(path, empty);
     if (!refusal.isEmpty())
         OpenReplacementList(previous, false);
@@ -46,10 +46,9 @@ QString TMainForm::OpenReplacementList(const QString& path, bool empty)
             refusal = FormatMessageText(InterfaceText(lsUserMessages, 14417), path);
     }
     if (refusal.isEmpty()) {
-        List = std::make_unique<TDownloadFileList>(OptionsObject.get());
-        SetDownloadFileList(List.get());
-        ListModel->SetList(List.get());
-        LogPanel->SetList(List.get());
+        List = Program.CreateDownloadList();
+        ListModel->SetList(List);
+        LogPanel->SetList(List);
         if (empty && !List->Save(path))
             refusal = FormatMessageText(InterfaceText(lsUserMessages, 14416), path);
         else if (!List->SetFileName(path))
@@ -59,7 +58,7 @@ QString TMainForm::OpenReplacementList(const QString& path, bool empty)
         return refusal;
     ListModel->SetList(nullptr);
     LogPanel->SetList(nullptr);
-    SetDownloadFileList(nullptr);
-    List.reset();
+    List = nullptr;
+    Program.FreeDownloadList();
     return refusal;
 }

@@ -29,8 +29,8 @@ void TMainForm::SetupDownloadListView()
     Colors = std::make_unique<TListColors>();
     Colors->LoadListColors(FolderPaths.Program + "lvcolors.cfg");
     Find = std::make_unique<TFindStruct>();
-    ListModel->SetOptions(OptionsObject.get(), Colors.get());
-    ListView->SetOptions(OptionsObject.get());
+    ListModel->SetOptions(OptionsObject, Colors.get());
+    ListView->SetOptions(OptionsObject);
     ListView->SetupListColumns();
     new TListCellHints(*ListView);
     ListView->SetActionRunner([this](const QString& name) {
@@ -104,7 +104,7 @@ void TMainForm::FillDownloadListViewNow()
 {
     if (IsHistoryShown())
         return;
-    QMutexLocker lock(GlobalLock.get());
+    QMutexLocker lock(GlobalLock);
     ListModel->SetFilter(ShownCategoryFilter());
     ListModel->Refill();
     RecountCategories = false;

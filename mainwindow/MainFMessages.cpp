@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
@@ -53,6 +54,9 @@ int TMainForm::ShowMessageDialog(int icon, const QString& caption, const QString
                                  renameCaption);
     }
     TOpenDialogCount open(OpenMessageDialogs);
+    // Shown all the same, so that the answer comes the way a count-down gives it.
+    if (StartingUp && AnswerQuestionsByDefault)
+        QTimer::singleShot(0, form, &TMessageForm::AnswerByDefault);
     const int result = form->ShowMessage(icon, title, text, seconds, buttons, defaultButton, false,
                                          yesCaption, renameCaption);
     delete form.data();

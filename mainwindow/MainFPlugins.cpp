@@ -25,7 +25,7 @@ const int PluginsOptionsPage = 19;
 void TMainForm::StartPlugins()
 {
     PluginHost = std::make_unique<TKVInterface>(*this);
-    PluginManager = std::make_unique<TPluginManager>(SettingsStore.get(), VersionText);
+    PluginManager = std::make_unique<TPluginManager>(SettingsStore, VersionText);
     PluginManager->LoadPlugins(FolderPaths.Program + "Plugins/");
     PluginManager->AttachAll(PluginHost->Host());
     for (int index = 0; index < PluginManager->Count(); ++index)

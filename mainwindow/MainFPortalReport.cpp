@@ -45,7 +45,7 @@ void TMainForm::SendStatisticsStep()
 {
     // The host is read only when there is something to send: the store is a file.
     if (Reporter && !Reporter->QueuedIDs().isEmpty())
-        Reporter->Step(List.get(), PortalSite::Host());
+        Reporter->Step(List, PortalSite::Host());
 }
 
 // ------------------------------------------------------------------------------------------------ news
@@ -77,7 +77,7 @@ void TMainForm::FetchNews(bool silent)
     NewsRecord.reset();
     if (!OptionsObject)
         return;
-    NewsRecord = std::make_unique<TDownloadFileData>(-1, TLogCallback(), true, OptionsObject.get(), nullptr);
+    NewsRecord = std::make_unique<TDownloadFileData>(-1, TLogCallback(), true, OptionsObject, nullptr);
     NewsRecord->ID = -1;
     QFile::remove(FolderPaths.Temp + NewsFileName);
     const QString url =

@@ -388,7 +388,7 @@ TToolBarAdjustTarget TMainForm::MainToolBarAdjustTarget()
 {
     TToolBarAdjustTarget target;
     target.LayoutSetting = QStringLiteral("ToolButtons");
-    target.Store = SettingsStore.get();
+    target.Store = SettingsStore;
     target.Captions = OptionsObject ? &OptionsObject->UseToolButtonCaption : nullptr;
     target.CaptionsChanged = [this] { SaveOptionsPending = true; };
     for (const TTBButton& button : Catalogue()) {

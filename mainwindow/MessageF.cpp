@@ -85,7 +85,8 @@ int ResultOf(const QPushButton* button)
 bool IsWebAddress(const QString& link)
 {
     const QString scheme = QUrl(link).scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp");
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+           scheme == QLatin1String("ftp");
 }
 
 void WriteIgnoringURL(const QString& value)
@@ -472,6 +473,12 @@ void TMessageForm::TimerTimer()
         done(ResultOf(DefaultButton));
     else
         RunAction();
+}
+
+void TMessageForm::AnswerByDefault()
+{
+    Timer->stop();
+    done(CountdownAction == caNone ? ResultOf(DefaultButton) : 2);
 }
 
 // Without dial-up connections the count-down and OK lead to the same action.

@@ -62,6 +62,9 @@ public:
     // The link an open link question is about.
     QString CurrentLink() const { return LinkURL; }
 
+    // Nobody can answer: the count-down ends at once with the default answer. A count-down action is not
+    // carried out; its notice just closes.
+    void AnswerByDefault();
     // One count-down step (the timer's handler, also driven by tests).
     void TimerTimer();
     int SecondsLeft() const;

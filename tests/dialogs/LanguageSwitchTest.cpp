@@ -1,5 +1,6 @@
 // Choosing another language in the main window's View menu re-translates the main window and the windows
 // that are open: here a second language file whose texts all begin with "UA ".
+#include "app/KelvaneApp.h"
 #include "mainwindow/MainF.h"
 
 #include <QAbstractItemModel>
@@ -106,7 +107,8 @@ TEST(LanguageSwitchTest, TheLanguageMenuReTranslatesTheMainWindowAndTheOpenWindo
     TMainFormParameters parameters;
     parameters.ProgramFolder = program;
     parameters.StartTimer = false;
-    TMainForm form(parameters);
+    TKelvaneApp app(parameters);
+    TMainForm& form = app.CreateMainForm();
     form.Options()->Language = "Russian";
 
     TAddDownloadParameters add;

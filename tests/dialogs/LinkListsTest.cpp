@@ -34,6 +34,7 @@
 #include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "support/ProgramForm.h"
 #include "mainwindow/MainFDropBasket.h"
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/ModalAnswers.h"
@@ -87,7 +88,7 @@ protected:
         TMainFormParameters parameters;
         parameters.ProgramFolder = qEnvironmentVariable("KV_BINARY_DIR");
         parameters.StartTimer = false;
-        Form = std::make_unique<TMainForm>(parameters);
+        Form.Start(parameters);
         Form->LinkLists()->Windows = &Windows;
         TProgrammOptions& options = *Form->Options();
         options.DefaultSaveFolder = Home.path() + "/down/";
@@ -158,7 +159,7 @@ protected:
     TKeepDefaultType KeepDefault;
     TLinkListWindowsHost Windows;
     std::unique_ptr<TServiceScope> Services;
-    std::unique_ptr<TMainForm> Form;
+    TProgramForm Form;
 };
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "support/ProgramForm.h"
 #include "mainwindow/ModalAnswers.h"
 #include "mainwindow/MySkin.h"
 #include "mainwindow/ProgressF.h"
@@ -91,7 +92,7 @@ protected:
         TMainFormParameters parameters;
         parameters.ProgramFolder = program;
         parameters.StartTimer = false;
-        Form = std::make_unique<TMainForm>(parameters);
+        Form.Start(parameters);
         Host.Form = Form.get();
     }
     void TearDown() override
@@ -161,7 +162,7 @@ protected:
     TKeepDefaultType KeepDefault;
     TRecordingShellLauncher Launcher;
     std::unique_ptr<TServiceScope> Scope;
-    std::unique_ptr<TMainForm> Form;
+    TProgramForm Form;
     TMainFormProgressHost Host;
 };
 

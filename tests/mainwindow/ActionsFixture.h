@@ -22,6 +22,7 @@
 #include "mainwindow/DownloadListModel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "support/ProgramForm.h"
 #include "platform/RecordingShellLauncher.h"
 #include "support/TestEnv.h"
 
@@ -63,7 +64,7 @@ protected:
         parameters.ProgramFolder = programFolder.isEmpty() ? qEnvironmentVariable("KV_BINARY_DIR") : programFolder;
         parameters.StartTimer = false;
         parameters.Clock = Clock;
-        Form = std::make_unique<TMainForm>(parameters);
+        Form.Start(parameters);
         return *Form;
     }
     TDownloadFileList& List() { return *Form->DownloadList(); }
@@ -133,5 +134,5 @@ protected:
     TKeepDefaultType KeepDefault;
     THeldKeys Keys;
     std::unique_ptr<TServiceScope> Services;
-    std::unique_ptr<TMainForm> Form;
+    TProgramForm Form;
 };

@@ -35,6 +35,7 @@
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "support/ProgramForm.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -109,7 +110,7 @@ protected:
         TMainFormParameters parameters;
         parameters.ProgramFolder = qEnvironmentVariable("KV_BINARY_DIR");
         parameters.StartTimer = false;
-        Form = std::make_unique<TMainForm>(parameters);
+        Form.Start(parameters);
         Tree = Form->CategoryTree();
         for (const TFixtureDownload& d : Fixture)
             Add(d);
@@ -193,7 +194,7 @@ protected:
     TFakeEngineFactory Factory;
     TKeepType KeepType;
     std::unique_ptr<TServiceScope> Services;
-    std::unique_ptr<TMainForm> Form;
+    TProgramForm Form;
     TCategoryTree* Tree = nullptr;
 };
 

@@ -37,7 +37,7 @@ protected:
         parameters.ProgramFolder = ProgramFolder;
         parameters.StartTimer = false;
         parameters.Clock = [this] { return ClockTime; };
-        Form = std::make_unique<TMainForm>(parameters);
+        Form.Start(parameters);
     }
     QStringList OpenedFiles() const
     {

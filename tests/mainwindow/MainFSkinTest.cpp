@@ -173,7 +173,7 @@ protected:
         TMainFormParameters parameters;
         parameters.ProgramFolder = Program();
         parameters.StartTimer = false;
-        Form = std::make_unique<TMainForm>(parameters);
+        Form.Start(parameters);
         return *Form;
     }
     static QString Stored(const QString& name)

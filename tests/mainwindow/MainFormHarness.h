@@ -19,6 +19,7 @@
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadListFakes.h"
 #include "mainwindow/MainF.h"
+#include "support/ProgramForm.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
 #include "platform/RecordingShellLauncher.h"
@@ -58,7 +59,7 @@ protected:
         parameters.Arguments = arguments;
         parameters.StartTimer = false;
         parameters.Clock = [this] { return ClockTime; };
-        Form = std::make_unique<TMainForm>(parameters);
+        Form.Start(parameters);
         Form->Plugins()->AddListener([this](const QString& event, const QString&) {
             Events << QString::number(Form->TimerTag) + ":" + event;
         });
@@ -106,7 +107,7 @@ protected:
     TRecordingPowerControl Power;
     TKeepDefaultType KeepDefault;
     std::unique_ptr<TServiceScope> Services;
-    std::unique_ptr<TMainForm> Form;
+    TProgramForm Form;
     QDateTime ClockTime;
     QStringList Events;
 };

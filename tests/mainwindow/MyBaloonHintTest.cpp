@@ -4,6 +4,7 @@
 #include "mainwindow/MyBaloonHint.h"
 #include "mainwindow/HintF.h"
 #include "mainwindow/MainF.h"
+#include "support/ProgramForm.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -139,7 +140,7 @@ protected:
         TMainFormParameters parameters;
         parameters.ProgramFolder = qEnvironmentVariable("KV_BINARY_DIR");
         parameters.StartTimer = false;
-        Form = std::make_unique<TMainForm>(parameters);
+        Form.Start(parameters);
         Form->Options()->ShowDownloadCompleteDialog = false;
         Form->Options()->IShowInfoWhenError = false;
     }
@@ -172,7 +173,7 @@ protected:
     TRecordingShellLauncher Launcher;
     TKeepDefaultType KeepDefault;
     std::unique_ptr<TServiceScope> Services;
-    std::unique_ptr<TMainForm> Form;
+    TProgramForm Form;
 };
 
 TEST_F(TMainFormPopupsTest, CompletedAndFailedDownloadsAndTheAllDoneNoticePopUp)

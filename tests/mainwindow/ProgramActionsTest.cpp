@@ -227,7 +227,7 @@ protected:
         parameters.ProgramFolder = qEnvironmentVariable("KV_BINARY_DIR");
         parameters.Arguments = arguments;
         parameters.StartTimer = false;
-        Form = std::make_unique<TMainForm>(parameters);
+        Form.Start(parameters);
         Form->LinkIntake()->SetAddDownloadWindowFactory(
             [this](QWidget*) { return std::make_unique<TNotingAddWindow>(Shown); });
         QCoreApplication::processEvents();

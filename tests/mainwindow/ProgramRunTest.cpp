@@ -3,12 +3,14 @@
 // it in order.
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "app/KelvaneApp.h"
 #include "core/ConnectionTypes.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
@@ -35,8 +37,10 @@ QString Setting(const QString& name)
     return store.ReadSetting(name);
 }
 
-// Writes the home's list with one waiting download of `url`, the way the program itself writes it.
-void WriteListWithWaitingDownload(const QString& url, const QString& folder)
+// Writes the home's list with one download of `url` in `state`, the way the program itself writes it; the
+// connection type is chosen. With `autoStartAll` no question about the downloads to resume comes at start.
+void WriteListWithWaitingDownload(const QString& url, const QString& folder, quint8 state = dsWaiting,
+                                  bool autoStartAll = true)
 {
     TFakeEngineFactory factory;
     TKeepDefaultType keepDefault;
@@ -47,7 +51,8 @@ void WriteListWithWaitingDownload(const QString& url, const QString& folder)
     TMainFormParameters parameters;
     parameters.ProgramFolder = qEnvironmentVariable("KV_BINARY_DIR");
     parameters.StartTimer = false;
-    TMainForm form(parameters);
+    TKelvaneApp program(parameters);
+    TMainForm& form = program.CreateMainForm();
     TAddDownloadParameters add;
     add.URL = url;
     add.SaveDir = folder;
@@ -55,10 +60,10 @@ void WriteListWithWaitingDownload(const QString& url, const QString& folder)
     form.DownloadList()->AddDownload(add);
     TDownloadFileData* record = form.DownloadList()->FindByURL(url, QString());
     ASSERT_NE(record, nullptr);
-    record->State = dsWaiting;
+    record->State = state;
     ASSERT_TRUE(form.DownloadList()->Save());
-    form.Options()->AutoStartAll = true; // no question about the downloads to resume at start
-
+    form.Options()->AutoStartAll = autoStartAll;
+    form.Options()->ConnectionType = 1;
 }
 
 TEST(ProgramRun, OffscreenProgramRunsTheQueueResumesAfterAKillAndEndsInOrderOnSigterm)
@@ -80,7 +85,8 @@ TEST(ProgramRun, OffscreenProgramRunsTheQueueResumesAfterAKillAndEndsInOrderOnSi
     ASSERT_TRUE(killed.waitForStarted(10000));
     // The part file has its full size at once; the kill waits until its table keeps a sixth of the file,
     // well above what the resumed run's open-ended ranges make the server send past each section's end.
-    ASSERT_TRUE(TestEnv::KillWhen(killed, [&] { return ResumesWithMoreThan(target, 512 * 1024); }, 30000));
+    ASSERT_TRUE(TestEnv::KillWhen(
+        killed, [&] { return ResumesWithMoreThan(target, 512 * 1024); }, 30000));
     ASSERT_FALSE(QFile::exists(target));
     EXPECT_NE(Setting("ApplicationHandle"), "0"); // no orderly end
     // The server logs a request when it ends, so requests of the killed run may still come into its log
@@ -92,9 +98,8 @@ TEST(ProgramRun, OffscreenProgramRunsTheQueueResumesAfterAKillAndEndsInOrderOnSi
     resumed.setProcessChannelMode(QProcess::ForwardedChannels);
     resumed.start(program, {});
     ASSERT_TRUE(resumed.waitForStarted(10000));
-    const bool arrived =
-        TestEnv::WaitUntil([&] { return QFile(target).size() == 3 * 1048576 && !QFile::exists(target + ".KVF"); },
-                           60000);
+    const bool arrived = TestEnv::WaitUntil(
+        [&] { return QFile(target).size() == 3 * 1048576 && !QFile::exists(target + ".KVF"); }, 60000);
     EXPECT_TRUE(arrived);
     ::kill(resumed.processId(), SIGTERM);
     ASSERT_TRUE(resumed.waitForFinished(20000));
@@ -148,6 +153,97 @@ TEST(ProgramRun, ASecondProcessOnAListInUseSaysSoAndEndsWithoutTouchingIt)
     EXPECT_TRUE(error.contains(listFile)) << error.toStdString();
     EXPECT_TRUE(error.contains(QString::number(QCoreApplication::applicationPid()))) << error.toStdString();
     EXPECT_EQ(TestEnv::ReadFile(listFile), before);
+}
+
+// After a kill the next start asks whether to resume the downloads that ran. Offscreen nobody can answer:
+// the default answer (resume) is taken at once instead of after the question's count-down, and
+// "-startall" does not ask at all.
+TEST(ProgramRun, AfterAKillTheNextStartResumesAtOncePlainAndWithStartAll)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TestEnv::UseHome(home.path());
+    Peers::TNginx nginx;
+    ASSERT_TRUE(nginx.Start(home.path() + "/nginx", "location / { limit_rate 50k; }"));
+    ASSERT_TRUE(Peers::WritePayloadFile(nginx.Root + "/file.bin", 3 * 1048576));
+    const QString target = home.path() + "/files/file.bin";
+    WriteListWithWaitingDownload(nginx.Url("file.bin"), home.path() + "/files/", dsWaiting, false);
+    const QString program = qEnvironmentVariable("KV_BINARY_DIR") + "/kelvane";
+
+    qint64 kept = 0;
+    for (const QStringList& arguments : {QStringList(), QStringList(), QStringList{"-startall"}}) {
+        kept += 512 * 1024;
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        QElapsedTimer clock;
+        clock.start();
+        run.start(program, arguments);
+        ASSERT_TRUE(run.waitForStarted(10000));
+        // The question's count-down alone took 50 s.
+        EXPECT_TRUE(TestEnv::KillWhen(
+            run, [&] { return ResumesWithMoreThan(target, kept); }, 30000))
+            << arguments.join(' ').toStdString() << " after " << clock.elapsed() << " ms";
+        ASSERT_FALSE(QFile::exists(target));
+    }
+}
+
+// A termination while a start-up question is open (on a real X server, where the question waits for the
+// user) takes the question's default answer and ends the program in order: list, settings and window
+// placement are written, and the exit is a normal one.
+TEST(ProgramRun, ATerminationDuringAStartUpQuestionEndsTheProgramInOrder)
+{
+    QProcess xserver;
+    xserver.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+    ASSERT_TRUE(xserver.waitForStarted(10000));
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return xserver.canReadLine(); }, 20000));
+    const QString display = ":" + QString::fromLatin1(xserver.readLine()).trimmed();
+    struct TCase {
+        const char* Name;
+        bool WithList; // a download ran when the program last ended: the resume question
+        QString Title; // the question's window
+    };
+    const TCase cases[] = {
+        {"resume", true, "^Question$"},
+        {"connection type", false, QString::fromUtf8("^Выбор типа соединения")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        TestEnv::UseHome(home.path());
+        const QString url = "http://127.0.0.1:9/ran.bin";
+        if (c.WithList)
+            WriteListWithWaitingDownload(url, home.path() + "/files/", dsDownloading, false);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        QProcess run;
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(qEnvironmentVariable("KV_BINARY_DIR") + "/kelvane", {});
+        ASSERT_TRUE(run.waitForStarted(10000));
+        const auto questionShown = [&] {
+            QProcess search;
+            search.setProcessEnvironment(environment);
+            search.start("xdotool", {"search", "--onlyvisible", "--name", c.Title});
+            return search.waitForFinished(5000) && !search.readAllStandardOutput().trimmed().isEmpty();
+        };
+        const bool shown = TestEnv::WaitUntil(questionShown, 30000);
+        EXPECT_TRUE(shown);
+        ::kill(run.processId(), SIGTERM);
+        ASSERT_TRUE(run.waitForFinished(30000));
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0);
+        EXPECT_EQ(Setting("ApplicationHandle"), "0");
+        EXPECT_FALSE(Setting("MainFormWidth").isEmpty());
+        EXPECT_FALSE(Setting("MaxNumberSections").isEmpty());
+        if (c.WithList) {
+            EXPECT_TRUE(
+                TestEnv::ReadFile(home.path() + "/data/Kelvane/lists/default.xml").contains("ran.bin"));
+        }
+    }
+    xserver.terminate();
+    xserver.waitForFinished(5000);
 }
 
 } // namespace
