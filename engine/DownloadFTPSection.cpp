@@ -1329,6 +1329,8 @@ void TDownloadFTPSection::OnDataRead(bool fromSocket)
     }
     if (auto* ssl = qobject_cast<QSslSocket*>(socket); ssl && !ssl->isEncrypted())
         return; // handshake bytes; the decrypted data follows
+    if (fromSocket && !IsListing() && IsTransferring() && HoldForPartFile())
+        return; // the data stays in the socket until WakeFromFileHold
     if (fromSocket && !IsListing() && IsTransferring() && ThrottleRead()) {
         Held = true; // the data stays in the socket until ResumeRead
         return;
@@ -1549,6 +1551,15 @@ void TDownloadFTPSection::DrainData(bool process)
         }
     }
     DataHold = true;
+}
+
+void TDownloadFTPSection::WakeFromFileHold()
+{
+    TBusyScope busy(this);
+    if (!FileHeld)
+        return;
+    FileHeld = false;
+    OnDataRead(true);
 }
 
 void TDownloadFTPSection::ResumeRead()

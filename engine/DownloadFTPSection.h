@@ -143,6 +143,7 @@ public:
     void CloseIfActive() override { CloseConnections(true); }
     bool IsActive() const override { return IsControlActive(); }
     void ResumeWorker() override { ResumeRead(); }
+    void WakeFromFileHold() override;
 
     IFTPSectionEngine* Engine;
     QTcpSocket* ControlSocket = nullptr; // a QSslSocket with TLS

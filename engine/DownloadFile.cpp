@@ -14,6 +14,7 @@
 #include "engine/DownloadWindows.h"
 #include "engine/EngineMainWindowServices.h"
 #include "engine/MpegAudioInfo.h"
+#include "engine/SectionWorker.h"
 #include "engine/SpeedLimit.h"
 #include "engine/ZIP.h"
 
@@ -123,6 +124,7 @@ public:
     void ZipEndRecordCheck(int index) override { E->CheckZipEndRecord(index); }
     void ZipDirectoryCheck(qint64 bufferOffset) override { E->CheckZipDirectory(bufferOffset); }
     void SaveZipState() override { E->SaveZipState(); }
+    void ResumeHeldReads() override { E->WakeFileHeldWorkers(); }
 
 private:
     TDownloadFile* E;
@@ -180,6 +182,12 @@ TDownloadFile::TDownloadFile(TDownloadFileData* record)
             WatchIdleDownload();
     });
     connect(&AntiFreezeTimer, &QTimer::timeout, this, &TDownloadFile::AntiFreezeTick);
+    FileHoldTimer.setSingleShot(true);
+    FileHoldTimer.setInterval(FileHoldCheckMs);
+    connect(&FileHoldTimer, &QTimer::timeout, this, [this] {
+        if (!Detached)
+            WakeFileHeldWorkers();
+    });
     if (Record) {
         if (!Record->Zip)
             Record->Zip = std::make_shared<TZIP>(
@@ -784,6 +792,25 @@ void TDownloadFile::RemoveLogWorker(int logId)
 {
     if (Record && Record->Log)
         Record->Log->RemoveWorker(logId);
+}
+
+bool TDownloadFile::PartFileHoldsReads()
+{
+    if (Detached || !PartFile->MustHoldReads())
+        return false;
+    // The allocation's end wakes the workers; the timer makes sure that no hold outlasts its reason.
+    if (!FileHoldTimer.isActive())
+        FileHoldTimer.start();
+    return true;
+}
+
+void TDownloadFile::WakeFileHeldWorkers()
+{
+    TBusyScope busy(this);
+    FileHoldTimer.stop();
+    for (int slot = 0; slot < MaxWorkers && !Detached; ++slot)
+        if (TSectionWorker* worker = WorkerAt(slot); worker && worker->FileHeld)
+            worker->WakeFromFileHold();
 }
 
 bool TDownloadFile::ReceiveSectionData(int index, const QByteArray& data, int status, bool force)

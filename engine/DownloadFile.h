@@ -17,6 +17,7 @@ class QAbstractSocket;
 class TDownloadFileData;
 class TDownloadFileList;
 class TProgrammOptions;
+class TSectionWorker;
 class TSpeedLimit;
 class TURL;
 struct TProxySettings;
@@ -119,6 +120,11 @@ public:
     // Received body bytes of section index into its buffer and, past the threshold, the part file. True when
     // the section is finished.
     bool ReceiveSectionData(int index, const QByteArray& data, int status, bool force = false);
+    // The part file takes no more data for now: the asking worker leaves its data in the socket and is
+    // woken (WakeFromFileHold) when the part file can take it, or at the latest after FileHoldCheckMs to ask
+    // again.
+    bool PartFileHoldsReads();
+    void WakeFileHeldWorkers();
     // Counts one statistics tick; true once a second (the Tag reached the step).
     bool StatTimerDue();
     // The error limit of OnStatTimer: true when the download was stopped for too many errors. The counter is
@@ -245,6 +251,8 @@ public:
     QTimer SectionTimer;
     QTimer StatTimer;
     QTimer AntiFreezeTimer;
+    QTimer FileHoldTimer;
+    static constexpr int FileHoldCheckMs = 500;
     int SectionTimerTag = 0;
     int StatTimerTag = 0;
     int AntiFreezeTag = 0;
@@ -347,6 +355,7 @@ protected:
 
     // A worker occupies the slot (0 .. 9).
     virtual bool HasSlotWorker(int /*slot*/) const { return false; }
+    virtual TSectionWorker* WorkerAt(int /*slot*/) const { return nullptr; }
     virtual bool HasBusyWorker() const { return false; }
     // Section-timer steps of the engines: at most one new worker for a picked entry while NewSectionWanted
     // is set, and the deletion pass over the marked slots.

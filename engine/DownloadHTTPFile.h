@@ -88,6 +88,7 @@ public:
 private:
     // Section timer steps.
     bool HasSlotWorker(int slot) const override { return Workers[slot] != nullptr; }
+    TSectionWorker* WorkerAt(int slot) const override { return Workers[slot].get(); }
     bool HasBusyWorker() const override
     {
         return std::any_of(Workers.begin(), Workers.end(), [](const auto& w) { return w && !w->IsIdle(); });

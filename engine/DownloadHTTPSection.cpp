@@ -476,7 +476,7 @@ void TDownloadHTTPSection::OnRead(bool resumed)
     }
     if (Held && !resumed)
         return; // already queued at the limiter; the data waits in the bounded socket buffer
-    if (!resumed && HeaderDone && ThrottleRead())
+    if (!resumed && HeaderDone && (HoldForPartFile() || ThrottleRead()))
         return;
     Owner->FirstDataPending = false;
     Held = false;
@@ -911,6 +911,16 @@ void TDownloadHTTPSection::ScheduleRestart(bool closeFirst, bool immediate, bool
     if (!Owner->IsSizeProbe())
         Log(2, QStringLiteral("Restart after pause ") + QString::number(RestartCountdown - 1) +
                    QStringLiteral(" seconds.") + Tag());
+}
+
+void TDownloadHTTPSection::WakeFromFileHold()
+{
+    TBusyScope busy(this);
+    if (!FileHeld)
+        return;
+    FileHeld = false;
+    if (Socket && Socket->bytesAvailable() > 0)
+        OnRead(false);
 }
 
 void TDownloadHTTPSection::ResumeDeferredRead()

@@ -94,6 +94,7 @@ public:
     void CloseIfActive() override { CloseActive(); }
     bool IsActive() const override;
     void ResumeWorker() override { ResumeDeferredRead(); }
+    void WakeFromFileHold() override;
     void SecondTick() override;
 
     void Stop();

@@ -1,19 +1,20 @@
 #include "engine/PartFile.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QStorageInfo>
-#include <QTimer>
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -96,6 +97,12 @@ bool ReplaceWithoutSync(const QString& path, const QByteArray& bytes)
     return written;
 }
 
+bool InMemoryFileSystem(int fd)
+{
+    struct statfs info {};
+    return ::fstatfs(fd, &info) == 0 && (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC);
+}
+
 } // namespace
 
 QRecursiveMutex* GlobalFileLock()
@@ -129,9 +136,13 @@ void TFileThread::run()
     bool ok = fd >= 0;
     if (ok) {
         // Allocating the blocks up front keeps a large file from fragmenting and makes a full disk show at
-        // once; file systems without the call get a sparse file of the same length.
-        int rc = ::fallocate(fd, 0, 0, FileSize);
-        if (rc != 0 && (errno == EOPNOTSUPP || errno == ENOSYS))
+        // once; file systems without the call get a sparse file of the same length. A file system in memory
+        // does not fragment, and allocating there zeroes every page before the data overwrites it (about as
+        // long as the download itself on a fast link), so it gets the sparse file too; its free space was
+        // checked against the size before.
+        const bool inMemory = InMemoryFileSystem(fd);
+        int rc = inMemory ? -1 : ::fallocate(fd, 0, 0, FileSize);
+        if (inMemory || (rc != 0 && (errno == EOPNOTSUPP || errno == ENOSYS)))
             rc = ::ftruncate(fd, FileSize);
         uchar magic[4];
         qToLittleEndian<qint32>(PartFileMagic, magic);
@@ -507,6 +518,7 @@ void TPartFile::OpenPartFile()
         FileThread = new TFileThread(PartFilePath, Table->FileSize);
         connect(FileThread, &TFileThread::Done, this, &TPartFile::OnFileThreadDone, Qt::QueuedConnection);
         PreallocRunning = true;
+        PreallocClock.start();
         FileThread->start();
         return;
     }
@@ -520,29 +532,48 @@ void TPartFile::OpenPartFile()
 
 void TPartFile::OnFileThreadDone()
 {
+    if (!PreallocRunning)
+        return;
     PreallocRunning = false;
+    // What waited in the buffers while the blocks were allocated goes to the file now, outside any worker's
+    // handler; then the workers read what waits in their sockets.
+    if (!Closed && Table->BufferedBytes() > 0)
+        FlushAndWriteTrailer(false, -1, QByteArray(), -1);
+    Engine->ResumeHeldReads();
+}
+
+bool TPartFile::PreallocationOverdue() const
+{
+    return PreallocClock.isValid() && PreallocClock.elapsed() >= qint64(PreallocAttempts) * PreallocAttemptMs;
+}
+
+bool TPartFile::MustHoldReads() const
+{
+    return PreallocRunning && !Closed && !PreallocationOverdue() &&
+           Table->BufferedBytes() > PartFileBufferCap;
 }
 
 bool TPartFile::WaitForPreallocation()
 {
-    for (int attempt = 0; attempt < PreallocAttempts && !Closed; ++attempt) {
-        if (!PreallocRunning && OpenHandle())
-            return true;
-        if (attempt + 1 == PreallocAttempts)
-            break;
-        QEventLoop loop;
-        QTimer::singleShot(PreallocAttemptMs, &loop, &QEventLoop::quit);
-        if (FileThread)
-            connect(FileThread, &TFileThread::Done, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        loop.exec();
+    // No event loop runs here: a flush may come from inside a socket's handler, and a loop there would
+    // swallow that socket's further read events. The allocation takes about as long as writing the file
+    // would, so a forced flush (pause, completion, the engine's end) waits for it in place.
+    if (FileThread) {
+        const qint64 left = qint64(PreallocAttempts) * PreallocAttemptMs -
+                            (PreallocClock.isValid() ? PreallocClock.elapsed() : 0);
+        if (!FileThread->wait(QDeadlineTimer(std::max<qint64>(left, 0))))
+            return false;
     }
-    return false;
+    // The thread has ended; its queued report finds nothing left to do.
+    PreallocRunning = false;
+    return !Closed && OpenHandle();
 }
 
 bool TPartFile::OpenForFlush(bool urgent)
 {
-    if (urgent && PreallocRunning)
-        return WaitForPreallocation();
+    // Nothing is written beside a running allocation: only a forced flush waits for it.
+    if (PreallocRunning)
+        return urgent && WaitForPreallocation();
     if (OpenHandle()) {
         OpenFailed = false;
         return true;
@@ -731,11 +762,17 @@ bool TPartFile::FlushStep(bool force, int index, const QByteArray& data, qint64 
         finished = Table->AdvanceSection(index, data.size());
     }
     const qint64 buffered = Table->BufferedBytes();
-    const bool urgent = force || finished || (PreallocRunning && buffered > PartFileBufferCap);
-    if (!urgent && (buffered <= FlushThreshold || PreallocRunning))
+    // While the blocks are allocated only a forced flush writes (it waits for the allocation); the workers
+    // hold their reads past the cap (MustHoldReads), and the allocation's end writes what was buffered. An
+    // allocation that never ends leaves buffers that cannot be written: the cap check below fails the
+    // download.
+    if (PreallocRunning && !force && !(PreallocationOverdue() && buffered > PartFileBufferCap))
+        return finished;
+    const bool urgent = force || finished;
+    if (!urgent && buffered <= FlushThreshold)
         return finished;
     const bool opened = (urgent || !OpenFailed || OpenHandle()) && CheckFreeSpace() && OpenForFlush(urgent);
-    // Closed while the pre-allocation wait ran: the buffers are the retired engine's and stay unwritten.
+    // Retired meanwhile: the buffers are the retired engine's and stay unwritten.
     if (Closed)
         return finished;
     if (DiskFull) {

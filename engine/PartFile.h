@@ -2,6 +2,7 @@
 
 #include "engine/SectionTable.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRecursiveMutex>
@@ -9,8 +10,8 @@
 #include <QThread>
 
 // The process-wide lock around part-file access, list-file writes and the other holders. Recursive, because a
-// holder may process pending events (a forced flush waiting for pre-allocation) and re-enter. Never null: a
-// built-in lock answers until the main window sets its own.
+// holder may call back into another holder (a flush that fails the download, whose state change flushes).
+// Never null: a built-in lock answers until the main window sets its own.
 QRecursiveMutex* GlobalFileLock();
 void SetGlobalFileLock(QRecursiveMutex* lock);
 
@@ -43,6 +44,9 @@ public:
     virtual void SaveZipState() {}
     // Bytes available to the user on the file system of folder; -1 when the folder does not exist.
     virtual qint64 FreeSpace(const QString& folder) const;
+    // The part file takes data again after it asked the workers to leave theirs in the sockets
+    // (MustHoldReads); called from the event loop, never inside a worker's handler.
+    virtual void ResumeHeldReads() {}
 };
 
 // Creates a part file of known size and allocates its blocks away from the user-interface thread.
@@ -115,10 +119,15 @@ public:
     bool SetFileSize(qint64 length);
     qint64 PartFileLength();
     void CloseHandle();
-    // For good, when the engine is retired: what is buffered is flushed once (unless a flush is waiting in a
-    // nested event loop, which then gives up) and the file is never opened or written again.
+    // For good, when the engine is retired: what is buffered is flushed once (unless the retirement comes
+    // from inside a flush) and the file is never opened or written again.
     void Close();
     bool IsClosed() const { return Closed; }
+    // While the blocks are being allocated nothing is written, and past PartFileBufferCap buffered the
+    // workers leave what arrives in their sockets, so that TCP slows the sender; ResumeHeldReads follows
+    // when the allocation ends. The hold is bounded by the allocation's own limit, after which the buffers
+    // that still cannot be written make the download fail.
+    bool MustHoldReads() const;
 
     // The connection-type factors of the flush threshold, by ConnectionType 0 to 10.
     static double ThresholdFactor(int connectionType);
@@ -133,6 +142,7 @@ private:
     int OpenError = 0;         // errno of the last open that failed, 0 after one that succeeded
     qint64 TrailerOffset = -1; // where the trailer on disk starts; -1 while none was written or read
     QPointer<TFileThread> FileThread;
+    QElapsedTimer PreallocClock;
     bool InReceive = false;
     bool Closed = false;
     int FlushDepth = 0;
@@ -140,7 +150,9 @@ private:
     bool OpenHandle();
     bool OpenForFlush(bool urgent);
     bool FlushStep(bool force, int index, const QByteArray& data, qint64 finalLength);
+    // Blocks (no events run) until the allocation thread ends, at most until the allocation's limit.
     bool WaitForPreallocation();
+    bool PreallocationOverdue() const;
     // True when a table was found there and taken.
     bool ReadTableAt(qint64 length, qint64 urlBlock);
     bool ValidateTable() const;

@@ -51,6 +51,12 @@ bool TSectionWorker::ThrottleRead()
     return Held;
 }
 
+bool TSectionWorker::HoldForPartFile()
+{
+    FileHeld = Owner && Owner->PartFileHoldsReads();
+    return FileHeld;
+}
+
 TSpeedLimit* TSectionWorker::SpeedLimiter() const
 {
     return Limiter;

@@ -42,6 +42,9 @@ public:
     virtual bool IsActive() const = 0;
     // The speed limiter lets the worker go on: it reads what waits in its socket and goes on.
     virtual void ResumeWorker() = 0;
+    // The part file takes data again (HoldForPartFile): the worker reads what waits in its socket, asking
+    // again as on a new read event. Workers that never hold only clear the mark.
+    virtual void WakeFromFileHold() { FileHeld = false; }
     // Once a second from the engine's statistics timer.
     virtual void SecondTick() {}
     // Not inside one of its own handlers (a modal question may be open in one): it may be freed.
@@ -54,6 +57,7 @@ public:
     int GraceTicks = 0;    // section-timer passes waited since the deletion was asked
     bool DataSeen = false; // data arrived since the engine last cleared the marks
     bool Held = false;     // queued at the speed limiter, socket not read
+    bool FileHeld = false; // the part file takes no more for now, socket not read
     int Busy = 0;          // depth of the worker's own handlers on the stack
 
     // Keeps the worker marked busy for the duration of a handler.
@@ -74,6 +78,9 @@ protected:
     // Asks the speed limiter before reading: true when the worker must leave its data unread now (Held
     // is set; ResumeWorker follows).
     bool ThrottleRead();
+    // Asks the engine's part file before reading: true when the data must stay in the socket for now
+    // (FileHeld is set; WakeFromFileHold follows).
+    bool HoldForPartFile();
     // The limiter this worker asks; null without one.
     TSpeedLimit* SpeedLimiter() const;
     // Leaves the speed limiter's queue (a held worker that reads on its own, or goes).
