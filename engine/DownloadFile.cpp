@@ -552,6 +552,13 @@ void TDownloadFile::FinishDownload(qint64 finalLength)
     CompletionPending = true;
     if (!takenOver)
         SetState(dsComplete);
+    // The record completes (moves the file, and may ask) once the read that delivered the last byte has
+    // returned, never inside it; waiting for the section timer's pass cost every download half a second.
+    QTimer::singleShot(0, this, [this] {
+        TBusyScope busy(this);
+        if (!Detached)
+            CompleteWhenPending();
+    });
     SectionTimer.start();
     if (!takenOver) {
         const QString target = Record ? Record->TargetPath : PartFile->PartFilePath.chopped(4);

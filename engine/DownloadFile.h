@@ -283,7 +283,8 @@ public:
 
     bool FirstDataPending = true;
     bool WaitingForDialUp = false;
-    // The transfer finished; the record's completion (rename, checks) still waits for the section timer.
+    // The transfer finished; the record's completion (rename, checks) waits for the event loop's next
+    // turn, outside the worker's read.
     bool CompletionPending = false;
     bool MediaProbe = true;
     bool CertificateAccepted = false;

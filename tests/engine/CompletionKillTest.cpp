@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,8 +39,16 @@ public:
         Dialogs << buttons + ": " + text;
         return DefaultAnswer(defaultButton);
     }
+    // A state change of a download: the one to complete comes right after the final flush, before the
+    // completion moves the file in the event loop's next turn.
+    void BroadcastPluginEvent(const QString& event, const QString&) override
+    {
+        if (event == "kv_download_state" && OnStateChange)
+            OnStateChange();
+    }
     bool KillInQuestion = false;
     QStringList Dialogs;
+    std::function<void()> OnStateChange;
 };
 
 class CompletionKillTest : public TPublishedListFixture {
@@ -92,7 +101,9 @@ TEST_F(CompletionKillTest, ChildCompletesUntilKilled)
     record->StartEngine();
     QTimer watch;
     int ticks = 0;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
+    // Looked at every millisecond, and at every state change, which catches the steps between the final
+    // flush and the move that no timer may come between.
+    const auto look = [&] {
         const auto* engine = dynamic_cast<const TDownloadFile*>(record->Engine.get());
         const bool flushed = engine && engine->Table.ReceivedBytes() == FileSize &&
                              QFileInfo(part).size() == FileSize;
@@ -107,7 +118,9 @@ TEST_F(CompletionKillTest, ChildCompletesUntilKilled)
             if ((step == "moving" && moving) || (step == "saved" && record->State == dsComplete && !moving))
                 raise(SIGKILL);
         }
-    });
+    };
+    Window.OnStateChange = look;
+    QObject::connect(&watch, &QTimer::timeout, look);
     watch.start(1);
     TestEnv::WaitUntil([] { return false; }, 60000);
     FAIL() << "step " << step.toStdString() << " never came";
