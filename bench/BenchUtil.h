@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QString>
 #include <sys/resource.h>
 
@@ -54,6 +56,19 @@ inline QString PrepareDataFolder(const QString& folder)
     QDir().mkpath(data + "/config");
     qputenv("XDG_CONFIG_HOME", (data + "/config").toLocal8Bit());
     return data;
+}
+
+// Lets TLS connections trust the certificate authorities in a PEM file besides the system's (a local test
+// server's own authority); false when the file holds none.
+inline bool TrustCAFile(const QString& path)
+{
+    const QList<QSslCertificate> authorities = QSslCertificate::fromPath(path);
+    if (authorities.isEmpty())
+        return false;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(authorities);
+    QSslConfiguration::setDefaultConfiguration(tls);
+    return true;
 }
 
 } // namespace Bench

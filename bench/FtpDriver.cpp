@@ -1,6 +1,7 @@
 // Runs the real download list and FTP engine headless on the event loop:
-//   bench_FtpDriver --data DIR [--sections N] [--active] URL
-// The downloaded and part files stay in DIR/files/ and the list in DIR/list.xml, so that a second run on
+//   bench_FtpDriver --data DIR [--sections N] [--active] [--ca PEM_FILE] URL
+// The download goes through the list's queue, as the program runs it; --ca trusts a local FTPS server's
+// certificate authority. The downloaded and part files stay in DIR/files/ and the list in DIR/list.xml, so that a second run on
 // the same folder resumes what the first one left. Prints throughput and peak memory when the download
 // has stopped; the exit code is 0 only when it completed.
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     QString url;
     int sections = 10;
     bool active = false;
+    QString caFile;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == "--data" && i + 1 < argc)
@@ -34,16 +36,22 @@ int main(int argc, char** argv)
             sections = QString::fromLocal8Bit(argv[++i]).toInt();
         else if (a == "--active")
             active = true;
+        else if (a == "--ca" && i + 1 < argc)
+            caFile = QString::fromLocal8Bit(argv[++i]);
         else
             url = a;
     }
     if (data.isEmpty() || url.isEmpty()) {
-        std::fprintf(stderr, "usage: %s --data DIR [--sections N] [--active] URL\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --data DIR [--sections N] [--active] [--ca PEM] URL\n", argv[0]);
         return 2;
     }
     data = Bench::PrepareDataFolder(data);
     QCoreApplication app(argc, argv);
     const std::unique_ptr<TLanguage> language = Bench::UseBuiltLanguage();
+    if (!caFile.isEmpty() && !Bench::TrustCAFile(caFile)) {
+        std::fprintf(stderr, "no certificate in %s\n", qPrintable(caFile));
+        return 2;
+    }
 
     TProgrammOptions options;
     options.SetDefaults(false);
@@ -73,7 +81,7 @@ int main(int argc, char** argv)
     }
     record->MaxSections = sections;
     if (record->State != dsComplete)
-        record->StartEngine();
+        record->Enqueue();
 
     QElapsedTimer clock;
     clock.start();
@@ -85,7 +93,7 @@ int main(int argc, char** argv)
             list.Save(listFile);
         const bool stopped =
             record->State == dsComplete || record->State == dsError || record->State == dsPaused;
-        // A complete download still renames its part file on the engine's next section tick.
+        // A complete download renames its part file just after its last byte.
         if (stopped && (!record->Engine ||
                         (record->Engine->State() == record->State && !record->Engine->IsCompletionPending())))
             app.quit();

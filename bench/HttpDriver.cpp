@@ -1,8 +1,11 @@
 // Runs the real download list and HTTP engine headless on the event loop:
-//   bench_HttpDriver --data DIR [--sections N] [--limit BYTES_PER_SECOND] [--trace SECONDS] URL...
-// The list file (DIR/list.xml) and the downloaded and part files (DIR/files/) stay in DIR, so a second run
-// on the same folder resumes what the first left. Prints throughput and peak memory when every download
-// has stopped. --trace prints, once a second from the first byte on, the bytes fetched in that second and
+//   bench_HttpDriver --data DIR [--sections N] [--simultaneous N] [--limit BYTES_PER_SECOND]
+//                    [--ca PEM_FILE] [--trace SECONDS] [--urls FILE] URL...
+// The downloads go through the list's queue, at most --simultaneous (default 10) at a time, as the
+// program runs them. --ca trusts a local server's certificate authority for https links; --urls reads
+// links from a file, one a line. The list file (DIR/list.xml) and the downloaded and part files
+// (DIR/files/) stay in DIR, so a second run on the same folder resumes what the first left. Prints
+// throughput and peak memory when every download has stopped. --trace prints, once a second from the first byte on, the bytes fetched in that second and
 // in all and how far the total is ahead of the limit's allowance for the time passed (in seconds of
 // allowance), and stops after SECONDS with the average and the most it was ever ahead.
 
@@ -18,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
@@ -44,10 +48,20 @@ public:
 struct TArguments {
     QString Data;
     int Sections = 10;
+    int Simultaneous = 10;
     int Limit = 0;
     int TraceSeconds = 0;
+    QString CAFile;
     QStringList URLs;
 };
+
+QStringList ReadLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 bool ParseArguments(const QStringList& args, TArguments& parsed)
 {
@@ -57,6 +71,12 @@ bool ParseArguments(const QStringList& args, TArguments& parsed)
             parsed.Data = args[++i];
         else if (a == "--sections" && i + 1 < args.size())
             parsed.Sections = args[++i].toInt();
+        else if (a == "--simultaneous" && i + 1 < args.size())
+            parsed.Simultaneous = args[++i].toInt();
+        else if (a == "--ca" && i + 1 < args.size())
+            parsed.CAFile = args[++i];
+        else if (a == "--urls" && i + 1 < args.size())
+            parsed.URLs << ReadLines(args[++i]);
         else if (a == "--limit" && i + 1 < args.size())
             parsed.Limit = args[++i].toInt();
         else if (a == "--trace" && i + 1 < args.size())
@@ -96,7 +116,8 @@ int main(int argc, char** argv)
             raw << QString::fromLocal8Bit(argv[i]);
         if (!ParseArguments(raw, arguments)) {
             std::fprintf(stderr,
-                         "usage: %s --data DIR [--sections N] [--limit B/s] [--trace SECONDS] URL...\n",
+                         "usage: %s --data DIR [--sections N] [--simultaneous N] [--limit B/s] [--ca PEM] "
+                         "[--trace SECONDS] [--urls FILE] URL...\n",
                          argv[0]);
             return 2;
         }
@@ -104,10 +125,14 @@ int main(int argc, char** argv)
     const QString data = Bench::PrepareDataFolder(arguments.Data);
     QCoreApplication app(argc, argv);
     const std::unique_ptr<TLanguage> language = Bench::UseBuiltLanguage();
+    if (!arguments.CAFile.isEmpty() && !Bench::TrustCAFile(arguments.CAFile)) {
+        std::fprintf(stderr, "no certificate in %s\n", qPrintable(arguments.CAFile));
+        return 2;
+    }
 
     TProgrammOptions options;
     options.SetDefaults(false);
-    options.MaxNumberSimultaneouslyDownloads = 10;
+    options.MaxNumberSimultaneouslyDownloads = arguments.Simultaneous;
     options.IShowProgressWindowOnBegin = false;
     options.UseAutoRenameFile = false;
     options.HTTPVer = "HTTP/1.1";
@@ -137,12 +162,15 @@ int main(int argc, char** argv)
         parameters.AddPaused = true;
         list.AddDownload(parameters);
     }
+    // Everything not complete waits in the queue, which starts as many as the limit allows and the next
+    // one whenever one stops.
     for (int i = 0; i < list.Count(); ++i) {
         TDownloadFileData* record = list.At(i);
         record->MaxSections = arguments.Sections;
         if (record->State != dsComplete)
-            record->StartEngine();
+            record->SetState(dsWaiting, 0, 0);
     }
+    list.StartNext(false);
 
     QElapsedTimer clock;
     clock.start();

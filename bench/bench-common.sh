@@ -22,7 +22,7 @@ measure() { # $1: source file, $2: output file, rest: command
 nginx_pid=""
 stop_nginx() { if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""; fi; }
 
-start_nginx() { # $1: extra lines of the server block
+start_nginx() { # $1: extra lines of the server block, $2: what follows the listen address (TLS)
   local user_line=""
   [ "$(id -u)" = 0 ] && user_line="user root;"
   cat >"$work/nginx.conf" <<EOF
@@ -31,11 +31,11 @@ worker_processes 2; daemon off; error_log $work/error.log; pid $work/nginx.pid;
 events { worker_connections 256; }
 http { access_log off; sendfile on; client_body_temp_path $work/t1; proxy_temp_path $work/t2;
   fastcgi_temp_path $work/t3; uwsgi_temp_path $work/t4; scgi_temp_path $work/t5;
-  server { listen 127.0.0.1:$port; root $work/www; $1 } }
+  server { listen 127.0.0.1:$port ${2:-}; root $work/www; $1 } }
 EOF
   nginx -c "$work/nginx.conf" -p "$work" &
   nginx_pid=$!
-  for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && return 0; sleep 0.1; done
+  for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0; sleep 0.1; done
   echo "nginx did not start" >&2; exit 1
 }
 
