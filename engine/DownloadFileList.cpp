@@ -175,11 +175,24 @@ int TDownloadFileList::FindIDByPartFile(const QString& path) const
 
 TDownloadFileData* TDownloadFileList::FindByID(int id) const
 {
-    for (const auto& record : Items) {
-        if (record && record->ID == id)
-            return record.get();
+    const auto found = [&](int index) -> TDownloadFileData* {
+        const bool valid = index >= 0 && index < Count() && Items[size_t(index)];
+        return valid && Items[size_t(index)]->ID == id ? Items[size_t(index)].get() : nullptr;
+    };
+    const auto hit = IndexByID.constFind(id);
+    if (hit != IndexByID.constEnd()) {
+        if (TDownloadFileData* record = found(*hit))
+            return record;
+    } else if (IndexedCount == Count()) {
+        return nullptr;
     }
-    return nullptr;
+    IndexByID.clear();
+    IndexByID.reserve(Count());
+    for (int index = 0; index < Count(); ++index)
+        if (Items[size_t(index)])
+            IndexByID.insert(Items[size_t(index)]->ID, index);
+    IndexedCount = Count();
+    return found(IndexByID.value(id, -1));
 }
 
 int TDownloadFileList::IndexOfID(int id)
@@ -266,6 +279,7 @@ void TDownloadFileList::MoveToNewEnd(int id)
 void TDownloadFileList::MarkCountsStale() const
 {
     ++CounterGeneration;
+    IndexedCount = -1;
     for (auto& counter : Counts)
         counter.Stale = true;
 }

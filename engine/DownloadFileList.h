@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -263,6 +264,12 @@ private:
     // counts are stale, so it never holds a record the list no longer owns. Records leave Items only
     // through TakeAt or Load, which mark it stale.
     mutable std::vector<TDownloadFileData*> ActiveItems;
+    // Where each ID sat in Items when the index was last built. A hit is trusted only when the record found
+    // there still has that ID; a miss only while no record came or went since (the count is the same and
+    // no removal marked the counts stale). Any doubt rebuilds it, so that a look-up needs no pass over the
+    // list while the list stays as it is.
+    mutable QHash<int, int> IndexByID;
+    mutable int IndexedCount = -1;
 
     enum TCounter { cActive, cInProgress, cInProgressSteady, cComplete, cPaused, cWaiting, cCounterCount };
     struct TCachedCount {

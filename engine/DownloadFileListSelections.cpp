@@ -1,6 +1,5 @@
 // The download list's operations on selections of downloads and the ID texts it produces.
 #include <QFile>
-#include <QHash>
 #include <QSet>
 #include <utility>
 
@@ -57,21 +56,14 @@ private:
     int ID;
 };
 
-// The live records of a selection, looked up through one hash of the list's IDs.
+// The live records of a selection, looked up through the list's index of IDs.
 std::vector<TPick> Pick(const TDownloadFileList& list, const QString& ids)
 {
     const QList<int> wanted = ReadIDs(ids);
     std::vector<TPick> picks;
-    if (wanted.isEmpty())
-        return picks;
-    QHash<int, TDownloadFileData*> byID;
-    byID.reserve(list.Count());
-    for (const auto& record : list.Records())
-        if (record)
-            byID.insert(record->ID, record.get());
     picks.reserve(wanted.size());
     for (int id : wanted)
-        if (TDownloadFileData* record = byID.value(id))
+        if (TDownloadFileData* record = list.FindByID(id))
             picks.emplace_back(record, &list);
     return picks;
 }
