@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "core/TextLines.h"
 #include "core/URL.h"
 
 namespace {
@@ -14,14 +15,24 @@ bool WithDescriptions(const QString& name)
     return name.indexOf(".txtd") >= 1;
 }
 
+// The first occurrence at or after `from` of what `find` looks for, from a walk's remembered answer:
+// `at` was found from a place no later than `from`, so while it is not behind `from` it is still the
+// first; a walk that only moves forward thus reads each stretch of the text once.
+template <typename Find> qsizetype NextFrom(qsizetype& at, qsizetype from, Find find)
+{
+    if (at == -2 || (at >= 0 && at < from))
+        at = find(from);
+    return at;
+}
+
 // A blank or comma inside an address is kept while what follows still looks like the rest of it: a
 // double quote still to come, or a "." followed by a three-letter extension that ends the text or a word.
-bool BlankAllowed(const QString& text, qsizetype from, qsizetype lastQuote)
+bool BlankAllowed(const QString& text, qsizetype from, TURLScan& scan)
 {
-    if (lastQuote >= from)
+    if (scan.LastQuote >= from)
         return true;
     const qsizetype n = text.size() - from;
-    const qsizetype dot = text.indexOf(u'.', from);
+    const qsizetype dot = NextFrom(scan.DotAt, from, [&](qsizetype at) { return text.indexOf(u'.', at); });
     const qsizetype p = dot < 0 ? 0 : dot - from + 1;
     if (p == n - 3)
         return true;
@@ -46,9 +57,7 @@ QStringList ReadLines(const QString& path, const char* fallback)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QString text = DecodeFile(file.readAll(), fallback);
-    text.replace("\r\n", "\n").replace(u'\r', u'\n');
-    return text.split(u'\n');
+    return SplitTextLines(DecodeFile(file.readAll(), fallback), TLineBreaks::Any);
 }
 
 void Add(TURLsList& list, const QString& url, const QString& description = {})
@@ -149,17 +158,22 @@ void ReadClipboardList(const QStringList& lines, TURLsList& list)
 
 } // namespace
 
-QString ExtractNextURL(const QString& text, qsizetype& offset)
+QString ExtractNextURL(const QString& text, TURLScan& scan)
 {
+    static const QLatin1String schemes[] = {QLatin1String("http://"), QLatin1String("ftp://"),
+                                            QLatin1String("https://")};
     qsizetype start = -1;
-    for (const char* scheme : {"http://", "ftp://", "https://"}) {
-        const qsizetype at = text.indexOf(QLatin1String(scheme), offset, Qt::CaseInsensitive);
+    for (int k = 0; k < 3; ++k) {
+        const qsizetype at = NextFrom(scan.SchemeAt[k], scan.Offset, [&](qsizetype from) {
+            return text.indexOf(schemes[k], from, Qt::CaseInsensitive);
+        });
         if (at >= 0 && (start < 0 || at < start))
             start = at;
     }
     if (start < 0)
         return {};
-    const qsizetype lastQuote = text.lastIndexOf(u'"');
+    if (scan.LastQuote == -2)
+        scan.LastQuote = text.lastIndexOf(u'"');
     qsizetype i = start;
     for (; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -167,10 +181,10 @@ QString ExtractNextURL(const QString& text, qsizetype& offset)
             break;
         if (c == u'\'' && i + 1 < text.size() && (text[i + 1] == u' ' || text[i + 1] == u'>'))
             break;
-        if ((c == u' ' || c == u',') && !BlankAllowed(text, i, lastQuote))
+        if ((c == u' ' || c == u',') && !BlankAllowed(text, i, scan))
             break;
     }
-    offset = i;
+    scan.Offset = i;
     return text.mid(start, i - start);
 }
 
@@ -210,7 +224,7 @@ TLinkImport ImportLinks(const QString& fileOrReferer, const QString& text, const
     QStringList lines;
     if (!text.isEmpty()) {
         result.Kind = text.left(1).toInt();
-        lines = text.mid(1).replace("\r\n", "\n").split(u'\n');
+        lines = SplitTextLines(text.mid(1), TLineBreaks::LineFeed);
     } else {
         result.FromFile = true;
         list.Referer = fileOrReferer;
@@ -233,8 +247,8 @@ TLinkImport ImportLinks(const QString& fileOrReferer, const QString& text, const
     } else {
         for (const QString& line : lines) {
             const QString trimmed = line.trimmed();
-            qsizetype offset = 0;
-            for (QString url; !(url = ExtractNextURL(trimmed, offset)).isEmpty();)
+            TURLScan scan;
+            for (QString url; !(url = ExtractNextURL(trimmed, scan)).isEmpty();)
                 Add(list, url);
         }
     }

@@ -7,9 +7,21 @@
 
 // Reading links out of imported files and handed-over texts for the caught-links window.
 
-// The next address of a scheme ("http://", "https://", "ftp://") at or after `offset`, ended as a link in
-// running text ends; `offset` moves past it. Empty when none follows.
-QString ExtractNextURL(const QString& text, qsizetype& offset);
+// Where a walk through one text with ExtractNextURL stands: the offset of the next search and what the
+// walk has already found ahead of it (where each scheme, the next "." and the last double quote lie), so
+// that walking a whole text reads it a few times over, however many links or blanks it holds. Start a
+// new one for each text.
+struct TURLScan {
+    qsizetype Offset = 0;
+    // -2: not looked for yet; -1: none at or after the place it was looked for from.
+    qsizetype SchemeAt[3] = {-2, -2, -2};
+    qsizetype DotAt = -2;
+    qsizetype LastQuote = -2;
+};
+
+// The next address of a scheme ("http://", "https://", "ftp://") at or after the scan's offset, ended as
+// a link in running text ends; the offset moves past it. Empty when none follows.
+QString ExtractNextURL(const QString& text, TURLScan& scan);
 // The href of the next "<a " tag at or after `offset` (mailto links and tags without href skipped, "&amp;"
 // read as "&"); `offset` moves past the tag. Empty when none follows.
 QString ExtractNextHref(const QString& text, qsizetype& offset);

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "core/TextLines.h"
 #include "core/URL.h"
 #include "core/XMLFunc.h"
 #include "platform/StoreFile.h"
@@ -21,11 +22,14 @@ QString Element(const QString& tag, const QString& value)
     return "<" + tag + ">" + CleanLinkValue(value) + "</" + tag + ">";
 }
 
-// The index of `needle` at or after `from`, -1 when there is none.
-qsizetype Find(const QString& text, const QString& needle, qsizetype from, qsizetype end)
+// The index of `needle` at or after `from`, -1 when there is none. `at` holds the answer of an earlier
+// search from no later than `from` and is searched again only once `from` has passed it, so that stray
+// closing tags ahead of the next record do not make each step read on to that record again.
+qsizetype Find(const QString& text, QLatin1String needle, qsizetype from, qsizetype& at)
 {
-    const qsizetype at = text.indexOf(needle, from);
-    return at < 0 || at + needle.size() > end ? -1 : at;
+    if (at != -1 && at < from)
+        at = text.indexOf(needle, from);
+    return at;
 }
 
 } // namespace
@@ -99,10 +103,11 @@ TURLsList ParseURLsList(const QString& text, const TURLsListProgress& progress)
     if (progress && !progress(body.size(), body.size()))
         return list;
     qsizetype count = 0;
-    for (qsizetype at; (at = Find(body, "<URL>", offset, body.size())) >= 0;) {
+    qsizetype nextOpen = -2, nextClose = -2;
+    for (qsizetype at; (at = Find(body, QLatin1String("<URL>"), offset, nextOpen)) >= 0;) {
         if (progress && ++count % 100 == 5 && !progress(body.size() - offset, body.size()))
             return list;
-        const qsizetype close = Find(body, "</URL>", offset, body.size());
+        const qsizetype close = Find(body, QLatin1String("</URL>"), offset, nextClose);
         const bool whole = close >= at;
         const QString record = whole ? body.mid(at + 5, close - at - 5) : QString();
         offset = close < 0 ? body.size() : close + 6;
@@ -133,11 +138,10 @@ bool ReadURLsList(const QString& path, TURLsList& list, const TURLsListProgress&
     if (!file.open(QIODevice::ReadOnly))
         return false;
     QStringDecoder decoder(AnsiCodePage);
-    QString text = decoder.decode(file.readAll());
+    const QString text = decoder.decode(file.readAll());
     file.close();
-    // Read as lines: whatever ends them, the reader sees CR LF.
-    text.replace("\r\n", "\n").replace(u'\r', u'\n').replace("\n", "\r\n");
     QFile::remove(path);
-    list = ParseURLsList(text, progress);
+    // Read as lines: whatever ends them, the reader sees CR LF.
+    list = ParseURLsList(WithCrLfLineBreaks(text), progress);
     return true;
 }

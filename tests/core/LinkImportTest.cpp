@@ -1,5 +1,6 @@
 #include "core/LinkImport.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -18,13 +19,71 @@ QStringList Hrefs(const TURLsList& list)
 QStringList AllUrls(const QString& text)
 {
     QStringList urls;
-    qsizetype offset = 0;
-    for (QString url; !(url = ExtractNextURL(text, offset)).isEmpty();)
+    TURLScan scan;
+    for (QString url; !(url = ExtractNextURL(text, scan)).isEmpty();)
         urls << url;
     return urls;
 }
 
+// The scan as the rule reads, word for word: each link found is cut out of the text, and each blank asks
+// the rest of the text again; slow on long lines, and the yardstick of the one-pass scan.
+bool ReferenceBlankAllowed(const QString& rest)
+{
+    if (rest.contains(u'"'))
+        return true;
+    const qsizetype n = rest.size();
+    const qsizetype p = rest.indexOf(u'.') + 1;
+    if (p == n - 3)
+        return true;
+    if (p <= 0 || p + 4 > n)
+        return false;
+    const QChar after = rest[p + 3];
+    return after == u'"' || after == u' ' || after == u'\r' || after == u'>';
+}
+
+QStringList ReferenceUrls(QString text)
+{
+    QStringList urls;
+    for (;;) {
+        const QString lower = text.toLower();
+        qsizetype start = -1;
+        for (const char* scheme : {"http://", "ftp://", "https://"}) {
+            const qsizetype at = lower.indexOf(QLatin1String(scheme));
+            if (at >= 0 && (start < 0 || at < start))
+                start = at;
+        }
+        if (start < 0)
+            return urls;
+        qsizetype i = start;
+        for (; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c == u'\r' || c == u'"' || c == u'>' || c == u'<')
+                break;
+            if (c == u'\'' && i + 1 < text.size() && (text[i + 1] == u' ' || text[i + 1] == u'>'))
+                break;
+            if ((c == u' ' || c == u',') && !ReferenceBlankAllowed(text.mid(i)))
+                break;
+        }
+        urls << text.mid(start, i - start);
+        text.remove(start, i - start);
+    }
+}
+
 } // namespace
+
+TEST(LinkImport, TheOnePassScanFindsWhatTheRuleWordForWordFinds)
+{
+    const QStringList pieces = {"http://", "HTTPS://", "ftp://", "a",  "b.zip", ".",  " ",     ",",   "\"",
+                                "'",       ">",        "<",      "\r", "x.ab",  "..", "c.d e", "htt", "p://"};
+    QRandomGenerator random(45);
+    for (int n = 0; n < 4000; ++n) {
+        QString text;
+        const int count = random.bounded(1, 30);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random.bounded(int(pieces.size()))];
+        ASSERT_EQ(AllUrls(text), ReferenceUrls(text)) << text.toUtf8().toPercentEncoding().constData();
+    }
+}
 
 TEST(LinkImport, NextURLEndsWhereRunningTextEndsTheLink)
 {
