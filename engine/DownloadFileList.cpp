@@ -630,7 +630,7 @@ void TDownloadFileList::AddDownload(const TAddDownloadParameters& parameters)
     if (parameters.URL.trimmed().isEmpty())
         return;
     const int countBefore = Count();
-    if (TDownloadFileData* existing = FindByURL(parameters.URL, parameters.PostData))
+    if (TDownloadFileData* existing = FindAddedURL(parameters.URL, parameters.PostData))
         AddExisting(*existing, parameters);
     else
         AddNew(parameters);
@@ -638,7 +638,37 @@ void TDownloadFileList::AddDownload(const TAddDownloadParameters& parameters)
         EngineMainWindowServices()->QueueSound(0);
 }
 
+// Inside a batch the index of the clash checks, synced once for the batch and kept by the list's own
+// additions, answers for the addresses too: a batch of many links costs no walk over the list per link.
+TDownloadFileData* TDownloadFileList::FindAddedURL(const QString& url, const QString& postData)
+{
+    if (BatchDepth == 0)
+        return FindByURL(url, postData);
+    SyncTargetIndex(nullptr);
+    TDownloadFileData* first = nullptr;
+    int firstIndex = -1;
+    for (TDownloadFileData* x : TargetIndex->WithURL(url)) {
+        const int index = TargetIndex->IndexIn(*this, x);
+        if (index < 0) {
+            TargetIndex->Remove(x); // left the list unseen; never read
+        } else if ((firstIndex < 0 || index < firstIndex) && x->URL == url && x->PostData == postData &&
+                   !InRecycleBin(*x)) {
+            first = x;
+            firstIndex = index;
+        }
+    }
+    return first;
+}
+
 namespace {
+
+// Now as DateTimeToDays gives it, without its two local-time conversions, each of which reads the time
+// zone file again.
+double NowInDays()
+{
+    static const qint64 epoch = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).toMSecsSinceEpoch();
+    return (QDateTime::currentMSecsSinceEpoch() - epoch) / 86400000.0;
+}
 
 void ApplyAll(TDownloadFileData& record, const TAddDownloadParameters& p, bool withCookies)
 {
@@ -752,7 +782,7 @@ std::unique_ptr<TDownloadFileData> TDownloadFileList::CreateRecord(const TAddDow
     record->SetURL(p.URL);
     if (record->GetDisplayName().isEmpty() && record->ParsedURL)
         record->ParsedURL->FileName = "noname.htm";
-    record->Date = DateTimeToDays(QDateTime::currentDateTime());
+    record->Date = NowInDays();
     record->DownloadTime = 0;
     record->Sheduled = p.Sheduled;
     record->Priority = p.Priority;
@@ -809,7 +839,11 @@ void TDownloadFileList::AddNew(const TAddDownloadParameters& p)
     IEngineMainWindowServices* mainWindow = EngineMainWindowServices();
     if (!clash && QueueGate == 1 && p.EndOfBatch)
         StartNext(false);
-    if (p.EndOfBatch) {
+    if (p.EndOfBatch && BatchDepth > 0) {
+        // Refilling the view for every link of a long batch would walk the list once per link.
+        BatchViewSelectID = added->ID;
+        SetModified();
+    } else if (p.EndOfBatch) {
         mainWindow->FillDownloadListView();
         mainWindow->SelectDownloadListItem(added->ID);
         SetModified();

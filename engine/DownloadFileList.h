@@ -245,6 +245,9 @@ public:
     bool BatchQueueRun = false;
     bool BatchModified = false;
     bool BatchIndexSynced = false;
+    // The download an addition of the batch asked the view to show; the view is refilled once, when the
+    // batch ends. 0: none.
+    int BatchViewSelectID = 0;
 
     // The queue engine.
     void StartNext(bool startUp);
@@ -289,6 +292,8 @@ private:
                             int answer);
     int AskAboutComplete(TDownloadFileData& existing, const TAddDownloadParameters& parameters);
     void AddNew(const TAddDownloadParameters& parameters);
+    // FindByURL for an addition.
+    TDownloadFileData* FindAddedURL(const QString& url, const QString& postData);
     std::unique_ptr<TDownloadFileData> CreateRecord(const TAddDownloadParameters& parameters);
     void InsertNew(std::unique_ptr<TDownloadFileData> record);
     int StateCheckIndex(int id) const;

@@ -134,6 +134,10 @@ TListBatch::~TListBatch()
         List->SetModified();
     if (std::exchange(List->BatchQueueRun, false))
         List->StartNext(false);
+    if (const int id = std::exchange(List->BatchViewSelectID, 0)) {
+        EngineMainWindowServices()->FillDownloadListView();
+        EngineMainWindowServices()->SelectDownloadListItem(id);
+    }
 }
 
 std::vector<TDownloadFileData*> TDownloadFileList::SelectedRecords(const QString& ids) const

@@ -66,6 +66,15 @@ bool ClearRecycledLeftovers(const TDownloadFileList& list, TDownloadFileData& bi
     return true;
 }
 
+// A record the clash check looks at for its display name alone, whatever its target: one in the recycle
+// bin (its leftovers may go) and an FTP download running before it has a target path (its derived one
+// counts). Any other record with the name but another target is always passed over.
+bool MattersByName(const TDownloadFileData& x)
+{
+    return x.NodeID == kRecycleBinNodeID ||
+           (x.State == dsDownloading && x.TargetPath.isEmpty() && x.Scheme() == "ftp");
+}
+
 enum TCandidateResult { crSkip, crKeepLooking, crUser };
 
 TCandidateResult CheckCandidate(const TDownloadFileList& list, TDownloadFileData& x,
@@ -111,6 +120,9 @@ int IndexOfLiveRecord(const TDownloadFileList& list, const TDownloadFileData& re
 void TTargetIndex::Unlink(const TDownloadFileData* record, const TEntry& entry)
 {
     ByName.remove(entry.NameKey, const_cast<TDownloadFileData*>(record));
+    if (entry.ByNameOnly)
+        ByNameOnly.remove(entry.NameKey, const_cast<TDownloadFileData*>(record));
+    ByURL.remove(entry.URL, const_cast<TDownloadFileData*>(record));
     if (!entry.TargetKey.isEmpty())
         ByTarget.remove(entry.TargetKey, const_cast<TDownloadFileData*>(record));
 }
@@ -136,7 +148,13 @@ void TTargetIndex::Update(TDownloadFileData& record)
     entry.URLFileName = record.ParsedURL ? record.ParsedURL->FileName : QString();
     entry.TargetPath = record.TargetPath;
     entry.TargetKey = Key(record.TargetPath);
+    entry.URL = record.URL;
+    entry.Position = record.ListPosition;
+    entry.ByNameOnly = MattersByName(record);
     ByName.insert(entry.NameKey, &record);
+    if (entry.ByNameOnly)
+        ByNameOnly.insert(entry.NameKey, &record);
+    ByURL.insert(entry.URL, &record);
     if (!entry.TargetKey.isEmpty())
         ByTarget.insert(entry.TargetKey, &record);
     Entries.insert(&record, entry);
@@ -146,9 +164,10 @@ bool TTargetIndex::Changed(const TEntry& entry, const TDownloadFileData& record)
 {
     const TURL* parsed = record.ParsedURL.get();
     return !SameTextAsIndexed(entry.TargetPath, record.TargetPath) ||
-           !SameTextAsIndexed(entry.SaveAs, record.SaveAs) ||
+           !SameTextAsIndexed(entry.URL, record.URL) || !SameTextAsIndexed(entry.SaveAs, record.SaveAs) ||
            !SameTextAsIndexed(entry.ServerFileName, record.ServerFileName) || entry.ParsedURL != parsed ||
-           !SameTextAsIndexed(entry.URLFileName, parsed ? parsed->FileName : QString());
+           !SameTextAsIndexed(entry.URLFileName, parsed ? parsed->FileName : QString()) ||
+           entry.ByNameOnly != MattersByName(record);
 }
 
 void TTargetIndex::SyncRecord(TDownloadFileData& record)
@@ -164,12 +183,19 @@ void TTargetIndex::SyncAll(const TDownloadFileList& list)
         Entries.reserve(list.Count());
         ByName.reserve(list.Count());
         ByTarget.reserve(list.Count());
+        ByURL.reserve(list.Count());
     }
     int present = 0;
-    for (const auto& record : list.Records()) {
+    for (int index = 0; index < list.Count(); ++index) {
+        TDownloadFileData* record = list.At(index);
         if (!record)
             continue;
-        SyncRecord(*record);
+        auto found = Entries.find(record);
+        if (found == Entries.end() || Changed(*found, *record)) {
+            Update(*record);
+            found = Entries.find(record);
+        }
+        found->Position = index;
         ++present;
     }
     if (Entries.size() == present)
@@ -187,14 +213,23 @@ void TTargetIndex::SyncAll(const TDownloadFileList& list)
     }
 }
 
-QList<TDownloadFileData*> TTargetIndex::Candidates(const QString& name, const QString& targetPath) const
+QList<TDownloadFileData*> TTargetIndex::Candidates(const QString& name, const QString& targetPath,
+                                                   bool anyName) const
 {
-    QList<TDownloadFileData*> result = ByName.values(Key(name));
+    QList<TDownloadFileData*> result = (anyName ? ByName : ByNameOnly).values(Key(name));
     if (!targetPath.isEmpty())
         for (TDownloadFileData* record : ByTarget.values(Key(targetPath)))
             if (!result.contains(record))
                 result.append(record);
     return result;
+}
+
+int TTargetIndex::IndexIn(const TDownloadFileList& list, const TDownloadFileData* record) const
+{
+    const auto found = Entries.constFind(record);
+    if (found != Entries.constEnd() && list.At(found->Position) == record)
+        return found->Position;
+    return FindRecordIndex(list, record);
 }
 
 QString NumberedFileName(const QString& displayName, int& number, QString& base, QString& extension)
@@ -249,8 +284,8 @@ int TDownloadFileList::FindTargetUser(const QString& name, TDownloadFileData* as
     SyncTargetIndex(asking);
     // The clash rules go through the candidates in list order.
     std::vector<std::pair<int, TDownloadFileData*>> candidates;
-    for (TDownloadFileData* x : TargetIndex->Candidates(name, targetPath)) {
-        const int index = FindRecordIndex(*this, x);
+    for (TDownloadFileData* x : TargetIndex->Candidates(name, targetPath, anyName)) {
+        const int index = TargetIndex->IndexIn(*this, x);
         if (index < 0)
             TargetIndex->Remove(x); // left the list unseen; never read
         else if (x != asking)

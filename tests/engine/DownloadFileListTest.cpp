@@ -90,6 +90,42 @@ TEST_F(DownloadFileListTest, CompleteLinkAddedThriceInABatchAsksOnce)
     EXPECT_EQ(done.State, dsDownloading);
 }
 
+// Inside a batch the additions find the links already there through the index, with the answers of a
+// walk over the list: the first one in list order, never one in the recycle bin or with other post data;
+// the view is refilled once, at the end.
+TEST_F(DownloadFileListTest, ABatchOfAdditionsFindsTheLinksAlreadyThere)
+{
+    Add("http://a.test/binned.zip").NodeID = kRecycleBinNodeID;
+    Add("http://a.test/form").PostData = "q=1";
+    TDownloadFileData& first = Add("http://a.test/twice.zip");
+    TDownloadFileData& second = Add("http://a.test/twice.zip");
+    const int fills = MainWindow.Fills;
+    {
+        TListBatch batch(*List);
+        List->AddDownload(Link("http://a.test/one.zip"));
+        List->AddDownload(Link("http://a.test/one.zip")); // the same link: no second download
+        List->AddDownload(Link("http://a.test/binned.zip"));
+        List->AddDownload(Link("http://a.test/form")); // without its post data: another download
+        TAddDownloadParameters again = Link("http://a.test/form");
+        again.PostData = "q=1";
+        List->AddDownload(again);
+        TAddDownloadParameters start = Link("http://a.test/twice.zip");
+        start.AddPaused = false;
+        List->AddDownload(start);
+        EXPECT_EQ(MainWindow.Fills, fills) << "no refill inside the batch";
+    }
+    EXPECT_NE(first.State, dsPaused) << "the first of the two was queued";
+    EXPECT_EQ(second.State, dsPaused);
+    QStringList urls;
+    for (const auto& record : List->Records())
+        urls << record->URL;
+    EXPECT_EQ(urls, (QStringList{"http://a.test/binned.zip", "http://a.test/form", "http://a.test/twice.zip",
+                                 "http://a.test/twice.zip", "http://a.test/one.zip",
+                                 "http://a.test/binned.zip", "http://a.test/form"}));
+    EXPECT_EQ(MainWindow.Fills, fills + 1);
+    EXPECT_EQ(MainWindow.Selected, List->At(List->Count() - 1)->ID);
+}
+
 TEST_F(DownloadFileListTest, FindersAndIndexOfID)
 {
     TDownloadFileData& a = Add("http://a.test/a.zip");
