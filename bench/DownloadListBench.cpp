@@ -1,12 +1,15 @@
-// Download list at scale: build, save, load and an idle queue pass for 10 000 and 100 000 records.
-// Prints milliseconds per step; run as bench_DownloadListBench.
+// Download list at scale: build, save, load and an idle queue pass for 10 000 and 100 000 records, and the
+// memory the loaded records hold. Prints milliseconds per step; run as bench_DownloadListBench.
 
 #include "BenchUtil.h"
 #include "RunningEngine.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
@@ -47,6 +50,18 @@ void Fill(TDownloadFileList& list, TProgrammOptions& options, int count)
     list.InvalidateCounters();
 }
 
+// The process's resident memory now, in MiB.
+double ResidentMiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
 void Run(int count, const QString& folder)
 {
     TProgrammOptions options;
@@ -64,12 +79,17 @@ void Run(int count, const QString& folder)
     list.StartNext(false);
     const double idle = Bench::ElapsedMs(timer);
 
+    list.Load(QString()); // an empty list: what the records held is given back
+    malloc_trim(0);
+    const double empty = ResidentMiB();
     timer.restart();
     list.Load(list.FileName);
     const double loaded = Bench::ElapsedMs(timer);
+    const double held = ResidentMiB() - empty;
 
-    std::printf("%7d records: save %8.1f ms, idle queue pass %7.2f ms, load %8.1f ms (%d loaded)\n", count,
-                saved, idle, loaded, list.Count());
+    std::printf("%7d records: save %8.1f ms, idle queue pass %7.2f ms, load %8.1f ms (%d loaded), "
+                "%.1f MiB resident for them (%.0f bytes a record)\n",
+                count, saved, idle, loaded, list.Count(), held, held * 1048576 / std::max(1, list.Count()));
 
     // Target checks as a queue run makes them (nothing changed in between), and a numbered name for a
     // download whose name is already taken 20 times.

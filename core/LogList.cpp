@@ -20,10 +20,11 @@ void TLogList::Add(quint32 owner, quint8 kind, const QString& text)
         OnAdd(*this, Items.back());
     if (AddCount % kTrimPeriod != kTrimPeriod - 1)
         return;
-    while (Items.size() > size_t(kKeptAfterTrim)) {
-        Items.pop_front();
-        ++DroppedCount;
-    }
+    if (Items.size() <= size_t(kKeptAfterTrim))
+        return;
+    const size_t dropped = Items.size() - size_t(kKeptAfterTrim);
+    Items.erase(Items.begin(), Items.begin() + std::ptrdiff_t(dropped));
+    DroppedCount += int(dropped);
 }
 
 void TLogList::AddWorker(int workerNumber)

@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <deque>
 #include <functional>
+#include <vector>
 
 // One line of a download's log.
 struct TLogItem {
@@ -43,5 +43,7 @@ public:
     // -1 the log is not shown, 0 the panel shows all lines, above 0 only that worker's lines.
     qint32 Filter = -1;
     // Oldest first; references stay valid while lines are appended or the oldest are dropped.
-    std::deque<TLogItem> Items;
+    // A vector: a list of 100 000 downloads has 100 000 logs, nearly all empty, and an empty deque already
+    // holds a block of its own.
+    std::vector<TLogItem> Items;
 };

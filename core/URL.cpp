@@ -222,7 +222,12 @@ void TURL::Parse(const QString& text)
         const QString protocol = rest.left(scheme).toLower();
         if (scheme < 3 || scheme > 5 || (protocol != "ftp" && protocol != "http" && protocol != "https"))
             return;
-        Protocol = protocol;
+        // One of three texts, held once for every link (a list of 100 000 links parses each).
+        static const QString known[] = {QStringLiteral("ftp"), QStringLiteral("http"),
+                                        QStringLiteral("https")};
+        for (const QString& name : known)
+            if (name == protocol)
+                Protocol = name;
         rest = rest.mid(scheme + 3);
     }
     qsizetype colon = rest.indexOf(':');

@@ -181,6 +181,32 @@ void ReadLogins(TDownloadFileData& r, const TXmlTagIndex& block, bool legacy)
     }
 }
 
+// Texts that many records of a list repeat (their folder, referring page, type, certificate files) are
+// held once while a list loads: a list of 100 000 downloads into a few folders would otherwise keep
+// 100 000 copies of each folder's name.
+class TSharedTexts {
+public:
+    TSharedTexts() : Outer(Current) { Current = this; }
+    ~TSharedTexts() { Current = Outer; }
+    TSharedTexts(const TSharedTexts&) = delete;
+    TSharedTexts& operator=(const TSharedTexts&) = delete;
+
+    static QString Shared(const QString& text)
+    {
+        if (text.isEmpty() || !Current)
+            return text;
+        auto known = Current->Texts.constFind(text);
+        if (known == Current->Texts.constEnd())
+            known = Current->Texts.insert(text);
+        return *known;
+    }
+
+private:
+    static inline TSharedTexts* Current = nullptr;
+    TSharedTexts* Outer;
+    QSet<QString> Texts;
+};
+
 void ReadPaths(TDownloadFileData& r, const TXmlTagIndex& block)
 {
     r.TargetPath = Unescaped(block, u"FileName");
@@ -189,10 +215,11 @@ void ReadPaths(TDownloadFileData& r, const TXmlTagIndex& block)
         r.ServerFileName = QFileInfo(r.TargetPath).fileName();
     r.SaveDir = Unescaped(block, u"SaveDir");
     RebasePortablePath(r.SaveDir);
+    r.SaveDir = TSharedTexts::Shared(r.SaveDir);
     r.SaveAs = Unescaped(block, u"SaveAs");
-    r.Referer = Unescaped(block, u"Referer");
-    r.CertificatFileName = Unescaped(block, u"CertificatFileName");
-    r.PrivateKeyFileName = Unescaped(block, u"PrivateKeyFileName");
+    r.Referer = TSharedTexts::Shared(Unescaped(block, u"Referer"));
+    r.CertificatFileName = TSharedTexts::Shared(Unescaped(block, u"CertificatFileName"));
+    r.PrivateKeyFileName = TSharedTexts::Shared(Unescaped(block, u"PrivateKeyFileName"));
 }
 
 void ReadStateAndSizes(TDownloadFileData& r, const TXmlTagIndex& block)
@@ -439,7 +466,9 @@ bool ReadDownloadFileBlock(TDownloadFileData& r, const QString& block, bool lega
     ReadNumbers(r, tags);
     ReadLogins(r, tags, legacyLogins);
     r.SetURL(Unescaped(tags, u"URL"));
-    r.ContentType = tags.Value(u"ContentType");
+    if (r.ParsedURL)
+        r.ParsedURL->Host = TSharedTexts::Shared(r.ParsedURL->Host);
+    r.ContentType = TSharedTexts::Shared(tags.Value(u"ContentType"));
     r.NotRead = !tags.Value(u"NotRead").isEmpty();
     r.ExtraCookies = Unescaped(tags, u"ExtraCookies");
     r.PostData = Unescaped(tags, u"PostData");
@@ -658,6 +687,7 @@ int TDownloadFileList::LoadText(const QString& fileText)
     TXmlReader reader(body);
     QString block;
     int read = 0;
+    const TSharedTexts shared;
     while (reader.NextBlock("DownloadFile", block)) {
         auto record = std::make_unique<TDownloadFileData>(Count(), TLogCallback(), false, Options, this);
         try {
