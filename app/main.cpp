@@ -173,6 +173,7 @@ int main(int argc, char** argv)
     auto* update = new TFastUpdateForm(*mainForm);
     mainForm->StartVersionCheck = [update](bool silent) { update->StartVersionCheck(silent); };
     mainForm->UpdateJobStopped = [update] { update->JobStopped(); };
+    mainForm->UpdateCheckJob = [update] { return update->Job(); };
     // The web-search window is made on first use and kept; the main window frees it as its child.
     mainForm->Portal()->ShowSearchWindow = [form = mainForm,
                                             search = (TNewSearchForm*)nullptr](int category) mutable {

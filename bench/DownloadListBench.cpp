@@ -20,7 +20,7 @@
 
 namespace {
 
-class TStartingUp : public IEngineMainWindowServices {
+class TStartingUp : public TNoWindowEngineMainWindowServices {
 public:
     bool IsStartingUp() const override { return true; }
 };

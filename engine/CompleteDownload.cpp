@@ -294,16 +294,17 @@ void CompleteResolvedPage(TDownloadFileData& record)
 }
 } // namespace
 
-int ICompletionServices::AskWithDontAsk(int kind, const QString& title, const QString& text, int seconds,
-                                        const QString& buttons, const QString& defaultButton,
-                                        const QString& /*checkCaption*/, bool& /*option*/)
+int TNoWindowCompletionServices::AskWithDontAsk(int kind, const QString& title, const QString& text,
+                                                int seconds, const QString& buttons,
+                                                const QString& defaultButton, const QString& /*checkCaption*/,
+                                                bool& /*option*/)
 {
     return EngineMainWindowServices()->ShowMessageDialog(kind, title, text, seconds, buttons, defaultButton);
 }
 
 ICompletionServices* CompletionServices()
 {
-    static ICompletionServices none;
+    static TNoWindowCompletionServices none;
     ICompletionServices* services = ServiceHost().Completion;
     return services ? services : &none;
 }

@@ -10,39 +10,56 @@
 
 class TDownloadFileData;
 
-// What completion needs of the main window and the download dialogs; the do-nothing default answers as
-// a closed dialog would.
+// What completion needs of the main window and the download dialogs. The main form implements all of it;
+// code that runs without a window takes TNoWindowCompletionServices below.
 class ICompletionServices {
 public:
     virtual ~ICompletionServices() = default;
     // The download the tray balloon's click refers to.
-    virtual void RememberLastCompleted(int /*downloadID*/) {}
+    virtual void RememberLastCompleted(int downloadID) = 0;
     // The main window's shown history takes the entry the history file just got.
-    virtual void AddToShownHistory(const QString& /*path*/, const QString& /*url*/,
-                                   const QString& /*comment*/, qint64 /*size*/, double /*date*/)
-    {
-    }
-    // The save dialog of the RENAME answer: the chosen path, empty when cancelled.
-    virtual QString AskSaveFileName(const QString& proposal, const QString& /*filter*/,
-                                    const QString& /*defaultExtension*/)
+    virtual void AddToShownHistory(const QString& path, const QString& url, const QString& comment,
+                                   qint64 size, double date) = 0;
+    // The save dialog of the RENAME answer: the chosen path, empty when cancelled. The filter is written
+    // as "description|patterns|description|patterns".
+    virtual QString AskSaveFileName(const QString& proposal, const QString& filter,
+                                    const QString& defaultExtension) = 0;
+    virtual void RunAntivirusCheck(const QString& path) = 0;
+    virtual void ShowCompletionPopup(TDownloadFileData& record) = 0;
+    virtual bool IsRunningScheduledStart() const = 0;
+    // Moves the complete download into the recycle bin of the list; its file stays.
+    virtual void RecycleDownload(int downloadID) = 0;
+    // The program's own downloads: the update check's answer and the news.
+    virtual void EvaluateUpdateCheck(TDownloadFileData& record) = 0;
+    virtual void EvaluateNews(TDownloadFileData& record) = 0;
+    // The message box with a do-not-ask-again box: ticking it clears `option`.
+    virtual int AskWithDontAsk(int kind, const QString& title, const QString& text, int seconds,
+                               const QString& buttons, const QString& defaultButton,
+                               const QString& checkCaption, bool& option) = 0;
+};
+
+// Completion without a window: nothing is shown or remembered, the RENAME answer takes the proposed name,
+// the download stays where it is, and the question is the engine's plain message box.
+class TNoWindowCompletionServices : public ICompletionServices {
+public:
+    void RememberLastCompleted(int) override {}
+    void AddToShownHistory(const QString&, const QString&, const QString&, qint64, double) override {}
+    QString AskSaveFileName(const QString& proposal, const QString&, const QString&) override
     {
         return proposal;
     }
-    virtual void RunAntivirusCheck(const QString& /*path*/) {}
-    virtual void ShowCompletionPopup(TDownloadFileData& /*record*/) {}
-    virtual bool IsRunningScheduledStart() const { return false; }
-    // Moves the download into the recycle bin of the list; its file stays.
-    virtual void RecycleDownload(int /*downloadID*/) {}
-    // The program's own downloads: the update check's answer and the news.
-    virtual void EvaluateUpdateCheck(TDownloadFileData& /*record*/) {}
-    virtual void EvaluateNews(TDownloadFileData& /*record*/) {}
-    // The message box with a do-not-ask-again box: ticking it clears `option`. By default the plain box.
-    virtual int AskWithDontAsk(int kind, const QString& title, const QString& text, int seconds,
-                               const QString& buttons, const QString& defaultButton,
-                               const QString& checkCaption, bool& option);
+    void RunAntivirusCheck(const QString&) override {}
+    void ShowCompletionPopup(TDownloadFileData&) override {}
+    bool IsRunningScheduledStart() const override { return false; }
+    void RecycleDownload(int) override {}
+    void EvaluateUpdateCheck(TDownloadFileData&) override {}
+    void EvaluateNews(TDownloadFileData&) override {}
+    int AskWithDontAsk(int kind, const QString& title, const QString& text, int seconds,
+                       const QString& buttons, const QString& defaultButton, const QString& checkCaption,
+                       bool& option) override;
 };
 
-// Never null: the installed services (core/ServiceHost.h), or the do-nothing default.
+// Never null: the installed services (core/ServiceHost.h), or TNoWindowCompletionServices.
 ICompletionServices* CompletionServices();
 
 // A server's Last-Modified text of an HTTP reply ("Sun, 06 Nov 1994 08:49:37 GMT") as local time; a time

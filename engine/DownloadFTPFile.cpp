@@ -64,7 +64,7 @@ QString Bracket(int slot)
 
 } // namespace
 
-QString IFTPFolderServices::TempFolder()
+QString TNoWindowFTPFolderServices::TempFolder()
 {
     // An owner-only folder of our own below the temp folder: the temp folder itself may be shared, and its
     // mode is not ours to change.
@@ -74,7 +74,7 @@ QString IFTPFolderServices::TempFolder()
 
 IFTPFolderServices* FTPFolderServices()
 {
-    static IFTPFolderServices none;
+    static TNoWindowFTPFolderServices none;
     IFTPFolderServices* services = ServiceHost().FTPFolder;
     return services ? services : &none;
 }

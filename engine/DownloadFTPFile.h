@@ -15,32 +15,42 @@
 
 class TSectionWorker;
 
-// What a folder download needs of the download list and the main window; the do-nothing default is used
-// while none is installed.
+// What a folder download needs of the download list and the main window. The main form implements it;
+// without a window TNoWindowFTPFolderServices keeps the folder download as it is.
 class IFTPFolderServices {
 public:
     virtual ~IFTPFolderServices() = default;
     // The folder-download question: 6 download all ("REPLACE"), 7 offer the list ("RENAME"), 2 cancel;
     // dontAsk gets the state of the do-not-ask-again box.
-    virtual int AskFolderDownload(const QString& /*url*/, bool& dontAsk)
+    virtual int AskFolderDownload(const QString& url, bool& dontAsk) = 0;
+    // Every URL becomes a new download like the folder download, with AllFromFolder = allFromFolder.
+    virtual void AddLinkedDownloads(TDownloadFileData* record, const QStringList& urls,
+                                    bool allFromFolder) = 0;
+    // The folder download removes itself (to the recycle bin).
+    virtual void DeleteOwnDownload(TDownloadFileData* record) = 0;
+    // The caught-links window with the URLs of the file (one per line).
+    virtual void ParseUrlList(const QString& fileName, const QString& pageFolder) = 0;
+    virtual QString GetPageFolder(TDownloadFileData* record) = 0;
+    // The per-user temporary folder ("/" at the end).
+    virtual QString TempFolder() = 0;
+};
+
+// Without a window the question is cancelled, so nothing is added or removed.
+class TNoWindowFTPFolderServices : public IFTPFolderServices {
+public:
+    int AskFolderDownload(const QString&, bool& dontAsk) override
     {
         dontAsk = false;
         return 2;
     }
-    // Every URL becomes a new download like the folder download, with AllFromFolder = allFromFolder.
-    virtual void AddLinkedDownloads(TDownloadFileData* /*record*/, const QStringList& /*urls*/,
-                                    bool /*allFromFolder*/)
-    {
-    }
-    // The folder download removes itself (to the recycle bin).
-    virtual void DeleteOwnDownload(TDownloadFileData* /*record*/) {}
-    // The caught-links window with the URLs of the file (one per line).
-    virtual void ParseUrlList(const QString& /*fileName*/, const QString& /*pageFolder*/) {}
-    virtual QString GetPageFolder(TDownloadFileData* /*record*/) { return {}; }
-    // The per-user temporary folder ("/" at the end).
-    virtual QString TempFolder();
+    void AddLinkedDownloads(TDownloadFileData*, const QStringList&, bool) override {}
+    void DeleteOwnDownload(TDownloadFileData*) override {}
+    void ParseUrlList(const QString&, const QString&) override {}
+    QString GetPageFolder(TDownloadFileData*) override { return {}; }
+    // An owner-only "ftp" folder below the core's temp folder.
+    QString TempFolder() override;
 };
-// Never null: the installed services (core/ServiceHost.h), or the do-nothing default.
+// Never null: the installed services (core/ServiceHost.h), or TNoWindowFTPFolderServices.
 IFTPFolderServices* FTPFolderServices();
 
 class TDownloadFTPFile : public TDownloadFile, public IFTPSectionEngine {

@@ -59,14 +59,14 @@ QString HostWithPort(const TURL& url)
 }
 } // namespace
 
-void IHTTPEngineServices::ShowLoginDialog(TDownloadFileData& record)
+void TNoWindowHTTPEngineServices::ShowLoginDialog(TDownloadFileData& record)
 {
     record.ShowLoginDialog(QString());
 }
 
 IHTTPEngineServices* HTTPEngineServices()
 {
-    static IHTTPEngineServices none;
+    static TNoWindowHTTPEngineServices none;
     IHTTPEngineServices* services = ServiceHost().HTTPEngine;
     return services ? services : &none;
 }

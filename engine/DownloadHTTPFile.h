@@ -18,27 +18,28 @@
 class TDownloadFileData;
 
 // What the reply analysis needs of the main window beyond the engine's message box: the not-a-file
-// question, the error message with its do-not-show-again box and the login dialog. The do-nothing default
-// answers as a closed dialog would.
+// question, the error message with its do-not-show-again box and the login dialog. The main form
+// implements it; without a window TNoWindowHTTPEngineServices answers as a closed dialog would.
 class IHTTPEngineServices {
 public:
     virtual ~IHTTPEngineServices() = default;
     // The download turned out to be a page: 6 download it as a page, 1 take the edited link, else nothing.
-    virtual int ShowNotAFileDialog(const QString& /*title*/, QString& /*link*/, const QString& /*text*/,
-                                   int /*seconds*/)
-    {
-        return 2;
-    }
-    virtual void ShowMessageDialogWithDontAsk(int /*kind*/, const QString& /*caption*/,
-                                              const QString& /*text*/, const QString& /*checkText*/,
-                                              int /*seconds*/)
-    {
-    }
-    // The download's login dialog after a refused login (by default the record's own).
-    virtual void ShowLoginDialog(TDownloadFileData& record);
+    virtual int ShowNotAFileDialog(const QString& title, QString& link, const QString& text, int seconds) = 0;
+    virtual void ShowMessageDialogWithDontAsk(int kind, const QString& caption, const QString& text,
+                                              const QString& checkText, int seconds) = 0;
+    // The download's login dialog after a refused login.
+    virtual void ShowLoginDialog(TDownloadFileData& record) = 0;
 };
 
-// Never null: the installed services (core/ServiceHost.h), or the do-nothing default.
+class TNoWindowHTTPEngineServices : public IHTTPEngineServices {
+public:
+    int ShowNotAFileDialog(const QString&, QString&, const QString&, int) override { return 2; }
+    void ShowMessageDialogWithDontAsk(int, const QString&, const QString&, const QString&, int) override {}
+    // The record's own dialog, made only where the download dialogs are installed.
+    void ShowLoginDialog(TDownloadFileData& record) override;
+};
+
+// Never null: the installed services (core/ServiceHost.h), or TNoWindowHTTPEngineServices.
 IHTTPEngineServices* HTTPEngineServices();
 
 class TDownloadHTTPFile : public TDownloadFile, public IHTTPReplyAnalysis {

@@ -9,8 +9,9 @@ class ILoginDialog;
 class TDownloadFileData;
 
 // The windows a running download opens for itself: its progress window, its completion and login dialogs,
-// the client-certificate question of a TLS engine and the choice of a ZIP archive's entries. The download dialogs provide them; without them a
-// download runs windowless and a certificate request is answered with Cancel.
+// the client-certificate question of a TLS engine and the choice of a ZIP archive's entries. The download
+// dialogs provide them; without them a download runs windowless and a certificate request is answered with
+// Cancel.
 class IDownloadWindows {
 public:
     virtual ~IDownloadWindows() = default;
@@ -24,7 +25,7 @@ public:
                                      QString& passphrase) = 0;
     // Shows the entries of the download's remote ZIP directory for the user to choose (modal): 1 when the
     // choice changed, 10 when every entry stays chosen, 2 otherwise.
-    virtual int ShowZipContents(TDownloadFileData& /*record*/) { return 2; }
+    virtual int ShowZipContents(TDownloadFileData& record) = 0;
 };
 
 // The installed windows (core/ServiceHost.h), or null.

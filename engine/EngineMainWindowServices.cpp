@@ -16,10 +16,11 @@ int IEngineMainWindowServices::DefaultAnswer(const QString& button)
     return 1;
 }
 
-int IEngineMainWindowServices::ShowMessageDialog(int kind, const QString& title, const QString& text,
-                                                 int seconds, const QString& buttons,
-                                                 const QString& defaultButton, const QString& yesCaption,
-                                                 const QString& renameCaption)
+int TNoWindowEngineMainWindowServices::ShowMessageDialog(int kind, const QString& title, const QString& text,
+                                                         int seconds, const QString& buttons,
+                                                         const QString& defaultButton,
+                                                         const QString& yesCaption,
+                                                         const QString& renameCaption)
 {
     TMessageDialogOptions options;
     options.YesCaption = yesCaption;
@@ -29,17 +30,17 @@ int IEngineMainWindowServices::ShowMessageDialog(int kind, const QString& title,
 }
 
 std::unique_ptr<IDownloadProgressWindow>
-IEngineMainWindowServices::CreateProgressWindow(TDownloadFileData& record)
+TNoWindowEngineMainWindowServices::CreateProgressWindow(TDownloadFileData& record)
 {
     return DownloadWindows() ? DownloadWindows()->CreateProgressWindow(record) : nullptr;
 }
 
-std::unique_ptr<IDownloadCompleteDialog> IEngineMainWindowServices::CreateCompleteDialog()
+std::unique_ptr<IDownloadCompleteDialog> TNoWindowEngineMainWindowServices::CreateCompleteDialog()
 {
     return DownloadWindows() ? DownloadWindows()->CreateCompleteDialog() : nullptr;
 }
 
-std::unique_ptr<ILoginDialog> IEngineMainWindowServices::CreateLoginDialog(bool ownedByExplorer)
+std::unique_ptr<ILoginDialog> TNoWindowEngineMainWindowServices::CreateLoginDialog(bool ownedByExplorer)
 {
     return DownloadWindows() ? DownloadWindows()->CreateLoginDialog(ownedByExplorer) : nullptr;
 }
@@ -60,7 +61,7 @@ QPoint PlaceProgressWindow(const QSize& size, const std::optional<QRect>& front,
 
 IEngineMainWindowServices* EngineMainWindowServices()
 {
-    static IEngineMainWindowServices defaultServices;
+    static TNoWindowEngineMainWindowServices noWindow;
     IEngineMainWindowServices* services = ServiceHost().EngineMainWindow;
-    return services ? services : &defaultServices;
+    return services ? services : &noWindow;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <Qt>
 
+class TDownloadFileData;
 struct TDragDropInfo;
 
 // What these functions need of the add-download windows and of the main window's road for new links.
@@ -27,6 +28,11 @@ public:
     virtual int OpenLink(const QString& url, const QString& taggedOptions, bool nonModal = true) = 0;
     // A tray balloon (icon kind 1: information).
     virtual void ShowTrayBalloon(const QString& title, const QString& text, int seconds, int iconKind) = 0;
+    // The properties window of a download (of several at once: a temporary record with the group marker
+    // URL), proposing `proposedName` when one is given. Modal it answers 1 when the user applied it, 2
+    // otherwise, and the record may be gone when it returns; not modal it answers 0 at once.
+    virtual int ShowDownloadProperties(TDownloadFileData& record, const QString& proposedName,
+                                       bool nonModal) = 0;
 };
 
 IAddDownloadWindows* AddDownloadWindows(); // null without a main window

@@ -499,7 +499,7 @@ void TDownloadActions::ExecuteProperties()
         return;
     }
     if (TDownloadFileData* record = List()->FindByID(ids.first()))
-        record->ShowPropertiesDialog();
+        Form.ShowPropertiesWindow(*record);
 }
 
 void TDownloadActions::ExecuteDownloadScreen()

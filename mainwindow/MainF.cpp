@@ -548,6 +548,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         if (ApplicationEventsShowHint(qobject_cast<QWidget*>(watched), static_cast<QHelpEvent*>(event)))
             return true;
         break;
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+        NoteProgressWindowInFront(watched);
+        break;
     default:
         break;
     }

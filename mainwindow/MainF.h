@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 #include <QRecursiveMutex>
 #include <QStringList>
 #include <functional>
@@ -181,6 +182,8 @@ public:
     // no window and no failure), and hears that the check's job paused, failed or finished.
     std::function<void(bool silent)> StartVersionCheck;
     std::function<void()> UpdateJobStopped;
+    // The update window's check job while one exists; set by the program block with that window.
+    std::function<TDownloadFileData*()> UpdateCheckJob;
     void FastUpdateActionExecute();
 
     // ---- deferred requests, carried out by the next tick ----
@@ -638,6 +641,22 @@ public:
     QString BrowseForFolder(const QString& start, const QString& title) override;
     QRect MainWindowRect() const override { return frameGeometry(); }
     QRect ScreenRect() const override;
+    // The properties window, modal (MainFEngineServices.cpp).
+    int ShowPropertiesDialog(TDownloadFileData& record, const QString& proposedName) override;
+    // The properties window of the download, not modal: the list's command and the progress window's
+    // button; the window finds the download again by its ID when it is applied.
+    void ShowPropertiesWindow(TDownloadFileData& record);
+    // The properties window of the download of that ID, modal (the drop basket's and the plug-ins' road);
+    // false when the list does not hold it.
+    bool ShowDownloadProperties(int downloadID);
+    bool IsNewVersionSetupURL(const QString& url) const override;
+    std::unique_ptr<IDownloadProgressWindow> CreateProgressWindow(TDownloadFileData& record) override;
+    std::unique_ptr<IDownloadCompleteDialog> CreateCompleteDialog() override;
+    std::unique_ptr<ILoginDialog> CreateLoginDialog(bool ownedByExplorer) override;
+    // The progress window shown or activated last, while it is visible.
+    std::optional<QRect> FrontProgressWindowRect() const override;
+    bool IsLogTabVisible() const override;
+    TDownloadFileData* UpdateWindowDownload() override;
 
     // ---- ICompletionServices ----
     void RunAntivirusCheck(const QString& path) override { CheckFileWithAntivirus(path); }
@@ -650,6 +669,12 @@ public:
     }
     void ShowCompletionPopup(TDownloadFileData& record) override;
     void EvaluateUpdateCheck(TDownloadFileData& record) override;
+    void RememberLastCompleted(int downloadID) override { LastCompletedID = downloadID; }
+    QString AskSaveFileName(const QString& proposal, const QString& filter,
+                            const QString& defaultExtension) override;
+    void RecycleDownload(int downloadID) override;
+    // The download that completed last (0: none yet), the one the tray balloon of a completion names.
+    int LastCompletedID = 0;
 
     // ---- IBaloonHintActions ----
     // Shows the main window with the download's row selected, showing all downloads when the category
@@ -667,10 +692,15 @@ public:
     }
     void ShowMessageDialogWithDontAsk(int kind, const QString& caption, const QString& text,
                                       const QString& checkText, int seconds) override;
+    void ShowLoginDialog(TDownloadFileData& record) override;
 
     // ---- IFTPFolderServices ----
     QString TempFolder() override { return FolderPaths.Temp; }
     void ParseUrlList(const QString& fileName, const QString& pageFolder) override;
+    int AskFolderDownload(const QString& url, bool& dontAsk) override;
+    void AddLinkedDownloads(TDownloadFileData* record, const QStringList& urls, bool allFromFolder) override;
+    void DeleteOwnDownload(TDownloadFileData* record) override;
+    QString GetPageFolder(TDownloadFileData* record) override;
 
     // The window's handle as published in ApplicationHandle.
     virtual QString WindowHandleText();
@@ -734,6 +764,9 @@ private:
     void StoreGeometry(bool clearHandle = true);
     void CountUpdateCheck();
     void RegisterUpdateActions();
+    // A progress window that is shown or activated becomes the one in front.
+    void NoteProgressWindowInFront(QObject* watched);
+    QPointer<QWidget> FrontProgressWindow;
 
     // Timer steps.
     void ShowPowerPrompts();

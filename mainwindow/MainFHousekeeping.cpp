@@ -67,6 +67,8 @@ bool TMainForm::ShowOptionsDialog(QWidget* owner, int page)
         // The portal page may have rewritten the user's list of hosts that are never reported.
         if (Reporter)
             Reporter->LoadUserList(FolderPaths.Data + TPortalReport::UserListFileName);
+        // The plug-ins page may have switched the scheduler plug-in on or off.
+        IsSchedulerReplacedByPlugin(false);
     }
     return !SchedulerPluginTitle.isEmpty();
 }

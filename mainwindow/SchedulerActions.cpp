@@ -148,8 +148,9 @@ void TSchedulerActions::ShedulerActionUpdate()
 
 void TSchedulerActions::ShedulerActionExecute()
 {
-    if (OpenOptionsPage)
-        OpenOptionsPage(SchedulerPage);
+    // A plug-in that replaces the scheduler shows its own settings instead of the settings page.
+    if (!Form.IsSchedulerReplacedByPlugin(true))
+        Form.ShowOptionsDialog(&Form, SchedulerPage);
     ShedulerAction->setChecked(false);
 }
 
@@ -321,8 +322,8 @@ void TSchedulerActions::DialActionExecute()
             ras->HangUp();
     } else if (options.UseDialUp && !options.DialUpConnectionName.isEmpty()) {
         Form.Dial();
-    } else if (OpenOptionsPage) {
-        OpenOptionsPage(DialUpPage);
+    } else {
+        Form.ShowOptionsDialog(&Form, DialUpPage);
     }
 }
 

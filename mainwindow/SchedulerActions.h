@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 class QAction;
 class TMainActionList;
@@ -24,9 +23,6 @@ public:
     QAction* AutoHibernateAction = nullptr;
     QAction* AutoStandByAction = nullptr;
     QAction* DialAction = nullptr;
-
-    // Opens the settings window on a page (11 the scheduler, 3 dial-up); empty until that window exists.
-    std::function<void(int page)> OpenOptionsPage;
 
     // Runs every update rule of these actions.
     void Update();

@@ -108,3 +108,26 @@ void TAddDownloadWindows::ShowTrayBalloon(const QString& title, const QString& t
     if (Balloon)
         Balloon(title, text, seconds, iconKind);
 }
+
+int TAddDownloadWindows::ShowDownloadProperties(TDownloadFileData& record, const QString& proposedName,
+                                                bool nonModal)
+{
+    TDownloadInfoRequest request;
+    request.Download = &record;
+    request.FileName = proposedName;
+    request.NonModal = nonModal;
+    // A window in use (a link being typed, an apply whose questions are open) is never filled anew: the
+    // user's input would be lost and the running apply would write the new download's values.
+    TFileInfoForm* form = SharedForm();
+    if (!form->isVisible() && !form->IsApplying())
+        return form->ShowDownloadInfo(request);
+    if (nonModal) {
+        if (!Properties)
+            Properties = std::make_unique<TFileInfoForm>(nullptr, Host);
+        return Properties->IsApplying() ? 0 : Properties->ShowDownloadInfo(request);
+    }
+    auto own = std::make_unique<TFileInfoForm>(nullptr, Host);
+    const int result = own->ShowDownloadInfo(request);
+    own.release()->DeleteWhenDone();
+    return result;
+}

@@ -33,6 +33,10 @@ public:
                                const QString& fileName) override;
     int AddMirrorsToShownURL(const QString& url, const QString& mirrors) override;
     void ShowTrayBalloon(const QString& title, const QString& text, int seconds, int iconKind) override;
+    // In the shared window when it is free; else a modal request gets a window of its own for its run and
+    // a non-modal one the properties window kept for that.
+    int ShowDownloadProperties(TDownloadFileData& record, const QString& proposedName,
+                               bool nonModal) override;
 
     // Opens a window for a link from outside (the link intake's OpenAddDownloadWindow); the tagged
     // options wait in the settings value AddingURLOptions, as the window expects them.
@@ -48,5 +52,7 @@ private:
 
     IFileInfoFormHost* Host;
     std::unique_ptr<TFileInfoForm> Shared;
+    // The second window for properties, while the shared one shows something else.
+    std::unique_ptr<TFileInfoForm> Properties;
     std::array<std::unique_ptr<TFileInfoForm>, BrowserWindowCount> Browser;
 };

@@ -11,6 +11,7 @@
 #include "engine/DownloadFile.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
+#include "engine/LinkParameters.h"
 #include "engine/ZIP.h"
 #include "platform/Shell.h"
 
@@ -485,12 +486,11 @@ void TDownloadProgressForm::PauseResumeButtonClick()
 void TDownloadProgressForm::PropertiesSpeedButtonClick()
 {
     TUpdateScope scope(this);
-    // The properties window runs its own loop: this window and the record may be gone when it returns.
-    QPointer<TDownloadProgressForm> self(this);
-    if (TDownloadFileData* record = Record())
-        record->ShowPropertiesDialog();
-    if (self && Record())
-        Record()->UpdateProgressForm();
+    // Not modal: the properties window finds the record again by its ID when it is applied, and the
+    // record shows its new values here then.
+    IAddDownloadWindows* windows = AddDownloadWindows();
+    if (TDownloadFileData* record = Record(); record && windows)
+        windows->ShowDownloadProperties(*record, QString(), true);
 }
 
 void TDownloadProgressForm::AdditionalPopupMenuPopup()

@@ -45,7 +45,7 @@ void Type(QWidget* target, const QString& text)
 }
 
 // The main timer's seconds, which decide when a record pushes its progress into its window.
-class TTickingMainWindow : public IEngineMainWindowServices {
+class TTickingMainWindow : public TNoWindowEngineMainWindowServices {
 public:
     TTickingMainWindow() { Clock.start(); }
     int TimerSeconds() const override { return int(Clock.elapsed() / 1000); }

@@ -70,6 +70,7 @@ public:
         return 0;
     }
     void ShowTrayBalloon(const QString&, const QString&, int, int) override {}
+    int ShowDownloadProperties(TDownloadFileData&, const QString&, bool) override { return 2; }
 };
 
 TRunningDownload Running(const QString& name, qint64 size, qint64 done, int speed = 2048)

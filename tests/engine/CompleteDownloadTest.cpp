@@ -18,7 +18,7 @@
 namespace {
 
 // Answers message boxes from a script and keeps their texts.
-class TScriptedMainWindow : public IEngineMainWindowServices {
+class TScriptedMainWindow : public TNoWindowEngineMainWindowServices {
 public:
     bool Exists() const override { return true; }
     int ShowMessageDialog(int, const QString&, const QString& text, int, const QString& buttons,
@@ -31,7 +31,7 @@ public:
     QList<int> Answers;
 };
 
-class TRecordingCompletion : public ICompletionServices {
+class TRecordingCompletion : public TNoWindowCompletionServices {
 public:
     void AddToShownHistory(const QString& path, const QString&, const QString&, qint64 size, double) override
     {

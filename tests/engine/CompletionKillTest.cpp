@@ -28,7 +28,7 @@ const char* const Steps[] = {"flush", "moving", "question", "renamed", "saved"};
 
 // Answers every question with its default; in the child of step "question" the process dies while the
 // clash question is open.
-class TStepWindow : public IEngineMainWindowServices {
+class TStepWindow : public TNoWindowEngineMainWindowServices {
 public:
     bool Exists() const override { return true; }
     int ShowMessageDialog(int, const QString&, const QString& text, int, const QString& buttons,

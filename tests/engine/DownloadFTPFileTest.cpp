@@ -60,7 +60,7 @@ bool StartSite(TFtpPeer& peer)
            peer.AddFile("two/z.txt", "zz") && peer.Start(TFtpPeer::Vsftpd);
 }
 
-class TRecordingFolderServices : public IFTPFolderServices {
+class TRecordingFolderServices : public TNoWindowFTPFolderServices {
 public:
     int Answer = 7;
     QStringList Linked;

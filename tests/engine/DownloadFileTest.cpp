@@ -24,7 +24,7 @@ using Scripted::TRangeServer;
 namespace {
 
 // Answers every message box with a fixed button and remembers what was asked.
-class TAnsweringMainWindow : public IEngineMainWindowServices {
+class TAnsweringMainWindow : public TNoWindowEngineMainWindowServices {
 public:
     int Answer = 6;
     QStringList Texts;

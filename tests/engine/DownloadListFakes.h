@@ -144,7 +144,7 @@ public:
 };
 
 // Records what the list and its records ask of the main window; message boxes answer from a script.
-class TRecordingMainWindow : public IEngineMainWindowServices {
+class TRecordingMainWindow : public TNoWindowEngineMainWindowServices {
 public:
     bool Exists() const override { return true; }
     bool IsStartingUp() const override { return StartingUp; }

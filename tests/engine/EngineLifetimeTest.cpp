@@ -84,7 +84,7 @@ const char* const ActionNames[] = {"record removed",  "engine replaced", "list d
                                    "download paused", "all stopped",     "own socket events"};
 
 // The windows: every question runs the cell's action once before it answers.
-class TActingWindows : public IEngineMainWindowServices, public IHTTPEngineServices {
+class TActingWindows : public TNoWindowEngineMainWindowServices, public TNoWindowHTTPEngineServices {
 public:
     std::function<void()> Action;
     int Asked = 0;

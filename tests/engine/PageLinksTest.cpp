@@ -181,7 +181,7 @@ TEST_F(PageLinksTest, MetalinkFileIsReplacedByItsMediaWithMirrors)
 // The question before fetching a page's resources: anything but YES leaves the page as it is.
 TEST_F(PageLinksTest, RefusedQuestionAddsNoResources)
 {
-    struct TRefusing : ICompletionServices {
+    struct TRefusing : TNoWindowCompletionServices {
         int AskWithDontAsk(int, const QString&, const QString& text, int seconds, const QString& buttons,
                            const QString&, const QString&, bool& option) override
         {

@@ -15,7 +15,7 @@
 namespace {
 
 // Answers every question YES and keeps the texts.
-class TYesMainWindow : public IEngineMainWindowServices {
+class TYesMainWindow : public TNoWindowEngineMainWindowServices {
 public:
     int ShowMessageDialog(int, const QString&, const QString& text, int seconds, const QString& buttons,
                           const QString&, const QString&, const QString&) override

@@ -8,7 +8,7 @@
 #include "engine/EngineMainWindowServices.h"
 
 namespace {
-class TStartingUp : public IEngineMainWindowServices {
+class TStartingUp : public TNoWindowEngineMainWindowServices {
 public:
     bool IsStartingUp() const override { return true; }
 };

@@ -537,6 +537,7 @@ TEST_F(TCategoryTreeTest, LinksDroppedOnACategoryCarryIt)
             return 0;
         }
         void ShowTrayBalloon(const QString&, const QString&, int, int) override {}
+        int ShowDownloadProperties(TDownloadFileData&, const QString&, bool) override { return 2; }
         QStringList Opened;
     } windows;
     SetAddDownloadWindows(&windows);
