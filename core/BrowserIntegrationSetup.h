@@ -26,17 +26,48 @@ bool IsOwnPluginFile(const QString& path);
 // program folder. True when every module present answered success and at least one was present.
 bool SetupIEModules(bool install);
 
-// Mozilla-family browsers: install copies the plug-in into the "Plugins" folder that each browser
-// names under the current user's "\SOFTWARE\Mozilla\<browser>\Extensions"; the copies go into
-// `NM_dllsPath` ("|"-separated). Remove deletes them in order and stops at the first that cannot be
-// deleted; that one and every later one stay in the list.
-bool SetupMozillaPlugins(TProgrammOptions& options, bool install, bool messages);
+// The browsers here take links through the program's extension, which talks to a small host program
+// of ours; a browser starts the host it finds described by a manifest in its user folder.
+namespace ExtensionIdentity {
+// The native-messaging name the extension connects to.
+constexpr const char* HostName = "kelvane.host";
+// Chromium's extension id (fixed by the public key in the extension's manifest), as the origin the
+// browser names when it starts the host.
+constexpr const char* ChromiumOrigin = "chrome-extension://klniikknichkgnionnhbhcjlpclhipka/";
+// Firefox's add-on id, which Firefox names when it starts the host.
+constexpr const char* FirefoxId = "browser-extension@kelvane";
+} // namespace ExtensionIdentity
 
-// Firefox: unpacks the program's three extensions into every profile that has an "extensions" folder;
-// `profiles` gets those profiles. True when all three were unpacked into the last profile handled.
-bool InstallFirefoxExtensions(QStringList& profiles);
-// The paths of the program's three Firefox extension archives in the add-in folder.
-QStringList FirefoxExtensionFiles();
+// One browser's folder for host manifests.
+struct TBrowserHostPlace {
+    QString Browser;
+    QString ManifestFolder;
+    bool Firefox = false;
+};
+// The browsers of the user that exist (their user folder is there): Chromium and Google Chrome (each
+// channel) with `chromium`, Firefox without.
+QList<TBrowserHostPlace> FindBrowserHostPlaces(bool chromium);
+// Opera keeps its user folder apart from the other Chromium browsers.
+QList<TBrowserHostPlace> FindOperaHostPlaces();
+// The host program and the extension beside the program: the unpacked folder Chromium loads, and the
+// archive Firefox installs.
+QString BrowserHostProgram();
+QString BrowserExtensionFolder();
+QString FirefoxExtensionFile();
+QByteArray HostManifestText(bool firefox);
+constexpr const char* HostManifestFileName = "kelvane.host.json";
+// Writes the manifest into the browser's folder; answers its path, empty on failure.
+QString InstallHostManifest(const TBrowserHostPlace& place);
+// Whether a path names one of the program's host manifests (only those are ever deleted).
+bool IsOwnHostManifest(const QString& path);
+// Writes every recorded manifest again, so that it names the host of this version; a portable program
+// leaves them alone.
+void RefreshHostManifests(const TProgrammOptions& options);
+
+// Firefox: install writes the host manifest into Firefox's folder and records it in `NM_dllsPath`
+// ("|"-separated, with the plug-in copies of earlier versions). Remove deletes the recorded files in
+// order and stops at the first that cannot be deleted; that one and every later one stay in the list.
+bool SetupMozillaPlugins(TProgrammOptions& options, bool install, bool messages);
 
 // Opera: for each Opera folder the browser recorded under the current user's "\SOFTWARE\Opera Software"
 // (or the one the user chooses), copies the plug-in, adds the program's items to the links' context
@@ -44,8 +75,9 @@ QStringList FirefoxExtensionFiles();
 // deletes the copy, takes the menu items away and gives the types back.
 bool SetupOperaPlugin(TProgrammOptions& options, bool install, bool messages);
 
-// Chrome and Safari: a copy of the plug-in in each browser's "Plugins" folder (`Chrome_dllPath`,
-// `Safari_dllPath`). `browsers` names the browsers served, or the copies that could not be removed.
+// Chromium and Chrome: the host manifest in each browser's folder, recorded in `Chrome_dllPath`
+// ("|"-separated); remove also deletes the plug-in copy an earlier version left in `Safari_dllPath`.
+// `browsers` names the browsers served, or the files that could not be removed.
 bool SetupChromeSafariPlugin(TProgrammOptions& options, bool install, QString& browsers);
 
 // The Internet Explorer context-menu entries (written only when installing).

@@ -1,5 +1,6 @@
 #include "core/ProgrammOptions.h"
 
+#include "core/BrowserIntegrationSetup.h"
 #include "core/HotKeys.h"
 #include "core/MainWindowServices.h"
 #include "core/XMLFunc.h"
@@ -456,8 +457,11 @@ void ApplyLoadedRules(T& o, const TReader& reader)
         o.UserAgentIndex = 0;
     o.UserAgent = o.UserAgents[o.UserAgentIndex];
     TRegistry machine(TRootKey::HKEY_LOCAL_MACHINE);
-    o.IsToolbarInstalled = machine.OpenKeyReadOnly("\\SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar") &&
-                           !machine.ReadString("{AF630916-6D0D-4BBD-B187-54389ED9374F}").isEmpty();
+    const bool band = machine.OpenKeyReadOnly("\\SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar") &&
+                      !machine.ReadString("{AF630916-6D0D-4BBD-B187-54389ED9374F}").isEmpty();
+    // The browser extension's toolbar button takes the same samples, through its host.
+    o.IsToolbarInstalled =
+        band || (o.NM_dllsPath + o.Chrome_dllPath + o.Opera_dllPath).contains(HostManifestFileName);
 }
 
 void ReadConnectionType(T& o, TReader& reader, bool& changed)

@@ -538,14 +538,26 @@ bool JudgeQuery(const QString& url, const QString& extensionList, QString* inner
 bool ShouldCatchURL(const QString& url, const QString& extensionList, bool useKeys,
                     const QString& extraIgnoreList, QString* innerURL)
 {
+    const TCatchKeys keys = useKeys ? TCatchKeys::Current() : TCatchKeys();
+    return ShouldCatchURLWithKeys(url, extensionList, useKeys ? &keys : nullptr, extraIgnoreList, innerURL);
+}
+
+TCatchKeys TCatchKeys::Current()
+{
+    return {IsAltPressed(), IsCtrlPressed(), IsKeyPressed(VK_LEFT) || IsKeyPressed(VK_RIGHT)};
+}
+
+bool ShouldCatchURLWithKeys(const QString& url, const QString& extensionList, const TCatchKeys* keys,
+                            const QString& extraIgnoreList, QString* innerURL)
+{
     const TURL parsed(url);
     if (!parsed.Valid || IsIgnoredSite(parsed, extraIgnoreList))
         return false;
-    if (useKeys) {
+    if (keys) {
         // Alt with an arrow key is the browser's back and forward, not a request to download.
-        if (IsAltPressed() && !IsKeyPressed(VK_LEFT) && !IsKeyPressed(VK_RIGHT))
+        if (keys->Alt && !keys->Arrow)
             return true;
-        if (IsCtrlPressed()) {
+        if (keys->Ctrl) {
             DisableIEDownloadUI();
             return false;
         }

@@ -69,6 +69,18 @@ QString URLToFolderPath(const QString& url, bool withHost);
 bool IsIgnoredSite(const TURL& url, const QString& extraList);
 bool ShouldCatchURL(const QString& url, const QString& extensionList, bool useKeys,
                     const QString& extraIgnoreList, QString* innerURL = nullptr);
+// The keys held when the user asked for a link: from the keyboard here, or as a browser reported them
+// with the click.
+struct TCatchKeys {
+    bool Alt = false;
+    bool Ctrl = false;
+    // Left or right arrow: with Alt the browser's back and forward.
+    bool Arrow = false;
+    static TCatchKeys Current();
+};
+// The same decision with the keys given; without keys the key override is off.
+bool ShouldCatchURLWithKeys(const QString& url, const QString& extensionList, const TCatchKeys* keys,
+                            const QString& extraIgnoreList, QString* innerURL = nullptr);
 void EnableIEDownloadUI();
 void DisableIEDownloadUI();
 // True when the address names one of the game portal's domains.

@@ -1,5 +1,6 @@
-// The browser plug-ins after an update: the browsers' copies get the new plug-in, and a plug-in whose
-// files changed since the last run is installed again without questions.
+// The browser set-up after an update: the browsers' host manifests name this version's host, older
+// plug-in copies get the new plug-in, and a set-up whose files changed since the last run is installed
+// again without questions.
 #include "mainwindow/MainF.h"
 
 #include <QFile>
@@ -20,7 +21,7 @@ namespace {
 // One kind of plug-in install, known by the sizes of the files it is made from.
 struct TPluginInstall {
     const char* SizeSetting;
-    bool WithExtensions; // the Firefox extensions belong to it
+    QStringList (*Files)();
     // Whether the install has a copy recorded; a size stored without one means the user removed it.
     bool (*Recorded)(const TProgrammOptions& options);
     bool (*Install)(TMainFormOptionsHost& host);
@@ -30,17 +31,22 @@ struct TPluginInstall {
 };
 
 const TPluginInstall PluginInstalls[] = {
-    {"ffpluginsize", true, [](const TProgrammOptions& o) { return !o.NM_dllsPath.isEmpty(); },
+    {"ffpluginsize",
+     [] {
+         return QStringList{BrowserHostProgram(), FirefoxExtensionFile()};
+     },
+     [](const TProgrammOptions& o) { return !o.NM_dllsPath.isEmpty(); },
      [](TMainFormOptionsHost& host) { return host.SetupMozillaPlugins(true, false); }, "MozillaUIWindowClass",
      "Firefox"},
-    {"chpluginsize", false,
+    {"chpluginsize", [] { return QStringList{BrowserHostProgram()}; },
      [](const TProgrammOptions& o) { return !o.Chrome_dllPath.isEmpty() || !o.Safari_dllPath.isEmpty(); },
      [](TMainFormOptionsHost& host) {
          QString browsers;
          return host.SetupChromeSafariPlugin(true, browsers);
      },
      nullptr, nullptr},
-    {"oppluginsize", false, [](const TProgrammOptions& o) { return !o.Opera_dllPath.isEmpty(); },
+    {"oppluginsize", [] { return QStringList{PluginSourceFile()}; },
+     [](const TProgrammOptions& o) { return !o.Opera_dllPath.isEmpty(); },
      [](TMainFormOptionsHost& host) { return host.SetupOperaPlugin(true, false); }, "OpWindow", "Opera"},
 };
 
@@ -68,6 +74,7 @@ bool WindowOfClassExists(const QString& className)
 
 void TMainForm::RefreshPluginCopies()
 {
+    RefreshHostManifests(*OptionsObject);
     RefreshPluginCopy(OptionsObject->Opera_dllPath);
     for (const QString& copy : OptionsObject->NM_dllsPath.split('|', Qt::SkipEmptyParts))
         RefreshPluginCopy(copy);
@@ -96,10 +103,7 @@ QStringList TMainForm::ReinstallChangedPlugins(QList<QPair<QString, QString>>& v
     TMainFormOptionsHost host(*this);
     QStringList browsers;
     for (const TPluginInstall& install : PluginInstalls) {
-        QStringList files{PluginSourceFile()};
-        if (install.WithExtensions)
-            files += FirefoxExtensionFiles();
-        const QString size = SizeText(files);
+        const QString size = SizeText(install.Files());
         const QString stored = SettingsStore->ReadSetting(install.SizeSetting);
         if (size.isEmpty() || size == stored || (!stored.isEmpty() && !install.Recorded(*OptionsObject)))
             continue;

@@ -122,9 +122,10 @@ bool TLinkHandOff::PassFromHelper(const QString& url, const QString& referer, co
     return delivered && answer != LinkRefused;
 }
 
-bool TLinkHandOff::PassFromAutomation(const QString& url, const QString& referer, const QString& cookies)
+bool TLinkHandOff::PassFromAutomation(const QString& url, const QString& referer, const QString& cookies,
+                                      const QString& description)
 {
-    const QString text = HandOffText(url, referer, cookies);
+    const QString text = HandOffText(url, referer, cookies, description);
     if (WindowsMajorVersion() < 6) {
         WriteAddingValues(*Store, "-addurl", text);
         const TWindowHandle window = ApplicationHandle();

@@ -26,8 +26,12 @@ public:
     // The helper object's road. True when the program took the link; false when the user refused it
     // (302), `ExeFile` is missing or the program could not be reached, so the browser downloads itself.
     bool PassFromHelper(const QString& url, const QString& referer, const QString& cookies);
-    // The automation object's road for one link; false only when nothing could be handed over.
-    bool PassFromAutomation(const QString& url, const QString& referer, const QString& cookies);
+    // The automation object's road for one link; false only when nothing could be handed over. The
+    // description is the text the user selected on the page, if any.
+    bool PassFromAutomation(const QString& url, const QString& referer, const QString& cookies,
+                            const QString& description = QString());
+    // Starts the program without a link; false when `ExeFile` names no program.
+    bool StartProgramAlone() { return StartExeFile({}); }
     // The automation object's road for a list: "urls.xml" in the link-exchange folder, then the message
     // or "-addurls". False when the file could not be written.
     bool PassListFromAutomation(const TURLsList& list);

@@ -5,16 +5,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/MakerSite.h"
 #include "core/URL.h"
 
 namespace {
-
-// The product's pages: a browser that opens the home page before the program ever finished its first
-// run is shown what the program does instead.
-const QString HomePage = QString::fromLatin1(Maker::Site) + "/";
-const QString HomePageFromProgram = QString::fromLatin1(Maker::Site) + "/?source=kv";
-const QString FeaturesPage = QString::fromLatin1(Maker::Site) + "/features.htm";
 
 constexpr int NoticeBrowserActivity = 1;
 constexpr int ArgURL = 1;
@@ -30,12 +23,6 @@ void ShowException(const char* what)
         fprintf(stderr, "KVIEHLP.DLL: %s\n", qPrintable(text));
 }
 
-// A setting as a switch; ok turns false for an empty or non-numeric value.
-bool Switch(const QString& value, bool& ok)
-{
-    return value.trimmed().toInt(&ok) != 0;
-}
-
 } // namespace
 
 TKVIEHelper::TKVIEHelper() : Store(std::make_unique<T3RKRegistry>("Kelvane"))
@@ -45,9 +32,7 @@ TKVIEHelper::TKVIEHelper() : Store(std::make_unique<T3RKRegistry>("Kelvane"))
 
 TKVIEHelper::~TKVIEHelper()
 {
-    // The last POST body seen belongs to this window's navigations only.
-    if (!Store->ReadSetting("PostURL", true).isEmpty())
-        Store->WriteSettings({{"PostURL", QString()}, {"PostData", QString()}}, true);
+    Rules.Detach();
 }
 
 HRESULT TKVIEHelper::SetSite(IUnknown* site)
@@ -95,11 +80,8 @@ TWindowHandle TKVIEHelper::ReadApplicationHandle()
 
 void TKVIEHelper::ConnectBrowser(bool connect)
 {
-    PassOnce = false;
-    DownloadExtensions = Store->ReadSetting("DownloadExtensions", true);
+    Rules.Attach();
     MainWindowHandle = ReadApplicationHandle();
-    IgnoreURLFromSitesIfNoPOST = Store->ReadSetting("IgnoreURLFromSitesIfNoPOST", true).trimmed();
-    Store->WriteSetting("IEHlpWorkDll", "Yes", true);
     ComPtr<IConnectionPointContainer> container;
     ComPtr<IConnectionPoint> point;
     if (!Browser || FAILED(Browser->QueryInterface(IConnectionPointContainer::IID, container.PutVoid())) ||
@@ -136,64 +118,26 @@ HRESULT TKVIEHelper::Invoke(qint32 dispId, TDispParams& params, QVariant*)
     return S_OK;
 }
 
-QString TKVIEHelper::TakePostData(const QString& url, const QVariant& postData, bool altOverride,
-                                  bool integration)
-{
-    const QByteArray body = postData.toByteArray();
-    if (body.isEmpty()) {
-        if (!Store->ReadSetting("PostURL", true).isEmpty())
-            Store->WriteSettings({{"PostURL", QString()}, {"PostData", QString()}}, true);
-        return altOverride ? QString() : IgnoreURLFromSitesIfNoPOST;
-    }
-    // A form's body may hold passwords: it is kept (owner-only, like every setting) only while the
-    // program catches links and so may need it for the download.
-    if (integration)
-        Store->WriteSettings({{"PostURL", url}, {"PostData", QString::fromLatin1(body)}}, true);
-    const QString passHost = Store->ReadSetting("PostPassHost", true).trimmed();
-    if (!altOverride && !passHost.isEmpty() && url.contains(passHost, Qt::CaseInsensitive) &&
-        QString::fromLatin1(body).toLower().contains("dl.start="))
-        PassOnce = true;
-    return IgnoreURLFromSitesIfNoPOST;
-}
-
 void TKVIEHelper::CatchNavigation(TDispParams& params)
 {
     // Only BeforeNavigate2 carries the arguments of a navigation; a file download never is one.
     if (params.Args.size() <= DWebBrowserEvents2::BeforeNavigateCancel || !Browser)
         return;
-    bool integrationOk = false, keysOk = false;
-    IntegrationOn = Switch(Store->ReadSetting("IEInt", true), integrationOk);
-    KeysOverride = Switch(Store->ReadSetting("UseAltCtrlKeys", true), keysOk);
-    QString ignoring = Store->ReadSetting("IgnoringURL", true).trimmed();
-    if (!integrationOk || !keysOk) {
-        IntegrationOn = KeysOverride = false;
-        ignoring.clear();
-    }
     MainWindowHandle = ReadApplicationHandle();
-    QString url = params.Args[ArgURL].toString();
-    if ((url == HomePage || url == HomePageFromProgram) && Store->ReadSetting("ai", true).isEmpty()) {
+    TNavigation navigation{params.Args[ArgURL].toString(), params.Args[ArgPostData].toByteArray(),
+                           TCatchKeys::Current()};
+    const TCatchVerdict verdict = Rules.Judge(navigation);
+    if (verdict.Action == TCatchVerdict::ShowFeatures) {
         Browser->Stop();
-        Browser->Navigate(FeaturesPage);
+        Browser->Navigate(verdict.URL);
         return;
     }
-    if (!ignoring.isEmpty() && ignoring == url) {
-        PassOnce = true;
-        Store->WriteSetting("IgnoringURL", QString(), true);
-    }
-    const bool altOverride = KeysOverride && IsAltPressed();
-    const QString extraIgnored =
-        TakePostData(url, params.Args[ArgPostData], altOverride, IntegrationOn || KeysOverride);
-    QString replacement;
-    const bool catchIt = (IntegrationOn || altOverride) && !PassOnce &&
-                         ShouldCatchURL(url, DownloadExtensions, KeysOverride, extraIgnored, &replacement);
-    if (!catchIt) {
+    if (verdict.Action == TCatchVerdict::Pass) {
         if (MainWindowHandle != 0)
             PostMessage(MainWindowHandle, RegisterWindowMessage("IE3RKNotify"), NoticeBrowserActivity, 0);
-        PassOnce = false;
         return;
     }
-    if (!replacement.isEmpty())
-        url = replacement;
+    const QString url = verdict.URL;
     params.Args[DWebBrowserEvents2::BeforeNavigateCancel] = true;
     try {
         HandOver(url);
@@ -214,7 +158,7 @@ void TKVIEHelper::HandOver(const QString& url)
             browser->Quit();
         return;
     }
-    PassOnce = true;
+    Rules.PassNext();
     browser->Navigate(url);
 }
 

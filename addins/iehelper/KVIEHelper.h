@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "addins/common/CatchRules.h"
 #include "addins/common/LinkHandOff.h"
 #include "addins/common/MyGetCookies.h"
 #include "core/Reg3rk.h"
@@ -34,18 +35,12 @@ private:
     void CatchNavigation(TDispParams& params);
     // Stops the browser and hands the caught link over; a refusal lets the browser fetch it itself.
     void HandOver(const QString& url);
-    // The POST rule: records the body of a POST navigation, and answers the extra ignored-site list.
-    QString TakePostData(const QString& url, const QVariant& postData, bool altOverride, bool integration);
     TWindowHandle ReadApplicationHandle();
 
     quint32 ConnectionCookie = 0;
     ComPtr<IWebBrowser2> Browser;
     std::unique_ptr<T3RKRegistry> Store;
-    QString DownloadExtensions;
-    bool IntegrationOn = false;
-    bool KeysOverride = false;
-    bool PassOnce = false;
+    TCatchRules Rules;
     TWindowHandle MainWindowHandle = 0;
-    QString IgnoreURLFromSitesIfNoPOST;
     TMyGetCookies Cookies;
 };

@@ -9,6 +9,7 @@
 
 #include "addins/toolbar/BandPages.h"
 #include "addins/toolbar/BandTexts.h"
+#include "addins/toolbar/PortalSearch.h"
 #include "platform/BrowserHost.h"
 #include "platform/Registry.h"
 
@@ -17,7 +18,6 @@ namespace {
 constexpr int SearchBoxWidth = 150;
 constexpr int CategoryBoxWidth = 90;
 constexpr int ListHeight = 130;
-const char* const CategoryWords[] = {"", "programs", "archives", "music", "games"};
 const QStyle::StandardPixmap CategoryPictures[] = {QStyle::SP_FileIcon, QStyle::SP_ComputerIcon,
                                                    QStyle::SP_DriveHDIcon, QStyle::SP_MediaVolume,
                                                    QStyle::SP_DesktopIcon};
@@ -75,7 +75,7 @@ CBandSearchBox::CBandSearchBox(QWidget* parent) : QComboBox(parent)
 
 QString CBandSearchBox::HistoryKey()
 {
-    return QStringLiteral("\\software\\toolband\\sample\\all\\History");
+    return SearchHistory::Key();
 }
 
 QStringList CBandSearchBox::History() const
@@ -86,48 +86,22 @@ QStringList CBandSearchBox::History() const
     return entries;
 }
 
-// The registry lists value names in its own order, not in the order they were written: each entry's
-// data is its place in the list (1 the newest), so the order survives. Entries that all hold 1 keep the
-// registry's order.
 void CBandSearchBox::LoadHistory()
 {
-    TRegistry registry;
-    if (!registry.OpenKeyReadOnly(HistoryKey()))
-        return;
-    QList<QPair<int, QString>> entries;
-    for (const QString& name : registry.GetValueNames())
-        if (!name.trimmed().isEmpty())
-            entries.append({registry.ReadInteger(name), name});
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& entry : entries.mid(0, MaxHistory))
-        addItem(entry.second);
+    addItems(SearchHistory::Read());
 }
 
-void CBandSearchBox::WriteHistory()
-{
-    TRegistry registry;
-    if (registry.KeyExists(HistoryKey()) && !registry.DeleteKey(HistoryKey()))
-        return;
-    if (!registry.OpenKey(HistoryKey(), true))
-        return;
-    const QStringList entries = History();
-    for (int place = 0; place < entries.size(); ++place)
-        registry.WriteInteger(entries[place], place + 1);
-}
-
+// A key that cannot be written leaves the list as it was.
 void CBandSearchBox::AddToHistory(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return;
-    const int found = findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    if (found >= 0)
-        removeItem(found);
-    else if (count() >= MaxHistory)
-        removeItem(count() - 1);
-    insertItem(0, text);
+    const QStringList entries = SearchHistory::Added(History(), text);
+    if (!SearchHistory::Write(entries))
+        return;
+    clear();
+    addItems(entries);
     setCurrentIndex(0);
-    WriteHistory();
 }
 
 // The completed tail stays selected, so that typing on replaces it.
@@ -220,19 +194,11 @@ QComboBox* CreateCategoryBox(QWidget* parent)
     box->setObjectName(QStringLiteral("CategoryBox"));
     box->setFixedWidth(CategoryBoxWidth);
     box->setFocusPolicy(Qt::StrongFocus);
-    for (int i = 0; i < int(std::size(CategoryWords)); ++i)
+    for (int i = 0; i < SearchCategoryCount; ++i)
         box->addItem(box->style()->standardIcon(CategoryPictures[i]),
                      BandTexts::Text(BandTexts::FirstCategory + i));
     box->setCurrentIndex(0);
     return box;
-}
-
-QString PortalSearchAddress(const QString& text, int category)
-{
-    QString address = BandPages::PortalSearch() + QString::fromLatin1(QUrl::toPercentEncoding(text));
-    if (category >= 1 && category < int(std::size(CategoryWords)))
-        address += QStringLiteral("&category=") + QString::fromLatin1(CategoryWords[category]);
-    return address;
 }
 
 void NavigatePortalSearch(IWebBrowser2* browser, const QString& text, int category)

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <functional>
 
+#include "addins/toolbar/PortalSearch.h"
 #include "platform/Com.h"
 
 class IWebBrowser2;
@@ -12,7 +13,7 @@ class QKeyEvent;
 // registry), automatic completion from that history, and keys taken before the browser sees them.
 class CBandSearchBox : public QComboBox {
 public:
-    static constexpr int MaxHistory = 10;
+    static constexpr int MaxHistory = SearchHistory::MaxEntries;
     static constexpr int MaxTextLength = 1024;
 
     explicit CBandSearchBox(QWidget* parent = nullptr);
@@ -38,7 +39,6 @@ protected:
 
 private:
     void LoadHistory();
-    void WriteHistory();
     void Complete(const QString& typed);
 
     bool CompletionAllowed = true;
@@ -47,8 +47,5 @@ private:
 // The category box beside the search box: files, programs, archives, music, games.
 QComboBox* CreateCategoryBox(QWidget* parent);
 
-// The portal's search address for a text and a category item (0 to 4); the text is percent-encoded, so
-// it can only ever be the search words.
-QString PortalSearchAddress(const QString& text, int category);
 // Stops the browser and, for a text that is not empty, navigates it to the search.
 void NavigatePortalSearch(IWebBrowser2* browser, const QString& text, int category);

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressDialog>
@@ -30,6 +31,9 @@
 #include "core/URL.h"
 
 namespace {
+
+// What a list brought, for those who follow links from outside into the window.
+Q_LOGGING_CATEGORY(lcCaughtLinks, "kelvane.caughtlinks")
 
 enum { MarkColumn = 0, URLColumn = 1, ExtensionColumn = 2, CommentColumn = 3 };
 // The URL column's width as the window is laid out; a long list takes the scroll bar's room from it.
@@ -387,8 +391,12 @@ void TCatchURLsForm::Fill(int source, TURLsList list)
     Referer = list.Referer;
     // A page's list comes from outside the program: it never names where files go.
     SaveToFolder = source == 0 ? QString() : list.SaveToFolder;
-    for (const TCaughtLink& link : list.Links)
+    qCDebug(lcCaughtLinks) << "list from source" << source << "referer" << Referer << "links"
+                           << qsizetype(list.Links.size());
+    for (const TCaughtLink& link : list.Links) {
+        qCDebug(lcCaughtLinks) << "link" << link.Href;
         AddRow(link, false);
+    }
     ApplyFilterMarks();
     const int rows = ListView->topLevelItemCount();
     const QString firstHref = rows ? ListView->topLevelItem(0)->text(URLColumn) : QString();

@@ -9,7 +9,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "core/BrowserIntegrationSetup.h"
 #include "core/ExtFunc.h"
 #include "core/Language.h"
 #include "core/MainWindowServices.h"
@@ -26,8 +28,10 @@ namespace {
 const QString DownloadManagerClassId = QStringLiteral("{B8314CBE-69BC-4FC6-B1A2-3E604A0CD20F}");
 const QString HelperObjectClassId = QStringLiteral("{3F5DF7EF-2B17-458F-8AB7-20AE86382562}");
 const QString OtherBrowserKey = QStringLiteral("\\SOFTWARE\\Stilesoft\\NetCaptor\\CurrentVersion");
-// The browser plug-in's and the toolbar band's files beside the program.
+// The browser plug-in's, the browser host's and the toolbar band's files beside the program.
 const QString PluginFile = QStringLiteral("NPKV.so");
+const QString HostFile = QStringLiteral("kvbrowserhost");
+const QString ExtensionFolder = QStringLiteral("browser-extension");
 const QString BandFile = QStringLiteral("kvbar.so");
 // The integration handlers act only once the page is filled, so that filling starts no installation.
 constexpr int FilledTag = 999;
@@ -59,7 +63,15 @@ struct TIntegrationPage {
         Tag = tag;
     }
 
+    // Whether a recorded list of files ("|"-separated) still names one that exists.
+    static bool AnyExists(const QString& files)
+    {
+        const QStringList paths = files.split('|', Qt::SkipEmptyParts);
+        return std::any_of(paths.cbegin(), paths.cend(),
+                           [](const QString& path) { return QFileInfo::exists(path); });
+    }
     void IEIntegrCheckBoxClick(bool byUser);
+    void StoreToolbarButton();
     void PluginCheckBoxClick(const char* name, bool (IOptionsDialogHost::*setup)(bool, bool));
     void ChromeIntegrCheckBoxClick();
     void Fill();
@@ -108,8 +120,7 @@ void TIntegrationPage::ChromeIntegrCheckBoxClick()
     const TProgrammOptions& o = *Form.Options;
     QString browsers;
     if (!box->isChecked()) {
-        const bool copyExists = (!o.Chrome_dllPath.isEmpty() && QFileInfo::exists(o.Chrome_dllPath)) ||
-                                (!o.Safari_dllPath.isEmpty() && QFileInfo::exists(o.Safari_dllPath));
+        const bool copyExists = AnyExists(o.Chrome_dllPath) || AnyExists(o.Safari_dllPath);
         if (!copyExists || Host().SetupChromeSafariPlugin(false, browsers))
             return;
         Host().ShowMessage(1, InterfaceText(3, 13053), FormatMessageText(InterfaceText(4, 14123), browsers),
@@ -123,7 +134,7 @@ void TIntegrationPage::ChromeIntegrCheckBoxClick()
         return;
     }
     Host().ShowMessage(1, InterfaceText(3, 13053),
-                       FormatMessageText(InterfaceText(4, 14127), "Google Chrome | Apple Safari"), &Form);
+                       FormatMessageText(InterfaceText(4, 14127), "Chromium | Google Chrome"), &Form);
     SetQuietly(box, false);
 }
 
@@ -134,19 +145,26 @@ void TIntegrationPage::Fill()
     FillBools(Sheet, o, IEBools);
     Box("AdvancedIEIntCheckBox")->setEnabled(o.IEInt);
     Box("OpenCanceledURLsInBrowserCheckBox")->setEnabled(o.IEInt);
-    const bool plugin = BesideProgram(PluginFile);
-    Box("NMIntegrCheckBox")->setEnabled(plugin);
-    Box("OperaIntegrCheckBox")->setEnabled(plugin);
-    Box("ChromeIntegrCheckBox")->setEnabled(plugin);
+    // Firefox and the Chromium browsers take the program through its extension and host; each box is
+    // offered where the host lies beside the program and the browser's user folder exists.
+    const bool host = BesideProgram(HostFile);
+    Box("NMIntegrCheckBox")->setEnabled(host && !FindBrowserHostPlaces(false).isEmpty());
+    Box("OperaIntegrCheckBox")->setEnabled(BesideProgram(PluginFile));
+    Box("ChromeIntegrCheckBox")->setEnabled(host && !FindBrowserHostPlaces(true).isEmpty());
     Box("NMIntegrCheckBox")->setChecked(!o.NM_dllsPath.isEmpty());
     Box("OperaIntegrCheckBox")->setChecked(!o.Opera_dllPath.isEmpty());
-    Box("ChromeIntegrCheckBox")
-        ->setChecked(!o.Chrome_dllPath.isEmpty() && QFileInfo::exists(o.Chrome_dllPath));
+    Box("ChromeIntegrCheckBox")->setChecked(AnyExists(o.Chrome_dllPath));
     Tag = FilledTag;
-    // The toolbar band is offered only where its file lies beside the program.
-    const bool band = BesideProgram(BandFile);
+    // The toolbar: the band where its file lies beside the program, else the extension's toolbar
+    // button, which reaches the program through the host.
+    const bool band = BesideProgram(BandFile) || (host && BesideProgram(ExtensionFolder));
     Box("ShowKVBarCheckBox")->setVisible(band);
     Box("ShowKVBarCheckBox")->setEnabled(band);
+    Box("ShowKVBarCheckBox")->setChecked(o.IsToolbarInstalled);
+    Find<QLabel>(Sheet, "ExtensionHowToLabel")
+        ->setText(FormatMessageText(InterfaceText(5, 15035),
+                                    QDir::toNativeSeparators(BrowserExtensionFolder()),
+                                    QDir::toNativeSeparators(FirefoxExtensionFile())));
     Memo("DownloadExtensionsMemo")->setPlainText(o.DownloadExtensions);
     Memo("IgnoreURLwithMemo")->setPlainText(o.IgnoreURLFromSites);
     Box("URLMonitoringCheckBox")->setChecked(o.URLClipboardMonitoring);
@@ -167,9 +185,25 @@ TStoreResult TIntegrationPage::Store()
     const QString helperKey = OtherBrowserKey + "\\Browser Helper Objects\\" + HelperObjectClassId;
     if (user.KeyExists(OtherBrowserKey) && !user.KeyExists(helperKey) && !user.CreateKey(helperKey))
         return TStoreResult::Failed;
+    StoreToolbarButton();
     o.DownloadExtensions = Memo("DownloadExtensionsMemo")->toPlainText().trimmed();
     o.IgnoreURLFromSites = Memo("IgnoreURLwithMemo")->toPlainText().trimmed();
     return TStoreResult::Stored;
+}
+
+// The toolbar box switched: the extension's toolbar button hears the program through the host, so
+// the host is set up for every browser found (or taken away from all).
+void TIntegrationPage::StoreToolbarButton()
+{
+    QCheckBox* box = Box("ShowKVBarCheckBox");
+    TProgrammOptions& o = *Form.Options;
+    if (!box->isEnabled() || box->isChecked() == o.IsToolbarInstalled || !BesideProgram(HostFile))
+        return;
+    const bool install = box->isChecked();
+    QString browsers;
+    Host().SetupChromeSafariPlugin(install, browsers);
+    Host().SetupMozillaPlugins(install, false);
+    o.IsToolbarInstalled = (o.NM_dllsPath + o.Chrome_dllPath).contains(HostManifestFileName);
 }
 
 QPlainTextEdit* AddMemo(QBoxLayout* layout, const char* name)
@@ -214,6 +248,10 @@ void TIntegrationPage::Build()
     }
     pages->addStretch();
     others->addLayout(pages);
+    // How the user adds the extension: a browser installs it only from the user's own hand.
+    QLabel* howTo = AddLabel(others, "ExtensionHowToLabel");
+    howTo->setWordWrap(true);
+    howTo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     AddCheckBox(layout, "URLMonitoringCheckBox");
 }
 

@@ -150,10 +150,12 @@ protected:
         Web = new Peers::TNginx;
         const QString dir = QDir::tempPath() + "/nginx";
         ASSERT_TRUE(Web->Start(dir, "access_log " + dir.toUtf8() + "/links.log kvlinks;", nullptr,
-                               "log_format kvlinks '$uri|$http_referer|$http_cookie';"));
+                               "log_format kvlinks '$uri|$http_referer|$http_cookie';"
+                               // Served as the web serves them, so that a browser downloads archives.
+                               " types { text/html html; text/plain txt; application/zip zip; }"));
         Program = new QProcess;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_LOGGING_RULES", "kelvane.intake.debug=true");
+        environment.insert("QT_LOGGING_RULES", "kelvane.intake.debug=true;kelvane.caughtlinks.debug=true");
         Program->setProcessEnvironment(environment);
         Program->setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(Program, &QProcess::readyRead, [] { Log += Program->readAll(); });
@@ -192,7 +194,8 @@ protected:
         TestEnv::WriteFile(Web->Root + "/" + name, data);
         return Web->Url(name);
     }
-    static QString Downloaded(const QString& name, const QByteArray& data)
+    // `elsewhere`: a folder whose copies are not the program's (a browser's downloads).
+    static QString Downloaded(const QString& name, const QByteArray& data, const QString& elsewhere = {})
     {
         QString found;
         TestEnv::WaitUntil(
@@ -200,7 +203,8 @@ protected:
                 QDirIterator files(QDir::homePath(), {name}, QDir::Files, QDirIterator::Subdirectories);
                 while (files.hasNext()) {
                     const QString path = files.next();
-                    if (!path.startsWith(Web->Root) && TestEnv::ReadFile(path) == data)
+                    if (!path.startsWith(Web->Root) && (elsewhere.isEmpty() || !path.startsWith(elsewhere)) &&
+                        TestEnv::ReadFile(path) == data)
                         found = path;
                 }
                 return !found.isEmpty();

@@ -1,6 +1,10 @@
 // The integration set-up installs and removes the add-ins' registrations and plug-in copies, with the
 // modules built beside the program.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <algorithm>
 
 #include "AddinFixture.h"
@@ -24,15 +28,20 @@ protected:
         BrowserSetupServices() = {};
     }
 
-    // A Mozilla-family browser that names its plug-in folder.
-    static QString MozillaBrowser(const QString& name)
+    // A browser the user ran once: its user folder exists (the Chromium family's in the configuration
+    // folder, Firefox's in the home folder).
+    static QString UserFolder(const QString& relative)
     {
-        const QString folder = QDir::tempPath() + "/" + name + "/plugins";
+        const QString folder =
+            relative.startsWith(".mozilla")
+                ? QDir::homePath() + "/" + relative
+                : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/" + relative;
         QDir().mkpath(folder);
-        TRegistry registry;
-        registry.OpenKey("\\SOFTWARE\\Mozilla\\" + name + "\\Extensions", true);
-        registry.WriteString("Plugins", folder);
         return folder;
+    }
+    static QJsonObject Manifest(const QString& path)
+    {
+        return QJsonDocument::fromJson(TestEnv::ReadFile(path)).object();
     }
     // Lines of a text file.
     static QStringList Lines(const QString& path)
@@ -74,32 +83,6 @@ TEST_F(BrowserIntegrationSetupTest, TheIEModulesRegisterAndUnregisterByTheirFull
     EXPECT_FALSE(SetupIEModules(true)) << "nothing to register";
 }
 
-TEST_F(BrowserIntegrationSetupTest, MozillaCopiesAreRecordedAndOnlyThePluginsOwnFilesDeleted)
-{
-    TProgrammOptions options;
-    const QString netscape = MozillaBrowser("Netscape 9");
-    const QString mozilla = MozillaBrowser("Mozilla Firefox");
-    TRegistry().OpenKey("\\SOFTWARE\\Mozilla\\Other\\Extensions", true);
-    ASSERT_TRUE(SetupMozillaPlugins(options, true, false));
-    const QStringList copies = options.NM_dllsPath.split('|');
-    EXPECT_EQ(copies.size(), 2);
-    EXPECT_TRUE(copies.contains(netscape + "/npkv.so"));
-    EXPECT_TRUE(copies.contains(mozilla + "/npkv.so"));
-    EXPECT_EQ(TestEnv::ReadFile(netscape + "/npkv.so"), TestEnv::ReadFile(ModulePath("NPKV")));
-
-    // A setting edited by hand may name any file: only plug-in copies are deleted.
-    const QString precious = QDir::tempPath() + "/precious.txt";
-    ASSERT_TRUE(TestEnv::WriteFile(precious, "keep"));
-    options.NM_dllsPath = precious + "|" + copies.join('|');
-    ASSERT_TRUE(SetupMozillaPlugins(options, false, false));
-    EXPECT_TRUE(QFile::exists(precious));
-    EXPECT_FALSE(QFile::exists(netscape + "/npkv.so"));
-    EXPECT_FALSE(QFile::exists(mozilla + "/npkv.so"));
-    EXPECT_EQ(options.NM_dllsPath, "");
-    EXPECT_FALSE(IsOwnPluginFile(precious));
-    EXPECT_TRUE(IsOwnPluginFile("/x/NPKV.DLL"));
-}
-
 TEST_F(BrowserIntegrationSetupTest, TheContextMenuEntriesPointIntoTheProgramFolder)
 {
     EXPECT_FALSE(AddIEContextMenuEntries(false));
@@ -122,38 +105,6 @@ TEST_F(BrowserIntegrationSetupTest, ACopyThatCannotBeDeletedKeepsItselfAndEveryL
     EXPECT_FALSE(SetupMozillaPlugins(options, false, false));
     EXPECT_FALSE(QFile::exists(folder + "a/npkv.so"));
     EXPECT_EQ(options.NM_dllsPath, folder + "b/npkv.so|" + folder + "c/npkv.so");
-}
-
-TEST_F(BrowserIntegrationSetupTest, WithoutABrowserKeyTheProgramFilesFirefoxAndItsProfilesAreServed)
-{
-    QStringList unpacked;
-    BrowserSetupServices().Unpack = [&](const QString& archive, const QString& folder) {
-        unpacked << QFileInfo(archive).fileName() + " > " + folder;
-        return true;
-    };
-    TRegistry().DeleteKey("\\SOFTWARE\\Mozilla");
-    TProgrammOptions options;
-    EXPECT_FALSE(SetupMozillaPlugins(options, true, false)) << "no browser and no question asked";
-
-    const QString profiles = GetSpecialFolder(26) + "Mozilla/Firefox/Profiles/";
-    QDir().mkpath(profiles + "b.default/extensions");
-    QDir().mkpath(profiles + "a.other");
-    const QString firefox = GetSpecialFolder(38) + "Mozilla Firefox/";
-    QDir().mkpath(firefox + "Plugins");
-    ASSERT_TRUE(SetupMozillaPlugins(options, true, false));
-    EXPECT_EQ(options.NM_dllsPath, firefox + "Plugins/npkv.so");
-    const QString extensions = profiles + "b.default/extensions/";
-    EXPECT_EQ(unpacked, (QStringList{"kelvane-FF.xpi > " + extensions + "kvff@kelvane",
-                                     "kvbar.xpi > " + extensions + "kvbar@kelvane",
-                                     "kvremote.xpi > " + extensions + "kvremote@kelvane"}))
-        << "a profile without an extensions folder gets nothing";
-
-    // The copy into the browser's folder fails: each profile gets the plug-in instead.
-    Undeletable(firefox + "Plugins/npkv.so");
-    ASSERT_TRUE(SetupMozillaPlugins(options, true, false));
-    EXPECT_EQ(options.NM_dllsPath, profiles + "b.default/Plugins/npkv.so");
-    EXPECT_FALSE(QFile::exists(profiles + "a.other/Plugins")) << "only profiles with extensions";
-    QDir(firefox).removeRecursively();
 }
 
 TEST_F(BrowserIntegrationSetupTest, OperaGetsThePluginItsMenuItemsAndTheDownloadTypesAndGivesThemBack)
@@ -238,27 +189,60 @@ TEST_F(BrowserIntegrationSetupTest, TheOperaFolderComesFromTheRecordedCommandLin
     EXPECT_FALSE(SetOperaMenuItem(lines, "Missing", "Key", false, "Item", "v"));
 }
 
-TEST_F(BrowserIntegrationSetupTest, ChromeAndSafariGetACopyEachAndKeepWhatCannotBeDeleted)
+TEST_F(BrowserIntegrationSetupTest, EachBrowserFoundGetsTheHostManifestOnlyForTheProgramsExtension)
 {
     TProgrammOptions options;
     QString browsers;
-    EXPECT_FALSE(SetupChromeSafariPlugin(options, true, browsers)) << "neither browser is there";
-    const QString chrome = GetSpecialFolder(28) + "Google/Chrome/Application/";
-    const QString safari = GetSpecialFolder(38) + "Safari/";
-    QDir().mkpath(chrome);
-    QDir().mkpath(safari);
-    ASSERT_TRUE(SetupChromeSafariPlugin(options, true, browsers));
-    EXPECT_EQ(browsers, "Google Chrome, Apple Safari");
-    EXPECT_EQ(options.Chrome_dllPath, chrome + "Plugins/npkv.so");
-    EXPECT_EQ(options.Safari_dllPath, safari + "Plugins/npkv.so");
-    EXPECT_TRUE(QFile::exists(options.Chrome_dllPath));
+    EXPECT_FALSE(SetupChromeSafariPlugin(options, true, browsers)) << "no browser was ever run";
+    EXPECT_FALSE(SetupMozillaPlugins(options, true, false));
 
-    Undeletable(options.Safari_dllPath);
+    const QString chromium = UserFolder("chromium");
+    const QString chrome = UserFolder("google-chrome");
+    UserFolder(".mozilla/firefox");
+    ASSERT_TRUE(SetupChromeSafariPlugin(options, true, browsers));
+    EXPECT_EQ(browsers, "Chromium, Google Chrome");
+    const QString chromiumManifest = chromium + "/NativeMessagingHosts/kelvane.host.json";
+    EXPECT_EQ(options.Chrome_dllPath,
+              chromiumManifest + "|" + chrome + "/NativeMessagingHosts/kelvane.host.json");
+    const QJsonObject manifest = Manifest(chromiumManifest);
+    EXPECT_EQ(manifest.value("name").toString(), "kelvane.host");
+    EXPECT_EQ(manifest.value("type").toString(), "stdio");
+    EXPECT_EQ(manifest.value("path").toString(), QDir(AddinFolder).absoluteFilePath("kvbrowserhost"));
+    EXPECT_EQ(manifest.value("allowed_origins").toArray(),
+              QJsonArray{"chrome-extension://klniikknichkgnionnhbhcjlpclhipka/"});
+
+    ASSERT_TRUE(SetupMozillaPlugins(options, true, false));
+    const QString firefoxManifest = QDir::homePath() + "/.mozilla/native-messaging-hosts/kelvane.host.json";
+    EXPECT_EQ(options.NM_dllsPath, firefoxManifest);
+    EXPECT_EQ(Manifest(firefoxManifest).value("allowed_extensions").toArray(),
+              QJsonArray{"browser-extension@kelvane"});
+    EXPECT_FALSE(Manifest(firefoxManifest).contains("allowed_origins"));
+    EXPECT_FALSE(QFileInfo::exists(chromium + "/NativeMessagingHosts/npkv.so")) << "no plug-in copies";
+
+    // A setting edited by hand may name any file: only the program's own files are deleted.
+    const QString precious = QDir::tempPath() + "/precious.txt";
+    ASSERT_TRUE(TestEnv::WriteFile(precious, "keep"));
+    options.NM_dllsPath = precious + "|" + options.NM_dllsPath;
+    ASSERT_TRUE(SetupMozillaPlugins(options, false, false));
+    EXPECT_TRUE(QFile::exists(precious));
+    EXPECT_FALSE(QFile::exists(firefoxManifest));
+    EXPECT_EQ(options.NM_dllsPath, "");
     ASSERT_TRUE(SetupChromeSafariPlugin(options, false, browsers));
+    EXPECT_FALSE(QFile::exists(chromiumManifest));
     EXPECT_EQ(options.Chrome_dllPath, "");
-    EXPECT_FALSE(QFile::exists(chrome + "Plugins/npkv.so"));
-    EXPECT_EQ(browsers, safari + "Plugins/npkv.so");
-    EXPECT_EQ(options.Safari_dllPath, safari + "Plugins/npkv.so");
-    QDir(safari).removeRecursively();
-    QDir(chrome).removeRecursively();
+}
+
+TEST_F(BrowserIntegrationSetupTest, AnOldPluginCopyThatCannotBeDeletedStaysRecorded)
+{
+    TProgrammOptions options;
+    QString browsers;
+    const QString safari = QDir::homePath() + "/Safari/Plugins/npkv.so";
+    Undeletable(safari);
+    options.Safari_dllPath = safari;
+    const QString chromium = UserFolder("chromium");
+    ASSERT_TRUE(SetupChromeSafariPlugin(options, true, browsers));
+    ASSERT_TRUE(SetupChromeSafariPlugin(options, false, browsers)) << "the manifest went";
+    EXPECT_EQ(options.Chrome_dllPath, "");
+    EXPECT_EQ(browsers, safari);
+    EXPECT_EQ(options.Safari_dllPath, safari);
 }

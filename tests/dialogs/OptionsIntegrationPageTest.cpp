@@ -4,10 +4,12 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include "core/BrowserIntegrationSetup.h"
 #include "core/ExtFunc.h"
@@ -56,21 +58,13 @@ protected:
             static_cast<QDialog*>(dialog)->accept(); // the file dialog's own check of the folder
         });
     }
-    // The add-in files as the program folder holds them: the plug-in and the three Firefox extensions.
+    // The add-in files as the program folder holds them: the old plug-in (for Opera) and the browser host.
     QString AddinFiles()
     {
         const QString folder = Home.path() + "/program/";
         QDir().mkpath(folder);
-        EXPECT_TRUE(QFile::copy(qEnvironmentVariable("KV_BINARY_DIR") + "/NPKV.so", folder + "NPKV.so"));
-        for (const char* name : {"kelvane-FF.xpi", "kvbar.xpi", "kvremote.xpi"}) {
-            QProcess python;
-            python.start("python3", {"-c",
-                                     "import sys, zipfile\n"
-                                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                     "    z.writestr('install.rdf', sys.argv[2])\n",
-                                     folder + name, name});
-            EXPECT_TRUE(python.waitForFinished(30000) && python.exitCode() == 0);
-        }
+        for (const char* name : {"NPKV.so", "kvbrowserhost"})
+            EXPECT_TRUE(QFile::copy(qEnvironmentVariable("KV_BINARY_DIR") + "/" + name, folder + name));
         return folder;
     }
     static QString Hook()
@@ -94,9 +88,8 @@ TEST_F(TOptionsIntegrationPageTest, TheDownloadManagerHookFollowsBothSwitchesOnE
             << "the two exclude each other";
         form.findChild<QPlainTextEdit*>("DownloadExtensionsMemo")->setPlainText("  ZIP RAR \n");
         Box(form, "URLMonitoringCheckBox")->click();
-        EXPECT_EQ(Box(form, "ShowKVBarCheckBox")->isHidden(),
-                  !QFileInfo::exists(MainWindowServices()->ProgramFolder() + "kvbar.so"))
-            << "offered only where the toolbar band lies beside the program";
+        EXPECT_FALSE(Box(form, "ShowKVBarCheckBox")->isHidden())
+            << "offered where the band or the extension's host lies beside the program";
         form.grab().save(ScreenshotPath("OptionsIntegrationPage"));
         form.OkSpeedButton->click();
     });
@@ -122,21 +115,29 @@ TEST_F(TOptionsIntegrationPageTest, TheDownloadManagerHookFollowsBothSwitchesOnE
         user.KeyExists(OtherBrowserKey + "\\Browser Helper Objects\\{3F5DF7EF-2B17-458F-8AB7-20AE86382562}"));
 }
 
-TEST_F(TOptionsIntegrationPageTest, APluginThatCouldNotBeInstalledLeavesItsBoxCleared)
+TEST_F(TOptionsIntegrationPageTest, ABrowserThatCouldNotBeSetUpLeavesItsBoxCleared)
 {
     Start();
     Options().DownloadExtensions = "EXE";
+    // Each browser was run once, but its folder for host manifests cannot be made.
+    const QString chromium =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/chromium";
+    QDir().mkpath(chromium);
+    ASSERT_TRUE(TestEnv::WriteFile(chromium + "/NativeMessagingHosts", "in the way"));
+    QDir().mkpath(QDir::homePath() + "/.mozilla/firefox");
+    ASSERT_TRUE(TestEnv::WriteFile(QDir::homePath() + "/.mozilla/native-messaging-hosts", "in the way"));
     QList<TSeenBox> seen;
     RunDialog([&](TOptionsForm& form) {
-        QCheckBox* mozilla = Box(form, "NMIntegrCheckBox");
-        ASSERT_TRUE(mozilla->isEnabled()) << "the plug-in lies beside the program";
-        EXPECT_FALSE(mozilla->isChecked());
-        ClickOnNextModal("BitBtn3", &seen); // no browser found: not choosing one
-        mozilla->click();
-        EXPECT_FALSE(mozilla->isChecked());
+        QCheckBox* firefox = Box(form, "NMIntegrCheckBox");
+        ASSERT_TRUE(firefox->isEnabled()) << "the host lies beside the program, Firefox was found";
+        EXPECT_FALSE(firefox->isChecked());
+        ClickCaptionOnNextModal("OK", &seen);
+        firefox->click();
+        EXPECT_FALSE(firefox->isChecked());
         ClickCaptionOnNextModal("OK", &seen);
         Box(form, "ChromeIntegrCheckBox")->click();
         EXPECT_FALSE(Box(form, "ChromeIntegrCheckBox")->isChecked());
+        EXPECT_FALSE(form.findChild<QLabel*>("ExtensionHowToLabel")->text().isEmpty());
         form.findChild<QPushButton*>("ResetToDefaultExtSpeedButton")->click();
         EXPECT_EQ(form.findChild<QPlainTextEdit*>("DownloadExtensionsMemo")->toPlainText(),
                   Options().DefaultDownloadExtensions);
@@ -148,28 +149,25 @@ TEST_F(TOptionsIntegrationPageTest, APluginThatCouldNotBeInstalledLeavesItsBoxCl
         "/kv/index.phtml?page=faq&source=kv&lng=" + Options().Language + "#browsers"))
         << Launcher.Opened[0].toString().toStdString();
     ASSERT_EQ(seen.size(), 2);
-    EXPECT_EQ(seen[0].Text, Language()->GetText(4, 14120));
-    EXPECT_TRUE(seen[1].Text.contains("Google Chrome | Apple Safari")) << seen[1].Text.toStdString();
+    EXPECT_EQ(seen[0].Text, FormatMessageText(Language()->GetText(4, 14127), "Firefox"));
+    EXPECT_TRUE(seen[1].Text.contains("Chromium | Google Chrome")) << seen[1].Text.toStdString();
     EXPECT_EQ(Options().DownloadExtensions, "EXE") << "cancelled";
 }
 
-TEST_F(TOptionsIntegrationPageTest, TheBrowserBoxesInstallAndRemoveThePluginCopiesAtOnce)
+TEST_F(TOptionsIntegrationPageTest, TheBrowserBoxesInstallAndRemoveTheHostManifestsAtOnce)
 {
     Start();
     AddinFolder = AddinFiles();
-    const QString firefox = Home.path() + "/firefox/plugins";
-    QDir().mkpath(firefox);
-    TRegistry registry;
-    ASSERT_TRUE(registry.OpenKey("\\SOFTWARE\\Mozilla\\Mozilla Firefox 3\\Extensions", true));
-    registry.WriteString("Plugins", firefox);
-    const QString profile = GetSpecialFolder(26) + "Mozilla/Firefox/Profiles/k.default/";
-    QDir().mkpath(profile + "extensions");
+    const QString chromium =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/chromium";
+    QDir().mkpath(chromium);
+    QDir().mkpath(QDir::homePath() + "/.mozilla/firefox");
+    const QString firefoxManifest = QDir::homePath() + "/.mozilla/native-messaging-hosts/kelvane.host.json";
+    const QString chromiumManifest = chromium + "/NativeMessagingHosts/kelvane.host.json";
     const QString opera = Home.path() + "/opera/";
     QDir().mkpath(opera + "ui");
     ASSERT_TRUE(TestEnv::WriteFile(opera + "opera", "#!"));
     ASSERT_TRUE(TestEnv::WriteFile(opera + "ui/standard_menu.ini", "[Link Popup Menu]\nItem, 1\n\n[End]\n"));
-    const QString chrome = GetSpecialFolder(28) + "Google/Chrome/Application/";
-    QDir().mkpath(chrome);
 
     QList<TSeenBox> seen;
     RunDialog([&](TOptionsForm& form) {
@@ -191,17 +189,15 @@ TEST_F(TOptionsIntegrationPageTest, TheBrowserBoxesInstallAndRemoveThePluginCopi
         form.OkSpeedButton->click();
     });
     ASSERT_EQ(seen.size(), 4);
-    EXPECT_TRUE(seen[0].Text.contains("Mozilla Firefox 3")) << seen[0].Text.toStdString();
+    EXPECT_EQ(seen[0].Text, FormatMessageText(Language()->GetText(4, 14119), "Firefox"));
     EXPECT_EQ(seen[1].Text, Language()->GetText(4, 14120));
     EXPECT_EQ(seen[2].Text, FormatMessageText(Language()->GetText(4, 14124), "Opera"));
-    EXPECT_TRUE(seen[3].Text.contains("Google Chrome")) << seen[3].Text.toStdString();
-    EXPECT_EQ(Stored("NM_dllsPath"), firefox + "/npkv.so");
-    EXPECT_EQ(TestEnv::ReadFile(profile + "extensions/kvbar@kelvane/install.rdf"), "kvbar.xpi");
+    EXPECT_EQ(seen[3].Text, FormatMessageText(Language()->GetText(4, 14119), "Chromium"));
+    EXPECT_EQ(Stored("NM_dllsPath"), firefoxManifest);
+    EXPECT_EQ(Stored("Chrome_dllPath"), chromiumManifest);
     EXPECT_EQ(Stored("Opera_dllPath"), opera + "Plugins/npkv.so");
-    EXPECT_TRUE(TestEnv::ReadFile(opera + "ui/standard_menu.ini").contains("Kelvane"));
-    EXPECT_EQ(Stored("Chrome_dllPath"), chrome + "Plugins/npkv.so");
-    for (const QString& copy : {firefox + "/npkv.so", opera + "Plugins/npkv.so", chrome + "Plugins/npkv.so"})
-        EXPECT_EQ(TestEnv::ReadFile(copy), TestEnv::ReadFile(AddinFolder + "NPKV.so")) << copy.toStdString();
+    EXPECT_TRUE(TestEnv::ReadFile(firefoxManifest).contains(AddinFolder.toUtf8() + "kvbrowserhost"));
+    EXPECT_TRUE(TestEnv::ReadFile(chromiumManifest).contains("chrome-extension://"));
 
     RunDialog([&](TOptionsForm& form) {
         for (const char* name : {"NMIntegrCheckBox", "OperaIntegrCheckBox", "ChromeIntegrCheckBox"}) {
@@ -213,8 +209,8 @@ TEST_F(TOptionsIntegrationPageTest, TheBrowserBoxesInstallAndRemoveThePluginCopi
     });
     for (const char* setting : {"NM_dllsPath", "Opera_dllPath", "Chrome_dllPath"})
         EXPECT_EQ(Stored(setting), "") << setting;
-    for (const QString& copy : {firefox + "/npkv.so", opera + "Plugins/npkv.so", chrome + "Plugins/npkv.so"})
-        EXPECT_FALSE(QFile::exists(copy)) << copy.toStdString();
+    for (const QString& file : {firefoxManifest, chromiumManifest, opera + "Plugins/npkv.so"})
+        EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
     EXPECT_FALSE(TestEnv::ReadFile(opera + "ui/standard_menu.ini").contains("Kelvane"));
     AddinFolder.clear();
 }
