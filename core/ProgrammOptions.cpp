@@ -285,8 +285,9 @@ template <typename... F> TOverloaded(F...) -> TOverloaded<F...>;
 
 // --- Reading --------------------------------------------------------------------------------------
 
-// Reads values and records the first failure; once failed, the rest of the pass is skipped by the
-// caller, and the settings fall back to the factory defaults.
+// Reads values and records the first failure of the store itself (a value it cannot give, a required
+// value missing); once failed, the rest of the pass is skipped by the caller, and the settings fall back to
+// the factory defaults. One value that is not a number takes its own default and costs no other value.
 class TReader {
 public:
     explicit TReader(T3RKRegistry& registry) : Store(registry) {}
@@ -298,17 +299,19 @@ public:
         Failed = Failed || !ok;
         return value;
     }
+    // False, and `value` left as it is, for a text that is not a number; the store is written again.
     bool Number(const QString& text, int& value)
     {
         if (SettingsStrToInt(text, value))
             return true;
-        Failed = true;
+        Mended = true;
         return false;
     }
     void Fail() { Failed = true; }
 
     T3RKRegistry& Store;
     bool Failed = false;
+    bool Mended = false; // a value was replaced by its default
     bool IEProxyMissing = false;
 };
 
@@ -322,8 +325,7 @@ int NumberOf(TReader& reader, const TSetting& s, const QString& text, int curren
     int value = s.Default;
     if (s.Rule == TRule::Fallback)
         return SettingsStrToInt(text, value) ? value : s.Default;
-    reader.Number(text, value);
-    return value;
+    return reader.Number(text, value) ? value : s.Default;
 }
 
 // The hot keys' defaults live with the hot-key table.
@@ -374,10 +376,10 @@ void ReadValue(T& o, TReader& reader, const TSetting& s)
                    [&](QString T::*f) { o.*f = TextOf(o, s, text); },
                    [&](QChar T::*f) { o.*f = QChar(char16_t(NumberOf(reader, s, text, 0))); },
                    [&](QTime T::*f) {
-                       if (text.isEmpty())
-                           o.*f = QTime::currentTime();
-                       else if (!ParseTime(text, o.*f))
-                           reader.Fail();
+                       if (!text.isEmpty() && ParseTime(text, o.*f))
+                           return;
+                       o.*f = QTime::currentTime();
+                       reader.Mended = reader.Mended || !text.isEmpty();
                    },
                    [&](QDate T::*f) {
                        int days = 0;
@@ -481,8 +483,21 @@ void ReadConnectionType(T& o, TReader& reader, bool& changed)
         o.ApplyConnectionType();
         return;
     }
-    for (const auto& [name, field] : speedParameters)
-        reader.Number(reader.Raw(name), o.*field);
+    // A parameter that is not a number takes the connection type's own value; a missing one is damage.
+    QStringList texts;
+    int value = 0;
+    for (const auto& [name, field] : speedParameters) {
+        texts << reader.Raw(name);
+        if (texts.last().isEmpty())
+            reader.Fail();
+    }
+    if (reader.Failed)
+        return;
+    if (!std::all_of(texts.begin(), texts.end(),
+                     [&](const QString& t) { return SettingsStrToInt(t, value); }))
+        o.ApplyConnectionType();
+    for (int k = 0; k < static_cast<int>(std::size(speedParameters)); ++k)
+        reader.Number(texts[k], o.*speedParameters[k].second);
 }
 
 bool ReadAll(T& o, TReader& reader, bool& changed)
@@ -601,7 +616,7 @@ void TProgrammOptions::LoadOptions()
         SetDefaults(false);
         changed = true;
     }
-    if (changed)
+    if (changed || reader.Mended)
         SaveOptions(true);
 }
 

@@ -2,16 +2,27 @@
 
 #include "core/Reg3rk.h"
 
+#include <cstdio>
+
 namespace {
 
 // The settings store's sub key: the application title.
 const QString SettingsSubKey = QStringLiteral("Kelvane");
 
-// The settings a command-line pair may set: lower-case name after "p=", setting written.
-const QList<QPair<QString, QString>>& PairSettings()
+// The settings a command-line pair may set: lower-case name after "p=", setting written, and the whole
+// numbers it takes (a flag 0 or 1, the speed mode 0 to 4). Anything else would be a value the settings
+// cannot read back.
+struct TPairSetting {
+    QString PairName;
+    QString Setting;
+    int Lowest = 0;
+    int Highest = 1;
+};
+
+const QList<TPairSetting>& PairSettings()
 {
-    static const QList<QPair<QString, QString>> table = {
-        {"speedmode", "SpeedMode"},
+    static const QList<TPairSetting> table = {
+        {"speedmode", "SpeedMode", 0, 4},
         {"ieint", "IEInt"},
         {"usehttpproxy", "UseHTTPProxy"},
         {"useftpproxy", "UseFTPProxy"},
@@ -19,6 +30,14 @@ const QList<QPair<QString, QString>>& PairSettings()
         {"urlclipboardmonitoring", "URLClipboardMonitoring"},
     };
     return table;
+}
+
+const TPairSetting* FindPairSetting(const QString& setting)
+{
+    for (const TPairSetting& entry : PairSettings())
+        if (entry.Setting == setting)
+            return &entry;
+    return nullptr;
 }
 
 QString Param(const QStringList& params, int index)
@@ -109,11 +128,28 @@ QList<QPair<QString, QString>> CommandLineSettings(const QStringList& params)
         const QString value = params[k + 1].toLower();
         if (!name.startsWith(QLatin1String("p=")) || !value.startsWith(QLatin1String("v=")))
             continue;
-        for (const auto& [pairName, setting] : PairSettings())
-            if (name.mid(2) == pairName)
-                settings.append({setting, value.mid(2)});
+        for (const TPairSetting& entry : PairSettings())
+            if (name.mid(2) == entry.PairName)
+                settings.append({entry.Setting, value.mid(2)});
     }
     return settings;
+}
+
+QString SettingsPairRefusal(const QString& setting, const QString& value)
+{
+    const TPairSetting* entry = FindPairSetting(setting);
+    if (!entry)
+        return {};
+    bool number = false;
+    const int n = value.toInt(&number);
+    if (number && n >= entry->Lowest && n <= entry->Highest)
+        return {};
+    return QStringLiteral(
+               "the setting \"%1\" takes a whole number from %2 to %3, not \"%4\"; it keeps its value")
+        .arg(entry->PairName)
+        .arg(entry->Lowest)
+        .arg(entry->Highest)
+        .arg(value);
 }
 
 bool ApplyCommandLineSettings(const QStringList& params, const std::function<void()>& reload)
@@ -124,6 +160,10 @@ bool ApplyCommandLineSettings(const QStringList& params, const std::function<voi
     T3RKRegistry store(SettingsSubKey, IniFileName, PortableMode);
     bool written = false;
     for (const auto& [name, value] : settings) {
+        if (const QString refusal = SettingsPairRefusal(name, value); !refusal.isEmpty()) {
+            fprintf(stderr, "kelvane: %s\n", qPrintable(refusal));
+            continue;
+        }
         if (!store.WriteSetting(name, value))
             break;
         written = true;

@@ -27,8 +27,12 @@ bool HasSettingsPairs(const QStringList& params);
 // "p=" + a known lower-case name followed by "v=" + value are skipped.
 QList<QPair<QString, QString>> CommandLineSettings(const QStringList& params);
 
+// Why a settings pair's value cannot be taken (the setting's numbers say what it takes); empty when it can.
+QString SettingsPairRefusal(const QString& setting, const QString& value);
+
 // Writes CommandLineSettings through a settings store of its own (the program's sub key, the portable INI
 // file when portable); when something was written, `reload` (when given) reloads the settings object.
+// A value the setting cannot take is refused with its reason on the standard error and never written.
 // Answers whether a value was written.
 bool ApplyCommandLineSettings(const QStringList& params, const std::function<void()>& reload = {});
 

@@ -87,9 +87,6 @@ TEST_F(ProgrammOptionsTest, DamagedStoreIsResetAndComplete)
         [] { Remove("UseCookies"); },
         [] { Remove("ConnectionType"); },
         [] { Remove("IEInt"); },
-        [] { Store("MaxNumberSimultaneouslyDownloads", "three"); },
-        [] { Store("SpeedMode", "1x"); },
-        [] { Store("SheduleStartTime", "late"); },
         [] { Store("SpeedModePar21", ""); },
     };
     for (qsizetype i = 0; i < damages.size(); ++i) {
@@ -104,6 +101,41 @@ TEST_F(ProgrammOptionsTest, DamagedStoreIsResetAndComplete)
         EXPECT_EQ(options.MaxNumberSimultaneouslyDownloads, 3);
         EXPECT_EQ(StoredValues().keys(), names);
         EXPECT_EQ(StoredValues().value("MaxNumberSections"), "5");
+    }
+}
+
+// One value that is not a number (written by hand, or by an older settings pair) takes its own default;
+// every other value keeps what the user stored, and the store is written again with the default.
+TEST_F(ProgrammOptionsTest, OneValueThatIsNotANumberTakesItsOwnDefault)
+{
+    const struct {
+        const char* Name;
+        const char* Value;
+        const char* Stored; // afterwards
+    } cases[] = {
+        {"SpeedMode", "abc", "0"},
+        {"SpeedMode", "1x", "0"},
+        {"MaxNumberSimultaneouslyDownloads", "three", "3"},
+        {"IEInt", "on", "1"},
+        {"SpeedModePar10", "fast", nullptr}, // the connection type's own value
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + "=" + c.Value);
+        WriteProgramStore();
+        Store("AttemptPause", "17");
+        Store("SheduleStartTime", "late");
+        Store(c.Name, c.Value);
+        TProgrammOptions options;
+        options.LoadOptions();
+        EXPECT_EQ(options.MaxNumberSections, 7) << "no reset";
+        EXPECT_EQ(options.AttemptPause, 17);
+        EXPECT_EQ(options.Language, "Ukrainian");
+        EXPECT_TRUE(options.SheduleStartTime.isValid());
+        if (c.Stored)
+            EXPECT_EQ(StoredValues().value(c.Name), c.Stored);
+        else
+            EXPECT_GT(StoredValues().value(c.Name).toInt(), 0);
+        EXPECT_EQ(StoredValues().value("MaxNumberSections"), "7");
     }
 }
 

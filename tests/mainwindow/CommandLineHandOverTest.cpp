@@ -100,6 +100,19 @@ TEST(CommandLineHandOverTest, SettingsPairsAreWrittenAndTheSettingsReloaded)
 
     EXPECT_FALSE(ApplyCommandLineSettings({"p=Unknown", "v=3"}, [&] { ++reloads; }));
     EXPECT_EQ(reloads, 1);
+
+    // A value the setting cannot take is refused; the other pairs still apply.
+    EXPECT_TRUE(ApplyCommandLineSettings({"p=SpeedMode", "v=abc", "p=UseHTTPProxy", "v=0"}));
+    EXPECT_EQ(store.ReadSetting("SpeedMode"), "3");
+    EXPECT_EQ(store.ReadSetting("UseHTTPProxy"), "0");
+    for (const QStringList& refused : {QStringList{"p=speedmode", "v=5"}, QStringList{"p=ieint", "v=on"},
+                                       QStringList{"p=useftpproxy", "v="}})
+        EXPECT_FALSE(ApplyCommandLineSettings(refused, [&] { ++reloads; }))
+            << refused.join(' ').toStdString();
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(SettingsPairRefusal("SpeedMode", "abc"),
+              "the setting \"speedmode\" takes a whole number from 0 to 4, not \"abc\"; it keeps its value");
+    EXPECT_EQ(SettingsPairRefusal("SpeedMode", "4"), "");
 }
 
 TEST(CommandLineHandOverTest, OptionWordsAreLookedForInTheSecondOrThirdParameter)

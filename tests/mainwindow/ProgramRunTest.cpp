@@ -246,4 +246,49 @@ TEST(ProgramRun, ATerminationDuringAStartUpQuestionEndsTheProgramInOrder)
     xserver.waitForFinished(5000);
 }
 
+// One value in the store that is not a number, and settings pairs with values their setting cannot take,
+// given to the first start and handed to the running program: each is refused or takes its own default,
+// and no other stored setting is lost.
+TEST(ProgramRun, BadSettingsValuesCostNoOtherSetting)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TestEnv::UseHome(home.path());
+    WriteListWithWaitingDownload("http://127.0.0.1:9/file.bin", home.path() + "/files/");
+    T3RKRegistry store("Kelvane");
+    ASSERT_TRUE(store.WriteSetting("MaxNumberSections", "7"));
+    ASSERT_TRUE(store.WriteSetting("AttemptPause", "17"));
+    ASSERT_TRUE(store.WriteSetting("SpeedMode", "abc"));
+    const QString program = qEnvironmentVariable("KV_BINARY_DIR") + "/kelvane";
+
+    QProcess running;
+    running.start(program, {"p=speedmode", "v=fast"});
+    ASSERT_TRUE(running.waitForStarted(10000));
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return Setting("ApplicationHandle") != "0"; }, 30000));
+    EXPECT_EQ(Setting("SpeedMode"), "0") << "the value that is not a number takes its default";
+    EXPECT_EQ(Setting("MaxNumberSections"), "7");
+    EXPECT_EQ(Setting("AttemptPause"), "17");
+
+    QProcess refused;
+    refused.start(program, {"p=speedmode", "v=9"});
+    ASSERT_TRUE(refused.waitForFinished(20000));
+    const QString reason = QString::fromLocal8Bit(refused.readAllStandardError());
+    EXPECT_TRUE(reason.contains("\"speedmode\" takes a whole number from 0 to 4, not \"9\""))
+        << reason.toStdString();
+    EXPECT_EQ(Setting("SpeedMode"), "0");
+
+    QProcess accepted;
+    accepted.start(program, {"p=speedmode", "v=2"});
+    ASSERT_TRUE(accepted.waitForFinished(20000));
+    EXPECT_EQ(accepted.exitCode(), 0);
+    ::kill(running.processId(), SIGTERM);
+    ASSERT_TRUE(running.waitForFinished(20000));
+    const QString first = QString::fromLocal8Bit(running.readAllStandardError());
+    EXPECT_TRUE(first.contains("not \"fast\"; it keeps its value")) << first.toStdString();
+    // The running program took the handed-over value and wrote it at its end with all the others.
+    EXPECT_EQ(Setting("SpeedMode"), "2");
+    EXPECT_EQ(Setting("MaxNumberSections"), "7");
+    EXPECT_EQ(Setting("AttemptPause"), "17");
+}
+
 } // namespace
