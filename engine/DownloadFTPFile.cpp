@@ -560,9 +560,11 @@ void TDownloadFTPFile::QueueDataSocketFree(int worker)
     }
 }
 
-void TDownloadFTPFile::ReportFileNotFound(bool deferred, const QString& url)
+void TDownloadFTPFile::ReportFileNotFound(bool deferred, const QString& url, const QString& reply)
 {
-    const QString reason = Text(DownloadMessages, deferred ? 20063 : 20056);
+    // The server's own words say more than "not found" (no permission, a name it refuses).
+    const QString reason =
+        reply.isEmpty() ? Text(DownloadMessages, deferred ? 20063 : 20056) : StripServerText(reply.trimmed());
     AddLogLine(0, lkError, Text(DownloadMessages, 20054) + ". " + reason);
     if (!deferred && RestartWithNextMirror() != 0)
         return;

@@ -125,7 +125,7 @@ public:
     void LearnPassive() override { FTP.PassiveLearned = true; }
     void QueueDataSocketFree(int worker) override;
     int ProcessFolderListing(TDownloadFTPSection& worker, const QString& text, bool fromData) override;
-    void ReportFileNotFound(bool deferred, const QString& url) override;
+    void ReportFileNotFound(bool deferred, const QString& url, const QString& reply) override;
     TExplorerJob* ExplorerJob() const override { return ExplorerItem; }
     void ParseListingIntoFolder(const QString& text) override;
     void ExplorerFailed(bool flag) override;

@@ -89,7 +89,9 @@ void TDownloadFTPSection::CreateControlSocket()
         });
         connect(ssl, &QSslSocket::encrypted, this, &TDownloadFTPSection::OnControlConnect);
         connect(ssl, &QSslSocket::alertReceived, this,
-                [this](QSsl::AlertLevel level, QSsl::AlertType type, const QString&) { OnAlertReceived(level, type); });
+                [this](QSsl::AlertLevel level, QSsl::AlertType type, const QString&) {
+                    OnAlertReceived(level, type);
+                });
         ControlSocket = ssl;
     } else {
         ControlSocket = new QTcpSocket;
@@ -822,6 +824,8 @@ void TDownloadFTPSection::StartRetr()
 {
     ListingCut = false;
     Step = TFTPStep::Transfer;
+    FinalReplyDone = false;
+    DataEndWaitTicks = 0;
     SendCommand("RETR " + TransferName());
 }
 
@@ -830,6 +834,8 @@ void TDownloadFTPSection::StartListing(const QString& command)
     ListingCut = false;
     Step = TFTPStep::Listing;
     ListingReplyDone = false;
+    FinalReplyDone = false;
+    DataEndWaitTicks = 0;
     if (TExplorerJob* job = Engine->ExplorerJob())
         ListedFolder = job->Folder;
     SendCommand(command);
@@ -960,9 +966,19 @@ void TDownloadFTPSection::ReplyProt(const QString& text)
 
 void TDownloadFTPSection::ReplyList(const QString& text)
 {
-    const int code = ReplyCode(text);
+    int code = ReplyCode(text);
     if ((IsReply(text, 150) && !text.contains("226 ")) || IsReply(text, 125))
         return;
+    FinalReplyDone = true;
+    if (std::exchange(DataEndWaitTicks, 0) > 0 && (IsReply(text, 226) || IsReply(text, 250))) {
+        // The empty listing's data end came first and waited for this reply.
+        ListingReplyDone = true;
+        JudgeEmptyListing(WaitedDataPassive);
+        return;
+    }
+    // proftpd refuses the listing of a missing name with "450" where others answer "550".
+    if (code == 450 && LastCommand.startsWith("LIST"))
+        code = 550;
     if (IsReply(text, 226) || IsReply(text, 250)) {
         if (IsListing()) {
             ListingReplyDone = true;
@@ -988,7 +1004,7 @@ void TDownloadFTPSection::ReplyList(const QString& text)
     }
     if (code == 550 && LastCommand.trimmed() != "LIST -la") {
         if (Engine->ExplorerJob() || SizeAnswered || (!IsListing() && !IsMadeUp(text))) {
-            Engine->ReportFileNotFound(false, URL.URL);
+            Engine->ReportFileNotFound(false, URL.URL, IsMadeUp(text) ? QString() : text);
             return;
         }
         // Servers that take "-la" for part of the name refuse the listing: the size comes from "SIZE", and
@@ -1023,6 +1039,9 @@ void TDownloadFTPSection::ReplyRetr(const QString& text)
         return;
     }
     if (text.contains("226 ") || text.contains("250 ")) {
+        FinalReplyDone = true;
+        if (std::exchange(DataEndWaitTicks, 0) > 0)
+            JudgeTransferEnd(false);
         TProgrammOptions* options = Engine->Settings();
         if (!options->HadAutoSetPasvMode) {
             if (!options->UseFTPPASVMode && Engine->Shared().PassiveLearned)
@@ -1036,16 +1055,27 @@ void TDownloadFTPSection::ReplyRetr(const QString& text)
     // aborted rest ("426", "451") ends nothing but that rest.
     if (EndReported)
         return;
+    const bool dataEndWaited = std::exchange(DataEndWaitTicks, 0) > 0;
+    FinalReplyDone = true;
     if (code == 550 || code == 501) {
         const QString path = FullPath();
-        if (LastCommand == "RETR " + UrlFileName(path) && LastCommand != "RETR " + path) {
+        // A refusal for want of permission is the file's answer under any spelling of its path.
+        const bool denied = text.contains(QLatin1String("ermission denied"), Qt::CaseInsensitive);
+        FinalReplyDone = false;
+        if (!denied && LastCommand == "RETR " + UrlFileName(path) && LastCommand != "RETR " + path) {
             SendCommand("RETR " + path);
-        } else if (LastCommand == "RETR " + path && path.startsWith('/') && path.indexOf('/', 1) > 0) {
+        } else if (!denied && LastCommand == "RETR " + path && path.startsWith('/') &&
+                   path.indexOf('/', 1) > 0) {
             SendCommand("RETR " + path.mid(1));
         } else {
             StopTransfer();
-            Engine->ReportFileNotFound(false, URL.URL);
+            Engine->ReportFileNotFound(false, URL.URL, text);
         }
+        return;
+    }
+    // Any other refusal after the data connection ended: what came is no whole file.
+    if (dataEndWaited) {
+        JudgeTransferEnd(true);
         return;
     }
     if (NotMultilineStart(150, text) && NotMultilineStart(125, text) && NotMultilineStart(226, text)) {
@@ -1419,22 +1449,13 @@ void TDownloadFTPSection::OnDataDisconnect()
         return;
     }
     if (IsTransferring()) {
-        TSectionEntry& section = Engine->Section(SectionIndex);
-        if (section.End == UnknownEnd || section.Current == section.End) {
-            Log(lkInfo, "Section complete" + Tag());
-            section.End = section.Current;
-            StopTransfer();
-            EndMark = 0;
-            Engine->CheckComplete(SectionIndex);
-            if (!EndReported) {
-                EndReported = true;
-                Engine->MarkSectionForDelete(Slot);
-            }
-        } else {
-            Log(lkInfo, "Section uncomplete" + Tag());
-            Engine->RewindSection(SectionIndex);
-            ScheduleReconnect(true, false);
+        const TSectionEntry& section = Engine->Section(SectionIndex);
+        // Short of a full section only the final reply tells a whole file from a refusal.
+        if (!FinalReplyDone && !(section.End != UnknownEnd && section.Current == section.End)) {
+            DataEndWaitTicks = 1;
+            return;
         }
+        JudgeTransferEnd(false);
         return;
     }
     if (IsListing()) {
@@ -1492,18 +1513,15 @@ void TDownloadFTPSection::OnDataDisconnect()
             }
             return;
         }
-        // An empty listing: the path may name a file after all.
-        if (PathIsFolder && !Engine->Shared().PathIsFile && UrlFileName(FullPath()).isEmpty()) {
-            Engine->Shared().PathIsFile = true;
-            URL.Path.chop(1);
-            PathIsFolder = false;
+        // An empty listing: its final reply says whether the name is missing (then the file's error
+        // follows from that reply) or the path may name a file after all.
+        if (!FinalReplyDone) {
+            Step = TFTPStep::Listing;
+            DataEndWaitTicks = 1;
+            WaitedDataPassive = passive;
+            return;
         }
-        SendCommand("QUIT");
-        if (!passive) {
-            Passive = true;
-            Engine->LearnPassive();
-        }
-        ScheduleReconnect(true, false);
+        JudgeEmptyListing(passive);
         return;
     }
     if (EndMark == 666) {
@@ -1515,6 +1533,43 @@ void TDownloadFTPSection::OnDataDisconnect()
         }
         ScheduleReconnect(true, false);
     }
+}
+
+void TDownloadFTPSection::JudgeTransferEnd(bool refused)
+{
+    TSectionEntry& section = Engine->Section(SectionIndex);
+    if (!refused && (section.End == UnknownEnd || section.Current == section.End)) {
+        Log(lkInfo, "Section complete" + Tag());
+        section.End = section.Current;
+        StopTransfer();
+        EndMark = 0;
+        Engine->CheckComplete(SectionIndex);
+        if (!EndReported) {
+            EndReported = true;
+            Engine->MarkSectionForDelete(Slot);
+        }
+        return;
+    }
+    Log(lkInfo, "Section uncomplete" + Tag());
+    StopTransfer();
+    Engine->RewindSection(SectionIndex);
+    ScheduleReconnect(true, false);
+}
+
+void TDownloadFTPSection::JudgeEmptyListing(bool passive)
+{
+    Step = TFTPStep::Control;
+    if (PathIsFolder && !Engine->Shared().PathIsFile && UrlFileName(FullPath()).isEmpty()) {
+        Engine->Shared().PathIsFile = true;
+        URL.Path.chop(1);
+        PathIsFolder = false;
+    }
+    SendCommand("QUIT");
+    if (!passive) {
+        Passive = true;
+        Engine->LearnPassive();
+    }
+    ScheduleReconnect(true, false);
 }
 
 void TDownloadFTPSection::OnDataError(int code, const QString& message)
@@ -1684,9 +1739,18 @@ void TDownloadFTPSection::Tick()
         if (count > 1)
             Engine->Pause();
     }
+    // A server that never sends the final reply: the data end is judged as it stands.
+    if (DataEndWaitTicks > 0 && ++DataEndWaitTicks > DataEndWaitLimit) {
+        DataEndWaitTicks = 0;
+        FinalReplyDone = true;
+        if (IsTransferring())
+            JudgeTransferEnd(false);
+        else if (IsListing())
+            JudgeEmptyListing(WaitedDataPassive);
+    }
     if (FileNotFoundPending) {
         FileNotFoundPending = false;
-        Engine->ReportFileNotFound(true, URL.URL);
+        Engine->ReportFileNotFound(true, URL.URL, QString());
     }
     if (ReconnectCountdown > 0 && !Terminating) {
         if (--ReconnectCountdown == 0)

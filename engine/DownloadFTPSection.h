@@ -99,8 +99,9 @@ public:
     virtual void QueueDataSocketFree(int workerNumber) = 0;
     // The folder-download decision for a listing; answers the number of usable entries.
     virtual int ProcessFolderListing(TDownloadFTPSection& worker, const QString& text, bool fromData) = 0;
-    // File not found: deferred true when reported from the listing's end.
-    virtual void ReportFileNotFound(bool deferred, const QString& url) = 0;
+    // File not found: deferred true when reported from the listing's end; `reply` is the server's refusal
+    // (its reason goes to the log), empty when none came.
+    virtual void ReportFileNotFound(bool deferred, const QString& url, const QString& reply) = 0;
 
     // The site explorer's job; null for downloads.
     virtual TExplorerJob* ExplorerJob() const = 0;
@@ -187,6 +188,13 @@ public:
     bool Terminating = false; // the worker is ending and only waits to be deleted
     bool CertWanted = false;  // this connection's server asked for a client certificate
     bool EndReported = false; // it asked the engine to delete it (once)
+    // The final reply of the current "RETR" or "LIST" came; until it does, a data connection that ended
+    // without the whole section (or an empty listing) waits for it: that reply says whether the server
+    // sent all there was or refused ("550" after the data connection closed, as proftpd answers).
+    bool FinalReplyDone = false;
+    int DataEndWaitTicks = 0;                   // > 0 while a data end waits for the final reply
+    static constexpr int DataEndWaitLimit = 10; // seconds
+    bool WaitedDataPassive = false;             // the waiting data connection was a passive one
 
     // The step's views.
     bool IsTransferring() const { return Step == TFTPStep::Transfer; }
@@ -298,6 +306,9 @@ private:
     void OnDataRead(bool fromSocket);
     void ReadDataHandshake();
     void OnDataDisconnect();
+    // The judgement of a data connection's end, once the final reply is known (or waited for in vain).
+    void JudgeTransferEnd(bool refused);
+    void JudgeEmptyListing(bool passive);
     void OnDataError(int code, const QString& message);
     void DrainData(bool process);
     void TakeListing(const QString& text);

@@ -192,8 +192,20 @@ void TDownloadFileData::SetServerValues(const QString& contentType, const QStrin
 void TDownloadFileData::SetURL(const QString& text)
 {
     if (!text.isEmpty() && (text != URL || !ParsedURL)) {
+        auto parsed = std::make_unique<TURL>(text);
         URL = text;
-        ParsedURL = std::make_unique<TURL>(text);
+        // The list file and the logs get the link without its password; the login goes where the record's
+        // own is kept (scrambled in the list file).
+        if (parsed->Valid && parsed->UseLogin) {
+            if (UseLogin < 1 || User.isEmpty()) {
+                User = parsed->User;
+                Password = parsed->Password;
+                UseLogin = kLoginSetByUser;
+            }
+            URL = LinkWithoutLogin(text);
+            parsed = std::make_unique<TURL>(URL);
+        }
+        ParsedURL = std::move(parsed);
     }
     if (!ParsedURL)
         return;
@@ -785,4 +797,17 @@ void TDownloadFileData::EnableQueue(bool open)
 {
     if (List)
         List->EnableQueue(open);
+}
+
+QString LinkWithoutLogin(const QString& text)
+{
+    const TURL parsed(text);
+    if (!parsed.UseLogin)
+        return text;
+    // The login ends at the first "@" behind the scheme, as the link's parser reads it.
+    const QString link = TrimControlChars(text);
+    const qsizetype scheme = link.indexOf(QLatin1String("://"));
+    const qsizetype from = scheme < 0 ? 0 : scheme + 3;
+    const qsizetype at = link.indexOf(QLatin1Char('@'), from);
+    return at < 0 ? text : link.left(from) + link.mid(at + 1);
 }

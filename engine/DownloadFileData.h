@@ -168,6 +168,8 @@ public:
     void SetServerValues(const QString& contentType, const QString& lastModified);
 
     // Changing the record itself.
+    // A login inside the link ("scheme://user:password@host/...") moves into User and Password with the
+    // login flag on, unless the record has a login of its own; URL keeps the link without it.
     void SetURL(const QString& text);
     void AssignTargetPath(const QString& name = {});
     void SetSaveAs(const QString& name);
@@ -317,3 +319,7 @@ inline const QString GroupPropertiesURL = QStringLiteral("http://group-propertie
 // Day count of a date-time value (days since 30 December 1899) and back.
 double DateTimeToDays(const QDateTime& dateTime);
 QDateTime DaysToDateTime(double days);
+
+// The link without a login written inside it ("http://u:p@host/f" -> "http://host/f"); other links as
+// they are.
+QString LinkWithoutLogin(const QString& text);

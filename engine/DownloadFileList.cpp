@@ -630,7 +630,8 @@ void TDownloadFileList::AddDownload(const TAddDownloadParameters& parameters)
     if (parameters.URL.trimmed().isEmpty())
         return;
     const int countBefore = Count();
-    if (TDownloadFileData* existing = FindAddedURL(parameters.URL, parameters.PostData))
+    // Records keep their links without a login inside them.
+    if (TDownloadFileData* existing = FindAddedURL(LinkWithoutLogin(parameters.URL), parameters.PostData))
         AddExisting(*existing, parameters);
     else
         AddNew(parameters);

@@ -90,6 +90,34 @@ QString SanitiseServerFileName(const QString& name)
     return plain;
 }
 
+namespace {
+
+// The name of "filename*=charset'language'percent-encoded-bytes" (many servers send only this form),
+// decoded and cleaned as the plain form is; empty when the value has no such part.
+QString ExtendedDispositionName(const QString& value)
+{
+    static const QRegularExpression extended(QStringLiteral("filename\\*\\s*=\\s*([^;\\r\\n]*)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = extended.match(value);
+    if (!match.hasMatch())
+        return {};
+    QString text = match.captured(1).trimmed();
+    if (text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')) && text.size() > 1)
+        text = text.mid(1, text.size() - 2);
+    const QString charset = text.section(QLatin1Char('\''), 0, 0).trimmed();
+    const QByteArray bytes = QByteArray::fromPercentEncoding(text.section(QLatin1Char('\''), 2).toLatin1());
+    QString name;
+    if (charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+        name = QString::fromUtf8(bytes);
+    else if (charset.compare(QLatin1String("ISO-8859-1"), Qt::CaseInsensitive) == 0)
+        name = QString::fromLatin1(bytes);
+    else
+        name = PercentDecode(text.section(QLatin1Char('\''), 2));
+    return SanitiseServerFileName(name);
+}
+
+} // namespace
+
 QString DispositionFileName(const THTTPReplyHeader& header)
 {
     QString value = header.Value(u"Content-Disposition");
@@ -100,7 +128,7 @@ QString DispositionFileName(const THTTPReplyHeader& header)
     value.replace(spaced, QStringLiteral("filename="));
     const int at = value.indexOf(QStringLiteral("filename="), 0, Qt::CaseInsensitive);
     if (at < 0)
-        return {};
+        return ExtendedDispositionName(value);
     QString name =
         value.mid(at + 9).section(QLatin1Char(';'), 0, 0).section(QLatin1Char('\r'), 0, 0).trimmed();
     for (const QChar quote : {QChar('"'), QChar('\'')}) {
@@ -450,6 +478,13 @@ TReplyVerdict TDownloadHTTPFile::AnalyseStatus(TDownloadHTTPSection* worker, con
     const int status = reply.Status();
     if (worker->TunnelState == 1 && (status == 200 || status == 206))
         return StatusVerdict(status);
+    if (status == 200 && ChangedSinceResume(worker, reply, position)) {
+        AddLogLine(0, 2,
+                   QStringLiteral("File changed on the server (Last-Modified %1, was %2): download starts "
+                                  "again from byte 0")
+                       .arg(StripServerText(reply.ExactValue(u"Last-Modified")), LastModified));
+        return ChangedFile(ReplySizeOf(reply, true), Table.SizeKnown() ? TotalSize() : 0, false);
+    }
     if (status == 200) {
         const bool text = ContentTypeOf(reply).startsWith(QLatin1String("text"), Qt::CaseInsensitive);
         if (WholeFileSeen || reply.Contains(u"accept-ranges: none") || !reply.Has(u"Content-Length") ||
@@ -466,6 +501,24 @@ TReplyVerdict TDownloadHTTPFile::AnalyseStatus(TDownloadHTTPSection* worker, con
     if (status == 401 || status == 407)
         return Authentication(worker, reply);
     return ErrorReply(worker, reply);
+}
+
+QString TDownloadHTTPFile::ResumeValidator() const
+{
+    // A mirror's dates are not the ones stored, and the ranges inside a remote archive keep their own.
+    if (!Record || Record->MirrorsFlag() || Table.ZipContentsActive())
+        return {};
+    return LastModified;
+}
+
+bool TDownloadHTTPFile::ChangedSinceResume(const TDownloadHTTPSection* worker, const THTTPReplyHeader& reply,
+                                           qint64 position) const
+{
+    if (position < 1 || worker->IfRangeSent.isEmpty())
+        return false;
+    // Without a date of its own the reply may come from a server that ignores ranges: handled as that.
+    const QByteArray date = HeaderValue(reply.ExactValue(u"Last-Modified"));
+    return !date.isEmpty() && date != worker->IfRangeSent;
 }
 
 TReplyVerdict TDownloadHTTPFile::PartialReply(TDownloadHTTPSection* worker, const THTTPReplyHeader& reply,

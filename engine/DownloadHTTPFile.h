@@ -66,6 +66,7 @@ public:
     TReplyVerdict AnalyseReply(int workerIndex, const THTTPReplyHeader& reply, qint64 position) override;
     QString UserAgentOverride() const override { return UserAgentOverrideText; }
     bool ProxyBasicRefused() const override { return ProxyBasicRefusedFlag; }
+    QString ResumeValidator() const override;
     void SetLastSocketError(int code) override { LastSocketError = code; }
 
     TDownloadHTTPSection* Worker(int slot) const;
@@ -110,6 +111,9 @@ private:
     bool ContentTypeChanged(TDownloadHTTPSection* worker, const QString& newType);
     void TakeFileName(const THTTPReplyHeader& reply, const QString& type);
     TReplyVerdict ChangedFile(qint64 size, qint64 known, bool sizeChanged);
+    // A whole file answering the If-Range of a resumed request with a newer date: the file changed.
+    bool ChangedSinceResume(const TDownloadHTTPSection* worker, const THTTPReplyHeader& reply,
+                            qint64 position) const;
     TReplyVerdict UnchangedFile(TDownloadHTTPSection* worker, qint64 size, const QString& lastModified);
     // Once the size is known: target clash, duplicate and free-space checks; true when the download goes on.
     bool SizeKnownChecks(qint64 size, bool firstReply);

@@ -422,13 +422,19 @@ QByteArray TDownloadHTTPSection::RefererLine() const
 
 QByteArray TDownloadHTTPSection::RangeLine()
 {
+    IfRangeSent.clear();
     if (SkipRange) {
         SkipRange = false;
         return {};
     }
     const qint64 position = Owner->Table[SectionIndex].Current;
-    if (position > 0)
-        return "Range: bytes=" + QByteArray::number(position) + "-\r\n";
+    if (position > 0) {
+        QByteArray line = "Range: bytes=" + QByteArray::number(position) + "-\r\n";
+        IfRangeSent = Analysis ? HeaderValue(Analysis->ResumeValidator()) : QByteArray();
+        if (!IfRangeSent.isEmpty())
+            line += "If-Range: " + IfRangeSent + "\r\n";
+        return line;
+    }
     if (position < 0) // the suffix form: the last -position bytes (the ZIP end record)
         return "Range: bytes=" + QByteArray::number(position) + "\r\n";
     return {};

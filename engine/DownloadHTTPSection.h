@@ -45,6 +45,9 @@ public:
     virtual void ApplyRefererRules(const QString& /*url*/, QString& /*referer*/) const {}
     // The last socket error of a worker, for the error balloon.
     virtual void SetLastSocketError(int /*code*/) {}
+    // The date a resumed range request names in If-Range, as the server sent it: a file changed since then
+    // comes back whole instead of its rest being joined to the old bytes. Empty: no If-Range.
+    virtual QString ResumeValidator() const { return {}; }
 };
 
 class TDownloadHTTPSection : public TSectionWorker {
@@ -81,6 +84,7 @@ public:
     TNTLMHandShake Handshake;
     int TunnelState = 0; // 0 no tunnel; 1 CONNECT due or sent; 2 the tunnel stands
     bool SkipRange = false;
+    QByteArray IfRangeSent; // the If-Range value of the last request; empty when it had none
 
     // `cookieOrigin` is the URL the cookies came from: they are sent only while the worker's URL has its
     // scheme and host (host compared without case), never to another server after a redirect or a mirror.

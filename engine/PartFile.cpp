@@ -55,6 +55,21 @@ QByteArray UrlBlock(const QString& url)
     return block;
 }
 
+// Makes the folder and those above it; false with the system's reason in `error` (a regular file where a
+// folder should be gives "Not a directory").
+bool MakeFolders(const QString& folder, int& error)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    const QString parent = QFileInfo(folder).path();
+    if (parent != folder && !MakeFolders(parent, error))
+        return false;
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0)
+        return true;
+    error = errno == EEXIST ? (QFileInfo(folder).isDir() ? 0 : ENOTDIR) : errno;
+    return error == 0;
+}
+
 bool IsDiskFullError(int error)
 {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
@@ -235,12 +250,13 @@ void TPartFile::ReportDiskFull()
     Engine->AddLogLine(0, 3, Engine->Text(TextSection, 20012) + QStringLiteral(". ") + Message(20013));
 }
 
-void TPartFile::ReportFailure(int textId)
+void TPartFile::ReportFailure(int textId, int error)
 {
     // The system's reason tells a user what to mend (a name too long, no permission, a read-only disk).
+    const int cause = error ? error : OpenError;
     const QString reason =
-        OpenError ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(OpenError)) + QLatin1Char(')')
-                  : QString();
+        cause ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(cause)) + QLatin1Char(')')
+              : QString();
     Engine->AddLogLine(0, 3,
                        Engine->Text(TextSection, 20010) + QStringLiteral(". ") + Message(textId) + reason);
     Engine->Fail(false);
@@ -513,7 +529,7 @@ void TPartFile::OpenPartFile()
         return;
     const bool prealloc =
         Table->SizeKnown() && ((UseReserveDiskSpace && Table->FileSize > 10000000) || PreallocatedBySize);
-    bool ok = QDir().mkpath(QFileInfo(PartFilePath).absolutePath());
+    bool ok = MakeFolders(QFileInfo(PartFilePath).absolutePath(), OpenError);
     if (ok && prealloc) {
         FileThread = new TFileThread(PartFilePath, Table->FileSize);
         connect(FileThread, &TFileThread::Done, this, &TPartFile::OnFileThreadDone, Qt::QueuedConnection);
@@ -806,7 +822,7 @@ bool TPartFile::FlushStep(bool force, int index, const QByteArray& data, qint64 
             ReportDiskFull();
             Engine->Fail(false);
         } else {
-            ReportFailure(20011);
+            ReportFailure(20011, error);
         }
         return finished;
     }

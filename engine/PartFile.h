@@ -165,6 +165,7 @@ private:
     bool FinishLength(qint64 finalLength, int& error);
     bool WriteAll(const QByteArray& bytes, qint64 offset, int& error);
     void ReportDiskFull();
-    void ReportFailure(int textId);
+    // `error`: the system's reason of a failed write (0: that of the last failed open, if any).
+    void ReportFailure(int textId, int error = 0);
     QString Message(int textId) const;
 };

@@ -1,5 +1,7 @@
 #include "engine/DownloadFTPFile.h"
 
+#include "FTPFakes.h"
+#include "PartFileProbe.h"
 #include "core/LogList.h"
 #include "core/Mirrors.h"
 #include "core/ProgrammOptions.h"
@@ -13,7 +15,6 @@
 #include "peers/FtpPeers.h"
 #include "support/DownloadFileTestAccess.h"
 #include "support/TestEnv.h"
-#include "PartFileProbe.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -76,6 +77,106 @@ public:
     void AddLinkedDownloads(TDownloadFileData*, const QStringList& urls, bool) override { Linked << urls; }
     void DeleteOwnDownload(TDownloadFileData*) override { ++Deleted; }
     void ParseUrlList(const QString& fileName, const QString&) override { ListFile = fileName; }
+};
+
+// A control connection scripted to answer as proftpd does where other servers differ: a listing of a
+// missing name opens its data connection ("150"), closes it empty and only then refuses ("450"), and a file
+// it may not read is listed and sized but refused to every "RETR" ("550 ...: Permission denied").
+class TProftpdScript {
+public:
+    struct TFile {
+        QByteArray Data;
+        bool Readable = true;
+    };
+    std::map<QString, TFile> Files; // by name in the root
+    FtpTest::TScriptedServer Control;
+
+    TProftpdScript()
+    {
+        Control.Greeting = {"220 ProFTPD Server (Debian) [127.0.0.1]\r\n"};
+        Control.Act = [this](const QString& command, QTcpSocket* control) { return Act(command, control); };
+        Control.Answer = [this](const QString& command) { return Answer(command); };
+    }
+    QString URL(const QString& name) const { return Control.URL("/" + name); }
+
+private:
+    const TFile* Find(const QString& argument) const
+    {
+        QString name = argument;
+        if (name.startsWith('/'))
+            name.remove(0, 1);
+        const auto it = Files.find(name);
+        return it == Files.end() ? nullptr : &it->second;
+    }
+    static QByteArray Line(const QString& text) { return text.toUtf8() + "\r\n"; }
+    QByteArray Answer(const QString& command) const
+    {
+        const QString verb = command.section(' ', 0, 0).toUpper();
+        const QString argument = command.section(' ', 1);
+        if (verb == "USER")
+            return "331 Password required for " + argument.toUtf8() + "\r\n";
+        if (verb == "PASS")
+            return "230 User logged in\r\n";
+        if (verb == "SYST")
+            return "215 UNIX Type: L8\r\n";
+        if (verb == "TYPE")
+            return "200 Type set to I\r\n";
+        if (verb == "PWD")
+            return "257 \"/\" is the current directory\r\n";
+        if (verb == "CWD")
+            return Find(argument) ? Line("550 " + argument + ": Not a directory")
+                   : argument == "/" || argument.isEmpty()
+                       ? QByteArray("250 CWD command successful\r\n")
+                       : Line("550 " + argument + ": No such file or directory");
+        if (verb == "REST")
+            return Line("350 Restarting at " + argument + ". Send STORE or RETRIEVE to initiate transfer");
+        if (verb == "SIZE") {
+            const TFile* file = Find(argument);
+            return file ? Line("213 " + QString::number(file->Data.size()))
+                        : Line("550 " + argument + ": No such file or directory");
+        }
+        if (verb == "QUIT")
+            return "221 Goodbye.\r\n";
+        return Line("500 " + verb + " not understood");
+    }
+    bool Act(const QString& command, QTcpSocket* control)
+    {
+        const QString verb = command.section(' ', 0, 0).toUpper();
+        if (verb == "PASV") {
+            Data = std::make_unique<FtpTest::TScriptedData>();
+            control->write(Data->Listen());
+            return true;
+        }
+        if (verb != "LIST" && verb != "RETR")
+            return false;
+        QString name = command.section(' ', 1);
+        if (name.startsWith("-la"))
+            name = name.mid(3).trimmed();
+        const TFile* file = Find(name);
+        if (verb == "RETR" && (!file || !file->Readable)) {
+            // The data connection it accepted ends before the refusal comes.
+            if (Data)
+                Data->SendAndClose({});
+            const QByteArray refusal =
+                Line("550 " + name + (file ? ": Permission denied" : ": No such file or directory"));
+            QTimer::singleShot(100, control, [control, refusal] { control->write(refusal); });
+            return true;
+        }
+        control->write(verb == "LIST" ? "150 Opening ASCII mode data connection for file list\r\n"
+                                      : "150 Opening BINARY mode data connection\r\n");
+        QByteArray bytes;
+        if (verb == "RETR")
+            bytes = file->Data;
+        else if (file)
+            bytes = Line("-rw-r--r--   1 ftp      ftp      " + QString::number(file->Data.size()) +
+                         " Jan 15  2024 " + name);
+        Data->SendAndClose(bytes);
+        const QByteArray final = file || name.isEmpty() ? QByteArray("226 Transfer complete\r\n")
+                                                        : Line("450 " + name + ": No such file or directory");
+        QTimer::singleShot(100, control, [control, final] { control->write(final); });
+        return true;
+    }
+    std::unique_ptr<FtpTest::TScriptedData> Data;
 };
 
 class DownloadFTPFileTest : public ::testing::Test {
@@ -478,6 +579,74 @@ TEST_F(DownloadFTPFileTest, ServerWithoutResumeRestartsThePartFileFromZero)
         EXPECT_EQ(QFileInfo(engine.PartFilePath()).size(), 0) << received;
         EXPECT_EQ(record->ResumeMode, 1);
     }
+}
+
+// The replies of proftpd where a file is missing or unreadable end the download at once in Error with the
+// server's reason, never as a complete empty file; a readable file arrives whole over the same script.
+TEST_F(DownloadFTPFileTest, ProftpdRepliesToMissingAndUnreadableFiles)
+{
+    TProftpdScript server;
+    const QByteArray data = Payload(70000);
+    server.Files["ok.bin"] = {data, true};
+    server.Files["secret.bin"] = {data, false};
+    struct TCase {
+        const char* Name;
+        bool Complete;
+        const char* Reason;
+    } cases[] = {
+        {"ok.bin", true, ""},
+        {"nope.bin", false, "nope.bin: No such file or directory"},
+        {"secret.bin", false, "secret.bin: Permission denied"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log.clear();
+        TDownloadFileData* record = Add(server.URL(c.Name), 1);
+        QElapsedTimer clock;
+        clock.start();
+        record->StartEngine();
+        ASSERT_TRUE(WaitStopped(record, 30000)) << LogText().toStdString();
+        EXPECT_EQ(record->State, c.Complete ? dsComplete : dsError) << LogText().toStdString();
+        const QString target = Dir.path() + "/down/" + c.Name;
+        if (c.Complete) {
+            EXPECT_EQ(TestEnv::ReadFile(target), data);
+            continue;
+        }
+        EXPECT_LT(clock.elapsed(), 10000) << "no rounds of reconnects";
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_TRUE(LogText().contains(c.Reason)) << LogText().toStdString();
+        EXPECT_FALSE(LogText().contains("DOWNLOAD FILE COMPLETE"));
+    }
+}
+
+// A login inside an FTP link logs in as that user (the server allows no anonymous login); the list file
+// keeps the link without it and the login in its own, scrambled fields.
+TEST_F(DownloadFTPFileTest, LoginInsideTheLinkIsUsed)
+{
+    TFtpPeer peer;
+    peer.User = "fetcher";
+    peer.Password = "s3cret";
+    const QByteArray data = Payload(200000);
+    ASSERT_TRUE(peer.AddFile("pub/file.bin", data));
+    ASSERT_TRUE(peer.Start(TFtpPeer::Pyftpdlib));
+    const QString url = "ftp://fetcher:s3cret@127.0.0.1:" + QString::number(peer.Port()) + "/pub/file.bin";
+    TDownloadFileData* record = Add(url, 1);
+    EXPECT_EQ(record->URL, peer.BaseURL() + "/pub/file.bin");
+    ASSERT_TRUE(Run(record)) << LogText().toStdString();
+    EXPECT_EQ(TestEnv::ReadFile(Dir.path() + "/down/file.bin"), data);
+    EXPECT_TRUE(peer.Commands().contains("USER fetcher")) << peer.Commands().join(" | ").toStdString();
+    EXPECT_FALSE(LogText().contains("s3cret"));
+    ASSERT_TRUE(List->Save(Dir.path() + "/list.xml"));
+    const QByteArray saved = TestEnv::ReadFile(Dir.path() + "/list.xml");
+    EXPECT_FALSE(saved.contains("s3cret")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<Password>"));
+    // Loaded again, the download logs in the same way.
+    List = std::make_unique<TDownloadFileList>(&Options);
+    SetDownloadFileList(List.get());
+    List->Load(Dir.path() + "/list.xml");
+    ASSERT_EQ(List->Count(), 1);
+    EXPECT_EQ(List->At(0)->User, "fetcher");
+    EXPECT_EQ(List->At(0)->Password, "s3cret");
 }
 
 TEST_F(DownloadFTPFileTest, ListingNamesNeverLeaveTheirFolder)

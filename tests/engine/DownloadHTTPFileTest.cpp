@@ -19,11 +19,14 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -281,6 +284,113 @@ TEST_F(DownloadHTTPFileTest, KilledProcessResumesFromPartFile)
     EXPECT_GT(resumed, 0);
 }
 
+// A paused download whose file on the server is replaced by another of the same size with a newer date: the
+// resumed ranges carry If-Range with the stored date, nginx answers with the whole new file, and the
+// download starts again from byte 0 instead of joining the new rest to the old start. HTTP and HTTPS, one
+// and ten sections.
+class ChangedFileOnResume : public DownloadHTTPFileTest,
+                            public ::testing::WithParamInterface<std::tuple<bool, int>> {};
+
+TEST_P(ChangedFileOnResume, StartsAgainFromByteZero)
+{
+    const auto [https, sections] = GetParam();
+    Peers::TTestCA ca;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    const QSslConfiguration before = tls;
+    if (https) {
+        ASSERT_TRUE(ca.Make(Dir.path()));
+        tls.addCaCertificates(ca.CACert);
+        QSslConfiguration::setDefaultConfiguration(tls);
+    }
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(before); });
+    Peers::TNginx nginx;
+    const QString dir = Dir.path() + "/nginx";
+    ASSERT_TRUE(nginx.Start(dir, "limit_rate 1m;", https ? &ca : nullptr,
+                            "log_format ifrange '$http_range|$http_if_range|$status'; access_log " +
+                                dir.toUtf8() + "/ifrange.log ifrange;"));
+    const qint64 size = 8 << 20;
+    const QString path = Payload(nginx.Root, "changing.bin", size);
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        old.setFileTime(QDateTime::currentDateTimeUtc().addDays(-3), QFileDevice::FileModificationTime));
+    old.close();
+
+    TDownloadFileData* record = Add(nginx.Url("changing.bin", https), sections);
+    record->StartEngine();
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return record->DownloadedSize > (2 << 20); }, 20000));
+    record->Pause(false);
+    ASSERT_TRUE(WaitStopped(record, 10000));
+    const QString storedDate = record->LastModified;
+    ASSERT_FALSE(storedDate.isEmpty());
+
+    // The new file: same size, other bytes, written now.
+    QByteArray changed = TestEnv::ReadFile(path);
+    for (char& c : changed)
+        c = char(~c);
+    ASSERT_TRUE(TestEnv::WriteFile(path, changed));
+    ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
+    EXPECT_EQ(FileHash(record->TargetPath), QCryptographicHash::hash(changed, QCryptographicHash::Sha256));
+    EXPECT_TRUE(Logged("File changed on the server")) << Log.join('\n').toStdString();
+    EXPECT_NE(record->LastModified, storedDate);
+    const QByteArray log = TestEnv::ReadFile(dir + "/ifrange.log");
+    EXPECT_TRUE(log.contains("|" + storedDate.toUtf8() + "|200")) << log.toStdString();
+    // Requests from byte 0 name no date.
+    for (const QByteArray& line : log.split('\n'))
+        EXPECT_FALSE(line.startsWith("-|") && !line.startsWith("-|-|")) << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(HttpAndHttpsOneAndTen, ChangedFileOnResume,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(1, 10)));
+
+// A download that cannot create its file ends in Error with the system's reason in its log: a target folder
+// whose path runs through a regular file, and a folder nobody may write to (an immutable one as root, where
+// permission bits do not stop writes).
+TEST_F(DownloadHTTPFileTest, FileThatCannotBeCreatedLogsTheSystemsReason)
+{
+    Peers::TNginx nginx;
+    ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx"));
+    Payload(nginx.Root, "f.bin", 200000);
+    ASSERT_TRUE(TestEnv::WriteFile(Dir.path() + "/plain.txt", "x"));
+    const QString locked = Dir.path() + "/locked";
+    QDir().mkpath(locked);
+    bool lockedWorks = false;
+    if (geteuid() == 0)
+        lockedWorks = QProcess::execute("chattr", {"+i", locked}) == 0;
+    else
+        lockedWorks = QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    const auto unlock = qScopeGuard([&] {
+        if (geteuid() == 0)
+            QProcess::execute("chattr", {"-i", locked});
+        else
+            QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    const struct {
+        QString Folder;
+        QString Reason;
+        bool Runs;
+    } cases[] = {
+        {"plain.txt/sub", std::strerror(ENOTDIR), true},
+        {"locked", std::strerror(geteuid() == 0 ? EPERM : EACCES), lockedWorks},
+    };
+    for (const auto& c : cases) {
+        if (!c.Runs)
+            continue;
+        SCOPED_TRACE(c.Folder.toStdString());
+        Log.clear();
+        TAddDownloadParameters parameters;
+        parameters.URL = nginx.Url("f.bin?" + c.Folder);
+        parameters.SaveDir = Dir.path() + "/" + c.Folder + "/";
+        parameters.MaxSections = 1;
+        TDownloadFileData* record = AddPaused(parameters);
+        record->Log->Filter = 0;
+        record->Log->OnAdd = [this](const TLogList&, const TLogItem& item) { Log << item.Text; };
+        EXPECT_FALSE(Run(record));
+        EXPECT_EQ(record->State, dsError);
+        EXPECT_TRUE(Logged("(" + c.Reason + ")")) << Log.join('\n').toStdString();
+    }
+}
+
 TEST_F(DownloadHTTPFileTest, ServerIgnoringRangesGivesOneWholeSection)
 {
     Peers::TNginx nginx;
@@ -356,18 +466,36 @@ TEST_F(DownloadHTTPFileTest, NamesFromRedirectsAreDecodedOnceAndClean)
     }
 }
 
+// The server's name, in the plain or the extended form (only "filename*=" given: its decoded value; both
+// given: the plain one), never leaves the target folder.
 TEST_F(DownloadHTTPFileTest, ContentDispositionNameStaysInTheTargetFolder)
 {
+    const struct {
+        const char* Location;
+        const char* Disposition;
+        QString Name;
+    } cases[] = {
+        {"plain", R"(attachment; filename="..%2F..%2Fevil%2Freport.pdf")", "report.pdf"},
+        {"extended", "attachment; filename*=UTF-8''%D0%BE%D1%82%D1%87%D1%91%D1%82%20%E2%84%961.pdf",
+         QString::fromUtf8("отчёт №1.pdf")},
+        {"latin", "attachment; filename*=iso-8859-1'en'caf%E9.txt", QString::fromUtf8("café.txt")},
+        {"climbing", "attachment; filename*=UTF-8''..%2F..%2Fevil.pdf", "evil.pdf"},
+        {"both", R"(attachment; filename="plain.pdf"; filename*=UTF-8''fancy.pdf)", "plain.pdf"},
+    };
+    QByteArray extra;
+    for (const auto& c : cases)
+        extra += QByteArray("location = /") + c.Location + " { add_header Content-Disposition \"" +
+                 QByteArray(c.Disposition).replace('"', "\\\"") + "\"; try_files /payload.bin =404; }\n";
     Peers::TNginx nginx;
-    const QByteArray extra = "location = /get { add_header Content-Disposition 'attachment; "
-                             "filename=\"..%2F..%2Fevil%2Freport.pdf\"'; "
-                             "try_files /payload.bin =404; }";
     ASSERT_TRUE(StartNginx(nginx, Dir.path() + "/nginx", extra));
     const QString source = Payload(nginx.Root, "payload.bin", 100000);
-    TDownloadFileData* record = Add(nginx.Url("get"), 1);
-    ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
-    EXPECT_EQ(record->TargetPath, Dir.path() + "/down/report.pdf");
-    EXPECT_EQ(FileHash(record->TargetPath), FileHash(source));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Location);
+        TDownloadFileData* record = Add(nginx.Url(c.Location), 1, QString("down-") + c.Location);
+        ASSERT_TRUE(Run(record)) << Log.join('\n').toStdString();
+        EXPECT_EQ(record->TargetPath, Dir.path() + "/down-" + c.Location + "/" + c.Name);
+        EXPECT_EQ(FileHash(record->TargetPath), FileHash(source));
+    }
 }
 
 // A server's name longer than the file system takes is shortened before the part file is made.
@@ -405,6 +533,32 @@ TEST_F(DownloadHTTPFileTest, LoginRefusedAndAccepted)
     ASSERT_TRUE(Run(accepted)) << Log.join('\n').toStdString();
     EXPECT_EQ(FileHash(accepted->TargetPath), FileHash(source));
     EXPECT_FALSE(Log.join('\n').contains("dTpw")) << "the login reached the log";
+
+    // A login inside the link is the download's own; the link is kept without it.
+    const QString inLink = "http://u:p@127.0.0.1:" + QString::number(nginx.Port) + "/secret.bin?inlink";
+    TDownloadFileData* linked = Add(inLink, 2, "c");
+    EXPECT_EQ(linked->URL, nginx.Url("secret.bin?inlink"));
+    EXPECT_EQ(linked->User, "u");
+    EXPECT_EQ(linked->Password, "p");
+    EXPECT_GT(linked->UseLogin, 0);
+    ASSERT_TRUE(Run(linked)) << Log.join('\n').toStdString();
+    EXPECT_EQ(FileHash(linked->TargetPath), FileHash(source));
+    // The record's own login wins over a wrong one in the link.
+    TDownloadFileData* own =
+        Add("http://u:wrong@127.0.0.1:" + QString::number(nginx.Port) + "/secret.bin?own", 1, "d", "u", "p");
+    ASSERT_TRUE(Run(own)) << Log.join('\n').toStdString();
+    EXPECT_EQ(own->Password, "p");
+    // Adding the same link again finds the download.
+    const int count = List->Count();
+    TAddDownloadParameters again;
+    again.URL = inLink;
+    again.AddPaused = true;
+    List->AddDownload(again);
+    EXPECT_EQ(List->Count(), count);
+    ASSERT_TRUE(List->Save(Dir.path() + "/list.xml"));
+    const QByteArray saved = TestEnv::ReadFile(Dir.path() + "/list.xml");
+    EXPECT_FALSE(saved.contains("u:p@") || saved.contains("wrong")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<User>"));
 }
 
 TEST_F(DownloadHTTPFileTest, NotFoundIsRetriedOnceWithABrowserAgentThenFails)
@@ -608,6 +762,8 @@ TEST_F(DownloadHTTPFileTest, SizeChangedOnResumeStartsOverFromZero)
     EXPECT_TRUE(Logged("File size already changed"));
     EXPECT_EQ(TestEnv::ReadFile(record->TargetPath), newBody);
     EXPECT_TRUE(server.Requests.first().contains("Range: bytes=3000-"));
+    // No date was stored: the resumed range names none.
+    EXPECT_FALSE(server.Requests.first().contains("If-Range"));
 }
 
 // After a restart from zero the old run's data end is forgotten: the trailer of an interrupted new run sits

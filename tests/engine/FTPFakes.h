@@ -152,7 +152,7 @@ public:
         Listings << text;
         return int(lines.size());
     }
-    void ReportFileNotFound(bool deferred, const QString&) override
+    void ReportFileNotFound(bool deferred, const QString&, const QString&) override
     {
         NotFound = deferred ? 2 : 1;
         Failed = true;

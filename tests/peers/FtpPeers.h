@@ -39,6 +39,8 @@ public:
     int AnonMaxRate = 0;
     // vsftpd with TLS: every TLS client must show a certificate signed by the test authority (ca.pem).
     bool RequireClientCertificate = false;
+    // pyftpdlib: the one user that may log in (no anonymous login then).
+    QString User, Password;
 
     QString Folder() const { return Dir.path(); }
     QString Root() const { return Dir.path() + "/ftproot"; }
@@ -133,10 +135,10 @@ private:
                                "logging.basicConfig(filename=" +
                                Quote(Folder() + "/protocol.log") +
                                ", level=logging.DEBUG)\n"
-                               "a = DummyAuthorizer()\n"
-                               "a.add_anonymous(" +
-                               Quote(Root()) +
-                               ")\n"
+                               "a = DummyAuthorizer()\n" +
+                               (User.isEmpty() ? "a.add_anonymous(" + Quote(Root()) + ")\n"
+                                               : "a.add_user(" + Quote(User) + ", " + Quote(Password) + ", " +
+                                                     Quote(Root()) + ", perm='elr')\n") +
                                "h = FTPHandler\n"
                                "h.authorizer = a\n"
                                "h.permit_foreign_addresses = False\n"
