@@ -3,6 +3,7 @@
 // it in order.
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -53,6 +54,8 @@ void WriteListWithWaitingDownload(const QString& url, const QString& folder, qui
     parameters.StartTimer = false;
     TKelvaneApp program(parameters);
     TMainForm& form = program.CreateMainForm();
+    if (url.isEmpty())
+        return; // a settled home: its store written, its list empty
     TAddDownloadParameters add;
     add.URL = url;
     add.SaveDir = folder;
@@ -281,6 +284,8 @@ TEST(ProgramRun, BadSettingsValuesCostNoOtherSetting)
     accepted.start(program, {"p=speedmode", "v=2"});
     ASSERT_TRUE(accepted.waitForFinished(20000));
     EXPECT_EQ(accepted.exitCode(), 0);
+    // The running program reloads its settings when the notice arrives; nothing outside shows when.
+    TestEnv::Spin(3000);
     ::kill(running.processId(), SIGTERM);
     ASSERT_TRUE(running.waitForFinished(20000));
     const QString first = QString::fromLocal8Bit(running.readAllStandardError());
@@ -289,6 +294,44 @@ TEST(ProgramRun, BadSettingsValuesCostNoOtherSetting)
     EXPECT_EQ(Setting("SpeedMode"), "2");
     EXPECT_EQ(Setting("MaxNumberSections"), "7");
     EXPECT_EQ(Setting("AttemptPause"), "17");
+}
+
+// A link with a login inside, given on the command line: the program logs in with it (nginx asks for Basic
+// authentication) and the list it writes keeps the link without the password.
+TEST(ProgramRun, ALoginInsideALinkIsUsedAndNotStoredInTheClear)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TestEnv::UseHome(home.path());
+    QDir().mkpath(home.path() + "/nginx");
+    QProcess hash;
+    hash.start("openssl", {"passwd", "-apr1", "s3cret"});
+    ASSERT_TRUE(hash.waitForFinished(10000));
+    ASSERT_TRUE(TestEnv::WriteFile(home.path() + "/nginx/htpasswd",
+                                   "fetcher:" + hash.readAllStandardOutput().trimmed() + "\n"));
+    Peers::TNginx nginx;
+    ASSERT_TRUE(nginx.Start(home.path() + "/nginx", "auth_basic \"k\"; auth_basic_user_file " +
+                                                        home.path().toUtf8() + "/nginx/htpasswd;"));
+    ASSERT_TRUE(Peers::WritePayloadFile(nginx.Root + "/secret.bin", 300000));
+    WriteListWithWaitingDownload({}, {});
+    const QString target = home.path() + "/files/secret.bin";
+    const QString link = "http://fetcher:s3cret@127.0.0.1:" + QString::number(nginx.Port) + "/secret.bin";
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(qEnvironmentVariable("KV_BINARY_DIR") + "/kelvane",
+                  {link, "savepath=" + home.path() + "/files/", "hidden=1", "start=1"});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool arrived = TestEnv::WaitUntil(
+        [&] { return QFile(target).size() == 300000 && !QFile::exists(target + ".KVF"); }, 30000);
+    ::kill(program.processId(), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(arrived) << nginx.AccessLog().toStdString();
+    EXPECT_EQ(TestEnv::ReadFile(target), TestEnv::ReadFile(nginx.Root + "/secret.bin"));
+    const QByteArray list = TestEnv::ReadFile(home.path() + "/data/Kelvane/lists/default.xml");
+    EXPECT_FALSE(list.contains("s3cret")) << list.toStdString();
+    EXPECT_TRUE(list.contains("127.0.0.1:" + QByteArray::number(nginx.Port) + "/secret.bin"));
+    EXPECT_TRUE(list.contains("<User>"));
 }
 
 } // namespace
