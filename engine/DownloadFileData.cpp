@@ -802,7 +802,7 @@ void TDownloadFileData::EnableQueue(bool open)
 QString LinkWithoutLogin(const QString& text)
 {
     const TURL parsed(text);
-    if (!parsed.UseLogin)
+    if (!parsed.Valid || !parsed.UseLogin)
         return text;
     // The login ends at the first "@" behind the scheme, as the link's parser reads it.
     const QString link = TrimControlChars(text);

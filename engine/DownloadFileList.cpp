@@ -147,8 +147,10 @@ std::unique_ptr<TDownloadFileData> TDownloadFileList::Unlink(int index)
 
 TDownloadFileData* TDownloadFileList::FindByURL(const QString& url, const QString& postData) const
 {
+    // Records keep their links without a login inside them.
+    const QString link = LinkWithoutLogin(url);
     for (const auto& record : Items) {
-        if (record && !InRecycleBin(*record) && record->URL == url && record->PostData == postData)
+        if (record && !InRecycleBin(*record) && record->URL == link && record->PostData == postData)
             return record.get();
     }
     return nullptr;

@@ -249,10 +249,11 @@ TEST_F(TStatusBarTest, ClicksOpenTheLinkOrTheReferer)
     record->Referer = "http://127.0.0.1:1/page";
     Select({record});
     NextSecond();
-    ASSERT_EQ(Bar().PanelText(0), "http://user:*****@127.0.0.1:1/c.bin Referer: http://127.0.0.1:1/page")
+    // The login inside the link went into the download's own fields: the link shows neither part.
+    ASSERT_EQ(Bar().PanelText(0), "http://127.0.0.1:1/c.bin Referer: http://127.0.0.1:1/page")
         << "the password is not shown";
     const QFontMetrics metrics = Bar().fontMetrics();
-    const int linkZone = metrics.horizontalAdvance("http://user:*****@127.0.0.1:1/c.bin") + 10;
+    const int linkZone = metrics.horizontalAdvance("http://127.0.0.1:1/c.bin") + 10;
     const auto click = [&](int x) {
         Launcher.Opened.clear();
         const QPointF at(x, Bar().height() / 2);
@@ -264,7 +265,7 @@ TEST_F(TStatusBarTest, ClicksOpenTheLinkOrTheReferer)
         }
         return Launcher.Opened.isEmpty() ? QString() : Launcher.Opened.first().toString();
     };
-    EXPECT_EQ(click(20), "http://user:secret@127.0.0.1:1/c.bin");
+    EXPECT_EQ(click(20), "http://127.0.0.1:1/c.bin");
     EXPECT_EQ(click(linkZone + 20), "http://127.0.0.1:1/page");
     EXPECT_EQ(click(Bar().TextEnd() + 30), "") << "right of the referer";
 
