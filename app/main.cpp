@@ -81,7 +81,6 @@ int main(int argc, char** argv)
     PlatformStartup();
     QApplication application(argc, argv);
     QApplication::setApplicationName(TMainForm::ApplicationTitle);
-    QApplication::setApplicationDisplayName(TMainForm::ApplicationTitle);
     QApplication::setApplicationVersion(TMainForm::VersionText);
     // The window may wait in the tray; only the exit command ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -112,11 +111,8 @@ int main(int argc, char** argv)
     TLinkListWindowsHost linkListWindows;
     // The splash stands while the main window is made, unless the user switched it off.
     auto splash = std::make_unique<TSplashForm>();
-    if (splash->Tag == 1) {
-        splash->show();
-        // Drawn only: no input and no other client is served before the main window exists.
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
-    }
+    if (splash->Tag == 1)
+        splash->ShowDrawn();
     TMainForm* mainForm = &program->CreateMainForm();
     splash.reset();
     // Told to end while it started: the start-up is done, the shutdown writes the list, the settings and

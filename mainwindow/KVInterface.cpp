@@ -18,7 +18,7 @@
 #include "mainwindow/MainF.h"
 #include "mainwindow/PluginText.h"
 
-Q_LOGGING_CATEGORY(lcHost, "kelvane.pluginhost")
+Q_LOGGING_CATEGORY(lcHost, "kelvane.pluginhost", QtInfoMsg)
 
 namespace {
 

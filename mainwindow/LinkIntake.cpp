@@ -11,7 +11,7 @@
 #include "core/URL.h"
 #include "mainwindow/RunningInstance.h"
 
-Q_LOGGING_CATEGORY(lcIntake, "kelvane.intake")
+Q_LOGGING_CATEGORY(lcIntake, "kelvane.intake", QtInfoMsg)
 
 namespace {
 
@@ -203,6 +203,9 @@ bool TLinkIntake::TakeAddingUrl()
         TakeNonLink(text, referer);
         return true;
     }
+    // A question for a link that answered with a page may be waiting for just this one.
+    if (url.Valid && Host.PassUrlToNotAFileDialog(text))
+        return true;
     // The add-download window takes the options itself; a file name in them is made safe first.
     const QString options = store->ReadSetting("AddingURLOptions");
     if (const QString safe = SafeAddingOptions(options); safe != options)

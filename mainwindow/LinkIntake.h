@@ -60,6 +60,8 @@ public:
     virtual bool SharedAddWindowShows(const QString& text) = 0;
     // An open site-explorer window of the link's host takes the link.
     virtual bool ReuseSiteExplorerForUrl(const QString& url) = 0;
+    // An open question for a link that answered with a page takes the link as its replacement.
+    virtual bool PassUrlToNotAFileDialog(const QString& url) = 0;
 };
 
 // The receiving side of links and notices from other processes and from the main window itself: the

@@ -74,6 +74,12 @@ void TMainActionList::UpdateAll()
         RunUpdate(*action);
 }
 
+void TMainActionList::Update(const QString& name)
+{
+    if (QAction* action = ByName.value(name))
+        RunUpdate(*action);
+}
+
 void TMainActionList::RequestUpdate()
 {
     if (UpdatePending)

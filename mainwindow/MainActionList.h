@@ -44,6 +44,8 @@ public:
 
     // Runs every update rule now.
     void UpdateAll();
+    // Runs the update rule of one action now.
+    void Update(const QString& name);
     // Runs UpdateAll once the event loop is next idle; many requests in a row cost one run.
     void RequestUpdate();
     // Runs the action's update rule, then its execute rule when the action is enabled; false when the

@@ -190,6 +190,8 @@ void TMainForm::FormCreate()
     StartPlugins();
     CheckFlvFileType();
     RestoreGeometry();
+    RestoreLogPanel();
+    ScaleDefaultColumns();
     ReadStartupValues();
     ApplyCommandLine();
     FinishStartUp();
@@ -329,9 +331,12 @@ void TMainForm::RestoreGeometry()
         left = 0;
     resize(width, height);
     move(left, top);
+    // The states as stored: 0 normal, 1 minimised, 2 maximised.
     const int state = ReadInt(*SettingsStore, "MainFormWindowState", 0, &present);
     if (present && state == 2)
         setWindowState(Qt::WindowMaximized);
+    else if (present && state == 1)
+        setWindowState(Qt::WindowMinimized);
     TreeView->RestoreWidth(ReadInt(*SettingsStore, "TreeViewWidth", 135), width);
 }
 
@@ -480,11 +485,13 @@ void TMainForm::StoreGeometry(bool clearHandle)
                                                                                      : isMinimized() ? 1
                                                                                                      : 0)}};
     if (!isMaximized() && !isMinimized()) {
-        const QRect frame = geometry();
-        values += {{"MainFormTop", QString::number(frame.top())},
-                   {"MainFormLeft", QString::number(frame.left())},
-                   {"MainFormHeight", QString::number(frame.height())},
-                   {"MainFormWidth", QString::number(frame.width())}};
+        // As restored: the frame's corner (move) and the inner size (resize); a window placed by its
+        // inner corner would move down by its title bar at every start.
+        const QPoint corner = pos();
+        values += {{"MainFormTop", QString::number(corner.y())},
+                   {"MainFormLeft", QString::number(corner.x())},
+                   {"MainFormHeight", QString::number(height())},
+                   {"MainFormWidth", QString::number(width())}};
     }
     values += {{"TreeViewWidth", QString::number(TreeView->StoredWidth())}};
     if (!IsHistoryShown() && !IsPortalShown())
@@ -707,6 +714,7 @@ void TMainForm::BuildActions()
     BuildAppearanceActions();
     RegisterProgramActions(*this, *ActionList);
     new TListFileActions(*this, *ActionList);
+    RegisterToolActions();
     BuildMainMenu(*ActionList);
     // A child of the window: its archive work reports back to it, and not once the window is gone.
     new TArchiveActions(*this, *ActionList, [this] { return ActionSelection(); });
@@ -717,6 +725,9 @@ void TMainForm::BuildActions()
     RegisterHistoryActions();
     TreeView->RegisterActions(*ActionList);
     RegisterViewActions();
+    RegisterLogActions();
+    BuildViewColumnsMenu();
+    RegisterWindowKeys();
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, ActionList,
             &TMainActionList::RequestUpdate);
 }

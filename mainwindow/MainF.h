@@ -709,6 +709,17 @@ public:
     TQueueActions* QueueCommands() const { return QueueActions.get(); }
     TAutomationActions* AutomationCommands() const { return AutomationActions.get(); }
 
+    // ---- the log panel's command (MainFLogAction.cpp) ----
+    // Shows or hides the log panel as the command's check mark says; the user's toggle is stored.
+    void UseLogActionExecute(bool byUser);
+    bool LogPanelWanted() const;
+    // A download's log was asked for: a hidden panel is switched on, as the program (nothing is stored).
+    void RevealLogPanel();
+    // ---- the antivirus, browser-integration and forum commands (MainFToolActions.cpp) ----
+    static QString ForumPage();
+    // ---- the tray balloon's click (MainFPopups.cpp) ----
+    void TrayBalloonClick();
+
 signals:
     // The window closed for good: the program ends.
     void ProgramExit();
@@ -919,4 +930,13 @@ private:
     std::unique_ptr<TFindStruct> Find;
     QList<int> ActionSelection() const;
     void ReselectForActions(const QList<int>& ids);
+
+    // The commands, menus and keys of the window as a user meets it, made after the others.
+    void RegisterLogActions();
+    void RestoreLogPanel();
+    void ScaleDefaultColumns();
+    void RegisterToolActions();
+    void RegisterWindowKeys();
+    void BrwIntActionExecute();
+    void BuildViewColumnsMenu();
 };

@@ -11,6 +11,7 @@
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
+#include "core/URL.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "mainwindow/DownloadListModel.h"
@@ -20,6 +21,7 @@
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MainFTray.h"
 #include "mainwindow/MySkin.h"
+#include "mainwindow/NotAFileDialogs.h"
 #include "mainwindow/SkinnedMenus.h"
 #include "mainwindow/TimeSpeedInd.h"
 
@@ -91,7 +93,7 @@ void TMainFormDropBasket::Free()
     // The basket may be asking from one of its own event handlers, so it goes once that has returned; it is
     // held here meanwhile, so that it also goes when this side ends first and the call never comes.
     Retired.push_back(std::move(BasketWindow));
-    QTimer::singleShot(0, this, [this] { Retired.clear(); });
+    Form.FreeDropBasket = true;
 }
 
 void TMainFormDropBasket::Remake()
@@ -101,6 +103,7 @@ void TMainFormDropBasket::Remake()
     Free();
     // After the old basket is gone, so that the new one finds the placement the old one wrote.
     QTimer::singleShot(0, this, [this] {
+        Retired.clear();
         if (!BasketWindow && Windows())
             Create();
     });
@@ -156,6 +159,8 @@ int TMainFormDropBasket::TimerSeconds() const
 // The main timer hands the text to the link import on its next tick.
 void TMainFormDropBasket::TakeDroppedText(int kind, const QString& text)
 {
+    if (TURL(text.trimmed()).Valid && Form.NotAFileDialogRegister().PassUrl(text.trimmed()))
+        return;
     Form.ClipboardText = QString::number(kind) + text;
 }
 

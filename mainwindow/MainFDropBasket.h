@@ -30,6 +30,8 @@ public:
         Retired.clear();
     }
     bool Shown() const { return BasketWindow != nullptr; }
+    // The main timer frees the baskets hidden since its last tick.
+    void FreeRetired() { Retired.clear(); }
     // A shown basket is made again, so that it takes the current skin.
     void Remake();
     IDropBasket* Basket() const { return BasketWindow.get(); }

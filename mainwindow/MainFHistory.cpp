@@ -275,7 +275,7 @@ void TMainForm::SwitchContentLayout()
     } else {
         if (ListPages->currentWidget() == historyPage)
             OptionsObject->SaveHistoryColumns(false, false);
-        LogPanel->show();
+        LogPanel->setVisible(LogPanelWanted());
         ListView->SetupListColumns();
         ListPages->setCurrentWidget(ListView);
     }

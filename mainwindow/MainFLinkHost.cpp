@@ -1,4 +1,5 @@
 #include "mainwindow/MainFLinkHost.h"
+#include "mainwindow/NotAFileDialogs.h"
 
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
@@ -155,4 +156,9 @@ void TMainFormLinkHost::SetClipboardText(const QString& text)
 bool TMainFormLinkHost::PlayFlvFile(const QString& path, const QString& sourceURL)
 {
     return Form.PlayFlvFile(path, sourceURL);
+}
+
+bool TMainFormLinkHost::PassUrlToNotAFileDialog(const QString& url)
+{
+    return Form.NotAFileDialogRegister().PassUrl(url);
 }

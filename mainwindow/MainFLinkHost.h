@@ -37,6 +37,7 @@ public:
     void RaisePluginEvent(const QString& event, const QString& parameters) override;
     void SetClipboardText(const QString& text) override;
     bool SharedAddWindowShows(const QString&) override { return false; }
+    bool PassUrlToNotAFileDialog(const QString& url) override;
     bool ReuseSiteExplorerForUrl(const QString& url) override;
 
 private:

@@ -20,7 +20,7 @@
 #include "mainwindow/MainFDropBasket.h"
 #include "mainwindow/MySkin.h"
 
-Q_LOGGING_CATEGORY(lcLinkLists, "kelvane.linklists")
+Q_LOGGING_CATEGORY(lcLinkLists, "kelvane.linklists", QtInfoMsg)
 
 namespace {
 

@@ -2,8 +2,10 @@
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFTray.h"
 
+#include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "engine/DownloadFileData.h"
+#include "mainwindow/CategoryTree.h"
 #include "mainwindow/HintF.h"
 #include "mainwindow/MySkin.h"
 
@@ -11,6 +13,11 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <algorithm>
+
+namespace {
+// The portal's news category.
+constexpr int kNewsNodeID = 70006;
+} // namespace
 
 void TMainForm::CreateBaloonHint()
 {
@@ -51,4 +58,15 @@ void TMainForm::ShowTrayBalloon(const QString& title, const QString& text, int i
                                                          QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
     LastBalloonTitle = title;
     Tray->Icon()->showMessage(title.left(63), text.left(255), icons[iconKind], seconds * 1000);
+}
+
+// A click on the last balloon leads to what it told of: the news, or the download that completed last.
+void TMainForm::TrayBalloonClick()
+{
+    if (LastBalloonTitle == InterfaceText(lsUserMessages, 14320)) {
+        if (TreeView)
+            TreeView->SelectCategoryNode(kNewsNodeID);
+    } else if (LastBalloonTitle == QLatin1String(ApplicationTitle) && LastCompletedID > 0) {
+        ShowDownloadInList(LastCompletedID);
+    }
 }

@@ -147,7 +147,7 @@ void TMainForm::SetSpeedMode(int mode)
         return;
     SettingsStore->WriteSetting(QStringLiteral("SpeedHotKeyInfo"), QStringLiteral("1"));
     ShowMessageDialog(mkInformation, InterfaceText(lsGeneralMessages, 13051),
-                      FormatMessageText(InterfaceText(lsUserMessages, 14273), QStringLiteral("KV")), 60, "OK",
+                      FormatMessageText(InterfaceText(lsUserMessages, 14273), ApplicationTitle), 60, "OK",
                       "OK", false, false, nullptr, {}, {});
 }
 

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTimer>
 
@@ -12,9 +13,12 @@
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
+#include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/IndicatorPaintBox.h"
+#include "mainwindow/LogPanel.h"
+#include "mainwindow/MainActionList.h"
 #include "mainwindow/MainFDropBasket.h"
 #include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MessageF.h"
@@ -49,8 +53,9 @@ const TPeriodicJob PeriodicJobs[] = {
              form.Nodes()->SaveToFile(QStringLiteral("reserve"));
      }},
     {120, 60,
-     [](TMainForm&, TDownloadFileList& list) {
-         list.ReleaseHiddenLogs(nullptr);
+     [](TMainForm& form, TDownloadFileList& list) {
+         const TDownloadFileData* shown = form.Log() ? list.FindByID(form.Log()->ShownID()) : nullptr;
+         list.ReleaseHiddenLogs(shown ? shown->Log.get() : nullptr);
          list.RotateProgressBanners();
      }},
     {30, 1,
@@ -94,8 +99,9 @@ void TMainForm::TimerTimer()
         if (!TrayUsable())
             showMinimized();
     }
-    if (List && List->QueueSuspended)
-        List->QueueSuspended = false;
+    // The stop-all command's update lets the queue run again once a mass pause has passed.
+    if (List && List->QueueSuspended && ActionList)
+        ActionList->Update(QStringLiteral("StopAllAction"));
 
     ++TimerTag;
     const int T = TimerTag;
@@ -224,7 +230,10 @@ void TMainForm::CarryOutRequests()
         SaveOptionsPending = false;
         OptionsObject->SaveOptionsLater();
     }
-    FreeDropBasket = false;
+    if (FreeDropBasket) {
+        FreeDropBasket = false;
+        LinkListActions->DropBasket().FreeRetired();
+    }
     if (!ClipboardText.isEmpty()) {
         const QString text = ClipboardText;
         ClipboardText.clear();
@@ -299,6 +308,9 @@ void TMainForm::FirstTick()
     } else if (first == QLatin1String("-stopall")) {
         StopAllAction();
     }
+    // The desktop opens a video with this program while it was not running.
+    if (first == QLatin1String("-playflv") && QFileInfo(Argument(1)).isFile())
+        PlayFlvFile(Argument(1), QString());
     CheckCategoryUpdates(1);
     BroadcastPluginEvent(QStringLiteral("kv_start"), QString());
 }

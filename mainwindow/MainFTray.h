@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 class TMainForm;
 
 // The tray icon of the main window with its menu: a click brings the window to the front, a double click
@@ -28,13 +31,23 @@ public:
     void RefreshToolTip();
     // Run by every tick of the main timer.
     void Tick();
+    // The icon's animation while downloads receive data: its frame interval in ms, 0 while it stands.
+    int AnimationInterval() const;
+    static constexpr int kAnimationFrames = 8;
 
 private:
     TMainForm& Form;
     QSystemTrayIcon* TrayIcon = nullptr;
     QMenu* Menu = nullptr;
     int Tag = 0;
+    QTimer* Animation = nullptr;
+    QList<QIcon> Frames;
+    QIcon StillIcon;
+    int Frame = 0;
 
     void BuildMenu();
     void Activated(int reason);
+    void MakeAnimationFrames();
+    void AnimateIcon();
+    void NextFrame();
 };

@@ -7,7 +7,7 @@
 #include "core/Reg3rk.h"
 #include "mainwindow/PluginText.h"
 
-Q_LOGGING_CATEGORY(lcPlugins, "kelvane.plugins")
+Q_LOGGING_CATEGORY(lcPlugins, "kelvane.plugins", QtInfoMsg)
 
 namespace {
 

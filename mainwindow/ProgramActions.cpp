@@ -37,9 +37,10 @@ void TellShowHotKeyOnce(TMainForm& form)
     const QString key = TProgrammOptions::HotKeyText(options->OpenCloseHK, false);
     if (key.isEmpty())
         return;
-    form.ShowMessageDialog(mkInformation, form.InterfaceText(lsGeneralMessages, 13051),
-                           FormatMessageText(form.InterfaceText(lsUserMessages, 14274), "KV", key), 60, "OK",
-                           "OK");
+    form.ShowMessageDialog(
+        mkInformation, form.InterfaceText(lsGeneralMessages, 13051),
+        FormatMessageText(form.InterfaceText(lsUserMessages, 14274), TMainForm::ApplicationTitle, key), 60,
+        "OK", "OK");
 }
 
 void ShowMinimize(TMainForm& form, TMainActionList::TSender sender)

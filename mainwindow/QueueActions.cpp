@@ -241,7 +241,8 @@ void TQueueActions::ShowHotKeyNoteOnce()
     store->WriteSetting("TemporaryStartStopHotKeyInfo", "1");
     const QString key = TProgrammOptions::HotKeyText(Form.Options()->StartStopHK, true);
     Form.ShowMessageDialog(2, Text(lsGeneralMessages, 13051),
-                           FormatMessageText(Text(lsUserMessages, 14275), "KV", key), 60, "OK", "OK");
+                           FormatMessageText(Text(lsUserMessages, 14275), TMainForm::ApplicationTitle, key),
+                           60, "OK", "OK");
 }
 
 // ---- priorities ----

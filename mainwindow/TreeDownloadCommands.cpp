@@ -77,8 +77,8 @@ void PurgeDeleted()
         list->PurgeDeleted(false);
 }
 
-// Finished downloads of the category are left to the download list's own queuing, which fetches a file
-// again beside the old one.
+// Paused and failed downloads of the category go back into the queue; finished ones are fetched again,
+// each keeping its old file until the new data takes its place.
 void QueueCategory(int categoryID, bool notCheckedToday)
 {
     TDownloadFileList* list = DownloadFileList();
@@ -86,14 +86,21 @@ void QueueCategory(int categoryID, bool notCheckedToday)
         return;
     const int today = int(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
     QList<int> ids;
-    for (const auto& record : list->Records())
-        if (record && record->NodeID == categoryID &&
-            (record->State == dsPaused || record->State == dsError) &&
-            !(notCheckedToday && record->LastCheckOnUpdateDate >= today))
+    QString complete;
+    for (const auto& record : list->Records()) {
+        if (!record || record->NodeID != categoryID ||
+            (notCheckedToday && record->LastCheckOnUpdateDate >= today))
+            continue;
+        if (record->State == dsPaused || record->State == dsError)
             ids << record->ID;
+        else if (record->State == dsComplete)
+            complete += QString::number(record->ID) + ' ';
+    }
     for (int id : ids)
         if (TDownloadFileData* record = list->FindByID(id))
             record->Enqueue();
+    if (!complete.isEmpty())
+        list->DownloadAgain(complete, true);
     list->StartNext(false);
 }
 

@@ -79,7 +79,7 @@ void TMainFormProgressHost::ShowDownloadLog(int downloadID)
     Form->activateWindow();
     Form->SelectDownloadListItem(downloadID);
     if (TLogPanel* panel = Form->Log()) {
-        panel->show();
+        Form->RevealLogPanel();
         panel->ShowLog(downloadID);
     }
 }

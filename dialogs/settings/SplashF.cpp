@@ -1,9 +1,12 @@
 #include "dialogs/settings/SplashF.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "core/Reg3rk.h"
 #include "dialogs/settings/ProgramPicture.h"
@@ -25,4 +28,19 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Q
         Tag = 0;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
+}
+
+void TSplashForm::ShowDrawn()
+{
+    show();
+    QElapsedTimer waited;
+    waited.start();
+    constexpr int kMaxWaitMs = 500;
+    // A window system maps the window some time after show(): drawing before that draws nothing.
+    while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < kMaxWaitMs)
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                        QEventLoop::WaitForMoreEvents,
+                                    10);
+    repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
 }

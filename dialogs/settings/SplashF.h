@@ -10,6 +10,9 @@ class TSplashForm : public QWidget {
     Q_OBJECT
 public:
     explicit TSplashForm(QWidget* parent = nullptr);
+    // Shows the picture and returns once it is drawn on the screen (or after a short wait where the
+    // desktop never tells): the main window is made next, and no event is served meanwhile.
+    void ShowDrawn();
 
     int Tag = 1;
     QLabel* Image = nullptr;

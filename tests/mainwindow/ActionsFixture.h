@@ -4,6 +4,8 @@
 // actions: downloads are made in the states a test needs, rows are selected by ID in the real list view,
 // and actions are found by their object names.
 #include <QAction>
+#include <QApplication>
+#include <QWindow>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ConnectionTypes.h"
+#include "core/Reg3rk.h"
 #include "core/ServiceHost.h"
 #include "core/URL.h"
 #include "engine/DownloadFileData.h"
@@ -113,6 +116,18 @@ protected:
         Form->MainActionList()->UpdateAll();
         return action;
     }
+
+    // Shows the window and makes it the active one, as the user's click on it does: its shortcuts work.
+    void ShowActive()
+    {
+        Form->resize(900, 600);
+        Form->show();
+        QApplication::setActiveWindow(Form.get());
+        WaitFor([this] { return Form->windowHandle() && Form->windowHandle()->isExposed(); }, 5000);
+        TestEnv::Spin(20);
+    }
+    // The value the settings store holds now.
+    static QString Stored(const QString& name) { return T3RKRegistry("Kelvane").ReadSetting(name); }
 
     // Runs the event loop until `done` holds; false after the time-out.
     static bool WaitFor(const std::function<bool()>& done, int ms = 60000)

@@ -3,6 +3,7 @@
 // the number of downloads at once, the automatic-start switches, the size check, copy and move offered
 // for finished selections, restore offered in the recycle bin, and the login autostart entry.
 #include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -65,6 +66,29 @@ protected:
     QByteArray SavedPath;
     QString SavedFolder;
 };
+
+// The settings' own sound files ship with the program: a new download plays the added sound as it is.
+TEST_F(TAutomationActionsTest, TheDefaultSoundsAreShippedAndAnAddedDownloadPlaysOne)
+{
+    Start();
+    const QString player = UsePlayer("aplay");
+    TProgrammOptions& options = *Form->Options();
+    ASSERT_TRUE(options.UseSounds);
+    for (const QString* file :
+         {&options.SndAddDownload, &options.SndFileCompleted, &options.SndAllDone, &options.SndError}) {
+        const QByteArray wav = TestEnv::ReadFile(*file);
+        EXPECT_TRUE(wav.startsWith("RIFF") && wav.mid(8, 4) == "WAVE") << file->toStdString();
+        EXPECT_GT(wav.size(), 2000) << file->toStdString();
+    }
+    TAddDownloadParameters parameters;
+    parameters.URL = "http://127.0.0.1:1/new.zip";
+    parameters.SaveDir = FilesFolder();
+    parameters.AddPaused = true;
+    List().AddDownload(parameters);
+    ASSERT_TRUE(WaitFor([this] { return !Launcher.Started.isEmpty(); }, 5000));
+    EXPECT_EQ(Launcher.Started[0],
+              QStringList({player, QFileInfo(options.SndAddDownload).absoluteFilePath()}));
+}
 
 TEST_F(TAutomationActionsTest, OneSoundPlaysForABurstOfEventsChosenByImportance)
 {

@@ -622,11 +622,17 @@ TEST_F(TCategoryTreeTest, AutomaticUpdateCategoriesAreQueuedWhenTheirTimeHasCome
     Form->Nodes()->AddNode(302, nidAutoUpdate, 2, "Thursday", "/tmp/t/", "", 36, false, schedule("5"));
     TDownloadFileData* weekend = Add({"weekend.bin", 301, dsPaused, false});
     TDownloadFileData* thursday = Add({"thursday.bin", 302, dsPaused, false});
+    // A finished file of the category is fetched again; the old file stays until the new data replaces it.
+    TDownloadFileData* finished = Add({"thursday-news.xml", 302, dsPaused, false});
+    finished->State = dsComplete;
+    finished->TargetPath = Home.path() + "/files/thursday-news.xml";
     Tree->CheckCategoryUpdates(1, now);
     EXPECT_EQ(thursday->State, dsPaused) << "another trigger";
     Tree->CheckCategoryUpdates(0, now);
     EXPECT_EQ(weekend->State, dsPaused);
     EXPECT_EQ(thursday->State, dsDownloading);
+    EXPECT_NE(finished->State, dsComplete);
+    EXPECT_EQ(finished->PendingFileName, Home.path() + "/files/thursday-news.xml");
     EXPECT_NEAR(Node(302)->Schedule->SLastUpdateTime, DateTimeToDays(now), 1e-6);
     EXPECT_NEAR(Node(301)->Schedule->SLastUpdateTime, DateTimeToDays(now) - 1, 1e-6);
 }

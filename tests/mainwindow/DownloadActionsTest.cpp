@@ -70,7 +70,8 @@ TEST_F(TDownloadActionsTest, MenusListTheActionsWithTheirTexts)
     for (QAction* entry : Form->menuBar()->actions())
         titles << entry->menu()->objectName() + "=" + entry->text();
     EXPECT_EQ(titles, (QStringList{"FileMenuItem=File", "DownloadMenuItem=Download", "ActionMenuItem=Actions",
-                                   "ViewMenuItem=View", "ToolsMenuItem=Tools", "HelpMenuItems=Help"}));
+                                   "ViewMenuItem=View", "ToolsMenuItem=Tools", "SearchMenuItem=Search",
+                                   "HelpMenuItems=Help"}));
     for (QAction* action : Form->MainActionList()->Actions()) {
         EXPECT_FALSE(action->text().trimmed().isEmpty()) << action->objectName().toStdString();
         EXPECT_FALSE(action->toolTip().trimmed().isEmpty()) << action->objectName().toStdString();

@@ -23,7 +23,7 @@ protected:
     QString ProgramFolder;
 
     // The main window on a program folder that holds the build's own files and, when asked, the template.
-    void StartWithProgramFolder(bool withTemplate)
+    void StartWithProgramFolder(bool withTemplate, const QStringList& arguments = {})
     {
         ProgramFolder = Home.filePath("program") + "/";
         ASSERT_TRUE(QDir().mkpath(ProgramFolder));
@@ -35,6 +35,7 @@ protected:
         }
         TMainFormParameters parameters;
         parameters.ProgramFolder = ProgramFolder;
+        parameters.Arguments = arguments;
         parameters.StartTimer = false;
         parameters.Clock = [this] { return ClockTime; };
         Form.Start(parameters);
@@ -120,6 +121,27 @@ TEST_F(FlvPlayerPageTest, AFinishedVideoOpensInThePageAndAnythingElseWithTheDesk
         EXPECT_FALSE(caption.isEmpty()) << c.Name;
         EXPECT_EQ(second, c.Second ? Form->InterfaceText(lsOtherForms, c.Second) : QString()) << c.Name;
     }
+}
+
+// The desktop opens a video with the program while it is not running: the first tick plays it, once.
+TEST_F(FlvPlayerPageTest, AVideoNamedAtTheFirstStartPlaysInThePage)
+{
+    const QString video = Home.filePath("opened.flv");
+    ASSERT_TRUE(TestEnv::WriteFile(video, "FLV"));
+    StartWithProgramFolder(true, {"-playflv", video});
+    EXPECT_TRUE(Launcher.Opened.isEmpty());
+    Form->TimerTimer();
+    const QString filled = Form->Folders().Temp + "playflv.html";
+    ASSERT_EQ(OpenedFiles(), QStringList{filled});
+    EXPECT_TRUE(QString::fromUtf8(TestEnv::ReadFile(filled)).contains(video));
+    Form->TimerTimer();
+    EXPECT_EQ(OpenedFiles().size(), 1);
+    Form.reset();
+
+    Launcher.Opened.clear();
+    StartWithProgramFolder(true, {"-playflv", Home.filePath("missing.flv")});
+    Form->TimerTimer();
+    EXPECT_TRUE(Launcher.Opened.isEmpty());
 }
 
 TEST_F(FlvPlayerPageTest, WithoutTheTemplateTheVideoOpensWithTheDesktop)

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "MainFormHarness.h"
+#include "core/Reg3rk.h"
 #include "ModalAnswers.h"
 #include "core/MyNodes.h"
 #include "mainwindow/CategoryTree.h"
@@ -133,6 +134,7 @@ protected:
 
 TEST_F(THistoryPanelTest, YearAndMonthNodesAndTheRecordsOfEveryPeriod)
 {
+    T3RKRegistry("Kelvane").WriteSetting("UseLog", "1");
     Start();
     EXPECT_EQ(ChildrenOf(nidHistory),
               QStringList({"Today", "Yesterday", "Week", "Month", "2024", "2025", "2026"}));

@@ -84,6 +84,7 @@ struct TFakeHost : ILinkIntakeHost {
     void RaisePluginEvent(const QString& event, const QString&) override { Log << event; }
     void SetClipboardText(const QString& text) override { Log << "clipboard " + text; }
     bool SharedAddWindowShows(const QString& text) override { return text == SharedShows; }
+    bool PassUrlToNotAFileDialog(const QString&) override { return false; }
     bool ReuseSiteExplorerForUrl(const QString& url) override { return url == ExplorerTakes; }
 
     T3RKRegistry Store{"Kelvane"};

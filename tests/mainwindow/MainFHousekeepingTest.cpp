@@ -14,6 +14,7 @@
 #include "MainFormHarness.h"
 #include "core/MyNodes.h"
 #include "mainwindow/CategoryTree.h"
+#include "core/Reg3rk.h"
 #include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainFSiteExplorer.h"
@@ -144,6 +145,7 @@ TEST_F(TMainFHousekeepingTest, AListFileNamedFirstOnTheCommandLine)
 
 TEST_F(TMainFHousekeepingTest, ShrinkingTheWindowKeepsTheListAboveTheLog)
 {
+    T3RKRegistry("Kelvane").WriteSetting("UseLog", "1");
     Start();
     Form->resize(900, 650);
     Form->show();

@@ -20,9 +20,9 @@
 #include "MainFormHarness.h"
 #include "ModalAnswers.h"
 #include "core/ConnectionTypes.h"
-#include "core/MainWindowServices.h"
 #include "core/Language.h"
 #include "core/LogList.h"
+#include "core/MainWindowServices.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
@@ -31,6 +31,7 @@
 #include "engine/DownloadFileList.h"
 #include "engine/DownloadListFakes.h"
 #include "mainwindow/LogPanel.h"
+#include "mainwindow/MainActionList.h"
 #include "mainwindow/MessageF.h"
 #include "mainwindow/PluginManager.h"
 #include "platform/FileWriteQueue.h"
@@ -323,6 +324,43 @@ TEST_F(TMainFormTest, DeferredRequestsAreCarriedOutByTheNextTick)
     Tick(1);
     EXPECT_TRUE(ended);
     EXPECT_FALSE(Form->isVisible());
+}
+
+// Every other minute the logs nobody looks at leave memory; the log the panel shows stays whole.
+TEST_F(TMainFormTest, ReleasingHiddenLogsSparesTheShownOne)
+{
+    T3RKRegistry("Kelvane").WriteSetting("UseLog", "1");
+    Start();
+    QList<TDownloadFileData*> records;
+    for (int n = 0; n < 8; ++n) {
+        records << AddPaused(QString("http://127.0.0.1:1/log%1.bin").arg(n));
+        records.last()->Log->Add(0, 2, "an old line");
+        records.last()->Log->Items.back().Time = QDateTime::currentDateTime().addDays(-2);
+    }
+    Form->FillDownloadListViewNow();
+    Form->SelectDownloadListItem(records[3]->ID);
+    ASSERT_EQ(Form->Log()->ShownID(), records[3]->ID);
+    Tick(59);
+    EXPECT_EQ(records[0]->Log->Count(), 1);
+    Tick(1);
+    EXPECT_EQ(records[3]->Log->Count(), 1) << "shown in the log panel";
+    EXPECT_EQ(records[0]->Log->Count(), 0);
+    EXPECT_EQ(records[7]->Log->Count(), 0);
+}
+
+// A mass pause holds the queue until the stop-all command has been brought up to date once.
+TEST_F(TMainFormTest, TheTickAfterAMassPauseLetsTheQueueRunThroughTheStopAllCommand)
+{
+    Start();
+    AddPaused("http://127.0.0.1:1/held.bin");
+    QAction* stopAll = Form->MainActionList()->Action("StopAllAction");
+    stopAll->setEnabled(true);
+    stopAll->setText("stale");
+    Form->DownloadList()->QueueSuspended = true;
+    Tick(1);
+    EXPECT_FALSE(Form->DownloadList()->QueueSuspended);
+    EXPECT_FALSE(stopAll->isEnabled());
+    EXPECT_EQ(stopAll->text(), Form->InterfaceText(lsMainMenu, 11042));
 }
 
 // Without a tray to come back from, neither the close box nor minimising may hide the window.

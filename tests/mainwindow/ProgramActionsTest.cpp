@@ -212,7 +212,7 @@ TEST_F(TProgramActionsTest, HidingTheWindowNamesTheHotKeyOnce)
     Form->TimerTag = 20;
     Run("ShowMinimizeAction", {Button("OK")});
     ASSERT_EQ(Seen.size(), 1);
-    EXPECT_TRUE(Seen[0].Text.contains("KV")) << Seen[0].Text.toStdString();
+    EXPECT_TRUE(Seen[0].Text.startsWith("Kelvane keeps running")) << Seen[0].Text.toStdString();
     EXPECT_EQ(Form->Registry()->ReadSetting("ShowMinimizeHotKeyInfo"), "1");
     Form->MainActionList()->Execute("ShowMinimizeAction", TMainActionList::ByUser);
     Run("ShowMinimizeAction", {});

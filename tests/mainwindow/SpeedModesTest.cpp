@@ -76,7 +76,7 @@ TEST_F(TSpeedModesTest, TheMenuAndTheSpeedButtonSwitchTheModeTheTrackBarAndTheLi
         EXPECT_TRUE(Form->MainActionList()->Action(modes[mode])->isChecked());
     }
     ASSERT_EQ(seen.size(), 1);
-    EXPECT_TRUE(seen[0].Text.contains("KV"));
+    EXPECT_TRUE(seen[0].Text.contains("Kelvane"));
     EXPECT_EQ(Stored("SpeedHotKeyInfo"), "1");
 
     Trigger(modes[2]);
