@@ -11,7 +11,9 @@ namespace {
 // The average character width of the font the built-in widths were measured with.
 constexpr double kReferenceCharWidth = 5.0;
 // Room for the cell's margins, a row picture or the header's sort mark.
-constexpr int kCellPadding = 20;
+constexpr int kCellPadding = 16;
+// Room for the margins of a caption that gives way to the other columns.
+constexpr int kCaptionPadding = 12;
 
 } // namespace
 
@@ -43,7 +45,7 @@ void FitInto(std::span<int> widths, std::span<const bool> shown, int room, const
     while (total > room && gave) {
         gave = false;
         for (int slot : shrinkable) {
-            const int least = metrics.horizontalAdvance(texts.value(slot).value(0)) + kCellPadding;
+            const int least = metrics.horizontalAdvance(texts.value(slot).value(0)) + kCaptionPadding;
             if (total > room && shown[size_t(slot)] && widths[size_t(slot)] > least) {
                 --widths[size_t(slot)];
                 --total;

@@ -25,6 +25,9 @@ using namespace DownloadListFormat;
 constexpr int kListDescription = 10;
 constexpr int kHistoryURL = 1;
 constexpr int kHistoryDescription = 6;
+// The view may still narrow by its frame after it first shows, and the stretched last column reaches a
+// pixel past its width.
+constexpr int kStretchSlack = 8;
 
 // Typical values of the columns, as wide as they commonly get.
 const QString LargeSize()
@@ -109,8 +112,8 @@ void TMainForm::ScaleDefaultColumns()
             std::array<bool, 7> shown{};
             for (size_t tag = 0; tag < shown.size(); ++tag)
                 shown[tag] = tag == 0 || OptionsObject->HistoryColumnVisible[tag];
-            DefaultColumnWidths::FitInto(OptionsObject->HistoryColumnWidth, shown, room, metrics, texts,
-                                         {0, kHistoryURL, 5, kHistoryDescription});
+            DefaultColumnWidths::FitInto(OptionsObject->HistoryColumnWidth, shown, room - kStretchSlack,
+                                         metrics, texts, {0, kHistoryURL, 5, kHistoryDescription});
             SetupHistoryColumns();
         });
         SetupHistoryColumns();
