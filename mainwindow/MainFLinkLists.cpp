@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLoggingCategory>
+#include <QtConcurrent/QtConcurrentRun>
+#include <optional>
 #include <utility>
 
 #include "core/Language.h"
@@ -122,24 +125,32 @@ void TMainFormLinkLists::AddMarkedLinks(ICatchURLsWindow& window)
         return;
     }
     // A batch confirmed by the countdown shows no window to ask about.
-    bool asking = !CatchConfirmedByTimer;
+    const bool unattended = CatchConfirmedByTimer;
+    bool asking = !unattended;
     bool silent = false;
+    // Once no window shows, the links go in as one batch of the list: one queue run, one refill of the
+    // view and one sync of its indexes for them all, so that each link costs the same however many came
+    // before it.
+    std::optional<TListBatch> batch;
     for (size_t i = 0; i < marked.size(); ++i) {
-        if (i > 0 && !silent) {
+        if (i > 0 && !silent && !unattended) {
             Form.repaint();
             Form.ProcessPendingMessages();
             if (Exiting || !Form.DownloadList() || !AskToGoOn(*adder, asking, silent))
                 break;
         }
-        if (silent && i % SilentBreathEvery == 5)
+        if ((silent || unattended) && i % SilentBreathEvery == 5)
             Form.ProcessPendingMessages();
         if (Exiting || !Form.DownloadList())
             break;
+        if ((silent || unattended) && !batch)
+            batch.emplace(*Form.DownloadList());
         TBatchLink link = LinkOf(marked[i], window.Referer(), silent ? QString() : window.SaveToFolder());
         link.ReuseSettings = silent;
         link.LastOfBatch = !silent || i + 1 == marked.size();
         adder->ShowDownloadInfo(link);
     }
+    batch.reset();
     Form.repaint();
     Form.ProcessPendingMessages();
 }
@@ -165,21 +176,36 @@ bool TMainFormLinkLists::AskToGoOn(const IBatchAddWindow& window, bool& asking, 
     return true;
 }
 
-bool TMainFormLinkLists::ParseUrlList(const QString& fileOrReferer, const QString& text,
+void TMainFormLinkLists::ParseUrlList(const QString& fileOrReferer, const QString& text,
                                       const QString& saveFolder, bool fromFTPListing)
 {
-    TLinkImport import = ImportLinks(fileOrReferer, text, saveFolder);
+    // A file or text of many megabytes takes seconds to read: that runs off the event loop, and the
+    // window goes on with the links when they are read.
+    auto* reading = new QFutureWatcher<TLinkImport>(this);
+    connect(reading, &QFutureWatcher<TLinkImport>::finished, this, [=, this] {
+        reading->deleteLater();
+        --ImportsRunning;
+        if (!Exiting)
+            LinksRead(reading->result(), fileOrReferer, text, fromFTPListing);
+    });
+    ++ImportsRunning;
+    reading->setFuture(QtConcurrent::run(
+        [fileOrReferer, text, saveFolder] { return ImportLinks(fileOrReferer, text, saveFolder); }));
+}
+
+void TMainFormLinkLists::LinksRead(const TLinkImport& import, const QString& fileOrReferer,
+                                   const QString& text, bool fromFTPListing)
+{
     if (import.Kind == 3 && Form.LinkIntake())
         Form.LinkIntake()->LastClipboardURL = text.mid(1);
     if (import.List.Links.empty() || !WriteURLsList(URLsListPath(), import.List)) {
         ReportNoLinks(import.Kind, import.FromFile, import.FromFile ? fileOrReferer : import.List.Referer);
-        return false;
+        return;
     }
     if (fromFTPListing)
         QFile::remove(Form.TempFolder() + "ftpf.txt");
     CatchSource = fromFTPListing ? 3 : 1;
     AddingURLsAction();
-    return true;
 }
 
 void TMainFormLinkLists::ReportNoLinks(int kind, bool fromFile, const QString& fileOrReferer)

@@ -7,6 +7,7 @@
 
 #include "mainwindow/LinkListWindows.h"
 
+struct TLinkImport;
 class TLinkListActions;
 class TMainFormDropBasket;
 class TMainForm;
@@ -43,10 +44,12 @@ public:
     // The batch-URL generator, then its addresses in the caught-links window.
     void AddGroupAction();
     // Reads a file (`text` empty) or a text whose first character is its kind (1 text, 2 a page's HTML
-    // with its "SourceURL:" line, 3 a clipboard list) and offers its links in the caught-links window;
-    // false when it held none.
-    bool ParseUrlList(const QString& fileOrReferer, const QString& text, const QString& saveFolder,
+    // with its "SourceURL:" line, 3 a clipboard list) off the event loop, then offers its links in the
+    // caught-links window, or says that it held none.
+    void ParseUrlList(const QString& fileOrReferer, const QString& text, const QString& saveFolder,
                       bool fromFTPListing);
+    // Imports still being read.
+    int ImportsRunning = 0;
 
     // The caught-links window's pictures from the current skin; none without a skin.
     TCatchURLsPictures CatchURLsPictures() const;
@@ -55,6 +58,8 @@ private:
     void AddMarkedLinks(ICatchURLsWindow& window);
     // Between two shown links: true when the batch goes on; `silent` set when the rest is added at once.
     bool AskToGoOn(const IBatchAddWindow& window, bool& asking, bool& silent);
+    void LinksRead(const TLinkImport& import, const QString& fileOrReferer, const QString& text,
+                   bool fromFTPListing);
     void ReportNoLinks(int kind, bool fromFile, const QString& fileOrReferer);
     bool IsCurrentListFile(const QString& path) const;
     void OpenDownloadList(const QString& path);

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 
@@ -46,8 +47,23 @@ int TFileInfoForm::Message(int section, int id, int titleSection, int titleID, i
         FormatMessageText(InterfaceText(section, id), value1, value2), MessageSeconds, "OK", "OK");
 }
 
+QString TFileInfoForm::LinkURLText() const
+{
+    return BatchLink ? BatchLink->first : URLComboBox->currentText();
+}
+
+QString TFileInfoForm::DescriptionText() const
+{
+    return BatchLink ? BatchLink->second : CommentEdit->toPlainText();
+}
+
 void TFileInfoForm::ShowIfHidden()
 {
+    // A batch's link about to be shown goes into the boxes it was spared from.
+    if (const auto link = std::exchange(BatchLink, std::nullopt)) {
+        URLComboBox->setEditText(link->first);
+        CommentEdit->setPlainText(link->second);
+    }
     if (!isVisible()) {
         Modal = false;
         show();
@@ -105,7 +121,7 @@ void TFileInfoForm::ApplySteps(bool startNow, bool confirmed)
     // The questions above ran their own event loops: the edited download may be gone.
     if (Download && !EditedDownload())
         return EndWindow(mrCancel);
-    RememberHistories(folder, URLComboBox->currentText().trimmed());
+    RememberHistories(folder, LinkURLText().trimmed());
     const int sections = UseMaxSectionsCheckBox->isChecked() ? MaxSectionsComboBox->currentIndex() + 1 : 0;
     hide();
     const int category = ChosenCategoryID();
@@ -122,10 +138,13 @@ void TFileInfoForm::ApplySteps(bool startNow, bool confirmed)
 
 bool TFileInfoForm::CheckURL()
 {
-    QString text = URLComboBox->currentText().trimmed();
+    QString text = LinkURLText().trimmed();
     if (text.size() >= 2 && text.startsWith('"') && text.endsWith('"')) {
         text = text.mid(1, text.size() - 2);
-        URLComboBox->setEditText(text);
+        if (BatchLink)
+            BatchLink->first = text;
+        else
+            URLComboBox->setEditText(text);
     }
     if (TURL(text).Valid)
         return true;
@@ -151,8 +170,13 @@ bool TFileInfoForm::CheckFolder(QString& folder)
 bool TFileInfoForm::EnsureFolder(QString& folder)
 {
     TProgrammOptions* options = ProgrammOptions();
-    if ((GroupMode && folder.isEmpty()) || QDir(folder).exists())
+    // A batch's links mostly go to one folder: it is looked for on the disk once.
+    if (InBatch && !folder.isEmpty() && folder == BatchFolderFound)
         return true;
+    if ((GroupMode && folder.isEmpty()) || QDir(folder).exists()) {
+        BatchFolderFound = InBatch ? folder : QString();
+        return true;
+    }
     const QString standard = options ? options->DefaultSaveFolder : QString();
     const bool due = !SamePath(folder, TodaysFolder(standard)) &&
                      (!options || options->UseSubFolderType != 4) && !SamePath(folder, InitialFolder);
@@ -201,13 +225,56 @@ void TFileInfoForm::AskForDefaultFolder(const QString& folder)
     }
 }
 
+namespace {
+
+constexpr int HistoryEntries = 20;
+
+// Keeps `entry` as the newest of `entries` (oldest first), as the history file would have it.
+void KeepNewest(QStringList& entries, const QString& entry)
+{
+    if (entry.trimmed().isEmpty())
+        return;
+    entries.removeIf([&](const QString& e) { return e.compare(entry, Qt::CaseInsensitive) == 0; });
+    entries.append(entry);
+    while (entries.size() > HistoryEntries)
+        entries.removeFirst();
+}
+
+} // namespace
+
+void TFileInfoForm::BeginBatch()
+{
+    InBatch = true;
+}
+
+void TFileInfoForm::EndBatch()
+{
+    if (!InBatch)
+        return;
+    InBatch = false;
+    BatchFolderFound.clear();
+    const QString temp = MainWindowServices()->TempFolder();
+    for (const QString& folder : std::exchange(BatchFolders, {}))
+        AddRecentEntry(temp, "SaveToComboBox", folder, HistoryEntries);
+    for (const QString& url : std::exchange(BatchURLs, {}))
+        AddRecentEntry(temp, "URLComboBox", url, HistoryEntries);
+    if (std::exchange(BatchWindowEnded, false))
+        WindowEnds();
+}
+
 void TFileInfoForm::RememberHistories(const QString& folder, const QString& url)
 {
+    if (InBatch) {
+        if (!folder.isEmpty())
+            KeepNewest(BatchFolders, IncludeBackslash(folder));
+        KeepNewest(BatchURLs, url);
+        return;
+    }
     const QString temp = MainWindowServices()->TempFolder();
     if (!folder.isEmpty())
-        AddRecentEntry(temp, "SaveToComboBox", IncludeBackslash(folder), 20);
+        AddRecentEntry(temp, "SaveToComboBox", IncludeBackslash(folder), HistoryEntries);
     if (!url.isEmpty())
-        AddRecentEntry(temp, "URLComboBox", url, 20);
+        AddRecentEntry(temp, "URLComboBox", url, HistoryEntries);
 }
 
 void TFileInfoForm::ApplyToDownload(const QString& folder, int sections, int category, int priority,
@@ -258,9 +325,9 @@ void TFileInfoForm::AddNewDownload(const QString& folder, int sections, int cate
         node && IncludeBackslash(folder) != node->SaveTo)
         node->SaveTo = IncludeBackslash(folder);
     TAddDownloadParameters p;
-    p.URL = URLComboBox->currentText().trimmed();
+    p.URL = LinkURLText().trimmed();
     p.SaveDir = IncludeBackslash(folder);
-    p.Description = CommentEdit->toPlainText();
+    p.Description = DescriptionText();
     p.SaveAs = CleanFileName(NameEdit->text());
     p.UseLogin = LoginCheckBox->isChecked();
     p.User = UserEdit->text();

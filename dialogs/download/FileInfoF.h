@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -94,6 +96,10 @@ public:
     bool IsApplying() const { return Applying; }
     // Hides the window and frees it: at once, or when a running apply returns.
     void DeleteWhenDone();
+    // The window serves one batch of links: the histories and the width it would write for every link
+    // are kept and written once, by EndBatch, so that a long batch costs no disk writes per link.
+    void BeginBatch();
+    void EndBatch();
     void ApplyLanguageTexts();
     void SetDescriptionIfEmpty(const QString& text);
 
@@ -282,6 +288,16 @@ private:
     bool EnsureFolder(QString& folder);
     void AskForDefaultFolder(const QString& folder);
     void RememberHistories(const QString& folder, const QString& url);
+    bool InBatch = false;
+    // The entries the batch's links would have written, oldest first, without repeats.
+    QStringList BatchFolders, BatchURLs;
+    bool BatchWindowEnded = false;
+    QString BatchFolderFound;
+    // The address and description of a batch's later link while it is applied without the window (see
+    // RunBatchLink); read through LinkURLText and DescriptionText.
+    std::optional<std::pair<QString, QString>> BatchLink;
+    QString LinkURLText() const;
+    QString DescriptionText() const;
     void ApplyToDownload(const QString& folder, int sections, int category, int priority, int proxyID,
                          int ftpSSL, int stodt);
     void AddNewDownload(const QString& folder, int sections, int category, int priority, int proxyID,

@@ -102,6 +102,13 @@ int TFileInfoForm::ShowDownloadInfo(const TDownloadInfoRequest& given)
     UseAutoGetSizeCheckBox->setChecked(options && options->UseAutoGetSize);
     UseAutoGetSizeCheckBox->setEnabled(true);
     LocalUseZIPCheckBox->setEnabled(true);
+    if (request.ReuseSettings && !request.Download) {
+        // The later links of a batch take the first one's settings: options a browser add-in or a second
+        // start left in the store are for the next window of their own, not for these.
+        RunBatchLink(request);
+        Filling = false;
+        return 0;
+    }
 
     // Tagged options a browser add-in or a second start left override the arguments.
     TAddDownloadOptions tags;
@@ -142,11 +149,6 @@ int TFileInfoForm::ShowDownloadInfo(const TDownloadInfoRequest& given)
         request.Referer.clear();
     Cookies = request.Cookies;
 
-    if (request.ReuseSettings && !request.Download) {
-        RunBatchLink(request);
-        Filling = false;
-        return 0;
-    }
     // A batch keeps the start choice of its first link; every other filling starts from Start.
     StartNow = true;
     ResetForFilling(request);
@@ -382,15 +384,16 @@ void TFileInfoForm::ProposeForNewLink(const TDownloadInfoRequest& request, int t
 void TFileInfoForm::RunBatchLink(const TDownloadInfoRequest& request)
 {
     TProgrammOptions* options = ProgrammOptions();
-    URLComboBox->setEditText(request.URL.trimmed());
     if (options && options->UseSubFolderType == 4 && !DerivedFolder.isEmpty() &&
         SaveToComboBox->currentText() == DerivedFolder) {
         DerivedFolder = ProposedSubFolder(request.URL);
         SaveToComboBox->setEditText(DerivedFolder);
     }
-    CommentEdit->setPlainText(request.Description);
+    // The hidden window's boxes are passed by: setting their texts lays them out, for every link.
+    BatchLink.emplace(request.URL.trimmed(), request.Description);
     LastOfBatch = request.LastOfBatch;
     ApplyAndAdd(StartNow, true);
+    BatchLink.reset();
 }
 
 void TFileInfoForm::LoadHistories()

@@ -382,6 +382,10 @@ void TFileInfoForm::reject()
 void TFileInfoForm::WindowEnds()
 {
     MigTimer->stop();
+    if (InBatch) {
+        BatchWindowEnded = true; // the width is written once, when the batch ends
+        return;
+    }
     if (TProgrammOptions* options = ProgrammOptions())
         options->Registry->WriteSetting("AddURLFormWidth", QString::number(width()));
 }

@@ -93,11 +93,14 @@ public:
     {
         static TBatchHost attendedHost(false), unattendedHost(true);
         Form = new TFileInfoForm(parent, unattended ? &unattendedHost : &attendedHost);
+        Form->BeginBatch();
     }
     ~TBatchAddWindow() override
     {
-        if (Form)
-            Form->DeleteWhenDone();
+        if (!Form)
+            return;
+        Form->EndBatch();
+        Form->DeleteWhenDone();
     }
 
     int ShowDownloadInfo(const TBatchLink& link) override

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -149,6 +150,11 @@ protected:
         parameters.AddPaused = true;
         list.AddDownload(parameters);
     }
+    // The import reads off the event loop; its caught-links window and batch follow when it is read.
+    void WaitForImports()
+    {
+        EXPECT_TRUE(TestEnv::WaitUntil([this] { return Form->LinkLists()->ImportsRunning == 0; }, 20000));
+    }
     void Execute(const QString& action)
     {
         EXPECT_TRUE(Form->MainActionList()->Execute(action, TMainActionList::ByUser)) << action.toStdString();
@@ -193,6 +199,36 @@ TEST_F(LinkListsTest, ThePagesMarkedLinksBecomeDownloadsAndTheRestFollowsAtOnceA
     EXPECT_EQ(Form->DownloadList()->Records()[1]->Comment, "about c.zip");
     EXPECT_FALSE(QFile::exists(URLsListPath()));
     EXPECT_EQ(Form->LinkLists()->CatchSource, 0);
+}
+
+// A long list through the caught-links window's OK, the first link's window and YES for the rest: every
+// link arrives in order, the view shows them all, and the histories hold the last links, written once.
+TEST_F(LinkListsTest, ALongListAddedAtOnceArrivesWholeInOrder)
+{
+    constexpr int links = 1500;
+    QStringList names;
+    for (int i = 0; i < links; ++i)
+        names << QString("file%1.zip").arg(i);
+    ASSERT_TRUE(WriteURLsList(URLsListPath(), Page(names)));
+    QStringList met;
+    Follow({{"CatchURLsForm", "OkSpeedButton"},
+            {"FileInfoForm", "LaterSpeedButton"},
+            {"MessageForm", "BitBtn1"}},
+           &met);
+    SendAddUrlsMessage();
+
+    EXPECT_EQ(met, (QStringList{"CatchURLsForm", "FileInfoForm", "MessageForm"}));
+    const QStringList urls = URLs();
+    ASSERT_EQ(urls.size(), links);
+    for (int i = 0; i < links; ++i)
+        ASSERT_EQ(urls[i], "http://127.0.0.1:1/" + names[i]);
+    EXPECT_EQ(Form->ListViewModel()->rowCount(), links);
+    const QStringList history = QString::fromUtf8(TestEnv::ReadFile(Form->TempFolder() + "URLComboBox.hnt"))
+                                    .split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
+    ASSERT_EQ(history.size(), 20);
+    EXPECT_EQ(history.first(), urls.last());
+    EXPECT_EQ(history.last(), urls[links - 20]);
+    EXPECT_FALSE(Form->Registry()->ReadSetting("AddURLFormWidth").isEmpty());
 }
 
 TEST_F(LinkListsTest, ACancelledLinkAsksAndYesStopsTheBatch)
@@ -267,6 +303,7 @@ TEST_F(LinkListsTest, AnImportedFileOffersItsLinksAllMarkedWithTheirDescriptions
             {"MessageForm", "BitBtn1"}},
            &met);
     Execute("ImportAction");
+    WaitForImports();
 
     EXPECT_EQ(met, (QStringList{"ImportOpenDialog", "CatchURLsForm", "FileInfoForm", "MessageForm"}));
     EXPECT_TRUE(title.contains(file)) << title.toStdString();
@@ -276,6 +313,40 @@ TEST_F(LinkListsTest, AnImportedFileOffersItsLinksAllMarkedWithTheirDescriptions
     EXPECT_EQ(records[1]->Comment, "second");
     EXPECT_TRUE(records[1]->Referer.isEmpty()); // an imported file is no referer
     EXPECT_TRUE(QFile::exists(file));
+}
+
+// A file with one long line of links and a line of blanks inside one address is read off the event loop:
+// the import command returns at once and the caught-links window follows with every link.
+TEST_F(LinkListsTest, ALongLineIsImportedOffTheEventLoop)
+{
+    constexpr int links = 3000;
+    QByteArray line;
+    for (int i = 0; i < links; ++i)
+        line += "http://127.0.0.1:1/f" + QByteArray::number(i) + ".zip ";
+    QByteArray blanks = "http://127.0.0.1:1/a";
+    for (int i = 0; i < 20000; ++i)
+        blanks += " a";
+    const QString file = Home.path() + "/long.txt";
+    ASSERT_TRUE(TestEnv::WriteFile(file, line + "\r\n" + blanks + ".zip\r\n"));
+    QStringList met;
+    int rows = 0;
+    QString last;
+    Follow({ChooseFile("ImportOpenDialog", file),
+            {"CatchURLsForm", "CancelSpeedButton",
+             [&](QWidget* window) {
+                 auto* list = window->findChild<QTreeWidget*>("ListView");
+                 rows = list->topLevelItemCount();
+                 last = rows ? list->topLevelItem(rows - 1)->text(1) : QString();
+             }}},
+           &met);
+    Execute("ImportAction");
+    EXPECT_EQ(Form->LinkLists()->ImportsRunning, 1) << "still reading when the command returned";
+    WaitForImports();
+
+    EXPECT_EQ(met, (QStringList{"ImportOpenDialog", "CatchURLsForm"}));
+    EXPECT_EQ(rows, links);
+    EXPECT_EQ(last, QString("http://127.0.0.1:1/f%1.zip").arg(links - 1));
+    EXPECT_TRUE(URLs().isEmpty());
 }
 
 TEST_F(LinkListsTest, ExportWritesTheListsLinksAndSaysHowMany)
@@ -352,6 +423,7 @@ TEST_F(LinkListsTest, TheBasketShowsTheRunningDownloadsAndHandsDroppedTextToTheN
              [&rows](QWidget* w) { rows = w->findChild<QTreeWidget*>("ListView")->topLevelItemCount(); }}},
            &met);
     Form->TimerTimer();
+    WaitForImports();
     EXPECT_EQ(met, QStringList{"CatchURLsForm"});
     EXPECT_EQ(rows, 2);
 
@@ -426,6 +498,7 @@ TEST_F(LinkListsTest, AFileFromTheCommandLineWithACountdownIsAddedWithoutWindows
     out.close();
     // The caught-links window confirms by itself after its countdown: its batch shows no window.
     Form->LinkLists()->OpenListOrLinkFile(file, "1", false);
+    WaitForImports();
     EXPECT_EQ(URLs(), (QStringList{"http://127.0.0.1:1/p.bin", "http://127.0.0.1:1/q.bin"}));
     EXPECT_FALSE(Form->LinkLists()->CatchConfirmedByTimer);
 
