@@ -2,6 +2,8 @@
 
 #include "core/XMLFunc.h"
 
+#include <QStringList>
+
 namespace {
 
 int NumberOr(const QString& value, int fallback)
@@ -73,7 +75,7 @@ void ParseAddDownloadOptions(const QString& text, TAddDownloadOptions& options)
 }
 
 QString BuildLinkOptionsText(const QString& url, const QString& referer, const QString& cookies,
-                             const QString& description)
+                             const QString& description, const QString& mirrors)
 {
     QString text =
         "<url>" + WithoutBrackets(url) + "</url><referer>" + WithoutBrackets(referer) + "</referer>";
@@ -81,5 +83,8 @@ QString BuildLinkOptionsText(const QString& url, const QString& referer, const Q
         text += "<cookies>" + WithoutBrackets(cookies) + "</cookies>";
     if (!description.isEmpty())
         text += "<description>" + WithoutBrackets(description) + "</description>";
+    const QStringList links = mirrors.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (int n = 1; n <= 10 && n <= links.size(); ++n)
+        text += QStringLiteral("<mirror%1>%2</mirror%1>").arg(n).arg(WithoutBrackets(links[n - 1]));
     return text;
 }

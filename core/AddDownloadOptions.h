@@ -33,7 +33,8 @@ struct TAddDownloadOptions {
 void ParseAddDownloadOptions(const QString& text, TAddDownloadOptions& options);
 
 // The tagged text a sender may build from what a web page or a drop brings along: only the link, its
-// referer, its cookies and a description, each with "<" and ">" dropped (the format has no escape), so a
-// page can never add a save path, a hidden start or a login. Empty cookies and description are left out.
+// referer, its cookies, a description and up to ten mirrors (one a line, CR LF), each with "<" and ">"
+// dropped (the format has no escape), so a page can never add a save path, a hidden start or a login.
+// Empty cookies and description are left out.
 QString BuildLinkOptionsText(const QString& url, const QString& referer, const QString& cookies = {},
-                             const QString& description = {});
+                             const QString& description = {}, const QString& mirrors = {});

@@ -104,7 +104,7 @@ const std::vector<TSetting>& Settings()
          [](const T& o) { return o.DefaultIgnoreURLFromSites; }},
         {"UseGetImgSrcForTextHtmlFiles", &T::UseGetImgSrcForTextHtmlFiles, TRule::Factory, 1},
         {"UseAskGetImgSrcForTextHtmlFiles", &T::UseAskGetImgSrcForTextHtmlFiles, TRule::Factory, 1},
-        {"dontSendLinks", &T::dontSendLinks},
+        {"dontSendLinks", &T::dontSendLinks, TRule::Factory, 1},
         {"NM_dllsPath", &T::NM_dllsPath, TRule::Stored},
         {"Opera_dllPath", &T::Opera_dllPath, TRule::Stored},
         {"Chrome_dllPath", &T::Chrome_dllPath, TRule::Stored},

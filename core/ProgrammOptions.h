@@ -130,7 +130,9 @@ public:
     QString IgnoreURLFromSites;
     bool UseGetImgSrcForTextHtmlFiles = false;
     bool UseAskGetImgSrcForTextHtmlFiles = false;
-    bool dontSendLinks = false;
+    // Reporting sends the link of every finished download to the portal: a new installation asks for
+    // none until the user turns it on; a stored value is kept.
+    bool dontSendLinks = true;
     QString NM_dllsPath; // several folders separated by "|"
     QString Opera_dllPath;
     QString Chrome_dllPath;

@@ -231,6 +231,7 @@ void FinishMovedFile(TDownloadFileData& record, const QString& final)
     record.Size = QFileInfo(final).size();
     record.TargetPath = final;
     record.ZipContentsMode = 0;
+    record.QueuePortalReportIfAllowed();
     if (record.stodt == 1)
         record.stodt = 0;
     if (options.UseFileDateTimeFromServer) {

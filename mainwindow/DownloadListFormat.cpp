@@ -6,6 +6,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
+#include "core/SizeFormat.h"
 #include "engine/DownloadFileData.h"
 
 namespace DownloadListFormat {
@@ -48,14 +49,7 @@ QString FormatSize(qint64 bytes, bool byteSizes)
 
 QString FormatSize(qint64 bytes, int megabyteDecimals, int kilobyteDecimals, bool byteSizes)
 {
-    if (byteSizes)
-        return FormatWithThousands(bytes);
-    const bool kilobytes = bytes <= 1048576;
-    const int decimals = kilobytes ? kilobyteDecimals : megabyteDecimals;
-    if (decimals < 1 || decimals > 3)
-        return {};
-    const double value = kilobytes ? bytes / 1024.0 : bytes / 1048576.0;
-    return DecimalText(value, decimals) + (kilobytes ? " KB" : " MB");
+    return ::FormatSize(bytes, megabyteDecimals, kilobyteDecimals, byteSizes);
 }
 
 QString ShortenMiddle(const QString& text, int maximum)
@@ -76,8 +70,7 @@ QString FormatFloat(const QString& pattern, double value)
         return pattern;
     const int decimals = std::max(0, int(match.capturedLength(1)) - 1);
     QString result = pattern;
-    return result.replace(match.capturedStart(), match.capturedLength(),
-                          DecimalText(value, decimals));
+    return result.replace(match.capturedStart(), match.capturedLength(), DecimalText(value, decimals));
 }
 
 QString SpeedText(int bytesPerSecond, bool byteSizes)

@@ -10,9 +10,7 @@ namespace DownloadListFormat {
 
 // With byteSizes the byte count with thousands separators; up to 1048576 bytes "0.0 KB", above "0.00 MB".
 QString FormatSize(qint64 bytes, bool byteSizes);
-// The size text of the main window and its dialogs: with byteSizes the count with thousands separators;
-// otherwise up to 1048576 bytes (and any negative count) in kilobytes with 1 to 3 decimals, above in
-// megabytes with 1 to 3 decimals, with the system's decimal separator. Other decimal counts give "".
+// The program's size text (core/SizeFormat.h).
 QString FormatSize(qint64 bytes, int megabyteDecimals, int kilobyteDecimals, bool byteSizes);
 // A text longer than `maximum` loses its middle to "...", so that it is exactly `maximum` long.
 QString ShortenMiddle(const QString& text, int maximum);

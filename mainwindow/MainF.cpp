@@ -83,6 +83,7 @@
 #include "mainwindow/TimeSpeedInd.h"
 #include "mainwindow/ZipPreviewActions.h"
 #include "platform/Autostart.h"
+#include "platform/DesktopIdleTime.h"
 #include "platform/FileAssociation.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/NamedMutex.h"
@@ -567,7 +568,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 int TMainForm::GetIdleMilliseconds() const
 {
-    return int(std::min<qint64>(QDateTime::currentMSecsSinceEpoch() - LastInputMs, INT_MAX));
+    // The desktop sees typing in every program; only where no X server answers does the input inside
+    // this program's own windows have to stand for it.
+    static const TDesktopIdleTime desktop;
+    qint64 idle = desktop.IdleMilliseconds();
+    if (idle < 0)
+        idle = QDateTime::currentMSecsSinceEpoch() - LastInputMs;
+    return int(std::min<qint64>(idle, INT_MAX));
 }
 
 QRect TMainForm::ScreenRect() const

@@ -28,6 +28,7 @@
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/MainFPortal.h"
+#include "mainwindow/SiteActions.h"
 #include "mainwindow/SortMarkHeader.h"
 #include "platform/ColumnMinimumWidths.h"
 
@@ -179,8 +180,9 @@ void TMainForm::RegisterHistoryActions()
     connect(copy, &QShortcut::activated, this,
             [this] { ActionList->Execute(QStringLiteral("CopyURLAction"), TMainActionList::ByUser); });
     connect(menu, &QMenu::aboutToShow, ActionList, &TMainActionList::UpdateAll);
-    connect(HistoryView, &QWidget::customContextMenuRequested, menu,
-            [this, menu](const QPoint& at) { menu->popup(HistoryView->viewport()->mapToGlobal(at)); });
+    connect(HistoryView, &QWidget::customContextMenuRequested, menu, [this, menu](const QPoint& at) {
+        SiteActionList->PopupListMenu(*menu, HistoryView->viewport()->mapToGlobal(at));
+    });
 }
 
 void TMainForm::ApplyHistoryTexts()

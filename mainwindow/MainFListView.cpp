@@ -23,6 +23,7 @@
 #include "mainwindow/ListColors.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/SiteActions.h"
 
 void TMainForm::SetupDownloadListView()
 {
@@ -46,7 +47,7 @@ void TMainForm::SetupDownloadListView()
         if (!menu)
             return;
         ActionList->UpdateAll();
-        menu->popup(ListView->viewport()->mapToGlobal(at));
+        SiteActionList->PopupListMenu(*menu, ListView->viewport()->mapToGlobal(at));
     });
     // Selecting a download's row is the "selected" event of its read mark.
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,

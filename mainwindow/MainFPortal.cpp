@@ -11,7 +11,9 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 
+#include "core/AddDownloadOptions.h"
 #include "core/HistoryFileList.h"
 #include "core/Language.h"
 #include "core/MyNodes.h"
@@ -390,6 +392,32 @@ void TMainFormPortal::MarkUserActive()
     }
 }
 
+namespace {
+
+// The browser hands over the address percent-encoded, so the tagged part ("?<mirror1>...") may arrive as
+// "?%3Cmirror1%3E...": it is found in either form and decoded, while the link keeps its own encoding.
+void SplitTaggedLink(QString& link, QString& params)
+{
+    int at = int(link.indexOf(QLatin1String("?<")));
+    if (at < 0)
+        at = int(link.indexOf(QLatin1String("?%3C"), 0, Qt::CaseInsensitive));
+    if (at < 0)
+        return;
+    params = QUrl::fromPercentEncoding(link.mid(at + 1).toUtf8());
+    link.truncate(at);
+}
+
+// A page decides only what a drop may: referer, cookies, description and mirrors; never the save path,
+// the file name, a login, a hidden or paused start.
+QString PageLinkOptions(const QString& link, const QString& params)
+{
+    TAddDownloadOptions given;
+    ParseAddDownloadOptions(params, given);
+    return BuildLinkOptionsText(link, given.Referer, given.Cookies, given.Description, given.Mirrors);
+}
+
+} // namespace
+
 // A link the program would catch in a browser becomes a download, as a link from a browser does.
 void TMainFormPortal::BrowserBeforeNavigate(const QString& url, bool& cancel)
 {
@@ -398,11 +426,7 @@ void TMainFormPortal::BrowserBeforeNavigate(const QString& url, bool& cancel)
     const bool tagged = link.endsWith(QLatin1String(".download"));
     if (tagged) {
         link.chop(9);
-        const int at = link.indexOf(QLatin1String("?<"));
-        if (at >= 0) {
-            params = link.mid(at + 1);
-            link.truncate(at);
-        }
+        SplitTaggedLink(link, params);
     }
     TProgrammOptions* options = Form.Options();
     const bool caught =
@@ -418,7 +442,7 @@ void TMainFormPortal::BrowserBeforeNavigate(const QString& url, bool& cancel)
     if (!store || !Form.LinkIntake())
         return;
     if (!params.isEmpty())
-        store->WriteSetting("AddingURLOptions", params);
+        store->WriteSetting("AddingURLOptions", PageLinkOptions(link, params));
     store->WriteSetting("AddingURL", link, Form.PublishHandleInRegistry);
     // Posted: the add-download window opens once the browser's event is over.
     PostMessage(Form.LinkIntake()->Handle(), RegisterWindowMessage("KVAddUrlMessage"), 1, 0);

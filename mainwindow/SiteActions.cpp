@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QSysInfo>
+#include <QTimer>
 #include <QUrl>
 
 #include "core/ExtFunc.h"
@@ -24,6 +25,7 @@
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/SiteExplorerWindow.h"
+#include "platform/DesktopApplications.h"
 #include "platform/Shell.h"
 
 namespace {
@@ -202,8 +204,9 @@ QStringList TSiteActions::WinMenuFiles() const
     return files;
 }
 
-// The desktop offers no file menu of its own to a program: the menu holds what the desktop does with
-// files, opening them and showing them in their folder.
+// The desktop's own file menu is not open to other programs: this one holds what the desktop does with
+// files: opening them, opening them with another of the programs registered for their type, and showing
+// them in their folder.
 void TSiteActions::ExecuteWinMenu()
 {
     const QStringList files = WinMenuFiles();
@@ -216,11 +219,34 @@ void TSiteActions::ExecuteWinMenu()
         for (const QString& file : files)
             ShellOpenDocument(file);
     });
+    QMenu* openWith = menu->addMenu(MenuText(11299));
+    openWith->setObjectName(QStringLiteral("OpenWithMenu"));
+    for (const TDesktopApplication& application : ApplicationsForFile(files.first())) {
+        QAction* item = openWith->addAction(application.Name, [files, application] {
+            for (const QString& file : files)
+                if (const QStringList command = ApplicationCommand(application, file); !command.isEmpty())
+                    ShellStartProgram(command.first(), command.mid(1));
+        });
+        item->setData(application.Entry);
+    }
+    openWith->setEnabled(!openWith->isEmpty());
     menu->addAction(MenuText(11027), [files] {
         for (const QString& file : files)
             ShellShowInFolder(file);
     });
-    menu->popup(QCursor::pos());
+    menu->popup(WinMenuFromListPopup ? ListPopupAt : QCursor::pos());
+}
+
+void TSiteActions::PopupListMenu(QMenu& menu, const QPoint& globalAt)
+{
+    WinMenuFromListPopup = true;
+    ListPopupAt = globalAt;
+    // A chosen command runs after the menu hid: the mark goes only once that is over.
+    QObject::connect(
+        &menu, &QMenu::aboutToHide, &menu,
+        [this] { QTimer::singleShot(0, &Form, [this] { WinMenuFromListPopup = false; }); },
+        Qt::SingleShotConnection);
+    menu.popup(globalAt);
 }
 
 // ---- copying files ----

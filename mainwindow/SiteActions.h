@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class QAction;
+class QMenu;
 class TDownloadFileData;
 class TMainActionList;
 class TMainForm;
@@ -27,6 +29,8 @@ public:
     // The files the desktop's file menu is shown for: each selected download's finished file, else its
     // part file, when it exists; in the history view the selected records' files that exist.
     QStringList WinMenuFiles() const;
+    // Opens a list's pop-up menu at `globalAt`; a file menu chosen from it opens at the same point.
+    void PopupListMenu(QMenu& menu, const QPoint& globalAt);
     // The address of the support page with the program's and the system's versions.
     static QString SupportPageURL(const QString& systemVersion);
 
@@ -34,6 +38,9 @@ private:
     TMainForm& Form;
     TMainActionList& Actions;
     std::function<QList<int>()> SelectedIDs;
+    // Set while a command of a list's pop-up menu runs: where that menu was opened.
+    bool WinMenuFromListPopup = false;
+    QPoint ListPopupAt;
 
     QList<TDownloadFileData*> Selected() const;
     TDownloadFileData* OnlyDownload() const;

@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include "platform/FileManagerItems.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -86,7 +88,11 @@ bool ShellStartProgram(const QString& program, const QStringList& arguments)
 bool ShellShowInFolder(const QString& path)
 {
     const QFileInfo info(path);
-    return ShellOpenDocument(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    if (!info.exists())
+        return ShellOpenDocument(folder);
+    AskFileManagerToShowItem(info.absoluteFilePath(), [folder] { ShellOpenDocument(folder); });
+    return true;
 }
 
 QString FindProgramOnPath(const QStringList& names)

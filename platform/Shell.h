@@ -23,7 +23,8 @@ void SetShellLauncher(IShellLauncher* launcher);
 // Opens a local file or folder (a path) or an address with a scheme ("http://...").
 bool ShellOpenDocument(const QString& fileOrAddress);
 bool ShellStartProgram(const QString& program, const QStringList& arguments);
-// Shows the file in the file manager: the folder that holds it is opened.
+// Shows the file in the desktop's file manager with the file selected; where no file manager takes that
+// request (or the file is gone), the folder that holds it is opened.
 bool ShellShowInFolder(const QString& path);
 
 // The first of the programs found on the PATH, empty when none is.

@@ -6,7 +6,8 @@
 #include "core/LanguageChanges.h"
 #include "core/OpenActionTexts.h"
 #include "core/ProgrammOptions.h"
-#include "dialogs/download/DownloadWindowTexts.h"
+#include "core/SizeFormat.h"
+#include "dialogs/download/ProgressWindowHost.h"
 #include "engine/DownloadFileData.h"
 #include "platform/Shell.h"
 
@@ -27,7 +28,8 @@ constexpr int kIconSize = 32;
 
 } // namespace
 
-TDownloadCompleteDialogForm::TDownloadCompleteDialogForm(QWidget* parent) : QDialog(parent)
+TDownloadCompleteDialogForm::TDownloadCompleteDialogForm(IProgressWindowHost* host, QWidget* parent)
+    : QDialog(parent), Host(host)
 {
     setObjectName("DownloadCompleteDialogForm");
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -103,7 +105,7 @@ void TDownloadCompleteDialogForm::ShowForDownload(TDownloadFileData& record, con
     ApplyLanguageTexts();
     DontShowCheckBox->setChecked(false);
     FileLabel->setText(QFileInfo(fileName).completeBaseName());
-    SizeLabel->setText("(" + DownloadWindowTexts::FormatSize(size, 2, 1) + ")");
+    SizeLabel->setText("(" + FormatSizeDecimals(size, 2, 1) + ")");
     PlaceNameAndSize();
 
     const QString hint = InterfaceText(lsOtherForms, 30010) + " " + path + "\r\n" +
@@ -173,14 +175,17 @@ void TDownloadCompleteDialogForm::SwitchOffWhenTicked()
 
 void TDownloadCompleteDialogForm::OpenSpeedButtonClick()
 {
-    // Whoever switches this dialog off still hears of completed downloads: in the tray.
-    if (DontShowCheckBox->isChecked() && ProgrammOptions())
-        ProgrammOptions()->BaloonTrayDownloadComplete = true;
+    // Whoever switches this dialog off still hears of completed downloads: in the tray, the first time.
+    if (DontShowCheckBox->isChecked() && Host)
+        Host->EnableTrayCompleteHintOnce();
     SwitchOffWhenTicked();
     if (Download)
         Download->MarkRead(1);
     close();
-    ShellOpenDocument(FilePath);
+    if (Host)
+        Host->OpenDownloadedFile(FilePath, URL);
+    else
+        ShellOpenDocument(FilePath);
 }
 
 void TDownloadCompleteDialogForm::OpenFolderSpeedButtonClick()
@@ -189,5 +194,5 @@ void TDownloadCompleteDialogForm::OpenFolderSpeedButtonClick()
     if (Download)
         Download->MarkRead(1);
     close();
-    ShellOpenDocument(QFileInfo(FilePath).absolutePath());
+    ShellShowInFolder(FilePath);
 }

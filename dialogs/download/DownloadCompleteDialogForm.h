@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class IProgressWindowHost;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -14,7 +15,8 @@ class QPushButton;
 class TDownloadCompleteDialogForm : public QDialog, public IDownloadCompleteDialog {
     Q_OBJECT
 public:
-    explicit TDownloadCompleteDialogForm(QWidget* parent = nullptr);
+    // Without a host (no main window) Open asks the desktop directly.
+    explicit TDownloadCompleteDialogForm(IProgressWindowHost* host = nullptr, QWidget* parent = nullptr);
 
     void ShowForDownload(TDownloadFileData& record, const QString& fileName, qint64 size, const QString& path,
                          const QString& url) override;
@@ -39,6 +41,7 @@ private:
     void OpenSpeedButtonClick();
     void OpenFolderSpeedButtonClick();
 
+    IProgressWindowHost* Host;
     TDownloadFileData* Download = nullptr;
     QString FileName;
     QString FilePath;

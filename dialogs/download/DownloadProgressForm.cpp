@@ -6,6 +6,7 @@
 #include "core/LogList.h"
 #include "core/MakerSite.h"
 #include "core/ProgrammOptions.h"
+#include "core/SizeFormat.h"
 #include "dialogs/download/DownloadWindowTexts.h"
 #include "dialogs/download/ProgressWindowHost.h"
 #include "engine/DownloadFile.h"
@@ -30,7 +31,6 @@
 #include <QUrl>
 
 using DownloadWindowTexts::FormatDuration;
-using DownloadWindowTexts::FormatSize;
 
 namespace {
 
@@ -43,16 +43,6 @@ constexpr int kTagPause = 6;
 bool SizeKnown(qint64 size)
 {
     return size != 0 && size != UnknownEnd;
-}
-
-// Sizes in the labels: megabytes with 2 decimals, kilobytes with 1, or exact bytes when the user wants
-// byte sizes.
-QString LabelSize(qint64 bytes)
-{
-    const TProgrammOptions* options = ProgrammOptions();
-    if (options && options->IUseByteSizes)
-        return FormatWithThousands(bytes);
-    return FormatSize(bytes, 2, 1);
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name)
@@ -353,15 +343,16 @@ void TDownloadProgressForm::ShowProgress()
     if (SizeKnown(Size)) {
         const qint64 percent = Size > 0 ? Downloaded * 100 / Size : 0;
         setWindowTitle(QStringLiteral("%1% %2").arg(percent).arg(TitleText));
-        DownloadedLabel->setText(LabelSize(Downloaded) + " " + of + " " + LabelSize(Size));
+        DownloadedLabel->setText(FormatSizeDecimals(Downloaded, 2, 1) + " " + of + " " +
+                                 FormatSizeDecimals(Size, 2, 1));
         DownloadedLabel->setToolTip(FormatWithThousands(Downloaded) + " " + bytes + " " + of + " " +
                                     FormatWithThousands(Size) + " " + bytes);
     } else {
-        setWindowTitle(Downloaded > 0 ? FormatSize(Downloaded, 3, 2) + " " + TitleText : TitleText);
-        DownloadedLabel->setText(LabelSize(Downloaded));
+        setWindowTitle(Downloaded > 0 ? FormatSizeDecimals(Downloaded, 3, 2) + " " + TitleText : TitleText);
+        DownloadedLabel->setText(FormatSizeDecimals(Downloaded, 2, 1));
         DownloadedLabel->setToolTip(FormatWithThousands(Downloaded) + " " + bytes);
     }
-    SpeedLabel->setText(Speed > 0 ? FormatSize(Speed, 2, 1) + "/s" : QString());
+    SpeedLabel->setText(Speed > 0 ? FormatSizeDecimals(Speed, 2, 1) + "/s" : QString());
     SpeedLabel->setToolTip(QStringLiteral("%1 B/s").arg(Speed));
     constexpr double kSecondsPerDay = 86400.0;
     TimeLeftLabel->setText(TimeLeft > 0 ? FormatDuration(qint64(TimeLeft * kSecondsPerDay + 0.5))

@@ -1,13 +1,6 @@
 #include "dialogs/download/DownloadWindowTexts.h"
 
-#include "core/SizeFormat.h"
-
 namespace DownloadWindowTexts {
-
-QString FormatSize(qint64 bytes, int megabyteDecimals, int kilobyteDecimals)
-{
-    return FormatSizeDecimals(bytes, megabyteDecimals, kilobyteDecimals);
-}
 
 QString FormatDuration(qint64 seconds)
 {

@@ -8,9 +8,6 @@
 // Texts and figures shared by the windows of a running download.
 namespace DownloadWindowTexts {
 
-// A byte count in megabytes or kilobytes with the given decimals ("1.50 MB", "12.3 KB"), bytes below 1 KB.
-QString FormatSize(qint64 bytes, int megabyteDecimals, int kilobyteDecimals);
-
 // A duration of whole seconds as "hh:mm:ss", hours counted past 24.
 QString FormatDuration(qint64 seconds);
 

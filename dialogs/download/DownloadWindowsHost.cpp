@@ -4,6 +4,7 @@
 #include "dialogs/download/DownloadCompleteDialogForm.h"
 #include "dialogs/download/DownloadProgressForm.h"
 #include "dialogs/download/LoginDialogForm.h"
+#include "dialogs/download/ProgressWindowHost.h"
 #include "dialogs/download/ZIPFilesForm.h"
 #include "engine/DownloadFileData.h"
 #include "engine/ZIP.h"
@@ -18,7 +19,7 @@ std::unique_ptr<IDownloadProgressWindow> TDownloadWindowsHost::CreateProgressWin
 
 std::unique_ptr<IDownloadCompleteDialog> TDownloadWindowsHost::CreateCompleteDialog()
 {
-    return std::make_unique<TDownloadCompleteDialogForm>();
+    return std::make_unique<TDownloadCompleteDialogForm>(ProgressHost);
 }
 
 std::unique_ptr<ILoginDialog> TDownloadWindowsHost::CreateLoginDialog(bool /*ownedByExplorer*/)
@@ -40,6 +41,8 @@ int TDownloadWindowsHost::ShowZipContents(TDownloadFileData& record)
         return TZIPFilesForm::Cancelled;
     QPointer<TZIPFilesForm> form = new TZIPFilesForm(QApplication::activeWindow());
     record.Zip->ContentsForm = form;
+    if (ProgressHost)
+        form->ShowHelpContents = [host = ProgressHost] { host->ShowHelpContents(); };
     const int result = form->Execute(record);
     // The window may have been freed with its owner meanwhile; the record, by its own list, too.
     delete form.data();

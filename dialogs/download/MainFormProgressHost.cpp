@@ -144,3 +144,23 @@ TProgressFormLook TMainFormProgressHost::Look()
     }
     return look;
 }
+
+void TMainFormProgressHost::OpenDownloadedFile(const QString& path, const QString& sourceURL)
+{
+    if (Form)
+        Form->OpenDownloadedFile(path, sourceURL);
+    else
+        ShellOpenDocument(path);
+}
+
+void TMainFormProgressHost::EnableTrayCompleteHintOnce()
+{
+    if (Form)
+        Form->EnableTrayCompleteHintOnce();
+}
+
+void TMainFormProgressHost::ShowHelpContents()
+{
+    if (Form)
+        Form->MainActionList()->Execute(QStringLiteral("ContentsAction"));
+}

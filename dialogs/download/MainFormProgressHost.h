@@ -28,6 +28,9 @@ public:
                        bool& ask) override;
     void QueueDelete(int downloadID, bool withFile) override;
     void IgnoreClipboardText(const QString& text) override;
+    void OpenDownloadedFile(const QString& path, const QString& sourceURL) override;
+    void EnableTrayCompleteHintOnce() override;
+    void ShowHelpContents() override;
     QMenu* IndicatorMenu() override;
     TProgressFormLook Look() override;
 

@@ -15,9 +15,9 @@ struct TProgressFormLook : TProgressWindowLook {
     QList<QIcon> ButtonPictures; // "buttons.bmp"
 };
 
-// What a download's progress window asks of the main window for the commands that belong to the main
-// window's own parts. Every call names the download by ID; the main window looks it up itself. Without a
-// host the banner strip, the play button and these menu items stay hidden or disabled.
+// What a download's progress window and its completion dialog ask of the main window for the commands that
+// belong to the main window's own parts. Every call names the download by ID; the main window looks it up
+// itself. Without a host the banner strip, the play button and these menu items stay hidden or disabled.
 class IProgressWindowHost {
 public:
     virtual ~IProgressWindowHost() = default;
@@ -48,6 +48,14 @@ public:
     virtual void QueueDelete(int downloadID, bool withFile) = 0;
     // Text about to go to the clipboard, which the clipboard monitor must not take as a new link.
     virtual void IgnoreClipboardText(const QString& text) = 0;
+    // The completion dialog's Open: the main window's open of a finished file (a video in the player
+    // page, anything else with the desktop's program).
+    virtual void OpenDownloadedFile(const QString& path, const QString& sourceURL) = 0;
+    // Turns the tray notice of completed downloads on, the first time only: a user who switched it off
+    // later keeps it off.
+    virtual void EnableTrayCompleteHintOnce() = 0;
+    // F1 in the download's windows: the help file's contents.
+    virtual void ShowHelpContents() = 0;
     // The main window's menu of indicator styles, which the section bar opens; null: none.
     virtual QMenu* IndicatorMenu() { return nullptr; }
     virtual TProgressFormLook Look() { return {}; }

@@ -7,7 +7,7 @@
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
-#include "dialogs/download/DownloadWindowTexts.h"
+#include "core/SizeFormat.h"
 #include "dialogs/download/FTPExpImages.h"
 #include "engine/DownloadFileData.h"
 #include "platform/ViewGridLines.h"
@@ -35,7 +35,7 @@ QVariant Pointer(const TFileFolder* folder)
 
 QString FormattedSize(qint64 size)
 {
-    return DownloadWindowTexts::FormatSize(size, 2, 1);
+    return FormatSizeDecimals(size, 2, 1);
 }
 
 // The system's short date as it was when the program started, then the time unless it is midnight.

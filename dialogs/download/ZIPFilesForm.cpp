@@ -1,18 +1,25 @@
 #include "dialogs/download/ZIPFilesForm.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "core/ExtFunc.h"
+#include "core/FileTypeIcons.h"
 #include "core/Language.h"
 #include "core/MainWindowServices.h"
+#include "core/ProgrammOptions.h"
+#include "dialogs/download/AllFilterF.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/SectionTable.h"
@@ -33,6 +40,48 @@ struct TColumnSpec {
 constexpr TColumnSpec kColumns[] = {{0, 0, 40, false},    {2, 12011, 180, false}, {2, 12133, 115, false},
                                     {2, 12013, 70, true}, {8, 31811, 70, true},   {8, 31812, 45, true},
                                     {2, 12020, 50, false}};
+
+// Rows sort by what their columns stand for: marked rows first, dates, sizes and packed sizes by value,
+// the texts without regard to the case of ASCII letters (so the ratio sorts as text).
+class TZIPEntryItem : public QTreeWidgetItem {
+public:
+    TZIPEntryItem(QTreeWidget* list, const TZIPFileEntry& entry)
+        : QTreeWidgetItem(list), Time(entry.Time), Size(entry.Size), Packed(entry.CompressedSize)
+    {
+    }
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const auto& row = static_cast<const TZIPEntryItem&>(other);
+        switch (treeWidget() ? treeWidget()->sortColumn() : NameColumn) {
+        case MarkColumn:
+            return checkState(MarkColumn) == Qt::Checked && row.checkState(MarkColumn) != Qt::Checked;
+        case DateColumn:
+            return Time < row.Time;
+        case SizeColumn:
+            return Size < row.Size;
+        case PackedColumn:
+            return Packed < row.Packed;
+        default: {
+            const int column = treeWidget()->sortColumn();
+            return text(column).compare(row.text(column), Qt::CaseInsensitive) < 0;
+        }
+        }
+    }
+
+private:
+    QDateTime Time;
+    qint64 Size, Packed;
+};
+
+// The extension list the ZIP filter marks by: 1 the general one, 2 the window's own, 0 none.
+const QString* FilterExtensions(const TProgrammOptions& options)
+{
+    if (options.UseFilterModeZIP == 1)
+        return &options.DownloadExtensions;
+    if (options.UseFilterModeZIP == 2)
+        return &options.ZIPDownloadExtensions;
+    return nullptr;
+}
 
 } // namespace
 
@@ -72,6 +121,8 @@ void TZIPFilesForm::BuildControls()
     ListView->header()->setStretchLastSection(true);
     NoteLabel = new QLabel(this);
     NoteLabel->setObjectName(QStringLiteral("NoteLabel"));
+    FilterSpeedButton = new QToolButton(this);
+    FilterSpeedButton->setObjectName(QStringLiteral("FilterSpeedButton"));
     OkSpeedButton = new QPushButton(this);
     OkSpeedButton->setObjectName(QStringLiteral("OkSpeedButton"));
     OkSpeedButton->setDefault(true);
@@ -79,6 +130,7 @@ void TZIPFilesForm::BuildControls()
     CancelSpeedButton->setObjectName(QStringLiteral("CancelSpeedButton"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(NoteLabel, 1);
+    buttons->addWidget(FilterSpeedButton);
     buttons->addWidget(OkSpeedButton);
     buttons->addWidget(CancelSpeedButton);
     StatusBar = new QStatusBar(this);
@@ -87,9 +139,16 @@ void TZIPFilesForm::BuildControls()
     EntryPanel = new QLabel(StatusBar);
     MarkedPanel = new QLabel(StatusBar);
     CountPanel = new QLabel(StatusBar);
+    FilterPanel = new QLabel(StatusBar);
+    FilterPanel->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16));
     StatusBar->addWidget(EntryPanel, 1);
     StatusBar->addPermanentWidget(MarkedPanel);
     StatusBar->addPermanentWidget(CountPanel);
+    StatusBar->addPermanentWidget(FilterPanel);
+    EntryPanel->setObjectName(QStringLiteral("EntryPanel"));
+    MarkedPanel->setObjectName(QStringLiteral("MarkedPanel"));
+    CountPanel->setObjectName(QStringLiteral("CountPanel"));
+    FilterPanel->setObjectName(QStringLiteral("FilterPanel"));
     layout->addWidget(TextLabel);
     layout->addWidget(ListView, 1);
     layout->addLayout(buttons);
@@ -115,6 +174,8 @@ void TZIPFilesForm::BuildControls()
             [this](const QPoint& at) { PopupMenu->popup(ListView->viewport()->mapToGlobal(at)); });
     connect(OkSpeedButton, &QPushButton::clicked, OkButtonAction, &QAction::trigger);
     connect(CancelSpeedButton, &QPushButton::clicked, this, [this] { done(Cancelled); });
+    connect(FilterSpeedButton, &QToolButton::clicked, this, [this] { FilterSpeedButtonClick(); });
+    ListView->installEventFilter(this);
     connect(ListView, &QTreeWidget::itemChanged, this, [this] { UpdateActions(); });
     connect(ListView, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
 }
@@ -135,6 +196,12 @@ void TZIPFilesForm::ApplyTexts()
     UnMarkAction->setText(Text(8, 30921));
     MarkAllAction->setText(Text(8, 30922));
     UnMarkAllAction->setText(Text(8, 30923));
+    FilterSpeedButton->setText(Text(8, 30930));
+    EntryPanel->setToolTip(Text(2, 12011));
+    MarkedPanel->setToolTip(Text(8, 30941));
+    CountPanel->setToolTip(Text(8, 30940));
+    const TProgrammOptions* options = Record ? Record->Options : nullptr;
+    FilterPanel->setToolTip(options && options->UseFilterMode != 0 ? Text(8, 30942) : Text(8, 30943));
     OkSpeedButton->setText(Text(lsGeneralMessages, 13011));
     CancelSpeedButton->setText(Text(lsGeneralMessages, 13014));
 }
@@ -160,7 +227,7 @@ bool TZIPFilesForm::Prepare(TDownloadFileData& record)
         if (entry.Name.isEmpty())
             continue;
         const qsizetype slash = entry.Name.lastIndexOf(QLatin1Char('/'));
-        auto* item = new QTreeWidgetItem(ListView);
+        auto* item = new TZIPEntryItem(ListView, entry);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(MarkColumn, entry.Selected ? Qt::Checked : Qt::Unchecked);
         item->setText(NameColumn, entry.Name.mid(slash + 1));
@@ -172,6 +239,7 @@ bool TZIPFilesForm::Prepare(TDownloadFileData& record)
         for (const int c : {SizeColumn, PackedColumn, RatioColumn})
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(MarkColumn, kEntryRole, qulonglong(i));
+        ShowRowIcon(item, item->text(NameColumn));
     }
     ListView->setSortingEnabled(true);
     ApplyTexts();
@@ -295,4 +363,68 @@ void TZIPFilesForm::OkExecute()
         done(SelectionChanged);
     else if (!Refused)
         done(AllMarkedCase ? AllMarkedUnchanged : Cancelled);
+}
+
+// The desktop's picture for the entry's type, found by its name alone: nothing is written for it.
+void TZIPFilesForm::ShowRowIcon(QTreeWidgetItem* item, const QString& name)
+{
+    QPixmap small;
+    if (name.contains(QLatin1Char('.')) &&
+        GetFileTypeIcons(RemoveInvalidFileNameChars(name), nullptr, &small) && !small.isNull())
+        item->setIcon(MarkColumn, QIcon(small));
+}
+
+void TZIPFilesForm::FilterSpeedButtonClick()
+{
+    TProgrammOptions* options = Record ? Record->Options : nullptr;
+    if (!options)
+        return;
+    TAllFilterForm filter(this, *options);
+    const TDownloadFileList* list = Record->List;
+    const int result = filter.Execute(5);
+    // The filter window let anything happen: the download may have gone.
+    if ((list && list->FindByID(RecordID) != Record) || !Record->Zip)
+        return;
+    if (result != Cancelled) {
+        if (const QString* extensions = FilterExtensions(*options)) {
+            const QString words = ' ' + extensions->toUpper() + ' ';
+            for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = ListView->topLevelItem(i);
+                const QString suffix = QFileInfo(item->text(NameColumn)).suffix().toUpper();
+                const bool listed = !suffix.isEmpty() && words.contains(' ' + suffix + ' ');
+                item->setCheckState(MarkColumn, listed ? Qt::Checked : Qt::Unchecked);
+            }
+        }
+    }
+    ApplyTexts();
+}
+
+// Space flips the mark of every selected row and of the focused one, each on its own.
+void TZIPFilesForm::ToggleSelectedMarks()
+{
+    QList<QTreeWidgetItem*> rows = ListView->selectedItems();
+    if (QTreeWidgetItem* current = ListView->currentItem(); current && !rows.contains(current))
+        rows << current;
+    for (QTreeWidgetItem* item : rows)
+        item->setCheckState(MarkColumn, Marked(item) ? Qt::Unchecked : Qt::Checked);
+}
+
+bool TZIPFilesForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListView && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        ToggleSelectedMarks();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TZIPFilesForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (ShowHelpContents)
+            ShowHelpContents();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

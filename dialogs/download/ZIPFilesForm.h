@@ -8,6 +8,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDownloadFileData;
@@ -29,10 +30,13 @@ public:
     // Asks the question before a download that holds much already switches to the chosen entries: true
     // for YES. The message box by default.
     std::function<bool()> ConfirmSwitch;
+    // F1: the help file's contents; nothing without a main window.
+    std::function<void()> ShowHelpContents;
 
     QLabel* TextLabel = nullptr;
     QLabel* NoteLabel = nullptr;
     QTreeWidget* ListView = nullptr;
+    QToolButton* FilterSpeedButton = nullptr;
     QPushButton* OkSpeedButton = nullptr;
     QPushButton* CancelSpeedButton = nullptr;
     QStatusBar* StatusBar = nullptr;
@@ -46,6 +50,10 @@ public:
     // The text of a row's ratio column: the saving in whole percent, empty for an empty entry.
     static QString RatioText(qint64 size, qint64 packed);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TDownloadFileData* Record = nullptr;
     int RecordID = 0;
@@ -54,12 +62,16 @@ private:
     QLabel* EntryPanel = nullptr;
     QLabel* MarkedPanel = nullptr;
     QLabel* CountPanel = nullptr;
+    QLabel* FilterPanel = nullptr;
 
     void BuildControls();
     void ApplyTexts();
     void UpdateActions();
     void SetMarks(bool selectedOnly, bool marked);
     void OkExecute();
+    void FilterSpeedButtonClick();
+    void ToggleSelectedMarks();
+    void ShowRowIcon(QTreeWidgetItem* item, const QString& name);
     bool Marked(const QTreeWidgetItem* item) const;
     QString Text(int section, int id) const;
 };

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include "core/ExtFunc.h"
@@ -51,6 +50,10 @@ const TKnownScanner KnownScanners[] = {
     {"kav.exe", "[FileName] /silent"},
     {"avp.exe", "scan [FileName]"},
     {"avp.com", "scan [FileName]"},
+    // The scanners of this system: the daemon's client hands clamd the open file, so that it can read a
+    // download the daemon's own user may not; both list only what they found.
+    {"clamdscan", "--fdpass --no-summary --infected [FileName]"},
+    {"clamscan", "--no-summary --infected [FileName]"},
 };
 
 class TAntivirusPage {
@@ -94,7 +97,8 @@ void TAntivirusPage::Build()
     form.OnFill(TOptionsFill::AutomationAntivirus, [this] { Fill(); });
     form.OnStore(TOptionsStore::Antivirus, [this] { return Store(); });
     form.OnStore(TOptionsStore::AntivirusRecent, [this] {
-        AddRecentEntry(MainWindowServices()->TempFolder(), RecentBox, AntivirusFileNameComboBox->currentText(), 20);
+        AddRecentEntry(MainWindowServices()->TempFolder(), RecentBox,
+                       AntivirusFileNameComboBox->currentText(), 20);
         return TStoreResult::Stored;
     });
     form.OnLanguageTexts([this] { Kit.Translate(); });
@@ -110,12 +114,13 @@ QGroupBox* TAntivirusPage::BuildGroup()
     AntivirusFileNameComboBox->lineEdit()->setMaxLength(250);
     QPushButton* find = Kit.Button("FindAVPathSpeedButton", 13082, lsGeneralMessages);
     AntiVirusParametersEdit = MakeEdit("AntiVirusParametersEdit", Kit.Sheet, Kit.Form);
-    AntivirusCheckWithFollowingExtensionCheckBox = Kit.Check("AntivirusCheckWithFollowingExtensionCheckBox", 15214);
+    AntivirusCheckWithFollowingExtensionCheckBox =
+        Kit.Check("AntivirusCheckWithFollowingExtensionCheckBox", 15214);
     AntiVirusExtensionsEdit = MakeEdit("AntiVirusExtensionsEdit", Kit.Sheet, Kit.Form);
     QLabel* programLabel = Kit.Label("AntivirusFileNameLabel", 15206);
     QLabel* parametersLabel = Kit.Label("AntivirusParamsLabel", 15207);
-    Followers = {programLabel,     AntivirusFileNameComboBox, find, parametersLabel, AntiVirusParametersEdit,
-                 AntivirusCheckWithFollowingExtensionCheckBox};
+    Followers = {programLabel,    AntivirusFileNameComboBox, find,
+                 parametersLabel, AntiVirusParametersEdit,   AntivirusCheckWithFollowingExtensionCheckBox};
 
     auto* grid = new QGridLayout(group);
     grid->addWidget(AntiVirusCheckBox, 0, 0, 1, 3);
@@ -128,7 +133,8 @@ QGroupBox* TAntivirusPage::BuildGroup()
     grid->addWidget(AntiVirusExtensionsEdit, 6, 0, 1, 3);
     grid->setColumnStretch(1, 1);
 
-    QObject::connect(AntiVirusCheckBox, &QCheckBox::clicked, Kit.Sheet, [this] { AntiVirusCheckBoxClick(true); });
+    QObject::connect(AntiVirusCheckBox, &QCheckBox::clicked, Kit.Sheet,
+                     [this] { AntiVirusCheckBoxClick(true); });
     QObject::connect(AntivirusCheckWithFollowingExtensionCheckBox, &QCheckBox::clicked, Kit.Sheet,
                      [this] { AntivirusCheckWithFollowingExtensionCheckBoxClick(true); });
     QObject::connect(find, &QPushButton::clicked, Kit.Sheet, [this] { FindAVPathSpeedButtonClick(); });
@@ -161,10 +167,11 @@ void TAntivirusPage::FindAVPathSpeedButtonClick()
 {
     QString start = AntivirusFileNameComboBox->currentText();
     if (start.isEmpty())
-        start = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+        start = QStringLiteral("/usr/bin");
     const QPointer<QComboBox> box = AntivirusFileNameComboBox;
     const QString chosen = QFileDialog::getOpenFileName(
-        Kit.Sheet, QString(), start, QStringLiteral("Antivirus executable files (*.exe);;All files (*)"));
+        Kit.Sheet, QString(), start,
+        QStringLiteral("Antivirus programs (clamscan clamdscan *.exe);;All files (*)"));
     if (chosen.isEmpty() || !box)
         return;
     box->setEditText(QFileInfo(chosen).absoluteFilePath());

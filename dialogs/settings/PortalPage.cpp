@@ -63,6 +63,7 @@ private:
     QLabel* IgnoreKVTopLabel = nullptr;
     QPlainTextEdit* IgnoreListKVTopMemo = nullptr;
     QCheckBox* DontSendCheckBox = nullptr;
+    QLabel* PortalReportInfoLabel = nullptr; // what a report sends, so that turning it on is a choice
     QGroupBox* LastNewsGroupBox = nullptr;
     QCheckBox* UseLastNewsCheckBox = nullptr;
     QLabel* LastNewsPeriodLabel = nullptr;
@@ -73,7 +74,8 @@ void TPortalPage::CreateControls(QWidget* sheet)
 {
     KVTopIgnoreListsGroupBox = Named(new QGroupBox(sheet), "KVTopIgnoreListsGroupBox");
     IgnoreKVTopFixedLabel = Named(new QLabel(KVTopIgnoreListsGroupBox), "IgnoreKVTopFixedLabel");
-    IgnoreListKVTopFixedMemo = Named(new QPlainTextEdit(KVTopIgnoreListsGroupBox), "IgnoreListKVTopFixedMemo");
+    IgnoreListKVTopFixedMemo =
+        Named(new QPlainTextEdit(KVTopIgnoreListsGroupBox), "IgnoreListKVTopFixedMemo");
     IgnoreListKVTopFixedMemo->setReadOnly(true);
     IgnoreKVTopLabel = Named(new QLabel(KVTopIgnoreListsGroupBox), "IgnoreKVTopLabel");
     IgnoreListKVTopMemo = Named(new QPlainTextEdit(KVTopIgnoreListsGroupBox), "IgnoreListKVTopMemo");
@@ -82,6 +84,8 @@ void TPortalPage::CreateControls(QWidget* sheet)
                                                             IgnoreKVTopLabel, IgnoreListKVTopMemo})
         lists->addWidget(control);
     DontSendCheckBox = Named(new QCheckBox(sheet), "DontSendCheckBox");
+    PortalReportInfoLabel = Named(new QLabel(sheet), "PortalReportInfoLabel");
+    PortalReportInfoLabel->setWordWrap(true);
 
     LastNewsGroupBox = Named(new QGroupBox(sheet), "LastNewsGroupBox");
     UseLastNewsCheckBox = Named(new QCheckBox(LastNewsGroupBox), "UseLastNewsCheckBox");
@@ -96,6 +100,7 @@ void TPortalPage::CreateControls(QWidget* sheet)
     auto* layout = new QVBoxLayout(sheet);
     layout->addWidget(KVTopIgnoreListsGroupBox, 1);
     layout->addWidget(DontSendCheckBox);
+    layout->addWidget(PortalReportInfoLabel);
     layout->addWidget(LastNewsGroupBox);
 
     connect(DontSendCheckBox, &QCheckBox::clicked, this, [this] { DontSendCheckBoxClick(true); });
@@ -111,6 +116,7 @@ void TPortalPage::ApplyLanguageTexts()
     IgnoreKVTopLabel->setText(InterfaceText(lsOptionsForm, 15503));
     IgnoreListKVTopMemo->setToolTip(InterfaceText(lsOptionsForm, 15504));
     DontSendCheckBox->setText(InterfaceText(lsOptionsForm, 15505));
+    PortalReportInfoLabel->setText(InterfaceText(lsOptionsForm, 15506));
     UseLastNewsCheckBox->setText(InterfaceText(lsOptionsForm, 15530));
     LastNewsPeriodLabel->setText(InterfaceText(lsOptionsForm, 15531));
     const int item = LastNewsPeriodComboBox->currentIndex();
@@ -138,8 +144,8 @@ void TPortalPage::FillNews()
     UseLastNewsCheckBox->setChecked(Form.Options->UseLastNews);
     UseLastNewsCheckBoxClick(false);
     const int* hours = std::find(std::begin(NewsHours), std::end(NewsHours), Form.Options->LastNewsPeriod);
-    LastNewsPeriodComboBox->setCurrentIndex(hours == std::end(NewsHours) ? DefaultNewsItem
-                                                                         : int(hours - std::begin(NewsHours)));
+    LastNewsPeriodComboBox->setCurrentIndex(
+        hours == std::end(NewsHours) ? DefaultNewsItem : int(hours - std::begin(NewsHours)));
 }
 
 TStoreResult TPortalPage::Store()
@@ -148,9 +154,10 @@ TStoreResult TPortalPage::Store()
     options.dontSendLinks = DontSendCheckBox->isChecked();
     options.UseLastNews = UseLastNewsCheckBox->isChecked();
     const int item = LastNewsPeriodComboBox->currentIndex();
-    options.LastNewsPeriod = NewsHours[item >= 0 && item < int(std::size(NewsHours)) ? item : DefaultNewsItem];
-    const QStringList entries =
-        IgnoreListKVTopMemo->toPlainText().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    options.LastNewsPeriod =
+        NewsHours[item >= 0 && item < int(std::size(NewsHours)) ? item : DefaultNewsItem];
+    const QStringList entries = IgnoreListKVTopMemo->toPlainText().split(
+        QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     QByteArray text;
     for (const QString& entry : entries)
         text += entry.toUtf8() + "\r\n";

@@ -212,6 +212,9 @@ TEST_F(ProgrammOptionsTest, ValuesLoadWithTheirRules)
         {"LaunchOnStartup", "2", [](auto& o) { EXPECT_FALSE(o.LaunchOnStartup); }},
         {"URLClipboardMonitoring", "<missing>", [](auto& o) { EXPECT_FALSE(o.URLClipboardMonitoring); }},
         {"UseSounds", "2", [](auto& o) { EXPECT_TRUE(o.UseSounds); }},
+        // Reports to the portal are off until chosen; a choice already stored stays.
+        {"dontSendLinks", "<missing>", [](auto& o) { EXPECT_TRUE(o.dontSendLinks); }},
+        {"dontSendLinks", "0", [](auto& o) { EXPECT_FALSE(o.dontSendLinks); }},
         {"UseSounds", "<missing>", [](auto& o) { EXPECT_TRUE(o.UseSounds); }},
         {"AdvancedIEInt", "1", [](auto& o) { EXPECT_FALSE(o.OpenCanceledURLsInBrowser); }},
         {"UserAgentIndex", "12", [](auto& o) { EXPECT_EQ(o.UserAgentIndex, 0); }},

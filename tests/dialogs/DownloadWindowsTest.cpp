@@ -168,8 +168,8 @@ TEST_F(DownloadWindowsTest, TheLoginDialogFitsItsMessageTakesSiteLoginsAndCloses
     EXPECT_TRUE(record->User.isEmpty() || record->User == "bert");
 }
 
-// A finished download announces itself; the check box switches the dialog off, and with Open also turns
-// the tray notice on.
+// A finished download announces itself; the check box switches the dialog off. Without a main window
+// Open leaves the tray notice alone (DownloadCompleteDialogFormTest has the main window's road).
 TEST_F(DownloadWindowsTest, ACompletedDownloadShowsTheCompletionDialog)
 {
     Peers::TNginx nginx;
@@ -210,7 +210,7 @@ TEST_F(DownloadWindowsTest, ACompletedDownloadShowsTheCompletionDialog)
         QString opened;
     };
     const QString target = Options.DefaultSaveFolder + name;
-    for (const Case& c : {Case{"CancelSpeedButton", false, {}}, Case{"OpenSpeedButton", true, target},
+    for (const Case& c : {Case{"CancelSpeedButton", false, {}}, Case{"OpenSpeedButton", false, target},
                           Case{"OpenFolderSpeedButton", false, QFileInfo(target).absolutePath()}}) {
         SCOPED_TRACE(c.button);
         Options.ShowDownloadCompleteDialog = true;

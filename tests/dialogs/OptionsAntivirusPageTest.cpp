@@ -33,7 +33,9 @@ TEST_F(TOptionsAntivirusPageTest, AKnownScannerBringsItsParametersTheFirstMatchW
         {"C:/Tools/DRWEB32W.EXE", "[FileName] /SHELL /NI /AR /UP /QU /SS-"},
         {"C:/NAV/N32SCAN.EXE", "[FileName] /s"}, // "scan.exe" is in the name too, further down the table
         {"/opt/av/avp.com", "scan [FileName]"},
-        {"/opt/other/clamscan", "[FileName]"},
+        {"/usr/bin/clamscan", "--no-summary --infected [FileName]"},
+        {"/usr/bin/clamdscan", "--fdpass --no-summary --infected [FileName]"},
+        {"/opt/other/scanner", "[FileName]"},
     };
     Dialog->Run(
         AntivirusPage,
@@ -56,7 +58,8 @@ TEST_F(TOptionsAntivirusPageTest, CheckingWithoutAUsableScannerIsRefusedAndTheRe
                           [&] {
                               Dialog->SetBox("AntiVirusCheckBox", true);
                               Dialog->SetBox("AntivirusCheckWithFollowingExtensionCheckBox", true);
-                              TOptionsPageDriver::Type(Dialog->Control<QLineEdit>("AntiVirusExtensionsEdit"), "EXE MSI");
+                              TOptionsPageDriver::Type(Dialog->Control<QLineEdit>("AntiVirusExtensionsEdit"),
+                                                       "EXE MSI");
                               AnswerMessage();
                           }),
               0)

@@ -431,6 +431,8 @@ TEST_F(ProgressWindowItemsTest, TheOpinionLinkAndTheMirrorSearchOpenThePortalsPa
     ASSERT_TRUE(record);
     record->Size = 300000;
     record->ResumeMode = 2;
+    // The user turned the portal report on: the portal may hear of the download.
+    Form->Options()->dontSendLinks = false;
     TDownloadProgressForm window(*record, &Host);
     window.Show();
     ASSERT_TRUE(window.OpinionLabel->isVisible()) << "a download the portal may know";

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -55,9 +56,11 @@ TEST_F(SiteManagerPageTest, AnEntryAddedOnThePageLogsTheDownloadIn)
     QProcess hash;
     hash.start("openssl", {"passwd", "-apr1", "p4ss"});
     ASSERT_TRUE(hash.waitForFinished(10000));
-    ASSERT_TRUE(TestEnv::WriteFile(Root + "nginx/htpasswd", "u:" + hash.readAllStandardOutput().trimmed() + "\n"));
-    ASSERT_TRUE(nginx.Start(Root + "nginx", "location /closed/ { auth_basic \"closed\"; auth_basic_user_file " +
-                                                Root.toUtf8() + "nginx/htpasswd; }"));
+    ASSERT_TRUE(
+        TestEnv::WriteFile(Root + "nginx/htpasswd", "u:" + hash.readAllStandardOutput().trimmed() + "\n"));
+    ASSERT_TRUE(
+        nginx.Start(Root + "nginx", "location /closed/ { auth_basic \"closed\"; auth_basic_user_file " +
+                                        Root.toUtf8() + "nginx/htpasswd; }"));
     QDir().mkpath(nginx.Root + "/closed");
     TestEnv::WriteFile(nginx.Root + "/closed/secret.bin", QByteArray(50000, 's'));
     TestEnv::WriteFile(nginx.Root + "/closed/again.bin", QByteArray(50000, 'a'));
@@ -86,8 +89,8 @@ TEST_F(SiteManagerPageTest, AnEntryAddedOnThePageLogsTheDownloadIn)
     EXPECT_TRUE(Options->UseSiteManagerContextMenu);
     EXPECT_EQ(Stored("UseSiteManagerContextMenu"), "1");
     ASSERT_EQ(Sites->Count(), 1);
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     EXPECT_EQ(QFile(Sites->FileName).permissions() & others, QFileDevice::Permissions())
         << "the file holding logins is the user's alone";
     EXPECT_FALSE(TestEnv::ReadFile(Sites->FileName).contains("p4ss"));
@@ -194,10 +197,15 @@ TEST_F(SiteManagerPageTest, FTPExplorerAndPortalPagesStoreTheirValues)
         auto* memo = Control<QPlainTextEdit>(form, "IgnoreListKVTopMemo");
         EXPECT_EQ(memo->toPlainText(), "one two");
         memo->setPlainText("  a.example   b.example\nc.example ");
-        EXPECT_EQ(Control<QComboBox>(form, "LastNewsPeriodComboBox")->currentIndex(), 4) << "5 hours: no item";
-        Click(form, "DontSendCheckBox");
+        EXPECT_EQ(Control<QComboBox>(form, "LastNewsPeriodComboBox")->currentIndex(), 4)
+            << "5 hours: no item";
+        // A new installation sends nothing until the user, told what a report holds, turns it on.
+        EXPECT_TRUE(Control<QCheckBox>(form, "DontSendCheckBox")->isChecked());
         EXPECT_TRUE(Control<QWidget>(form, "KVTopIgnoreListsGroupBox")->isHidden());
+        EXPECT_TRUE(
+            Control<QLabel>(form, "PortalReportInfoLabel")->text().contains("address, size and file name"));
         Click(form, "DontSendCheckBox");
+        EXPECT_FALSE(Control<QWidget>(form, "KVTopIgnoreListsGroupBox")->isHidden());
         Shoot(form, "OptionsFormPortalPage");
         Click(form, "OkSpeedButton");
     });

@@ -4,16 +4,21 @@
 
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
+#include "dialogs/download/AllFilterF.h"
 #include "engine/DownloadFileData.h"
 #include "engine/DownloadFileList.h"
 #include "engine/ZIP.h"
+#include "support/InputEvents.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -66,6 +71,20 @@ protected:
     }
 
     void TearDown() override { SetLanguage(nullptr); }
+    // The names in the order the list shows them.
+    QStringList Names() const
+    {
+        QStringList names;
+        for (int i = 0; i < Form.ListView->topLevelItemCount(); ++i)
+            names << Form.ListView->topLevelItem(i)->text(1);
+        return names;
+    }
+    void ClickHeader(int column)
+    {
+        QHeaderView* header = Form.ListView->header();
+        InputEvents::Click(header->viewport(), Qt::LeftButton,
+                           QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    }
 
     TLanguage Texts{QString::fromLocal8Bit(qgetenv("KV_BINARY_DIR"))};
     TProgrammOptions Options;
@@ -141,3 +160,68 @@ TEST_F(ZIPFilesFormTest, DownloadHoldingMuchAsksBeforeSwitching)
 }
 
 } // namespace
+
+// Sizes sort by their values ("10" before "1 000"), marked rows come first, and a second click reverses.
+TEST_F(ZIPFilesFormTest, HeaderClicksSortByValueAndMarkedRowsFirst)
+{
+    Form.show();
+    ClickHeader(3);
+    EXPECT_EQ(Names(), QStringList({"", "more.txt", "read.txt", "tool.bin"}));
+    ClickHeader(3);
+    EXPECT_EQ(Names(), QStringList({"tool.bin", "read.txt", "more.txt", ""}));
+    ClickHeader(4);
+    EXPECT_EQ(Names().mid(0, 2), QStringList({"", "more.txt"}));
+    EXPECT_EQ(Names().last(), "tool.bin") << "5 000 packed";
+    Mark("read.txt", false);
+    Mark("", false);
+    ClickHeader(0);
+    EXPECT_EQ(Names().mid(0, 2), QStringList({"more.txt", "tool.bin"})) << "marked first, in their order";
+    Form.hide();
+}
+
+// Space flips every selected row and the focused one; F1 asks for the help; the status bar's fourth
+// panel tells whether the filter is on.
+TEST_F(ZIPFilesFormTest, SpaceTogglesTheSelectedMarksAndF1OpensTheHelp)
+{
+    int helpShown = 0;
+    Form.ShowHelpContents = [&] { ++helpShown; };
+    Form.show();
+    Mark("tool.bin", false);
+    Form.ListView->setCurrentItem(Row("read.txt"));
+    Row("more.txt")->setSelected(true);
+    Row("tool.bin")->setSelected(true);
+    Form.ListView->setFocus();
+    InputEvents::KeyClick(Form.ListView, Qt::Key_Space);
+    EXPECT_EQ(Row("read.txt")->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(Row("more.txt")->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(Row("tool.bin")->checkState(0), Qt::Checked) << "each row flips on its own";
+    EXPECT_EQ(Row("")->checkState(0), Qt::Checked) << "not selected";
+    InputEvents::KeyClick(Form.ListView, Qt::Key_F1);
+    EXPECT_EQ(helpShown, 1);
+    auto* panel = Form.findChild<QLabel*>("FilterPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->pixmap().isNull());
+    EXPECT_EQ(panel->toolTip(), InterfaceText(8, Options.UseFilterMode ? 30942 : 30943));
+    Form.hide();
+}
+
+// The filter window chooses the ZIP list; its OK marks the rows whose extension the list holds.
+TEST_F(ZIPFilesFormTest, TheFilterMarksTheEntriesOfItsExtensions)
+{
+    Options.UseFilterModeZIP = 2;
+    Options.ZIPDownloadExtensions = "TXT ZIP";
+    Form.show();
+    QTimer::singleShot(0, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* filter = qobject_cast<TAllFilterForm*>(widget); filter && filter->isVisible())
+                filter->findChild<QPushButton*>("OkSpeedButton")->click();
+    });
+    Form.FilterSpeedButton->click();
+    EXPECT_EQ(Row("read.txt")->checkState(0), Qt::Checked);
+    EXPECT_EQ(Row("more.txt")->checkState(0), Qt::Checked);
+    EXPECT_EQ(Row("tool.bin")->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(Row("")->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(Row("read.txt")->icon(0).isNull()) << "a file type's picture";
+    Form.grab().save(QCoreApplication::applicationDirPath() + "/screenshots/ZIPFilesForm-filtered.png");
+    Form.hide();
+}

@@ -9,8 +9,10 @@ namespace {
 
 class DownloadFileDataExtrasTest : public ::testing::Test, public TDownloadListFixture {
 protected:
+    // A finished download of a user who turned the portal report on.
     TDownloadFileData& Finished(const QString& url, qint64 size = 300000)
     {
+        Options.dontSendLinks = false;
         TDownloadFileData& record = Add(url, dsComplete);
         record.Size = size;
         return record;

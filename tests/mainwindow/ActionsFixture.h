@@ -51,8 +51,10 @@ protected:
         host.ConnectionTypeChooser = &KeepDefault;
         if (FakeEngines)
             host.EngineFactory = &Factory;
-        host.ShellLauncher = &Launcher;
+        if (RecordShell)
+            host.ShellLauncher = &Launcher;
         host.Keyboard = &Keys;
+        host.DownloadWindows = DownloadWindows;
         Services = std::make_unique<TServiceScope>(host);
         QDir().mkpath(FilesFolder());
     }
@@ -64,7 +66,8 @@ protected:
     TMainForm& Start(const QString& programFolder = {})
     {
         TMainFormParameters parameters;
-        parameters.ProgramFolder = programFolder.isEmpty() ? qEnvironmentVariable("KV_BINARY_DIR") : programFolder;
+        parameters.ProgramFolder =
+            programFolder.isEmpty() ? qEnvironmentVariable("KV_BINARY_DIR") : programFolder;
         parameters.StartTimer = false;
         parameters.Clock = Clock;
         Form.Start(parameters);
@@ -143,6 +146,10 @@ protected:
     std::function<QDateTime()> Clock;
     // Off for tests of real downloads: the built-in engines run.
     bool FakeEngines = true;
+    // Off where a test's stand-in program must really run: the desktop launcher starts it.
+    bool RecordShell = true;
+    // The download windows (progress, completion) a test installs before SetUp; none by default.
+    IDownloadWindows* DownloadWindows = nullptr;
     QTemporaryDir Home;
     TFakeEngineFactory Factory;
     TRecordingShellLauncher Launcher;

@@ -14,6 +14,7 @@
 
 #include "MainFormHarness.h"
 #include "ModalAnswers.h"
+#include "core/AddDownloadOptions.h"
 #include "core/HistoryFileList.h"
 #include "core/MyNodes.h"
 #include "mainwindow/AddDownloadWindow.h"
@@ -31,17 +32,19 @@ namespace {
 
 // An add-download window that notes the links it was shown.
 struct TNotingAddWindow : IAddDownloadWindow {
-    explicit TNotingAddWindow(QStringList& shown) : Shown(shown) {}
+    TNotingAddWindow(QStringList& shown, QString& options) : Shown(shown), Options(options) {}
     bool IsVisible() const override { return false; }
     QString ShownURL() const override { return {}; }
     int ShowDownloadInfo(const TAddDownloadRequest& request) override
     {
         Shown << request.URL;
+        Options = T3RKRegistry("Kelvane").ReadSetting("AddingURLOptions");
         return 0;
     }
     void Focus() override {}
     void Close() override {}
     QStringList& Shown;
+    QString& Options; // the tagged options waiting for the window
 };
 
 class TPortalPaneTest : public TMainFormHarness {
@@ -73,7 +76,7 @@ protected:
     {
         TMainForm& form = Start();
         form.LinkIntake()->SetAddDownloadWindowFactory(
-            [this](QWidget*) { return std::make_unique<TNotingAddWindow>(ShownLinks); });
+            [this](QWidget*) { return std::make_unique<TNotingAddWindow>(ShownLinks, ShownOptions); });
         form.resize(900, 560);
         form.show();
         return form;
@@ -118,6 +121,7 @@ protected:
     QTemporaryDir Server;
     Peers::TNginx Portal;
     QStringList ShownLinks;
+    QString ShownOptions;
 };
 
 TEST_F(TPortalPaneTest, PortalNodeOpensThePaneWithTheCountryInEveryAddress)
@@ -189,6 +193,34 @@ TEST_F(TPortalPaneTest, LinksToFilesBecomeDownloadsAndPagesAreFollowed)
     EXPECT_EQ(Requests().size(), before);
     EXPECT_EQ(Browser()->LocationURL(), Portal.Url("?country=ENG"));
     EXPECT_TRUE(Pane()->grab().save(ScreenshotPath("PortalPane")));
+}
+
+// A portal page hands a link over with tagged options ("?<...>.download"); the browser sends it on
+// percent-encoded. The link is split off, its mirrors come along, and what a page must not decide is gone.
+TEST_F(TPortalPaneTest, TaggedDownloadLinksKeepTheirMirrorsButNeverSetThePathOrAHiddenStart)
+{
+    TestEnv::WriteFile(
+        Portal.Root + "/tagged.html",
+        "<html><body><a href=\"files/tool.zip?&lt;mirror1&gt;http://m.example/tool.zip&lt;/mirror1&gt;"
+        "&lt;savepath&gt;/etc/&lt;/savepath&gt;&lt;hidden&gt;1&lt;/hidden&gt;&lt;start&gt;0&lt;/start&gt;"
+        "&lt;description&gt;Tool&lt;/description&gt;.download\">Tool</a></body></html>");
+    TMainForm& form = Open();
+    form.Portal()->NavigatePortal(Portal.Url("tagged.html"));
+    ASSERT_TRUE(Requested("GET /tagged.html"));
+    Browser()->setFocus();
+    PressKey(Browser(), Qt::Key_Tab);
+    PressKey(Browser(), Qt::Key_Return);
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return !ShownLinks.isEmpty(); }, 5000));
+    EXPECT_EQ(ShownLinks, QStringList{Portal.Url("files/tool.zip")});
+    TAddDownloadOptions taken;
+    ParseAddDownloadOptions(ShownOptions, taken);
+    EXPECT_EQ(taken.Mirrors, "http://m.example/tool.zip");
+    EXPECT_EQ(taken.Description, "Tool");
+    EXPECT_EQ(taken.SavePath, "");
+    EXPECT_EQ(taken.Hidden, 0);
+    EXPECT_EQ(taken.Start, 1);
+    for (const QString& line : Requests())
+        EXPECT_FALSE(line.contains("tool.zip")) << line.toStdString();
 }
 
 TEST_F(TPortalPaneTest, SearchRunsOnThePortalAndKeepsOneEntryPerQuery)

@@ -72,9 +72,10 @@ protected:
         }
         return path;
     }
-    // A download of the list as the engine leaves a finished one.
+    // A download of the list as the engine leaves a finished one, for a user who turned reports on.
     TDownloadFileData* Finished(const QString& url, const QString& path, qint64 size)
     {
+        Options().dontSendLinks = false;
         TDownloadFileData* record = AddPaused(url);
         EXPECT_TRUE(record);
         if (!record)

@@ -1,7 +1,9 @@
 // The main window's site explorer, site, folder and file actions on selections, the list's cell hints,
 // the window's font and the tray where the desktop has none.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -124,6 +126,63 @@ TEST_F(TSiteActionsTest, FileCommandsNeedTheDownloadsOwnFile)
     Form->FillDownloadListView();
     Select({binned});
     EXPECT_FALSE(Action("DeleteWithFileAction")->isEnabled()) << "in the recycle bin";
+}
+
+// The list's pop-up menu chooses the file menu: it opens where the pop-up menu was opened and offers the
+// programs the desktop registers for the file's type, each started with the file as one argument.
+TEST_F(TSiteActionsTest, TheFileMenuOffersTheDesktopsProgramsAtTheListMenusPlace)
+{
+    const QString applications = Home.path() + "/data/applications/";
+    QDir().mkpath(applications);
+    ASSERT_TRUE(TestEnv::WriteFile(applications + "viewer.desktop",
+                                   "[Desktop Entry]\nType=Application\nName=Text Viewer\n"
+                                   "Exec=/usr/bin/viewer --title \"%c\" %f\nMimeType=text/plain;\n"
+                                   "[Desktop Action New]\nExec=/usr/bin/viewer --new\n"));
+    ASSERT_TRUE(TestEnv::WriteFile(applications + "images.desktop",
+                                   "[Desktop Entry]\nName=Images\nExec=images %U\nMimeType=image/png;\n"));
+    Start();
+    Form->resize(800, 500);
+    Form->show();
+    TDownloadFileData* notes = Add("notes.txt", dsComplete);
+    Select({notes});
+    QTableView* view = View();
+    const QPoint at(40, 30);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &click);
+    QMenu* popup = Form->MainActionList()->Menu("DownloadMenuItem");
+    ASSERT_TRUE(popup && popup->isVisible());
+    QAction* winMenu = Action("WinMenuAction");
+    popup->hide();
+    winMenu->trigger();
+    QMenu* fileMenu = Form->findChild<QMenu*>("WinMenu");
+    ASSERT_NE(fileMenu, nullptr);
+    EXPECT_TRUE(fileMenu->isVisible());
+    EXPECT_EQ(fileMenu->pos(), view->viewport()->mapToGlobal(at)) << "where the list's menu was opened";
+    QMenu* openWith = fileMenu->findChild<QMenu*>("OpenWithMenu");
+    ASSERT_NE(openWith, nullptr);
+    QAction* viewer = nullptr;
+    for (QAction* program : openWith->actions()) {
+        EXPECT_NE(program->text(), "Images") << "a program for other types";
+        if (program->text() == "Text Viewer")
+            viewer = program;
+    }
+    ASSERT_NE(viewer, nullptr);
+    viewer->trigger();
+    ASSERT_FALSE(Launcher.Started.isEmpty());
+    EXPECT_EQ(Launcher.Started.last(),
+              (QStringList{"/usr/bin/viewer", "--title", "Text Viewer", notes->TargetPath}));
+    fileMenu->close();
+
+    // Chosen from the main menu, the file menu opens at the pointer.
+    TestEnv::Spin(50);
+    winMenu->trigger();
+    fileMenu = nullptr;
+    for (QMenu* menu : Form->findChildren<QMenu*>("WinMenu"))
+        if (menu->isVisible())
+            fileMenu = menu;
+    ASSERT_NE(fileMenu, nullptr);
+    EXPECT_NE(fileMenu->pos(), view->viewport()->mapToGlobal(at));
+    fileMenu->close();
 }
 
 TEST_F(TSiteActionsTest, TheCategoryFolderOpensOutsideTheStateViews)

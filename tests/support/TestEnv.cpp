@@ -28,6 +28,8 @@ void UseHome(const QString& home)
     qputenv("XDG_DATA_HOME", (home + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
     qputenv("TMPDIR", (home + "/tmp").toUtf8());
+    // Nothing a test does reaches the user's desktop session; a test that needs a bus starts its own.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     for (const char* proxy : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "HTTP_PROXY",
                               "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY"})
         qunsetenv(proxy);
