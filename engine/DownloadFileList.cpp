@@ -648,13 +648,15 @@ TDownloadFileData* TDownloadFileList::FindAddedURL(const QString& url, const QSt
     if (BatchDepth == 0)
         return FindByURL(url, postData);
     SyncTargetIndex(nullptr);
+    // Records keep their links without a login inside them.
+    const QString link = LinkWithoutLogin(url);
     TDownloadFileData* first = nullptr;
     int firstIndex = -1;
-    for (TDownloadFileData* x : TargetIndex->WithURL(url)) {
+    for (TDownloadFileData* x : TargetIndex->WithURL(link)) {
         const int index = TargetIndex->IndexIn(*this, x);
         if (index < 0) {
             TargetIndex->Remove(x); // left the list unseen; never read
-        } else if ((firstIndex < 0 || index < firstIndex) && x->URL == url && x->PostData == postData &&
+        } else if ((firstIndex < 0 || index < firstIndex) && x->URL == link && x->PostData == postData &&
                    !InRecycleBin(*x)) {
             first = x;
             firstIndex = index;
