@@ -41,8 +41,9 @@ std::vector<TRunningDownload> TMainFormDropBasket::RunningDownloads() const
 {
     std::vector<TRunningDownload> running;
     const TDownloadListModel* model = Form.ListViewModel();
-    // The count is kept as downloads change state: with none running the rows are not looked at.
-    if (!model || !model->DownloadList() || model->DownloadList()->GetActiveCount() == 0)
+    // The count is kept as downloads change state: with none downloading or waiting the rows are not
+    // looked at.
+    if (!model || !model->DownloadList() || model->DownloadList()->GetInProgressCount(true) == 0)
         return running;
     for (int row = 0; model && row < model->rowCount() && running.size() < 10; ++row) {
         const TDownloadFileData* record = model->RecordAt(row);

@@ -403,6 +403,7 @@ TEST_F(LinkListsTest, TheBasketShowsTheRunningDownloadsAndHandsDroppedTextToTheN
 {
     AddPaused(*Form->DownloadList(), "running.bin");
     Form->DownloadList()->At(0)->State = dsDownloading;
+    Form->DownloadList()->InvalidateCounters(); // as a state change of the program's own marks it
     Form->FillDownloadListView();
     Form->TimerTimer();
     TMainFormDropBasket& basket = Form->LinkLists()->DropBasket();
@@ -448,6 +449,7 @@ TEST_F(LinkListsTest, TheBasketsDownloadMenuPlaysWhatHasArrivedOfARunningSound)
         record->TargetPath = parameters.SaveDir + name;
         ASSERT_TRUE(TestEnv::WritePartFile(record->TargetPath, QByteArray(5000, 'x'), 3000));
     }
+    Form->DownloadList()->InvalidateCounters();
     Form->FillDownloadListView();
     Form->TimerTimer();
     auto* window = qobject_cast<TLinkDragDropForm*>(Form->LinkLists()->DropBasket().Basket()->Window());
@@ -474,6 +476,7 @@ TEST_F(LinkListsTest, TheBasketsCopyCommandTakesItsOwnDownloadWhateverTheListSho
     AddPaused(*Form->DownloadList(), "running.bin");
     TDownloadFileData* record = Form->DownloadList()->At(0);
     record->State = dsDownloading;
+    Form->DownloadList()->InvalidateCounters();
     Form->FillDownloadListView();
     Form->TimerTimer();
     auto* window = qobject_cast<TLinkDragDropForm*>(Form->LinkLists()->DropBasket().Basket()->Window());
