@@ -114,8 +114,11 @@ void TLoginDialogForm::ShowForDownload(TDownloadFileData& record, const QString&
     const TURL url(record.GetCurrentURL());
     ServerEdit->setText(url.Host);
     ServerEdit->setToolTip(url.Host);
-    UserEdit->setText(url.User);
-    PasswordEdit->setText(url.Password);
+    // A login of the download's own comes first: one that came inside the link was moved there, and the
+    // link no longer holds it.
+    const bool own = record.UseLogin >= 1 && !record.User.isEmpty();
+    UserEdit->setText(own ? record.User : url.User);
+    PasswordEdit->setText(own ? record.Password : url.Password);
 
     const bool compact = message.size() < kCompactMessageLength;
     if (compact != Compact) {
