@@ -221,12 +221,14 @@ protected:
             EXPECT_FALSE(engine->ConfirmCertificate("1", {}, "fingerprint"));
             return;
         }
-        TPartFile* part = TDownloadFileTestAccess::PartFile(*engine).get();
-        part->PreallocRunning = true;
-        // The action runs inside the wait; then the pre-allocation ends as its thread would.
-        QTimer::singleShot(0, [&windows, part] {
+        TDownloadFileTestAccess::PartFile(*engine)->PreallocRunning = true;
+        // The urgent flush runs no events while the pre-allocation lasts; the action comes on the loop
+        // right after it. Then the pre-allocation ends as its thread would, for the engine as the action
+        // left it: the action may have freed the engine and its part file.
+        QTimer::singleShot(0, [this, &windows, id = record->ID] {
             windows.Act();
-            part->PreallocRunning = false;
+            if (TDownloadFile* again = EngineOf(List ? List->FindByID(id) : nullptr))
+                TDownloadFileTestAccess::PartFile(*again)->PreallocRunning = false;
         });
         engine->FlushBuffers();
     }
