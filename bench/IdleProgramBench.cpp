@@ -8,6 +8,7 @@
 //   bench_IdleProgramBench [--count N] [--seconds S] [--program PATH]
 
 #include "BenchUtil.h"
+#include "SampleList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,30 +28,6 @@
 #include "platform/WindowMessages.h"
 
 namespace {
-
-// The list as a user keeps it after a while: finished, paused and failed downloads, none running.
-void WriteList(const QString& file, int count)
-{
-    TProgrammOptions options;
-    options.LoadOptions();
-    options.SaveOptions();
-    TDownloadFileList list(&options);
-    list.FileName = file;
-    static const quint8 states[] = {dsPaused, dsComplete, dsComplete, dsError, dsPaused};
-    for (int n = 0; n < count; ++n) {
-        auto r = std::make_unique<TDownloadFileData>(n, TLogCallback(), false, &options, &list);
-        r->ID = list.NextID++;
-        r->SetURL(QString("http://mirror%1.example.test/pub/v%2/package-%2.tar.gz").arg(n % 97).arg(n));
-        r->SaveDir = QDir::homePath() + "/files/";
-        r->TargetPath = r->SaveDir + r->GetDisplayName();
-        r->Size = 10000000 + n;
-        r->DownloadedSize = n % 3 ? r->Size : n;
-        r->State = states[n % 5];
-        list.Append(std::move(r));
-    }
-    list.Save();
-    list.FileName.clear();
-}
 
 // User and system CPU time of the process in seconds.
 double CpuSeconds(qint64 pid)
@@ -125,7 +102,7 @@ int main(int argc, char** argv)
         program = QCoreApplication::applicationDirPath() + "/../kelvane";
 
     const QString listFile = home.path() + "/XDG_DATA_HOME/Kelvane/lists/default.xml";
-    WriteList(listFile, count);
+    Bench::WriteSampleList(listFile, count);
 
     QProcess kelvane;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -3,6 +3,7 @@
 // offscreen platform in a temporary home; run as bench_MainFormBench.
 
 #include "BenchUtil.h"
+#include "SampleList.h"
 #include "RunningEngine.h"
 #include <QApplication>
 #include <QDialog>
@@ -44,31 +45,6 @@ public:
     }
 };
 
-// The list as the program left it: mostly finished and paused downloads, ten that were running.
-void WriteList(const QString& file)
-{
-    TProgrammOptions options;
-    options.LoadOptions();
-    options.MaxNumberSimultaneouslyDownloads = Running;
-    options.SaveOptions();
-    TDownloadFileList list(&options);
-    list.FileName = file;
-    static const quint8 states[] = {dsPaused, dsComplete, dsComplete, dsError, dsPaused};
-    for (int n = 0; n < Downloads; ++n) {
-        auto r = std::make_unique<TDownloadFileData>(n, TLogCallback(), false, &options, &list);
-        r->ID = list.NextID++;
-        r->SetURL(QString("http://mirror%1.example.test/pub/v%2/package-%2.tar.gz").arg(n % 97).arg(n));
-        r->SaveDir = QDir::homePath() + "/files/";
-        r->TargetPath = r->SaveDir + r->GetDisplayName();
-        r->Size = 10000000 + n;
-        r->DownloadedSize = n % 3 ? r->Size : n;
-        r->State = n < Running ? quint8(dsDownloading) : states[n % 5];
-        list.Append(std::move(r));
-    }
-    list.Save();
-    list.FileName.clear();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -84,7 +60,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
-    WriteList(home.path() + "/XDG_DATA_HOME/Kelvane/lists/default.xml");
+    Bench::WriteSampleList(home.path() + "/XDG_DATA_HOME/Kelvane/lists/default.xml", Downloads, Running);
 
     TRunningFactory factory;
     TKeepDefaultType keepDefault;
