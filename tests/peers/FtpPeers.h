@@ -62,7 +62,22 @@ public:
                                                QFile::ReadOther);
     }
 
+    // A free port may be taken by a test running beside this one before the server binds it: a server
+    // that did not start is tried again on another port.
     bool Start(TKind kind, TTls tls = NoTls)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (StartOnce(kind, tls))
+                return true;
+            Server.Stop();
+        }
+        return false;
+    }
+
+    void Stop() { Server.Stop(); }
+
+private:
+    bool StartOnce(TKind kind, TTls tls)
     {
         Kind = kind;
         ServerPort = FreePort();
@@ -79,7 +94,7 @@ public:
         return Server.Start("/usr/bin/python3", {Folder() + "/server.py"}, ServerPort, 15000);
     }
 
-    void Stop() { Server.Stop(); }
+public:
 
     QString ProtocolLog() const { return QString::fromUtf8(TestEnv::ReadFile(Folder() + "/protocol.log")); }
     QByteArray Output() { return Server.Output(); }
