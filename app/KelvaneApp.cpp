@@ -76,10 +76,9 @@ void TKelvaneApp::CreateServices()
     CreateSettings();
     ComputeFolders();
     GlobalLock = std::make_unique<QRecursiveMutex>();
-    SetGlobalFileLock(GlobalLock.get());
     MoveOlderFiles();
     OptionsObject = std::make_unique<TProgrammOptions>();
-    SetProgrammOptions(OptionsObject.get());
+    Publish();
     OptionsObject->LoadOptions();
     CreateHistoryAndTree();
     CreateDownloadList();
@@ -140,9 +139,18 @@ void TKelvaneApp::Publish()
     Shared.Sites = Sites.get();
     Shared.Referers = Referers.get();
     Shared.Language = Language.get();
-    // The one scope of the program: started again over the same outer scopes with the new set.
-    Scope.reset();
-    Scope = std::make_unique<TServiceScope>(Host);
+    Host.Options = OptionsObject.get();
+    Host.Language = Language.get();
+    Host.History = History.get();
+    Host.Categories = Categories.get();
+    Host.Sites = Sites.get();
+    Host.DownloadList = List.get();
+    Host.FileLock = GlobalLock.get();
+    // The one scope of the program.
+    if (Scope)
+        Scope->Update(Host);
+    else
+        Scope = std::make_unique<TServiceScope>(Host);
     if (Form)
         Form->ServicesChanged();
 }
@@ -205,18 +213,17 @@ void TKelvaneApp::CreateHistoryAndTree()
 {
     History = std::make_unique<THistoryInterface>(Shared.Folders.Data + "history.xml",
                                                   OptionsObject->MaxNumberRecordsInHistory);
-    SetHistoryInterface(History.get());
+    Publish();
     Categories = std::make_unique<TMyNodeList>(Shared.Folders.Data + "nodelist.xml",
                                                OptionsObject->DefaultSaveFolder, Shared.Folders.Program);
-    SetMyNodeList(Categories.get());
+    Publish();
 }
 
 TDownloadFileList* TKelvaneApp::CreateDownloadList()
 {
     FreeDownloadList();
     List = std::make_unique<TDownloadFileList>(OptionsObject.get());
-    SetDownloadFileList(List.get());
-    Shared.DownloadList = List.get();
+    Publish();
     return List.get();
 }
 
@@ -226,8 +233,7 @@ void TKelvaneApp::FreeDownloadList()
         return;
     // Written as it goes; the window let go of its records before.
     List.reset();
-    SetDownloadFileList(nullptr);
-    Shared.DownloadList = nullptr;
+    Publish();
 }
 
 void TKelvaneApp::CreateSiteManager()
@@ -244,7 +250,7 @@ void TKelvaneApp::CreateSiteManager()
         Sites = std::make_unique<TSitePasswordList>(path);
         Sites->LoadFromFile();
     }
-    SetSitePasswordList(Sites.get());
+    Publish();
 }
 
 void TKelvaneApp::CreateLanguage()
@@ -253,7 +259,7 @@ void TKelvaneApp::CreateLanguage()
     if (OptionsObject->Language.isEmpty())
         OptionsObject->Language = QStringLiteral("Russian");
     Language->LoadLanguage(OptionsObject->Language);
-    SetLanguage(Language.get());
+    Publish();
 }
 
 // The fixed shutdown order; the window lets go of each service before it goes, and writes its placement
@@ -268,30 +274,21 @@ void TKelvaneApp::ShutDown()
     const bool settingsImported = Form && Form->SettingsWereImported();
     const bool categoriesImported = Form && Form->CategoriesWereImported();
     FreeDownloadList();
-    SetSitePasswordList(nullptr);
-    Sites.reset();
-    Referers.reset();
-    Publish();
+    Withdraw(Sites);
+    Withdraw(Referers);
     if (OptionsObject && !settingsImported)
         OptionsObject->SaveOptions(true);
-    SetProgrammOptions(nullptr);
-    OptionsObject.reset();
-    Publish();
+    Withdraw(OptionsObject);
     if (Form)
         Form->StoreWindowPlacement();
-    SetLanguage(nullptr);
-    Language.reset();
+    Withdraw(Language);
     Host.Proxies = nullptr;
-    ProxyList.reset();
-    SetHistoryInterface(nullptr);
-    History.reset();
+    Withdraw(ProxyList);
+    Withdraw(History);
     if (Categories && !categoriesImported)
         Categories->SaveToFile();
-    SetMyNodeList(nullptr);
-    Categories.reset();
-    SetGlobalFileLock(nullptr);
-    GlobalLock.reset();
-    Publish();
+    Withdraw(Categories);
+    Withdraw(GlobalLock);
     const QString preview = Shared.Folders.Preview;
     if (preview.contains(QLatin1String("Preview")))
         DeleteFilesIn(preview);

@@ -58,6 +58,13 @@ private:
     void ShutDown();
     // The services changed: the host and the window see the new set.
     void Publish();
+    // Takes a service out of the host and the window, then frees it.
+    template <typename T> void Withdraw(std::unique_ptr<T>& service)
+    {
+        std::unique_ptr<T> going = std::move(service);
+        Publish();
+        going.reset();
+    }
 
     TMainFormParameters Parameters;
     TProgramServices Shared;

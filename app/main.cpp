@@ -61,6 +61,68 @@ bool AdjustSiteExplorerToolbar(TSiteExplorerForm& explorer, TMainForm& form)
     return window.Execute(target) == 1;
 }
 
+// The windows of the dialogs layer that the main window opens, all in one place.
+TMainFormHooks MainFormHooks(TMainForm& form, TMainFormFileInfoHost& fileInfoHost,
+                             TLinkListWindowsHost& linkListWindows)
+{
+    TMainFormHooks hooks;
+    hooks.AddDownloadWindow = FileInfoAddWindowFactory(&fileInfoHost);
+    hooks.LinkListWindows = &linkListWindows;
+    hooks.OptionsDialog = [&form](QWidget* owner, TProgrammOptions& options, int page) {
+        TMainFormOptionsHost host(form);
+        TOptionsForm dialog(host, owner);
+        return dialog.Execute(options, page);
+    };
+    hooks.ImpExpWindow = [](QWidget* owner, ISettingsTransferHost& host, bool isExport,
+                            bool fromOptionsDialog) {
+        TImpExpForm dialog(host, owner);
+        return dialog.Execute(isExport, fromOptionsDialog);
+    };
+    hooks.SiteExplorer = [&form](ISiteExplorerMainWindow& host) -> std::unique_ptr<ISiteExplorerWindow> {
+        auto explorer = std::make_unique<TSiteExplorerForm>(&host);
+        explorer->RunToolbarAdjust = [&form](TSiteExplorerForm& shown) {
+            return AdjustSiteExplorerToolbar(shown, form);
+        };
+        return explorer;
+    };
+    // A download's site entry: the site-manager editor on the download's entry, or on a new entry for its
+    // host; the editor finds the entry again by its ID when it closes.
+    hooks.EditSite = [&form](TSitePassword* entry, const QString& host) {
+        TSitePasswordForm editor(&form);
+        editor.PresetSite = host;
+        return editor.Execute(entry) == 1;
+    };
+    // Made once and kept with its contents; the main window frees it as its child.
+    auto* report = new TReportForm(&form);
+    report->ShowHelpTopic = [&form](const QString& topic) { form.ShowHelpTopic(topic); };
+    hooks.ReportWindow = [report] {
+        report->show();
+        report->raise();
+        report->activateWindow();
+    };
+    // The update window is made once and reused for every check; the main window frees it as its child.
+    auto* update = new TFastUpdateForm(form);
+    hooks.StartVersionCheck = [update](bool silent) { update->StartVersionCheck(silent); };
+    hooks.UpdateJobStopped = [update] { update->JobStopped(); };
+    hooks.UpdateCheckJob = [update] { return update->Job(); };
+    // The web-search window is made on first use and kept; the main window frees it as its child.
+    hooks.SearchWindow = [&form, search = (TNewSearchForm*)nullptr](int category) mutable {
+        if (!search)
+            search = new TNewSearchForm(form);
+        search->ShowSearch(category);
+    };
+    hooks.AboutWindow = [&form](QWidget* owner) {
+        TMainActionList* actions = form.MainActionList();
+        ShowAboutWindow(
+            owner, [actions] { actions->Execute(QStringLiteral("HomePageAction"), TMainActionList::ByUser); },
+            [actions] { actions->Execute(QStringLiteral("EmailAction"), TMainActionList::ByUser); });
+    };
+    hooks.AboutSkinWindow = [](QWidget* owner, const QString& caption, const QString& picture) {
+        ShowAboutSkinWindow(owner, caption, picture);
+    };
+    return hooks;
+}
+
 // A second process on one data folder would download into the same part files: it says why and ends
 // before its queue ever runs.
 int RefuseListInUse(TMainForm& form)
@@ -126,70 +188,31 @@ int main(int argc, char** argv)
     if (!mainForm->ListInUseRefusal().isEmpty())
         return RefuseListInUse(*mainForm);
     TLinkIntake* intake = mainForm->LinkIntake();
-    intake->SetAddDownloadWindowFactory(FileInfoAddWindowFactory(&fileInfoHost));
-    mainForm->LinkLists()->Windows = &linkListWindows;
+    const TMainFormHooks hooks = MainFormHooks(*mainForm, fileInfoHost, linkListWindows);
+    mainForm->InstallHooks(hooks);
     linkListWindows.ShowHelpContents = [form = mainForm] {
         form->MainActionList()->Execute(QStringLiteral("ContentsAction"));
     };
-    mainForm->SetOptionsDialogRunner([form = mainForm](QWidget* owner, TProgrammOptions& options, int page) {
-        TMainFormOptionsHost host(*form);
-        TOptionsForm dialog(host, owner);
-        return dialog.Execute(options, page);
-    });
-    mainForm->SetImpExpWindowRunner(
-        [](QWidget* owner, ISettingsTransferHost& host, bool isExport, bool fromOptionsDialog) {
-            TImpExpForm dialog(host, owner);
-            return dialog.Execute(isExport, fromOptionsDialog);
-        });
-    mainForm->SetSiteExplorerFactory(
-        [form = mainForm](ISiteExplorerMainWindow& host) -> std::unique_ptr<ISiteExplorerWindow> {
-            auto explorer = std::make_unique<TSiteExplorerForm>(&host);
-            explorer->RunToolbarAdjust = [form](TSiteExplorerForm& shown) {
-                return AdjustSiteExplorerToolbar(shown, *form);
-            };
-            return explorer;
-        });
-    // A download's site entry: the site-manager editor on the download's entry, or on a new entry for its
-    // host; the editor finds the entry again by its ID when it closes.
-    if (TSiteActions* sites = mainForm->SiteActions())
-        sites->EditSite = [form = mainForm](TSitePassword* entry, const QString& host) {
-            TSitePasswordForm editor(form);
-            editor.PresetSite = host;
-            return editor.Execute(entry) == 1;
-        };
-    // Made once and kept with its contents; the main window frees it as its child.
-    auto* report = new TReportForm(mainForm);
-    report->ShowHelpTopic = [form = mainForm](const QString& topic) { form->ShowHelpTopic(topic); };
-    mainForm->ShowReportWindow = [report] {
-        report->show();
-        report->raise();
-        report->activateWindow();
-    };
-    // The update window is made once and reused for every check; the main window frees it as its child.
-    auto* update = new TFastUpdateForm(*mainForm);
-    mainForm->StartVersionCheck = [update](bool silent) { update->StartVersionCheck(silent); };
-    mainForm->UpdateJobStopped = [update] { update->JobStopped(); };
-    mainForm->UpdateCheckJob = [update] { return update->Job(); };
-    // The web-search window is made on first use and kept; the main window frees it as its child.
-    mainForm->Portal()->ShowSearchWindow = [form = mainForm,
-                                            search = (TNewSearchForm*)nullptr](int category) mutable {
-        if (!search)
-            search = new TNewSearchForm(*form);
-        search->ShowSearch(category);
-    };
-    mainForm->RunAboutWindow = [form = mainForm](QWidget* owner) {
-        TMainActionList* actions = form->MainActionList();
-        ShowAboutWindow(
-            owner, [actions] { actions->Execute(QStringLiteral("HomePageAction"), TMainActionList::ByUser); },
-            [actions] { actions->Execute(QStringLiteral("EmailAction"), TMainActionList::ByUser); });
-    };
-    mainForm->SetAboutSkinRunner([](QWidget* owner, const QString& caption, const QString& picture) {
-        ShowAboutSkinWindow(owner, caption, picture);
-    });
     // Drops on the tree, part files and mirrors reach the intake's windows.
     addWindows.Road = [intake](const TAddDownloadRequest& request) {
         return intake->OpenAddDownloadWindow(request);
     };
+    // The tests' check of the real program: every hook is filled, or the program names the empty ones.
+    if (qEnvironmentVariableIsSet("KV_CHECK_HOOKS")) {
+        QStringList empty = hooks.Empty();
+        if (!linkListWindows.ShowHelpContents)
+            empty << QStringLiteral("LinkListWindows.ShowHelpContents");
+        if (!addWindows.Road)
+            empty << QStringLiteral("AddDownloadWindows.Road");
+        if (!downloadWindows.ProgressHost)
+            empty << QStringLiteral("DownloadWindows.ProgressHost");
+        for (const QString& name : empty)
+            fprintf(stderr, "kelvane: empty hook %s\n", qPrintable(name));
+        fileInfoHost.Form = nullptr;
+        progressHost.Form = nullptr;
+        program.reset();
+        return empty.isEmpty() ? 0 : 1;
+    }
     // exit(), not quit(): Qt lets any visible window that refuses its close event (the drop basket, a
     // notice still fading) cancel a quit, and the exit command must end the program all the same.
     QObject::connect(

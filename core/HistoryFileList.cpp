@@ -8,12 +8,11 @@
 
 #include "core/ListFileText.h"
 #include "core/Reg3rk.h"
+#include "core/ServiceHost.h"
 #include "core/XMLFunc.h"
 #include "platform/FileWriteQueue.h"
 
 namespace {
-
-THistoryInterface* CurrentHistory = nullptr;
 
 const QString CrLf = QStringLiteral("\r\n");
 const QString RecordOpen = QStringLiteral("<hitem>");
@@ -111,12 +110,7 @@ bool ParseField(QStringView text, qsizetype& pos, int& value)
 
 THistoryInterface* HistoryInterface()
 {
-    return CurrentHistory;
-}
-
-void SetHistoryInterface(THistoryInterface* history)
-{
-    CurrentHistory = history;
+    return ServiceHost().History;
 }
 
 double DateTimeToValue(const QDateTime& dateTime)

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/ServiceHost.h"
+
 // Dates of the history are day numbers: whole days since 1899-12-30 plus the time as a fraction of a day
 // (local time); 0 means no date.
 double DateTimeToValue(const QDateTime& dateTime);
@@ -91,6 +93,5 @@ private:
     void Trim();
 };
 
-// The main window's history; set by its owner (or a test), null before.
+// The program's history from the service host (the application object's or a test's); null before.
 THistoryInterface* HistoryInterface();
-void SetHistoryInterface(THistoryInterface* history);

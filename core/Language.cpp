@@ -7,6 +7,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/Scrambler.h"
+#include "core/ServiceHost.h"
 
 namespace {
 
@@ -29,8 +30,6 @@ constexpr TLanguageFile LanguageFiles[] = {
     {nullptr, "kelvane.dat", LanguageFileSeed},
 };
 constexpr const char* DefaultLanguageFile = "kelvane.dat";
-
-TLanguage* CurrentLanguage = nullptr;
 
 // The language files are single-byte Windows-1251 text.
 QString DecodeLanguageText(const QByteArray& bytes)
@@ -141,17 +140,13 @@ QString TLanguage::GetText(int section, int id) const
 
 TLanguage* Language()
 {
-    return CurrentLanguage;
-}
-
-void SetLanguage(TLanguage* language)
-{
-    CurrentLanguage = language;
+    return ServiceHost().Language;
 }
 
 QString InterfaceText(int section, int id)
 {
-    return CurrentLanguage ? CurrentLanguage->GetText(section, id) : QString();
+    const TLanguage* language = ServiceHost().Language;
+    return language ? language->GetText(section, id) : QString();
 }
 
 QString InterfaceTextOrNumber(int section, int id)

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <array>
 
+#include "core/ServiceHost.h"
+
 // Section numbers of the interface texts, as callers pass them to GetText.
 enum TLanguageSection {
     lsGeneral = 0,
@@ -56,9 +58,8 @@ private:
     std::array<QHash<QString, QString>, SectionCount> Index;
 };
 
-// The main window's language; set by its owner (or a test), null before.
+// The program's language from the service host (the application object's or a test's); null before.
 TLanguage* Language();
-void SetLanguage(TLanguage* language);
 
 // An interface text of the current language; empty without a language or when the text is missing.
 QString InterfaceText(int section, int id);

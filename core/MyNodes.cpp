@@ -12,11 +12,10 @@
 
 #include "core/ExtFunc.h"
 #include "core/ListFileText.h"
+#include "core/ServiceHost.h"
 #include "core/XMLFunc.h"
 
 namespace {
-
-TMyNodeList* CurrentList = nullptr;
 
 const QString CrLf = QStringLiteral("\r\n");
 
@@ -305,12 +304,7 @@ QString FolderOf(QString path)
 
 TMyNodeList* MyNodeList()
 {
-    return CurrentList;
-}
-
-void SetMyNodeList(TMyNodeList* list)
-{
-    CurrentList = list;
+    return ServiceHost().Categories;
 }
 
 // ---------------------------------------------------------------------------------------------- TMyNode

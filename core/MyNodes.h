@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/ServiceHost.h"
+
 // Fixed node IDs of the category tree.
 enum TFixedNodeID : int {
     nidDefault = 1,    // every download outside the recycle bin; the answer when no category matches
@@ -147,6 +149,5 @@ private:
     int DefaultCategory(QString& saveTo) const;
 };
 
-// The main window's category tree; set by its owner (or a test), null before.
+// The program's category tree from the service host (the application object's or a test's); null before.
 TMyNodeList* MyNodeList();
-void SetMyNodeList(TMyNodeList* list);

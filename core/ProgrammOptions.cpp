@@ -3,6 +3,7 @@
 #include "core/BrowserIntegrationSetup.h"
 #include "core/HotKeys.h"
 #include "core/MainWindowServices.h"
+#include "core/ServiceHost.h"
 #include "core/XMLFunc.h"
 #include "platform/FileWriteQueue.h"
 #include "platform/Registry.h"
@@ -12,8 +13,6 @@
 #include <variant>
 
 namespace {
-
-TProgrammOptions* currentOptions = nullptr;
 
 using T = TProgrammOptions;
 using TPartSounds = std::array<bool, 4>;
@@ -725,10 +724,5 @@ QString TProgrammOptions::GetCallBackNumber() const
 
 TProgrammOptions* ProgrammOptions()
 {
-    return currentOptions;
-}
-
-void SetProgrammOptions(TProgrammOptions* options)
-{
-    currentOptions = options;
+    return ServiceHost().Options;
 }

@@ -3,6 +3,7 @@
 #include "core/ColumnLayouts.h"
 #include "core/ConnectionTypes.h"
 #include "core/Reg3rk.h"
+#include "core/ServiceHost.h"
 
 #include <QDate>
 #include <QList>
@@ -285,6 +286,5 @@ private:
     QList<QPair<QString, QString>> StoredValues(bool keepViews);
 };
 
-// The main window's settings object; null before it exists.
+// The program's settings object, as the service host holds it; null before it exists.
 TProgrammOptions* ProgrammOptions();
-void SetProgrammOptions(TProgrammOptions* options);

@@ -4,10 +4,14 @@
 
 #include <QtGlobal>
 
+#include <vector>
+
 namespace {
 
+// The fields the setters below hold, the scopes from the first to the last, and what they give together.
+TServiceHost Base;
+std::vector<const TServiceHost*> Scopes;
 TServiceHost Installed;
-int ScopeDepth = 0;
 
 template <typename T> void Overlay(T*& current, T* replacement)
 {
@@ -32,6 +36,28 @@ void OverlayAll(TServiceHost& current, const TServiceHost& host)
     Overlay(current.BrowserValues, host.BrowserValues);
     Overlay(current.ShellWindows, host.ShellWindows);
     Overlay(current.EngineFactory, host.EngineFactory);
+    Overlay(current.Options, host.Options);
+    Overlay(current.Language, host.Language);
+    Overlay(current.History, host.History);
+    Overlay(current.Categories, host.Categories);
+    Overlay(current.Sites, host.Sites);
+    Overlay(current.DownloadList, host.DownloadList);
+    Overlay(current.FileLock, host.FileLock);
+    Overlay(current.AddDownloadWindows, host.AddDownloadWindows);
+}
+
+void Recompute()
+{
+    Installed = Base;
+    for (const TServiceHost* host : Scopes)
+        OverlayAll(Installed, *host);
+}
+
+// The platform layer cannot see this host: its launcher slot follows the scopes' one.
+void RecomputeWithLauncher()
+{
+    Recompute();
+    SetShellLauncher(Installed.ShellLauncher);
 }
 
 } // namespace
@@ -41,18 +67,70 @@ const TServiceHost& ServiceHost()
     return Installed;
 }
 
-TServiceScope::TServiceScope(const TServiceHost& host) : Previous(Installed), Depth(++ScopeDepth)
+TServiceScope::TServiceScope(const TServiceHost& host) : Own(host), Depth(int(Scopes.size()) + 1)
 {
-    OverlayAll(Installed, host);
-    // The platform layer cannot see this host: its launcher slot follows the installed one.
-    SetShellLauncher(Installed.ShellLauncher);
+    Scopes.push_back(&Own);
+    RecomputeWithLauncher();
 }
 
 TServiceScope::~TServiceScope()
 {
-    if (Depth != ScopeDepth)
+    if (Depth != int(Scopes.size()))
         qFatal("service scopes must end in the reverse order of their start");
-    --ScopeDepth;
-    Installed = Previous;
-    SetShellLauncher(Installed.ShellLauncher);
+    Scopes.pop_back();
+    RecomputeWithLauncher();
+}
+
+void TServiceScope::Update(const TServiceHost& host)
+{
+    Own = host;
+    RecomputeWithLauncher();
+}
+
+void SetProgrammOptions(TProgrammOptions* options)
+{
+    Base.Options = options;
+    Recompute();
+}
+
+void SetLanguage(TLanguage* language)
+{
+    Base.Language = language;
+    Recompute();
+}
+
+void SetHistoryInterface(THistoryInterface* history)
+{
+    Base.History = history;
+    Recompute();
+}
+
+void SetMyNodeList(TMyNodeList* list)
+{
+    Base.Categories = list;
+    Recompute();
+}
+
+void SetSitePasswordList(TSitePasswordList* list)
+{
+    Base.Sites = list;
+    Recompute();
+}
+
+void SetDownloadFileList(TDownloadFileList* list)
+{
+    Base.DownloadList = list;
+    Recompute();
+}
+
+void SetGlobalFileLock(QRecursiveMutex* lock)
+{
+    Base.FileLock = lock;
+    Recompute();
+}
+
+void SetAddDownloadWindows(IAddDownloadWindows* windows)
+{
+    Base.AddDownloadWindows = windows;
+    Recompute();
 }

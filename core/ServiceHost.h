@@ -6,9 +6,11 @@
 // no-window default: every accessor below answers that default, never null (ProxyList() and
 // DownloadEngineFactory() answer null: "no list", "the built-in engines").
 //
-// Data is not wired here: the settings object (ProgrammOptions()), the download list (DownloadFileList(),
-// which also owns the speed limiter), the history (HistoryInterface()), the language, the category tree,
-// the site manager and the global file lock keep their own owners.
+// The program's data is wired here too: the settings object (ProgrammOptions()), the language, the
+// history (HistoryInterface()), the category tree (MyNodeList()), the site manager (SitePasswordList()),
+// the download list (DownloadFileList(), which also owns the speed limiter), the process-wide file lock
+// (GlobalFileLock()) and the add-download windows (AddDownloadWindows()). The application object (app/)
+// owns them and installs them with the windows in one scope; an empty field reads as "none".
 //
 // Index of the interfaces the windows implement, by provider:
 //   Main window
@@ -49,6 +51,14 @@ class IShellLauncher;
 class IBrowserValues;
 class IShellWindows;
 class IDownloadEngineFactory;
+class QRecursiveMutex;
+class TProgrammOptions;
+class TLanguage;
+class THistoryInterface;
+class TMyNodeList;
+class TSitePasswordList;
+class TDownloadFileList;
+class IAddDownloadWindows;
 
 struct TServiceHost {
     // Main window.
@@ -71,13 +81,22 @@ struct TServiceHost {
     IShellWindows* ShellWindows = nullptr;
     // Engines.
     IDownloadEngineFactory* EngineFactory = nullptr;
+    // The program's data.
+    TProgrammOptions* Options = nullptr;
+    TLanguage* Language = nullptr;
+    THistoryInterface* History = nullptr;
+    TMyNodeList* Categories = nullptr;
+    TSitePasswordList* Sites = nullptr;
+    TDownloadFileList* DownloadList = nullptr;
+    QRecursiveMutex* FileLock = nullptr;
+    IAddDownloadWindows* AddDownloadWindows = nullptr;
 };
 
-// The services installed now (all empty before any scope).
+// The services installed now: the base fields (below), overlaid by every scope from the first to the last.
 const TServiceHost& ServiceHost();
 
-// Installs the non-empty fields of a host over the current ones for its lifetime and puts the previous
-// ones back when it ends. Scopes nest and must end in the reverse order of their start (checked).
+// Installs the non-empty fields of a host over the current ones for its lifetime and takes them off
+// again when it ends. Scopes nest and must end in the reverse order of their start (checked).
 class TServiceScope {
 public:
     explicit TServiceScope(const TServiceHost& host);
@@ -85,7 +104,23 @@ public:
     TServiceScope(const TServiceScope&) = delete;
     TServiceScope& operator=(const TServiceScope&) = delete;
 
+    // The owner's set of services changed (one built or freed): this scope now installs `host`, at its
+    // place among the scopes.
+    void Update(const TServiceHost& host);
+
 private:
-    TServiceHost Previous;
+    TServiceHost Own;
     int Depth = 0;
 };
+
+// The base fields, under every scope, for a test that runs on one instance of a data service throughout
+// and for the add-download windows, which install themselves for their lifetime; null clears the field.
+// The program's own services are installed by the application object's scope.
+void SetProgrammOptions(TProgrammOptions* options);
+void SetLanguage(TLanguage* language);
+void SetHistoryInterface(THistoryInterface* history);
+void SetMyNodeList(TMyNodeList* list);
+void SetSitePasswordList(TSitePasswordList* list);
+void SetDownloadFileList(TDownloadFileList* list);
+void SetGlobalFileLock(QRecursiveMutex* lock);
+void SetAddDownloadWindows(IAddDownloadWindows* windows);

@@ -13,11 +13,10 @@
 #include "core/ManagementDialogServices.h"
 #include "core/Reg3rk.h"
 #include "core/Scrambler.h"
+#include "core/ServiceHost.h"
 #include "core/XMLFunc.h"
 
 namespace {
-
-TSitePasswordList* CurrentList = nullptr;
 
 const QString DefaultFileName = QStringLiteral("12345.SPL");
 constexpr quint32 FallbackSeed = 0x53504C21;
@@ -227,12 +226,7 @@ int CompareEntries(const TSitePassword& a, const TSitePassword& b, int key)
 
 TSitePasswordList* SitePasswordList()
 {
-    return CurrentList;
-}
-
-void SetSitePasswordList(TSitePasswordList* list)
-{
-    CurrentList = list;
+    return ServiceHost().Sites;
 }
 
 const TSiteMask& TSitePassword::Mask() const

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/ServiceHost.h"
+
 class TSitePasswordList;
 
 // A site mask taken apart: the host (a leading "." means sub-hosts only), an optional port and scheme, and
@@ -79,6 +81,5 @@ private:
     void ShowSiteMessage(int textID, int titleID, const QString& site) const;
 };
 
-// The main window's site manager; set by its owner (or a test), null before.
+// The program's site manager from the service host (the application object's or a test's); null before.
 TSitePasswordList* SitePasswordList();
-void SetSitePasswordList(TSitePasswordList* list);

@@ -14,6 +14,7 @@
 #include "core/Mirrors.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
+#include "core/ServiceHost.h"
 #include "core/SitePasswordList.h"
 #include "core/URL.h"
 #include "engine/DownloadEngine.h"
@@ -22,8 +23,6 @@
 #include "engine/TargetClashes.h"
 
 namespace {
-
-TDownloadFileList* downloadFileList = nullptr;
 
 bool InRecycleBin(const TDownloadFileData& record)
 {
@@ -47,12 +46,7 @@ void DeletePartFiles(const QString& targetPath)
 
 TDownloadFileList* DownloadFileList()
 {
-    return downloadFileList;
-}
-
-void SetDownloadFileList(TDownloadFileList* list)
-{
-    downloadFileList = list;
+    return ServiceHost().DownloadList;
 }
 
 TDownloadFileList::TDownloadFileList(TProgrammOptions* options)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/ServiceHost.h"
 #include "engine/DownloadFileData.h"
 #include "platform/ProcessFileLock.h"
 
@@ -366,6 +367,5 @@ private:
 // The IDs of a selection text ("12 7 30 "), in order; the last ID needs no trailing blank.
 std::vector<int> ParseIDList(const QString& ids);
 
-// The main window's download list; set by its owner (or a test), null before.
+// The program's download list from the service host (the application object's or a test's); null before.
 TDownloadFileList* DownloadFileList();
-void SetDownloadFileList(TDownloadFileList* list);

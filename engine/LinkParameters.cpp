@@ -5,6 +5,7 @@
 #include "core/Language.h"
 #include "core/LinkDropTarget.h"
 #include "core/Mirrors.h"
+#include "core/ServiceHost.h"
 #include "core/URL.h"
 #include "core/XMLFunc.h"
 #include "engine/DownloadFileData.h"
@@ -18,18 +19,11 @@
 
 namespace {
 
-IAddDownloadWindows* currentWindows = nullptr;
-
 } // namespace
 
 IAddDownloadWindows* AddDownloadWindows()
 {
-    return currentWindows;
-}
-
-void SetAddDownloadWindows(IAddDownloadWindows* windows)
-{
-    currentWindows = windows;
+    return ServiceHost().AddDownloadWindows;
 }
 
 bool AddMirrorsFromParams(const QString& url, const QString& params)

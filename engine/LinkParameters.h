@@ -8,6 +8,8 @@
 #include <QString>
 #include <Qt>
 
+#include "core/ServiceHost.h"
+
 class TDownloadFileData;
 struct TDragDropInfo;
 
@@ -36,7 +38,6 @@ public:
 };
 
 IAddDownloadWindows* AddDownloadWindows(); // null without a main window
-void SetAddDownloadWindows(IAddDownloadWindows* windows);
 
 // Mirrors given in the tagged parameters of a link go to an open window showing the link, else to the
 // download named by "did"; a balloon tells how many were added. False when the parameters hold no

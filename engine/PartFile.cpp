@@ -18,9 +18,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-namespace {
+#include "core/ServiceHost.h"
 
-QRecursiveMutex* CurrentFileLock = nullptr;
+namespace {
 
 constexpr int TextSection = 7;
 constexpr int TrailerFixedBytes = 4 + SectionTableBytes; // magic and table
@@ -123,12 +123,8 @@ bool InMemoryFileSystem(int fd)
 QRecursiveMutex* GlobalFileLock()
 {
     static QRecursiveMutex builtIn;
-    return CurrentFileLock ? CurrentFileLock : &builtIn;
-}
-
-void SetGlobalFileLock(QRecursiveMutex* lock)
-{
-    CurrentFileLock = lock;
+    QRecursiveMutex* installed = ServiceHost().FileLock;
+    return installed ? installed : &builtIn;
 }
 
 qint64 IPartFileEngine::FreeSpace(const QString& folder) const

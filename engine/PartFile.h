@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ServiceHost.h"
 #include "engine/SectionTable.h"
 
 #include <QElapsedTimer>
@@ -11,9 +12,8 @@
 
 // The process-wide lock around part-file access, list-file writes and the other holders. Recursive, because a
 // holder may call back into another holder (a flush that fails the download, whose state change flushes).
-// Never null: a built-in lock answers until the main window sets its own.
+// Never null: a built-in lock answers until the service host holds the program's own.
 QRecursiveMutex* GlobalFileLock();
-void SetGlobalFileLock(QRecursiveMutex* lock);
 
 constexpr qint32 PartFileMagic = 1978;
 constexpr int PartFileUrlBlockBytes = 256;

@@ -199,6 +199,23 @@ void TMainForm::FormCreate()
     StartingUp = false;
 }
 
+void TMainForm::InstallHooks(const TMainFormHooks& hooks)
+{
+    OptionsDialogRunner = hooks.OptionsDialog;
+    ImpExpWindowRunner = hooks.ImpExpWindow;
+    ExplorerFactory = hooks.SiteExplorer;
+    RunAboutWindow = hooks.AboutWindow;
+    AboutSkinRunner = hooks.AboutSkinWindow;
+    ShowReportWindow = hooks.ReportWindow;
+    StartVersionCheck = hooks.StartVersionCheck;
+    UpdateJobStopped = hooks.UpdateJobStopped;
+    UpdateCheckJob = hooks.UpdateCheckJob;
+    PortalObject->ShowSearchWindow = hooks.SearchWindow;
+    SiteActionList->EditSite = hooks.EditSite;
+    Intake->SetAddDownloadWindowFactory(hooks.AddDownloadWindow);
+    LinkListActions->Windows = hooks.LinkListWindows;
+}
+
 void TMainForm::AnswerStartUpQuestionsByDefault()
 {
     AnswerQuestionsByDefault = true;

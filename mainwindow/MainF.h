@@ -16,6 +16,7 @@
 #include "engine/EngineMainWindowServices.h"
 #include "mainwindow/HistoryPeriod.h"
 #include "mainwindow/ImpExpWindow.h"
+#include "mainwindow/MainFormHooks.h"
 #include "mainwindow/MyBaloonHint.h"
 #include "mainwindow/ProgramServices.h"
 #include "mainwindow/SiteExplorerWindow.h"
@@ -139,6 +140,8 @@ public:
     // does not write its own over them.
     bool SettingsWereImported() const { return SettingsImported; }
     bool CategoriesWereImported() const { return CategoriesImported; }
+    // The windows of the dialogs layer, from the program block; each hook goes where it is used.
+    void InstallHooks(const TMainFormHooks& hooks);
     // From the window's creation until its start-up is done.
     bool InStartUp() const { return StartingUp; }
     // The program is told to end while it starts: the open question and every later one of the start-up

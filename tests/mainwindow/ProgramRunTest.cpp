@@ -334,4 +334,23 @@ TEST(ProgramRun, ALoginInsideALinkIsUsedAndNotStoredInTheClear)
     EXPECT_TRUE(list.contains("<User>"));
 }
 
+// Every window the main window opens from the dialogs layer is wired in the real program.
+TEST(ProgramRun, TheRealProgramLeavesNoHookEmpty)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TestEnv::UseHome(home.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KV_CHECK_HOOKS", "1");
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.start(qEnvironmentVariable("KV_BINARY_DIR") + "/kelvane", {});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
+    EXPECT_FALSE(errors.contains("empty hook")) << errors.toStdString();
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
+}
+
 } // namespace
