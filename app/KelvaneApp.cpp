@@ -19,9 +19,9 @@
 #include "core/SitePasswordList.h"
 #include "core/URLsList.h"
 #include "dialogs/settings/ProxyList.h"
-#include "engine/DownloadFileList.h"
-#include "engine/PartFile.h"
-#include "mainwindow/RunningInstance.h"
+#include "engine/list/DownloadFileList.h"
+#include "engine/sections/PartFile.h"
+#include "mainwindow/intake/RunningInstance.h"
 #include "platform/NamedMutex.h"
 
 namespace {

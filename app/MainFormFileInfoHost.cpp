@@ -1,8 +1,8 @@
 #include "app/MainFormFileInfoHost.h"
 
-#include "mainwindow/CategoryTree.h"
 #include "mainwindow/MainF.h"
-#include "mainwindow/MainFPortal.h"
+#include "mainwindow/portal/MainFPortal.h"
+#include "mainwindow/tree/CategoryTree.h"
 
 int TMainFormFileInfoHost::AddCategory(int parentID)
 {

@@ -13,10 +13,10 @@
 
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
-#include "engine/DownloadEngine.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
-#include "engine/EngineMainWindowServices.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
+#include "engine/list/EngineMainWindowServices.h"
+#include "engine/sections/DownloadEngine.h"
 
 namespace {
 

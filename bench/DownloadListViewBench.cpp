@@ -17,16 +17,16 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/KelvaneApp.h"
 #include "core/ConnectionTypes.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
-#include "mainwindow/DownloadListModel.h"
-#include "mainwindow/DownloadListView.h"
-#include "mainwindow/ListColors.h"
-#include "app/KelvaneApp.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/listview/DownloadListModel.h"
+#include "mainwindow/listview/DownloadListView.h"
+#include "mainwindow/listview/ListColors.h"
 #include "peers/NginxPeer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/Language.h"
 #include "core/LogList.h"
-#include "engine/DownloadFileData.h"
+#include "engine/list/DownloadFileData.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Parses a 100 000-line Unix listing and a 100 000-line DOS listing and prints the time of each.
 #include "BenchUtil.h"
-#include "engine/FTPListParser.h"
+#include "engine/ftp/FTPListParser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

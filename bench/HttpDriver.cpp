@@ -12,10 +12,10 @@
 #include "BenchUtil.h"
 #include "DriverReport.h"
 #include "core/ProgrammOptions.h"
-#include "engine/DownloadEngine.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
-#include "engine/SpeedLimit.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
+#include "engine/sections/DownloadEngine.h"
+#include "engine/sections/SpeedLimit.h"
 #include "platform/Startup.h"
 
 #include <QCoreApplication>

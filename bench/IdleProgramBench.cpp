@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "core/ProgrammOptions.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
 #include "platform/WindowMessages.h"
 
 namespace {

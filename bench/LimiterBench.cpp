@@ -3,7 +3,7 @@
 // for a line per second.
 
 #include "core/ProgrammOptions.h"
-#include "engine/SpeedLimit.h"
+#include "engine/sections/SpeedLimit.h"
 #include "tests/engine/ScriptedEngine.h"
 
 #include <QCoreApplication>

@@ -27,10 +27,10 @@
 #include "core/ServiceHost.h"
 #include "core/URLsList.h"
 #include "dialogs/download/LinkListWindowsHost.h"
-#include "engine/DownloadEngine.h"
-#include "engine/DownloadFileList.h"
+#include "engine/list/DownloadFileList.h"
+#include "engine/sections/DownloadEngine.h"
 #include "mainwindow/MainF.h"
-#include "mainwindow/MainFLinkLists.h"
+#include "mainwindow/intake/MainFLinkLists.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // offscreen platform in a temporary home; run as bench_MainFormBench.
 
 #include "BenchUtil.h"
-#include "SampleList.h"
 #include "RunningEngine.h"
+#include "SampleList.h"
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -17,13 +17,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/KelvaneApp.h"
 #include "core/ConnectionTypes.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
-#include "engine/DownloadEngine.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
-#include "app/KelvaneApp.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
+#include "engine/sections/DownloadEngine.h"
 #include "mainwindow/MainF.h"
 
 namespace {

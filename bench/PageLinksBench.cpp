@@ -2,8 +2,8 @@
 // 1 000 picture links (relative ones, each written twice, so that every one is made absolute in the page),
 // and the same size of page text in front of a player the resolver has to find.
 #include "BenchUtil.h"
-#include "engine/ImgLinksEngine.h"
-#include "engine/TubeFunctions.h"
+#include "engine/pages/ImgLinksEngine.h"
+#include "engine/pages/TubeFunctions.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,8 +3,8 @@
 // A running engine that never stops by itself, for benchmarks that need busy downloads without traffic:
 // it keeps the queue's limit reached and every tick sees its download running. Header-only.
 
-#include "engine/DownloadEngine.h"
-#include "engine/DownloadFileData.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/sections/DownloadEngine.h"
 
 namespace Bench {
 

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "core/ProgrammOptions.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
 
 namespace Bench {
 

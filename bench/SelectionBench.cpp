@@ -10,8 +10,8 @@
 
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
 
 namespace {
 

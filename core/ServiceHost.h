@@ -14,27 +14,31 @@
 //
 // Index of the interfaces the windows implement, by provider:
 //   Main window
-//     IMainWindowServices        core/MainWindowServices.h         message box, folders, views, hot keys
-//     IEngineMainWindowServices  engine/EngineMainWindowServices.h list rows, deferred requests, sounds,
-//                                                                  balloons, plug-in events; creates:
+//     IMainWindowServices        core/MainWindowServices.h               message box, folders, views,
+//                                                                        hot keys
+//     IEngineMainWindowServices  engine/list/EngineMainWindowServices.h  list rows, deferred requests,
+//                                                                        sounds, balloons, plug-in events;
+//                                                                        creates:
 //       IDownloadProgressWindow, IDownloadCompleteDialog, ILoginDialog (same header)
-//     ICompletionServices        engine/CompleteDownload.h         shown history, save dialog, pop-ups
-//     IHTTPEngineServices        engine/DownloadHTTPFile.h         not-a-file question, login dialog
-//     IFTPFolderServices         engine/DownloadFTPFile.h          folder download question, linked downloads
-//     IKeyboardState             core/URL.h                        keys held while a link is caught
+//     ICompletionServices        engine/list/CompleteDownload.h          shown history, save dialog, pop-ups
+//     IHTTPEngineServices        engine/http/DownloadHTTPFile.h          not-a-file question, login dialog
+//     IFTPFolderServices         engine/ftp/DownloadFTPFile.h            folder download question, linked
+//                                                                        downloads
+//     IKeyboardState             core/URL.h                              keys held while a link is caught
 //   Download dialogs
 //     IDownloadDialogServices    core/DownloadDialogServices.h
-//     IDownloadWindows           engine/DownloadWindows.h          progress, completion, login, certificate
+//     IDownloadWindows           engine/list/DownloadWindows.h           progress, completion, login,
+//                                                                        certificate
 //   Settings and management dialogs
-//     IManagementDialogServices  core/ManagementDialogServices.h   the options dialog's site list
-//     IProxyList                 engine/StartDownload.h            the proxy list by ID
-//     IConnectionTypeChooser     core/ConnectionTypes.h            runs the connection-type window
+//     IManagementDialogServices  core/ManagementDialogServices.h         the options dialog's site list
+//     IProxyList                 engine/list/StartDownload.h             the proxy list by ID
+//     IConnectionTypeChooser     core/ConnectionTypes.h                  runs the connection-type window
 //   Desktop and browser
-//     IShellLauncher             platform/Shell.h                  opens documents, starts programs
-//     IBrowserValues             core/URL.h                        browser hook values
-//     IShellWindows              engine/ExtFuncIE.h                open browser windows
+//     IShellLauncher             platform/Shell.h                        opens documents, starts programs
+//     IBrowserValues             core/URL.h                              browser hook values
+//     IShellWindows              engine/pages/ExtFuncIE.h                open browser windows
 //   Engines
-//     IDownloadEngineFactory     engine/DownloadEngine.h           replaces the built-in engines (tests)
+//     IDownloadEngineFactory     engine/sections/DownloadEngine.h        tests replace the engines
 
 class IMainWindowServices;
 class IEngineMainWindowServices;

@@ -9,13 +9,13 @@
 
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
-#include "engine/DownloadFileList.h"
-#include "mainwindow/CategoryTree.h"
-#include "mainwindow/LogPanel.h"
+#include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
-#include "mainwindow/MainFLinkHost.h"
-#include "mainwindow/MainStatusBar.h"
+#include "mainwindow/intake/MainFLinkHost.h"
+#include "mainwindow/listview/LogPanel.h"
+#include "mainwindow/listview/MainStatusBar.h"
+#include "mainwindow/tree/CategoryTree.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <QTimer>
 
 #include "core/ExtFunc.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
-#include "engine/DownloadWindows.h"
-#include "engine/LinkParameters.h"
-#include "mainwindow/LogPanel.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
+#include "engine/list/DownloadWindows.h"
+#include "engine/list/LinkParameters.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/listview/LogPanel.h"
 
 namespace {
 

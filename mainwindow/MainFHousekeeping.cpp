@@ -18,12 +18,12 @@
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "core/URL.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
-#include "mainwindow/LogPanel.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
-#include "mainwindow/PortalReport.h"
+#include "mainwindow/listview/LogPanel.h"
+#include "mainwindow/portal/PortalReport.h"
 #include "platform/TerminationSignals.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/Reg3rk.h"
 #include "mainwindow/HotKeyShortCut.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MySkin.h"
+#include "mainwindow/skins/MySkin.h"
 
 #include <QActionGroup>
 #include <QDir>

@@ -3,11 +3,11 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
-#include "engine/DownloadFileList.h"
-#include "mainwindow/DownloadListModel.h"
-#include "mainwindow/DownloadListView.h"
-#include "mainwindow/LogPanel.h"
+#include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/listview/DownloadListModel.h"
+#include "mainwindow/listview/DownloadListView.h"
+#include "mainwindow/listview/LogPanel.h"
 #include "platform/ProcessFileLock.h"
 
 bool TMainForm::ReplaceDownloadList(const QString& path, bool empty)

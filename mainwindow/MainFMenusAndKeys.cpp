@@ -7,10 +7,10 @@
 #include <QShortcut>
 #include <QTableView>
 
-#include "mainwindow/DownloadListView.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainFPortal.h"
 #include "mainwindow/UrlWordBreak.h"
+#include "mainwindow/listview/DownloadListView.h"
+#include "mainwindow/portal/MainFPortal.h"
 
 namespace {
 

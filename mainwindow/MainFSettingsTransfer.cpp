@@ -4,7 +4,7 @@
 
 #include "core/Reg3rk.h"
 #include "core/SettingsTransfer.h"
-#include "engine/DownloadFileList.h"
+#include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainActionList.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "mainwindow/MainFSiteExplorer.h"
 
-#include "mainwindow/LinkIntake.h"
-#include "mainwindow/LogPanel.h"
 #include "mainwindow/MainF.h"
-#include "mainwindow/MainFLinkLists.h"
-#include "mainwindow/MySkin.h"
+#include "mainwindow/intake/LinkIntake.h"
+#include "mainwindow/intake/MainFLinkLists.h"
+#include "mainwindow/listview/LogPanel.h"
+#include "mainwindow/skins/MySkin.h"
 
 #include <utility>
 

@@ -9,8 +9,8 @@
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
-#include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainActionList.h"
+#include "mainwindow/intake/LinkIntake.h"
 
 namespace {
 

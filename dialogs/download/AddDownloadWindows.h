@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LinkParameters.h"
+#include "engine/list/LinkParameters.h"
 #include "mainwindow/AddDownloadWindow.h"
 
 #include <QString>

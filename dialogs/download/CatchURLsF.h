@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/URLsList.h"
-#include "mainwindow/LinkListWindows.h"
+#include "mainwindow/intake/LinkListWindows.h"
 
 class QAction;
 class QCheckBox;

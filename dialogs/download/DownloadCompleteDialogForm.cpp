@@ -8,7 +8,7 @@
 #include "core/ProgrammOptions.h"
 #include "core/SizeFormat.h"
 #include "dialogs/download/ProgressWindowHost.h"
-#include "engine/DownloadFileData.h"
+#include "engine/list/DownloadFileData.h"
 #include "platform/Shell.h"
 
 #include <QApplication>

@@ -9,11 +9,11 @@
 #include "core/SizeFormat.h"
 #include "dialogs/download/DownloadWindowTexts.h"
 #include "dialogs/download/ProgressWindowHost.h"
-#include "engine/DownloadFile.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
-#include "engine/LinkParameters.h"
-#include "engine/ZIP.h"
+#include "engine/archives/ZIP.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
+#include "engine/list/LinkParameters.h"
+#include "engine/sections/DownloadFile.h"
 #include "platform/Shell.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dialogs/download/SectionBar.h"
-#include "engine/EngineMainWindowServices.h"
-#include "engine/SectionTable.h"
+#include "engine/list/EngineMainWindowServices.h"
+#include "engine/sections/SectionTable.h"
 
 #include <QDateTime>
 #include <QPointer>

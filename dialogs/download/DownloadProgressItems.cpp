@@ -8,8 +8,8 @@
 #include "core/URL.h"
 #include "dialogs/download/DownloadWindowTexts.h"
 #include "dialogs/download/ProgressWindowHost.h"
-#include "engine/DownloadFileData.h"
-#include "engine/ZIP.h"
+#include "engine/archives/ZIP.h"
+#include "engine/list/DownloadFileData.h"
 
 #include <QAction>
 #include <QApplication>

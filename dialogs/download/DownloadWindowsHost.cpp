@@ -6,8 +6,8 @@
 #include "dialogs/download/LoginDialogForm.h"
 #include "dialogs/download/ProgressWindowHost.h"
 #include "dialogs/download/ZIPFilesForm.h"
-#include "engine/DownloadFileData.h"
-#include "engine/ZIP.h"
+#include "engine/archives/ZIP.h"
+#include "engine/list/DownloadFileData.h"
 
 #include <QApplication>
 #include <QPointer>

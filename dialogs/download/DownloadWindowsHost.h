@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DownloadWindows.h"
+#include "engine/list/DownloadWindows.h"
 
 // The download dialogs as the engine opens them; the program installs one for its run.
 class IProgressWindowHost;

@@ -24,7 +24,7 @@
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "core/XMLFunc.h"
-#include "engine/LinkParameters.h"
+#include "engine/list/LinkParameters.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "mainwindow/LinkListWindows.h"
+#include "mainwindow/intake/LinkListWindows.h"
 
 class QMenu;
 class TLinkDropTarget;

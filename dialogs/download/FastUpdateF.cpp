@@ -12,7 +12,7 @@
 #include "core/LanguageChanges.h"
 #include "core/PortalSite.h"
 #include "core/Reg3rk.h"
-#include "engine/DownloadFileData.h"
+#include "engine/list/DownloadFileData.h"
 #include "mainwindow/MainF.h"
 
 TFastUpdateForm::TFastUpdateForm(TMainForm& form) : QDialog(&form), Form(form)

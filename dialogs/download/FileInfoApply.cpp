@@ -8,8 +8,8 @@
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -13,8 +13,8 @@
 #include "core/URL.h"
 #include "dialogs/download/SelectedTextReader.h"
 #include "dialogs/settings/ProxyList.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,8 +7,8 @@
 #include "core/URL.h"
 #include "core/XMLFunc.h"
 #include "dialogs/download/ThreadedPing.h"
-#include "engine/DownloadFileData.h"
-#include "engine/LinkParameters.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/LinkParameters.h"
 
 #include <QAction>
 #include <QClipboard>

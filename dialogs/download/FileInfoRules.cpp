@@ -9,7 +9,7 @@
 #include "core/ProgrammOptions.h"
 #include "core/SitePasswordList.h"
 #include "core/URL.h"
-#include "engine/DownloadFileData.h"
+#include "engine/list/DownloadFileData.h"
 
 #include <QAction>
 #include <QApplication>

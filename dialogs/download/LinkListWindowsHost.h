@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/LinkListWindows.h"
+#include "mainwindow/intake/LinkListWindows.h"
 
 // The windows of link lists as the main window opens them: the caught-links window with the extension
 // filter of its kind of list, the add-download window of a batch and the batch-URL generator. The

@@ -5,7 +5,7 @@
 #include "core/SitePasswordList.h"
 #include "core/URL.h"
 #include "dialogs/download/DownloadWindowTexts.h"
-#include "engine/DownloadFileData.h"
+#include "engine/list/DownloadFileData.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

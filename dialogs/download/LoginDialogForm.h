@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EngineMainWindowServices.h"
+#include "engine/list/EngineMainWindowServices.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,15 +1,15 @@
 #include "dialogs/download/MainFormProgressHost.h"
 
 #include "core/LogList.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
-#include "mainwindow/BannerList.h"
-#include "mainwindow/LinkIntake.h"
-#include "mainwindow/LogPanel.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
-#include "mainwindow/MainFPortal.h"
-#include "mainwindow/MySkin.h"
+#include "mainwindow/intake/LinkIntake.h"
+#include "mainwindow/listview/LogPanel.h"
+#include "mainwindow/portal/BannerList.h"
+#include "mainwindow/portal/MainFPortal.h"
+#include "mainwindow/skins/MySkin.h"
 #include "platform/Shell.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
-#include "engine/DownloadFileData.h"
+#include "engine/list/DownloadFileData.h"
 
 #include <QTimer>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FTPExplorerJob.h"
+#include "engine/ftp/FTPExplorerJob.h"
 
 #include <QList>
 #include <QString>

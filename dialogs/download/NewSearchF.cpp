@@ -18,8 +18,8 @@
 #include "core/URL.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
-#include "mainwindow/MainFPortal.h"
-#include "mainwindow/PortalSearchHistory.h"
+#include "mainwindow/portal/MainFPortal.h"
+#include "mainwindow/portal/PortalSearchHistory.h"
 #include "platform/Shell.h"
 
 namespace {

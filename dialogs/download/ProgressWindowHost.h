@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/SkinLooks.h"
+#include "mainwindow/skins/SkinLooks.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "dialogs/download/SectionBar.h"
 
-#include "engine/ZIP.h"
+#include "engine/archives/ZIP.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dialogs/download/ProgressIndicatorPictures.h"
-#include "engine/SectionTable.h"
-#include "mainwindow/SectionsPaintBox.h"
+#include "engine/sections/SectionTable.h"
+#include "mainwindow/listview/SectionsPaintBox.h"
 
 #include <QColor>
 #include <QWidget>

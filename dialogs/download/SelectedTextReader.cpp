@@ -1,6 +1,6 @@
 #include "dialogs/download/SelectedTextReader.h"
 
-#include "engine/ExtFuncIE.h"
+#include "engine/pages/ExtFuncIE.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>

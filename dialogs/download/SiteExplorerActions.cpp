@@ -15,7 +15,7 @@
 #include "dialogs/download/DownloadWindowTexts.h"
 #include "dialogs/download/FTPExpImages.h"
 #include "dialogs/download/MyFavoriteList.h"
-#include "engine/DownloadFileData.h"
+#include "engine/list/DownloadFileData.h"
 #include "platform/Shell.h"
 
 #include <QAction>

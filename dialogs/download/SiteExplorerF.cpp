@@ -13,8 +13,8 @@
 #include "dialogs/download/DownloadWindowTexts.h"
 #include "dialogs/download/FTPExpImages.h"
 #include "dialogs/download/MyFavoriteList.h"
-#include "engine/DownloadFileData.h"
-#include "engine/StartDownload.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/StartDownload.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,8 +7,8 @@
 #include "core/Reg3rk.h"
 #include "dialogs/download/DownloadWindowTexts.h"
 #include "dialogs/download/FTPExpImages.h"
-#include "mainwindow/ToolBarSkinPainter.h"
-#include "mainwindow/ToolbarPictures.h"
+#include "mainwindow/toolbar/ToolBarSkinPainter.h"
+#include "mainwindow/toolbar/ToolbarPictures.h"
 
 #include <QAction>
 #include <QApplication>

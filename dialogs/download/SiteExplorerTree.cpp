@@ -9,7 +9,7 @@
 #include "core/Reg3rk.h"
 #include "core/SizeFormat.h"
 #include "dialogs/download/FTPExpImages.h"
-#include "engine/DownloadFileData.h"
+#include "engine/list/DownloadFileData.h"
 #include "platform/ViewGridLines.h"
 
 #include <QApplication>

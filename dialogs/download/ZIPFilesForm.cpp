@@ -20,10 +20,10 @@
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/download/AllFilterF.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
-#include "engine/SectionTable.h"
-#include "engine/ZIP.h"
+#include "engine/archives/ZIP.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
+#include "engine/sections/SectionTable.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
 #include "dialogs/settings/OptionsPageLayout.h"
-#include "engine/DownloadFileList.h"
+#include "engine/list/DownloadFileList.h"
 
 namespace {
 

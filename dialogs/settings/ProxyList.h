@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/StartDownload.h"
+#include "engine/list/StartDownload.h"
 
 #include <QString>
 #include <QStringList>

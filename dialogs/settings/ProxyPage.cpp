@@ -14,15 +14,15 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
-#include "dialogs/settings/OptionsControls.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
 #include "dialogs/settings/ListViewKeys.h"
+#include "dialogs/settings/OptionsControls.h"
 #include "dialogs/settings/OptionsF.h"
 #include "dialogs/settings/ProxyInfoF.h"
 #include "dialogs/settings/ProxyList.h"
-#include "engine/StartDownload.h"
+#include "engine/list/StartDownload.h"
 
 using namespace OptionsControls;
 

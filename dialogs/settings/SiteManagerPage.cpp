@@ -19,7 +19,7 @@
 #include "dialogs/settings/OptionsF.h"
 #include "dialogs/settings/ProxyList.h"
 #include "dialogs/settings/SitePasswordF.h"
-#include "engine/StartDownload.h"
+#include "engine/list/StartDownload.h"
 
 using namespace OptionsControls;
 

@@ -15,14 +15,14 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
-#include "dialogs/settings/OptionsControls.h"
 #include "core/MainWindowServices.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/SitePasswordList.h"
+#include "dialogs/settings/OptionsControls.h"
 #include "dialogs/settings/ProxyList.h"
-#include "engine/DownloadFileList.h"
-#include "engine/StartDownload.h"
+#include "engine/list/DownloadFileList.h"
+#include "engine/list/StartDownload.h"
 
 using namespace OptionsControls;
 

@@ -3,8 +3,8 @@
 #include "core/LinkDropTarget.h"
 #include "dialogs/download/AddDownloadWindows.h"
 #include "dialogs/download/FileInfoAddWindow.h"
-#include "engine/DownloadFileData.h"
-#include "engine/LinkParameters.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/LinkParameters.h"
 #include "peers/NginxPeer.h"
 
 #include "core/ExtFunc.h"

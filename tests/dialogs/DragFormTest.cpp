@@ -18,7 +18,7 @@
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
-#include "engine/LinkParameters.h"
+#include "engine/list/LinkParameters.h"
 #include "mainwindow/ModalAnswers.h"
 #include "support/InputEvents.h"
 #include "support/TestEnv.h"

@@ -11,7 +11,7 @@
 #include "core/PortalSite.h"
 #include "core/Reg3rk.h"
 #include "dialogs/download/FastUpdateF.h"
-#include "engine/DownloadFileData.h"
+#include "engine/list/DownloadFileData.h"
 #include "mainwindow/ActionsFixture.h"
 #include "mainwindow/ModalAnswers.h"
 #include "peers/NginxPeer.h"

@@ -4,7 +4,7 @@
 #include "core/Mirrors.h"
 #include "core/SitePasswordList.h"
 #include "core/URL.h"
-#include "engine/DownloadFileData.h"
+#include "engine/list/DownloadFileData.h"
 
 #include <QCheckBox>
 #include <QDate>

@@ -10,7 +10,7 @@
 #include "core/ServiceHost.h"
 #include "dialogs/download/FileInfoF.h"
 #include "dialogs/settings/ProxyList.h"
-#include "engine/DownloadFileList.h"
+#include "engine/list/DownloadFileList.h"
 #include "support/TestEnv.h"
 
 #include <QAbstractButton>

@@ -5,7 +5,7 @@
 #include "core/ServiceHost.h"
 #include "dialogs/download/DownloadWindowsHost.h"
 #include "dialogs/download/LoginDialogForm.h"
-#include "engine/DownloadFileData.h"
+#include "engine/list/DownloadFileData.h"
 #include "peers/FtpPeers.h"
 #include "support/TestEnv.h"
 

@@ -12,11 +12,11 @@
 
 #include "dialogs/download/NewSearchF.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainFPortal.h"
 #include "mainwindow/MainFormHarness.h"
 #include "mainwindow/ModalAnswers.h"
-#include "mainwindow/PortalPane.h"
-#include "mainwindow/WebBrowser.h"
+#include "mainwindow/portal/MainFPortal.h"
+#include "mainwindow/portal/PortalPane.h"
+#include "mainwindow/portal/WebBrowser.h"
 #include "peers/NginxPeer.h"
 #include "support/KeyInput.h"
 

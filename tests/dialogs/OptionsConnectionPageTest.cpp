@@ -12,7 +12,7 @@
 #include <QSpinBox>
 
 #include "dialogs/settings/OptionsF.h"
-#include "engine/SpeedLimit.h"
+#include "engine/sections/SpeedLimit.h"
 #include "mainwindow/MainFOptionsHost.h"
 #include "mainwindow/MainFormHarness.h"
 #include "mainwindow/ModalAnswers.h"

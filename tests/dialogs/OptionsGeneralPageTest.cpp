@@ -7,13 +7,13 @@
 
 #include "dialogs/download/LinkListWindowsHost.h"
 #include "dialogs/settings/OptionsF.h"
-#include "mainwindow/DownloadListFormat.h"
-#include "mainwindow/DownloadListModel.h"
-#include "mainwindow/MainFDropBasket.h"
-#include "mainwindow/MainFLinkLists.h"
 #include "mainwindow/MainFOptionsHost.h"
 #include "mainwindow/MainFormHarness.h"
 #include "mainwindow/ModalAnswers.h"
+#include "mainwindow/intake/MainFLinkLists.h"
+#include "mainwindow/listview/DownloadListFormat.h"
+#include "mainwindow/listview/DownloadListModel.h"
+#include "mainwindow/tray/MainFDropBasket.h"
 #include "platform/Autostart.h"
 
 namespace {

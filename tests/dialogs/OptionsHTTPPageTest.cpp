@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "OptionsPageDriver.h"
-#include "engine/DownloadEngine.h"
 #include "engine/DownloadListFixture.h"
+#include "engine/sections/DownloadEngine.h"
 #include "peers/NginxPeer.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "core/ServiceHost.h"
 #include "dialogs/settings/OptionsF.h"
 #include "dialogs/settings/ProxyList.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
 #include "mainwindow/ModalAnswers.h"
 #include "support/TestEnv.h"
 

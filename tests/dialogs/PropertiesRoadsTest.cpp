@@ -16,11 +16,11 @@
 #include "dialogs/download/FileInfoF.h"
 #include "dialogs/download/MainFormProgressHost.h"
 #include "dialogs/settings/OptionsF.h"
-#include "mainwindow/KVInterface.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainFOptionsHost.h"
 #include "mainwindow/MainFormHarness.h"
 #include "mainwindow/ModalAnswers.h"
+#include "mainwindow/plugins/KVInterface.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "core/URLsList.h"
 #include "dialogs/download/CatchURLsF.h"
 #include "dialogs/download/MyFavoriteList.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
-#include "mainwindow/ToolbarPictures.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
+#include "mainwindow/toolbar/ToolbarPictures.h"
 #include "peers/FtpPeers.h"
 #include "support/TestEnv.h"
 

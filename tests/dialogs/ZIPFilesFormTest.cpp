@@ -5,9 +5,9 @@
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/download/AllFilterF.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
-#include "engine/ZIP.h"
+#include "engine/archives/ZIP.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
 #include "support/InputEvents.h"
 #include "support/TestEnv.h"
 

@@ -1,4 +1,4 @@
-#include "engine/ChunkedDecoder.h"
+#include "engine/http/ChunkedDecoder.h"
 
 #include <gtest/gtest.h>
 

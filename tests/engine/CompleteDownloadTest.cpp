@@ -1,13 +1,13 @@
-#include "engine/CompleteDownload.h"
+#include "engine/list/CompleteDownload.h"
 
 #include "core/ExtFunc.h"
 #include "core/HistoryFileList.h"
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
-#include "engine/EngineMainWindowServices.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
+#include "engine/list/EngineMainWindowServices.h"
 #include "support/TestEnv.h"
 
 #include <QFileInfo>

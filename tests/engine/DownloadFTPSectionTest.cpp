@@ -1,8 +1,8 @@
-#include "engine/DownloadFTPSection.h"
+#include "engine/ftp/DownloadFTPSection.h"
 
 #include "FTPFakes.h"
 #include "PeerProcess.h"
-#include "engine/FTPDataConnection.h"
+#include "engine/ftp/FTPDataConnection.h"
 #include "peers/FtpPeers.h"
 #include "peers/NginxPeer.h"
 

@@ -1,10 +1,10 @@
-#include "engine/DownloadHTTPSection.h"
+#include "engine/http/DownloadHTTPSection.h"
 
 #include "core/URL.h"
 #include "core/XMLFunc.h"
-#include "engine/DownloadFile.h"
-#include "engine/DownloadFileData.h"
-#include "engine/SpeedLimit.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/sections/DownloadFile.h"
+#include "engine/sections/SpeedLimit.h"
 #include "support/DownloadFileTestAccess.h"
 #include "support/TestEnv.h"
 

@@ -1,6 +1,6 @@
-#include "engine/DownloadListExport.h"
 #include "DownloadListFakes.h"
 #include "core/MyNodes.h"
+#include "engine/list/DownloadListExport.h"
 
 #include <QDir>
 #include <QFile>

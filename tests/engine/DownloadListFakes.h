@@ -9,10 +9,10 @@
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
 #include "core/URL.h"
-#include "engine/DownloadEngine.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
-#include "engine/EngineMainWindowServices.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
+#include "engine/list/EngineMainWindowServices.h"
+#include "engine/sections/DownloadEngine.h"
 
 // An engine whose stops complete at once: pause goes 3 -> 1 -> 0 (or 6), failure 3 -> 5 -> 4.
 class TFakeEngine : public IDownloadEngine {

@@ -16,8 +16,8 @@
 #include "DownloadListFakes.h"
 #include "core/MainWindowServices.h"
 #include "core/Mirrors.h"
-#include "engine/DownloadListFile.h"
-#include "engine/PartFile.h"
+#include "engine/list/DownloadListFile.h"
+#include "engine/sections/PartFile.h"
 #include "platform/FileWriteQueue.h"
 #include "support/TestEnv.h"
 

@@ -7,8 +7,8 @@
 #include "TestProxyList.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/Encryption.h"
+#include "engine/http/Encryption.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "DownloadListFixture.h"
 #include "core/MainWindowServices.h"
 #include "core/URL.h"
-#include "engine/DownloadEngine.h"
-#include "engine/DownloadHTTPFile.h"
-#include "engine/EngineMainWindowServices.h"
+#include "engine/http/DownloadHTTPFile.h"
+#include "engine/list/EngineMainWindowServices.h"
+#include "engine/sections/DownloadEngine.h"
 #include "support/DownloadFileTestAccess.h"
 #include "support/TestEnv.h"
 

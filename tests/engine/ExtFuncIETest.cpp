@@ -1,4 +1,4 @@
-#include "engine/ExtFuncIE.h"
+#include "engine/pages/ExtFuncIE.h"
 
 #include "core/ServiceHost.h"
 

@@ -4,10 +4,10 @@
 // for the replies real servers do not give on demand.
 
 #include "core/ProgrammOptions.h"
-#include "engine/DownloadFTPSection.h"
-#include "engine/FTPExplorerJob.h"
-#include "engine/FTPListParser.h"
-#include "engine/FTPRemoteFile.h"
+#include "engine/ftp/DownloadFTPSection.h"
+#include "engine/ftp/FTPExplorerJob.h"
+#include "engine/ftp/FTPListParser.h"
+#include "engine/ftp/FTPRemoteFile.h"
 #include "support/TestEnv.h"
 
 #include <QTcpServer>

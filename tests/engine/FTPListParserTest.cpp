@@ -1,4 +1,4 @@
-#include "engine/FTPListParser.h"
+#include "engine/ftp/FTPListParser.h"
 
 #include <gtest/gtest.h>
 

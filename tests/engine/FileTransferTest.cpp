@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "DownloadListFakes.h"
-#include "engine/FileTransfer.h"
+#include "engine/list/FileTransfer.h"
 #include "support/TestEnv.h"
 
 namespace {

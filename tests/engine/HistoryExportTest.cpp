@@ -1,7 +1,7 @@
 // History records written as a link list and as a page of the HTML template.
-#include "engine/HistoryExport.h"
 #include "core/HistoryFileList.h"
-#include "engine/DownloadListExport.h"
+#include "engine/list/DownloadListExport.h"
+#include "engine/list/HistoryExport.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "engine/ImgLinksEngine.h"
+#include "engine/pages/ImgLinksEngine.h"
 
-#include "engine/TubeFunctions.h"
+#include "engine/pages/TubeFunctions.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

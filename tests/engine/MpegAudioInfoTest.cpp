@@ -1,4 +1,4 @@
-#include "engine/MpegAudioInfo.h"
+#include "engine/archives/MpegAudioInfo.h"
 
 #include "tests/engine/PeerProcess.h"
 

@@ -1,7 +1,7 @@
-#include "engine/NtlmMsgs.h"
+#include "engine/http/NtlmMsgs.h"
 
 #include "PeerProcess.h"
-#include "engine/Encryption.h"
+#include "engine/http/Encryption.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 // after which the download stood still for minutes.
 
 #include "DownloadListFixture.h"
-#include "engine/DownloadFile.h"
+#include "engine/sections/DownloadFile.h"
 #include "peers/NginxPeer.h"
 #include "support/DownloadFileTestAccess.h"
 #include "support/TestEnv.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/PartFile.h"
-#include "engine/SectionTable.h"
+#include "engine/sections/PartFile.h"
+#include "engine/sections/SectionTable.h"
 
 #include <QFile>
 #include <QTemporaryDir>

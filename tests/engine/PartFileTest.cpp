@@ -1,4 +1,4 @@
-#include "engine/PartFile.h"
+#include "engine/sections/PartFile.h"
 
 #include "PartFileProbe.h"
 

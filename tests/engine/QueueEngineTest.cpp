@@ -3,7 +3,7 @@
 
 #include "DownloadListFakes.h"
 #include "core/SitePasswordList.h"
-#include "engine/QueueEngine.h"
+#include "engine/list/QueueEngine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/RAR.h"
+#include "engine/archives/RAR.h"
 
 #include "support/Rar4Writer.h"
 #include "support/TestEnv.h"

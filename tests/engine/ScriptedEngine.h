@@ -6,8 +6,8 @@
 // protocol engines do (one new worker per section-timer pass, deletions from the timer only).
 
 #include "core/URL.h"
-#include "engine/DownloadFile.h"
-#include "engine/SectionWorker.h"
+#include "engine/sections/DownloadFile.h"
+#include "engine/sections/SectionWorker.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -3,7 +3,7 @@
 // one before the first worker's first data, at most one new worker per pass, ten on the tenth.
 
 #include "DownloadListFixture.h"
-#include "engine/DownloadHTTPFile.h"
+#include "engine/http/DownloadHTTPFile.h"
 #include "support/TestEnv.h"
 
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "engine/SectionTable.h"
+#include "engine/sections/SectionTable.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/SocksEngine.h"
+#include "engine/sections/SocksEngine.h"
 
 #include "PeerProcess.h"
 

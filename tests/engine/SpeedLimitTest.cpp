@@ -1,6 +1,6 @@
-#include "engine/SpeedLimit.h"
+#include "engine/sections/SpeedLimit.h"
 
-#include "engine/SectionWorker.h"
+#include "engine/sections/SectionWorker.h"
 #include "support/TestEnv.h"
 #include "tests/engine/PeerProcess.h"
 #include "tests/engine/ScriptedEngine.h"

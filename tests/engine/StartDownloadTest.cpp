@@ -1,15 +1,15 @@
-#include "engine/StartDownload.h"
 #include "DownloadListFixture.h"
+#include "engine/list/StartDownload.h"
 
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
 #include "core/XMLFunc.h"
-#include "engine/DownloadEngine.h"
-#include "engine/DownloadFTPFile.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
-#include "engine/DownloadHTTPFile.h"
+#include "engine/ftp/DownloadFTPFile.h"
+#include "engine/http/DownloadHTTPFile.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
+#include "engine/sections/DownloadEngine.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DownloadListFakes.h"
-#include "engine/TargetClashes.h"
+#include "engine/list/TargetClashes.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/XMLFunc.h"
-#include "engine/StartDownload.h"
+#include "engine/list/StartDownload.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "engine/TubeFunctions.h"
+#include "engine/pages/TubeFunctions.h"
 
 #include "support/TestEnv.h"
 

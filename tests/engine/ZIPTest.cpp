@@ -1,4 +1,4 @@
-#include "engine/ZIP.h"
+#include "engine/archives/ZIP.h"
 
 #include "ZipFixture.h"
 #include "support/TestEnv.h"

@@ -1,4 +1,4 @@
-#include "engine/ZipFile.h"
+#include "engine/archives/ZipFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

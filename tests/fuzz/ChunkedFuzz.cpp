@@ -1,7 +1,7 @@
 // The chunked-body decoder on any body, cut into blocks at places the input chooses. A body that ends
 // must decode to the same bytes however it was cut.
 #include "FuzzSupport.h"
-#include "engine/ChunkedDecoder.h"
+#include "engine/http/ChunkedDecoder.h"
 
 #include <cstdlib>
 

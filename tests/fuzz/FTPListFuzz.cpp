@@ -1,7 +1,7 @@
 // The FTP listing parser on any listing a server may send. Names come out as the server wrote them;
 // the folder download keeps only plain names.
 #include "FuzzSupport.h"
-#include "engine/FTPListParser.h"
+#include "engine/ftp/FTPListParser.h"
 
 #include <QDateTime>
 

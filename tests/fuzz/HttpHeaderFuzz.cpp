@@ -2,9 +2,9 @@
 // may send.
 #include "FuzzSupport.h"
 #include "core/URL.h"
-#include "engine/CompleteDownload.h"
-#include "engine/DownloadHTTPFile.h"
-#include "engine/HTTPReplyHeader.h"
+#include "engine/http/DownloadHTTPFile.h"
+#include "engine/http/HTTPReplyHeader.h"
+#include "engine/list/CompleteDownload.h"
 
 #include <cstdlib>
 

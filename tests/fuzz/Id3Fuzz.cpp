@@ -1,8 +1,8 @@
 // The tag readers on any file: the ID3v2 load at two offsets with every text frame asked for, and the
 // ID3v1 tag at the end.
 #include "FuzzSupport.h"
-#include "mainwindow/Id3Tag.h"
-#include "mainwindow/Id3v2Tag.h"
+#include "mainwindow/actions/Id3Tag.h"
+#include "mainwindow/actions/Id3v2Tag.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

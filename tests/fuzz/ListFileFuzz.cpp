@@ -3,9 +3,9 @@
 #include "FuzzSupport.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
-#include "engine/DownloadEngine.h"
-#include "engine/DownloadFileList.h"
-#include "engine/EngineMainWindowServices.h"
+#include "engine/list/DownloadFileList.h"
+#include "engine/list/EngineMainWindowServices.h"
+#include "engine/sections/DownloadEngine.h"
 
 namespace {
 class TStartingUp : public TNoWindowEngineMainWindowServices {

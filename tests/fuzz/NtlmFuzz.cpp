@@ -1,6 +1,6 @@
 // The NTLM handshake on any 401/407 header and challenge a server or proxy may send.
 #include "FuzzSupport.h"
-#include "engine/NtlmMsgs.h"
+#include "engine/http/NtlmMsgs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

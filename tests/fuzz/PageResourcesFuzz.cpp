@@ -1,7 +1,7 @@
 // The page-resource extraction on any saved page: every link it answers is an http, https or ftp address.
 #include "FuzzSupport.h"
-#include "engine/ImgLinksEngine.h"
-#include "engine/TubeFunctions.h"
+#include "engine/pages/ImgLinksEngine.h"
+#include "engine/pages/TubeFunctions.h"
 
 #include <cstdlib>
 

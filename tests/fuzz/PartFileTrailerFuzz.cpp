@@ -1,8 +1,8 @@
 // The part-file trailer reader on any file left under a part file's name, with or without a reserve copy
 // and a known size: whatever table it takes lies within the file, and nothing it reads is past the size.
 #include "FuzzSupport.h"
-#include "engine/PartFile.h"
-#include "engine/SectionTable.h"
+#include "engine/sections/PartFile.h"
+#include "engine/sections/SectionTable.h"
 
 #include <cstdlib>
 

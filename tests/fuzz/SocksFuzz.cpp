@@ -1,6 +1,6 @@
 // The SOCKS reply reader on any bytes a proxy may send, at every step of both handshakes.
 #include "FuzzSupport.h"
-#include "engine/SocksEngine.h"
+#include "engine/sections/SocksEngine.h"
 
 #include <QBuffer>
 

@@ -1,7 +1,7 @@
 // The video-page resolver on any page under any service's address, and on any metalink file: whatever
 // comes out is an http, https or ftp address and a plain file name.
 #include "FuzzSupport.h"
-#include "engine/TubeFunctions.h"
+#include "engine/pages/TubeFunctions.h"
 
 #include <cstdlib>
 

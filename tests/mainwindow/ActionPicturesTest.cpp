@@ -1,5 +1,5 @@
 // Which picture of the skin's action strips each command takes, by the strip's size.
-#include "mainwindow/ActionPictures.h"
+#include "mainwindow/toolbar/ActionPictures.h"
 
 #include <gtest/gtest.h>
 

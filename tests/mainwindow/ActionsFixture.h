@@ -19,14 +19,14 @@
 #include "core/Reg3rk.h"
 #include "core/ServiceHost.h"
 #include "core/URL.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
 #include "engine/DownloadListFakes.h"
-#include "mainwindow/DownloadListModel.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
-#include "support/ProgramForm.h"
+#include "mainwindow/listview/DownloadListModel.h"
 #include "platform/RecordingShellLauncher.h"
+#include "support/ProgramForm.h"
 #include "support/TestEnv.h"
 
 class TActionsFixture : public ::testing::Test {

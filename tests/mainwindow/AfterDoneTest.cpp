@@ -5,7 +5,7 @@
 
 #include "MainFormHarness.h"
 #include "ModalAnswers.h"
-#include "mainwindow/SchedulerActions.h"
+#include "mainwindow/actions/SchedulerActions.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
-#include "engine/ZIP.h"
-#include "mainwindow/AutomationActions.h"
-#include "mainwindow/DownloadActions.h"
-#include "mainwindow/EventSounds.h"
+#include "engine/archives/ZIP.h"
+#include "mainwindow/actions/AutomationActions.h"
+#include "mainwindow/actions/DownloadActions.h"
+#include "mainwindow/tray/EventSounds.h"
 #include "platform/Autostart.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The banner list read from a banner folder's "dbans.lnk": who is kept, the weighted choice, and what a
 // shown banner leaves in the labels and as its click address.
-#include "mainwindow/BannerList.h"
+#include "mainwindow/portal/BannerList.h"
 
 #include "support/TestEnv.h"
 

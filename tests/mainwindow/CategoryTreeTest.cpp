@@ -1,6 +1,6 @@
 // The main window's category tree on a temporary home with a fixture list: its nodes and counts,
 // choosing a node, drops of downloads and categories, and the category editor it opens.
-#include "mainwindow/CategoryTree.h"
+#include "mainwindow/tree/CategoryTree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,15 +26,15 @@
 #include "core/MyNodes.h"
 #include "core/Reg3rk.h"
 #include "core/ServiceHost.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
 #include "engine/DownloadListFakes.h"
-#include "engine/LinkParameters.h"
-#include "mainwindow/DownloadIDsMime.h"
-#include "mainwindow/EditNodeF.h"
-#include "mainwindow/LogPanel.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
+#include "engine/list/LinkParameters.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/listview/DownloadIDsMime.h"
+#include "mainwindow/listview/LogPanel.h"
+#include "mainwindow/tree/EditNodeF.h"
 #include "support/ProgramForm.h"
 #include "support/TestEnv.h"
 

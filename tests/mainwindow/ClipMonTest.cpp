@@ -1,6 +1,6 @@
 // The clipboard monitor on the program's own clipboard: its first notice, one notice per change however
 // often it is switched on, a notice when the clipboard is emptied, none while off.
-#include "mainwindow/ClipMon.h"
+#include "mainwindow/intake/ClipMon.h"
 
 #include "support/TestEnv.h"
 

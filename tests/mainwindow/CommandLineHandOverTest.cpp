@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Reg3rk.h"
-#include "mainwindow/CommandLineHandOver.h"
+#include "mainwindow/intake/CommandLineHandOver.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "mainwindow/CountryCode.h"
+#include "mainwindow/portal/CountryCode.h"
 #include "platform/Registry.h"
 #include "support/TestEnv.h"
 

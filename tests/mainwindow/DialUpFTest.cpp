@@ -1,6 +1,6 @@
 // The dial-up window against a scripted dial-up service: the states it logs, redialling after errors
 // with its count-down, the minimum speed, giving up, and what the main window does with the result.
-#include "mainwindow/DialUpF.h"
+#include "mainwindow/actions/DialUpF.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -8,7 +8,7 @@
 #include "ModalAnswers.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
-#include "mainwindow/CategoryTree.h"
+#include "mainwindow/tree/CategoryTree.h"
 
 namespace {
 

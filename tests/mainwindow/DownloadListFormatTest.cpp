@@ -1,12 +1,12 @@
 // How the download list writes sizes, speeds, percentages, state cells and addresses.
-#include "mainwindow/DownloadListFormat.h"
+#include "mainwindow/listview/DownloadListFormat.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
 #include <limits>
 
 #include "core/ProgrammOptions.h"
-#include "engine/DownloadFileData.h"
+#include "engine/list/DownloadFileData.h"
 
 namespace {
 

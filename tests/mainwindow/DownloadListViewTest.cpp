@@ -1,7 +1,7 @@
 // The download list view and its model over a real download list: selections by ID, the rows of every
 // category and state view, refreshes that write only changed cells, colours and fonts, moving rows by
 // drag and drop and by keys, the keys' actions, and the dragged-IDs format.
-#include "mainwindow/DownloadListView.h"
+#include "mainwindow/listview/DownloadListView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,12 +14,12 @@
 
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
 #include "engine/DownloadListFakes.h"
-#include "mainwindow/DownloadIDsMime.h"
-#include "mainwindow/DownloadListModel.h"
-#include "mainwindow/ListColors.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
+#include "mainwindow/listview/DownloadIDsMime.h"
+#include "mainwindow/listview/DownloadListModel.h"
+#include "mainwindow/listview/ListColors.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "ActionsFixture.h"
 #include "ModalAnswers.h"
 #include "core/ProgrammOptions.h"
-#include "engine/FileTransfer.h"
+#include "engine/list/FileTransfer.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The FLV player page: the template filled for the page's markup and script, and a finished file opened
 // in it or with the desktop's program, on a program folder of its own.
-#include "mainwindow/FlvPlayerPage.h"
+#include "mainwindow/portal/FlvPlayerPage.h"
 
 #include "MainFormHarness.h"
-#include "mainwindow/HintF.h"
+#include "mainwindow/tray/HintF.h"
 
 #include <QDir>
 #include <QPushButton>

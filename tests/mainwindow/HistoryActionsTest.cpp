@@ -14,8 +14,8 @@
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "mainwindow/AddDownloadWindow.h"
-#include "mainwindow/CategoryTree.h"
-#include "mainwindow/LinkIntake.h"
+#include "mainwindow/intake/LinkIntake.h"
+#include "mainwindow/tree/CategoryTree.h"
 #include "support/InputEvents.h"
 
 namespace {

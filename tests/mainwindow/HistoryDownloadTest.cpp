@@ -8,7 +8,7 @@
 #include "core/HistoryFileList.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
-#include "mainwindow/CategoryTree.h"
+#include "mainwindow/tree/CategoryTree.h"
 #include "peers/NginxPeer.h"
 
 namespace {

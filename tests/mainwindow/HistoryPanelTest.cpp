@@ -15,14 +15,14 @@
 #include <QTreeWidget>
 
 #include "MainFormHarness.h"
-#include "core/Reg3rk.h"
 #include "ModalAnswers.h"
 #include "core/MyNodes.h"
-#include "mainwindow/CategoryTree.h"
-#include "mainwindow/FindF.h"
-#include "mainwindow/HistoryPanel.h"
-#include "mainwindow/LogPanel.h"
+#include "core/Reg3rk.h"
 #include "mainwindow/MainActionList.h"
+#include "mainwindow/listview/FindF.h"
+#include "mainwindow/listview/HistoryPanel.h"
+#include "mainwindow/listview/LogPanel.h"
+#include "mainwindow/tree/CategoryTree.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The tag readers against tags written by python3-mutagen and id3v2, and against hand-made tags for the
 // layouts those tools never write (2.2, unsynchronised, compressed frames, crafted sizes).
-#include "mainwindow/Id3Tag.h"
-#include "mainwindow/Id3v2Tag.h"
+#include "mainwindow/actions/Id3Tag.h"
+#include "mainwindow/actions/Id3v2Tag.h"
 
 #include "support/TestEnv.h"
 

@@ -9,9 +9,9 @@
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
-#include "mainwindow/KVInterface.h"
-#include "mainwindow/LinkIntake.h"
-#include "mainwindow/PluginManager.h"
+#include "mainwindow/intake/LinkIntake.h"
+#include "mainwindow/plugins/KVInterface.h"
+#include "mainwindow/plugins/PluginManager.h"
 #include "support/RecordingPowerControl.h"
 
 namespace {

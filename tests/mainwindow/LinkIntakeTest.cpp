@@ -8,7 +8,7 @@
 
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
-#include "mainwindow/LinkIntake.h"
+#include "mainwindow/intake/LinkIntake.h"
 #include "platform/Registry.h"
 #include "support/TestEnv.h"
 

@@ -1,5 +1,5 @@
 // The list colours of "lvcolors.cfg": defaults, the colour forms, comments and broken lines.
-#include "mainwindow/ListColors.h"
+#include "mainwindow/listview/ListColors.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The log panel over a real download list: lazy filling, section tabs, continuation rows and copying,
 // and a log whose download went away.
-#include "mainwindow/LogPanel.h"
+#include "mainwindow/listview/LogPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,9 +17,9 @@
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
 #include "engine/DownloadListFakes.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
 #include "support/TestEnv.h"
 
 namespace {

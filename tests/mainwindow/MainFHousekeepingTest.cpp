@@ -13,11 +13,11 @@
 
 #include "MainFormHarness.h"
 #include "core/MyNodes.h"
-#include "mainwindow/CategoryTree.h"
 #include "core/Reg3rk.h"
-#include "mainwindow/LogPanel.h"
 #include "mainwindow/MainActionList.h"
 #include "mainwindow/MainFSiteExplorer.h"
+#include "mainwindow/listview/LogPanel.h"
+#include "mainwindow/tree/CategoryTree.h"
 
 namespace {
 

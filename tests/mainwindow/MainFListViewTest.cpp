@@ -15,8 +15,8 @@
 #include "ActionsFixture.h"
 #include "ModalAnswers.h"
 #include "core/ProgrammOptions.h"
-#include "mainwindow/DownloadListView.h"
-#include "mainwindow/FindF.h"
+#include "mainwindow/listview/DownloadListView.h"
+#include "mainwindow/listview/FindF.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "ActionsFixture.h"
 #include "core/Language.h"
 #include "core/Reg3rk.h"
-#include "mainwindow/CategoryTree.h"
-#include "mainwindow/LogPanel.h"
+#include "mainwindow/listview/LogPanel.h"
+#include "mainwindow/tree/CategoryTree.h"
 
 namespace {
 

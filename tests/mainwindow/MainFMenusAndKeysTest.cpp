@@ -13,10 +13,10 @@
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "mainwindow/AddDownloadWindow.h"
-#include "mainwindow/CategoryTree.h"
-#include "mainwindow/LinkIntake.h"
-#include "mainwindow/MainFPortal.h"
 #include "mainwindow/UrlWordBreak.h"
+#include "mainwindow/intake/LinkIntake.h"
+#include "mainwindow/portal/MainFPortal.h"
+#include "mainwindow/tree/CategoryTree.h"
 
 namespace {
 

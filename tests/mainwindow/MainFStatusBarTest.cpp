@@ -10,9 +10,9 @@
 #include "ActionsFixture.h"
 #include "core/ProgrammOptions.h"
 #include "engine/ZipFixture.h"
-#include "mainwindow/MainFStatusBar.h"
-#include "mainwindow/MainStatusBar.h"
-#include "mainwindow/SectionsPaintBox.h"
+#include "mainwindow/listview/MainFStatusBar.h"
+#include "mainwindow/listview/MainStatusBar.h"
+#include "mainwindow/listview/SectionsPaintBox.h"
 #include "peers/NginxPeer.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "ActionsFixture.h"
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
-#include "mainwindow/MainFTray.h"
+#include "mainwindow/tray/MainFTray.h"
 
 namespace {
 

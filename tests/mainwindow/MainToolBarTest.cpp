@@ -11,8 +11,8 @@
 #include "MainFormHarness.h"
 #include "ModalAnswers.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/ToolBarAdjustF.h"
-#include "mainwindow/ToolButtons.h"
+#include "mainwindow/toolbar/ToolBarAdjustF.h"
+#include "mainwindow/toolbar/ToolButtons.h"
 #include "support/InputEvents.h"
 
 namespace {

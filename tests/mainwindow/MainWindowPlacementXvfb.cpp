@@ -19,8 +19,8 @@
 #include "core/HistoryFileList.h"
 #include "core/Reg3rk.h"
 #include "dialogs/settings/SplashF.h"
-#include "mainwindow/CategoryTree.h"
-#include "mainwindow/DownloadListFormat.h"
+#include "mainwindow/listview/DownloadListFormat.h"
+#include "mainwindow/tree/CategoryTree.h"
 
 namespace {
 

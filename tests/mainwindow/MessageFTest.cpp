@@ -1,7 +1,7 @@
 // The program's message box driven as a user would: the buttons each word combination shows, the answers
 // of every button, Esc and the count-down, the check-box variants, the count-down notice and the link
 // question.
-#include "mainwindow/MessageF.h"
+#include "mainwindow/tray/MessageF.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

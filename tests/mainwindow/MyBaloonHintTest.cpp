@@ -1,9 +1,9 @@
 // The program's own notification pop-up: its closing rules on a driven cursor and timer, its layout, and
 // the pop-ups the real main window shows for downloads from nginx that complete or fail, and for the
 // all-done notice on a desktop without a tray.
-#include "mainwindow/MyBaloonHint.h"
-#include "mainwindow/HintF.h"
 #include "mainwindow/MainF.h"
+#include "mainwindow/tray/HintF.h"
+#include "mainwindow/tray/MyBaloonHint.h"
 #include "support/ProgramForm.h"
 
 #include <QGuiApplication>
@@ -18,8 +18,8 @@
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
-#include "engine/DownloadFileData.h"
-#include "engine/DownloadFileList.h"
+#include "engine/list/DownloadFileData.h"
+#include "engine/list/DownloadFileList.h"
 #include "peers/NginxPeer.h"
 #include "platform/RecordingShellLauncher.h"
 #include "support/InputEvents.h"

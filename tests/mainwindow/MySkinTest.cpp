@@ -1,6 +1,6 @@
 // Skins packed by Python's zipfile module: unpacking (and what a skin may not unpack), the configuration's
 // colours, the image lists cut from the strips, and the main window under a skin.
-#include "mainwindow/MySkin.h"
+#include "mainwindow/skins/MySkin.h"
 
 #include "core/SkinDllIcons.h"
 

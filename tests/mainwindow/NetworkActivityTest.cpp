@@ -1,6 +1,6 @@
 // The network check against the system's own TCP table: connections this test opens to a local nginx,
 // with `ss -tnp` as the reference for states, ports and owners.
-#include "mainwindow/NetworkActivity.h"
+#include "mainwindow/actions/NetworkActivity.h"
 
 #include "peers/NginxPeer.h"
 #include "support/TestEnv.h"

@@ -5,7 +5,7 @@
 
 #include "PluginFolder.h"
 #include "core/Reg3rk.h"
-#include "mainwindow/PluginManager.h"
+#include "mainwindow/plugins/PluginManager.h"
 #include "support/TestEnv.h"
 
 namespace {

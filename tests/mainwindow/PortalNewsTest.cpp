@@ -1,12 +1,12 @@
 // The news of the portal against nginx standing in for it, fetched by the real engine as the program's
 // own download; its access log shows what was asked for.
-#include "mainwindow/PortalNews.h"
+#include "mainwindow/portal/PortalNews.h"
 
 #include "MainFormHarness.h"
 #include "ModalAnswers.h"
 #include "core/MyNodes.h"
-#include "mainwindow/CategoryTree.h"
-#include "mainwindow/HintF.h"
+#include "mainwindow/tray/HintF.h"
+#include "mainwindow/tree/CategoryTree.h"
 #include "peers/NginxPeer.h"
 
 #include <QDir>

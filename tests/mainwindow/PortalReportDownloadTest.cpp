@@ -3,7 +3,7 @@
 #include "NginxDownloadFixture.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
-#include "mainwindow/PortalReport.h"
+#include "mainwindow/portal/PortalReport.h"
 
 namespace {
 

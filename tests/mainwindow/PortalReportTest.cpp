@@ -1,10 +1,10 @@
 // The report of finished downloads against nginx standing in for the portal: its log records each
 // request's line, header values, length in bytes and body. The MP3 files are made by lame and tagged by
 // python3-mutagen and id3v2.
-#include "mainwindow/PortalReport.h"
+#include "mainwindow/portal/PortalReport.h"
 
 #include "MainFormHarness.h"
-#include "mainwindow/SendHTTPText.h"
+#include "mainwindow/actions/SendHTTPText.h"
 #include "peers/NginxPeer.h"
 
 #include <QDir>

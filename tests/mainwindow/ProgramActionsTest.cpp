@@ -8,7 +8,7 @@
 #include "ModalAnswers.h"
 #include "core/Reg3rk.h"
 #include "mainwindow/AddDownloadWindow.h"
-#include "mainwindow/LinkIntake.h"
+#include "mainwindow/intake/LinkIntake.h"
 #include "platform/ProcessFileLock.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The small progress window: a count-down bar and its owner.
-#include "mainwindow/ProgressF.h"
+#include "mainwindow/tray/ProgressF.h"
 
 #include <QLabel>
 #include <QProgressBar>

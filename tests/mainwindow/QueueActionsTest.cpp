@@ -11,9 +11,9 @@
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
-#include "mainwindow/DownloadActions.h"
-#include "mainwindow/LogPanel.h"
-#include "mainwindow/QueueActions.h"
+#include "mainwindow/actions/DownloadActions.h"
+#include "mainwindow/actions/QueueActions.h"
+#include "mainwindow/listview/LogPanel.h"
 #include "peers/NginxPeer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Reg3rk.h"
-#include "mainwindow/RunningInstance.h"
+#include "mainwindow/intake/RunningInstance.h"
 #include "support/TestEnv.h"
 
 TEST(RunningInstanceTest, PortableModeFollowsTheMarkerFileBesideTheProgram)

@@ -7,8 +7,8 @@
 
 #include "ActionsFixture.h"
 #include "core/ProgrammOptions.h"
-#include "engine/DownloadFile.h"
-#include "mainwindow/LogPanel.h"
+#include "engine/sections/DownloadFile.h"
+#include "mainwindow/listview/LogPanel.h"
 #include "peers/NginxPeer.h"
 #include <QTabBar>
 

@@ -1,6 +1,6 @@
 // The text sender against nginx, whose access log records what arrived: the request line, the lines of the
 // header and the body, and the request's length in bytes.
-#include "mainwindow/SendHTTPText.h"
+#include "mainwindow/actions/SendHTTPText.h"
 
 #include "peers/NginxPeer.h"
 #include "support/TestEnv.h"

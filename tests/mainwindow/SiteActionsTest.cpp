@@ -14,15 +14,15 @@
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "core/SitePasswordList.h"
-#include "mainwindow/CategoryTree.h"
-#include "mainwindow/ListCellHints.h"
-#include "mainwindow/MainFStatusBar.h"
-#include "mainwindow/MainFTray.h"
-#include "mainwindow/MainStatusBar.h"
-#include "mainwindow/MessageF.h"
-#include "mainwindow/NotAFileDialogs.h"
-#include "mainwindow/SiteActions.h"
 #include "mainwindow/SiteExplorerWindow.h"
+#include "mainwindow/actions/SiteActions.h"
+#include "mainwindow/intake/NotAFileDialogs.h"
+#include "mainwindow/listview/ListCellHints.h"
+#include "mainwindow/listview/MainFStatusBar.h"
+#include "mainwindow/listview/MainStatusBar.h"
+#include "mainwindow/tray/MainFTray.h"
+#include "mainwindow/tray/MessageF.h"
+#include "mainwindow/tree/CategoryTree.h"
 
 namespace {
 

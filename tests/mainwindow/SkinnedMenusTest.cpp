@@ -1,7 +1,7 @@
 // Which menus take the skin's drawing: the main window's, with their sub-menus and its controls'
 // pop-ups, and those of marked windows and parentless menus (the tray menu, the drop basket); never
 // another window's. Without a skin none of them.
-#include "mainwindow/SkinnedMenus.h"
+#include "mainwindow/skins/SkinnedMenus.h"
 
 #include "support/TestEnv.h"
 

@@ -7,7 +7,7 @@
 #include "ModalAnswers.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
-#include "engine/SpeedLimit.h"
+#include "engine/sections/SpeedLimit.h"
 #include "peers/NginxPeer.h"
 
 namespace {

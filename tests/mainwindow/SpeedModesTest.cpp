@@ -7,9 +7,9 @@
 
 #include "MainFormHarness.h"
 #include "ModalAnswers.h"
-#include "mainwindow/LinkIntake.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/TimeSpeedInd.h"
+#include "mainwindow/intake/LinkIntake.h"
+#include "mainwindow/toolbar/TimeSpeedInd.h"
 #include "platform/FileWriteQueue.h"
 #include "platform/Registry.h"
 #include "platform/WindowMessages.h"

@@ -1,5 +1,5 @@
 // The speed graph's scale, bars, ring order and picture.
-#include "mainwindow/TimeSpeedInd.h"
+#include "mainwindow/toolbar/TimeSpeedInd.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

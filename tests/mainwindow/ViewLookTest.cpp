@@ -10,7 +10,7 @@
 #include "ActionsFixture.h"
 #include "ModalAnswers.h"
 #include "core/ProgrammOptions.h"
-#include "mainwindow/EditNodeF.h"
+#include "mainwindow/tree/EditNodeF.h"
 #include "platform/ViewGridLines.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DownloadFile.h"
+#include "engine/sections/DownloadFile.h"
 
 // The engine fields that only the engine and its workers change, for tests that put an engine into a
 // state by hand or look at its part file.

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QtEndian>
 
-#include "engine/PartFile.h"
-#include "engine/SectionTable.h"
+#include "engine/sections/PartFile.h"
+#include "engine/sections/SectionTable.h"
 #include "support/TestEnv.h"
 
 namespace TestEnv {

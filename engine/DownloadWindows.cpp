@@ -1,8 +1,0 @@
-#include "engine/DownloadWindows.h"
-
-#include "core/ServiceHost.h"
-
-IDownloadWindows* DownloadWindows()
-{
-    return ServiceHost().DownloadWindows;
-}

@@ -1,0 +1,8 @@
+#include "engine/list/DownloadWindows.h"
+
+#include "core/ServiceHost.h"
+
+IDownloadWindows* DownloadWindows()
+{
+    return ServiceHost().DownloadWindows;
+}
