@@ -17,17 +17,12 @@
 #include "core/LanguageChanges.h"
 #include "core/MainWindowServices.h"
 #include "core/URLsList.h"
+#include "mainwindow/Named.h"
 
 namespace {
 
 constexpr int HistoryEntries = 20;
 const char* const HistoryName = "GroupURLComboBox";
-
-template <typename W> W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QSpinBox* SpinEdit(QWidget* parent, const char* name, int minimum)
 {

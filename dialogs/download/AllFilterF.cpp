@@ -10,16 +10,7 @@
 
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
-
-namespace {
-
-template <typename W> W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-} // namespace
+#include "mainwindow/Named.h"
 
 TAllFilterForm::TAllFilterForm(QWidget* parent, TProgrammOptions& options) : QDialog(parent), Options(options)
 {

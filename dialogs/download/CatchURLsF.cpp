@@ -29,6 +29,7 @@
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "core/URL.h"
+#include "mainwindow/Named.h"
 
 namespace {
 
@@ -53,12 +54,6 @@ void SetBold(QWidget* widget, bool bold)
 QString Text(int section, int id)
 {
     return Language() ? Language()->GetText(section, id) : QString();
-}
-
-template <typename W> W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
 }
 
 // The extension of the address's last path segment, without the dot; empty when it has none.

@@ -3,6 +3,7 @@
 #include "core/Language.h"
 #include "core/LanguageChanges.h"
 #include "core/LinkDropTarget.h"
+#include "mainwindow/Named.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,12 +31,6 @@ QList<TFileInfoForm*>& ExistingForms()
 {
     static QList<TFileInfoForm*> forms;
     return forms;
-}
-
-template <typename W> W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
 }
 
 QAction* NamedAction(QObject* parent, const char* name)

@@ -23,6 +23,7 @@
 
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
+#include "mainwindow/Named.h"
 #include "platform/Shell.h"
 
 namespace {
@@ -36,12 +37,6 @@ const char* const UrlRequestMark = "Внимание! ";
 const char* const UrlRequest =
     "Внимание! Для успешного решения разработчиками возникшей проблемы укажите URL "
     "скачиваемого файла с которым произошла ошибка: ";
-
-template <typename W> W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QLabel* BoldLabel(QWidget* parent, const char* name, const QString& text)
 {

@@ -18,18 +18,13 @@
 #include "core/ExtFunc.h"
 #include "core/Language.h"
 #include "core/MainWindowServices.h"
+#include "mainwindow/Named.h"
 
 namespace {
 
 constexpr int HistoryEntries = 20;
 const char* const HistoryName = "SaveToImpExtComboBox";
 const char* const HelpTopic = "::/tutorial_setexp.htm";
-
-template <typename W> W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QString Mark(bool on)
 {

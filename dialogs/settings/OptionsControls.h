@@ -7,20 +7,17 @@
 #include <QString>
 #include <QWidget>
 
-namespace OptionsControls {
+#include "mainwindow/Named.h"
 
-template <typename W> W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
+namespace OptionsControls {
 
 // A field the current choice leaves unused is painted like a button face; a usable one in the window's
 // field colour.
 inline void PaintUsable(QWidget* field, bool usable)
 {
     QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, QApplication::palette().color(usable ? QPalette::Base : QPalette::Button));
+    palette.setColor(QPalette::Base,
+                     QApplication::palette().color(usable ? QPalette::Base : QPalette::Button));
     field->setPalette(palette);
 }
 

@@ -6,11 +6,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimeEdit>
@@ -23,6 +23,7 @@
 #include "core/MyNodes.h"
 #include "engine/list/DownloadFileData.h"
 #include "engine/list/DownloadFileList.h"
+#include "mainwindow/Named.h"
 #include "mainwindow/tree/TreeViewImages.h"
 
 namespace {
@@ -31,12 +32,6 @@ constexpr int ClientWidth = 317;
 constexpr int Margin = 8;
 constexpr int FieldWidth = ClientWidth - 2 * Margin;
 constexpr int ScheduleHeight = 246;
-
-template <typename W> W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 double DayFraction(const QTime& time)
 {
