@@ -9,6 +9,7 @@
 #include "core/SizeFormat.h"
 #include "dialogs/download/ProgressWindowHost.h"
 #include "engine/list/DownloadFileData.h"
+#include "mainwindow/BoldFocusedButton.h"
 #include "platform/Shell.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ TDownloadCompleteDialogForm::TDownloadCompleteDialogForm(IProgressWindowHost* ho
     int x = 8;
     for (QPushButton* button : {OpenSpeedButton, OpenFolderSpeedButton, CancelSpeedButton}) {
         button->setGeometry(x, 76, 120, 30);
-        button->installEventFilter(this);
+        BoldWhileFocused(button);
         x += 126;
     }
     Bevel1 = new QFrame(this);
@@ -149,19 +150,6 @@ void TDownloadCompleteDialogForm::PlaceNameAndSize()
         SizeLabel->move(left + FileLabel->width() + 8, 41);
     }
     IconImage->move(iconLeft, 34);
-}
-
-bool TDownloadCompleteDialogForm::eventFilter(QObject* watched, QEvent* event)
-{
-    // The focused button shows a bold caption.
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        if (auto* button = qobject_cast<QPushButton*>(watched)) {
-            QFont font = button->font();
-            font.setBold(event->type() == QEvent::FocusIn);
-            button->setFont(font);
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TDownloadCompleteDialogForm::SwitchOffWhenTicked()

@@ -32,9 +32,6 @@ public:
     QFrame* Bevel1;
     QLabel* CaptionLabel;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void PlaceNameAndSize();
     void SwitchOffWhenTicked();

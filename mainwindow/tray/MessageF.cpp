@@ -15,6 +15,7 @@
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
+#include "mainwindow/BoldFocusedButton.h"
 #include "platform/PowerControl.h"
 #include "platform/Shell.h"
 
@@ -155,7 +156,7 @@ void TMessageForm::BuildControls()
         QPushButton* button = new QPushButton(QStringLiteral("Ok"), this);
         button->setObjectName(QStringLiteral("BitBtn%1").arg(i + 1));
         button->setAutoDefault(true);
-        button->installEventFilter(this);
+        BoldWhileFocused(button);
         connect(button, &QPushButton::clicked, this, [this, button] { ButtonClicked(button); });
         *buttons[i] = button;
     }
@@ -569,18 +570,6 @@ void TMessageForm::closeEvent(QCloseEvent* event)
         return;
     }
     done(2);
-}
-
-bool TMessageForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        if (auto* button = qobject_cast<QPushButton*>(watched)) {
-            QFont font = button->font();
-            font.setBold(event->type() == QEvent::FocusIn);
-            button->setFont(font);
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TMessageForm::showEvent(QShowEvent* event)

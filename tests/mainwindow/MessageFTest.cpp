@@ -94,6 +94,30 @@ TEST_F(TMessageFormTest, EachButtonCombinationShowsItsButtonsAndAnswers)
     }
 }
 
+// The button that has the focus, the one Enter presses, shows its caption in bold.
+TEST_F(TMessageFormTest, TheFocusedButtonIsBold)
+{
+    TMessageForm form;
+    bool defaultBold = false, otherBold = true, movedBold = false, leftBold = true;
+    OnNextModal([&](QWidget* box) {
+        QApplication::setActiveWindow(box);
+        auto* yes = box->findChild<QPushButton*>("BitBtn1");
+        auto* no = box->findChild<QPushButton*>("BitBtn3");
+        yes->setFocus(Qt::OtherFocusReason);
+        defaultBold = yes->font().bold();
+        otherBold = no->font().bold();
+        no->setFocus(Qt::TabFocusReason);
+        movedBold = no->font().bold();
+        leftBold = yes->font().bold();
+        no->click();
+    });
+    form.ShowMessage(3, "Title", "Text", 0, "YES NO", "YES");
+    EXPECT_TRUE(defaultBold);
+    EXPECT_FALSE(otherBold);
+    EXPECT_TRUE(movedBold) << "the focus moved with Tab";
+    EXPECT_FALSE(leftBold);
+}
+
 TEST_F(TMessageFormTest, CaptionsOfYesAndRenameCanBeReplaced)
 {
     TMessageForm form;
