@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
@@ -44,6 +45,22 @@ inline long PeakRssKiB()
 inline double PeakMemoryMiB()
 {
     return PeakRssKiB() / 1024.0;
+}
+
+// Points HOME and the XDG folders into `home`, so that a bench never reads or writes the user's own files:
+// each XDG folder is a sub-folder of that name, the runtime one private, the program's list folder made.
+// Answers that list folder ("/" at the end). Call it before the application object exists.
+inline QString UseTemporaryHome(const QString& home)
+{
+    qputenv("HOME", home.toLocal8Bit());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        QDir().mkpath(home + "/" + name);
+        qputenv(name, (home + "/" + name).toLocal8Bit());
+    }
+    QFile::setPermissions(home + "/XDG_RUNTIME_DIR", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString lists = home + "/XDG_DATA_HOME/Kelvane/lists/";
+    QDir().mkpath(lists);
+    return lists;
 }
 
 // Makes the driver's data folder (files/ for the downloads, config/ for the settings store) and points the

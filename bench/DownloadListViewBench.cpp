@@ -209,14 +209,8 @@ void MeasureLateness(int seconds)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-        qputenv(name, (home.path() + "/" + name).toLocal8Bit());
-    qputenv("HOME", home.path().toLocal8Bit());
-    for (const char* folder :
-         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "files"})
-        QDir().mkpath(home.path() + "/" + folder);
-    QFile::setPermissions(home.path() + "/XDG_RUNTIME_DIR",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Bench::UseTemporaryHome(home.path());
+    QDir().mkpath(home.path() + "/files");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -89,19 +89,12 @@ int main(int argc, char** argv)
             program = QString::fromLocal8Bit(argv[i + 1]);
     }
     QTemporaryDir home;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-        qputenv(name, (home.path() + "/" + name).toLocal8Bit());
-    qputenv("HOME", home.path().toLocal8Bit());
-    for (const char* folder :
-         {"XDG_CONFIG_HOME", "XDG_DATA_HOME/Kelvane/lists", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-        QDir().mkpath(home.path() + "/" + folder);
-    QFile::setPermissions(home.path() + "/XDG_RUNTIME_DIR",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString lists = Bench::UseTemporaryHome(home.path());
     QCoreApplication application(argc, argv);
     if (program.isEmpty())
         program = QCoreApplication::applicationDirPath() + "/../kelvane";
 
-    const QString listFile = home.path() + "/XDG_DATA_HOME/Kelvane/lists/default.xml";
+    const QString listFile = lists + "default.xml";
     Bench::WriteSampleList(listFile, count);
 
     QProcess kelvane;
@@ -152,8 +145,8 @@ int main(int argc, char** argv)
     if (!kelvane.waitForFinished(20000))
         kelvane.kill();
 
-    std::printf("%d downloads: window answers after %.2f s, settled after %.1f s\n", count,
-                answeredMs / 1000, settledMs / 1000);
+    std::printf("%d downloads: window answers after %.2f s, settled after %.1f s\n", count, answeredMs / 1000,
+                settledMs / 1000);
     std::printf("idle CPU over %d s: %.2f%%\n", seconds, cpu);
     if (!waits.empty())
         std::printf("message waits (%zu): median %.2f ms, 99th %.2f ms, max %.2f ms\n", waits.size(),

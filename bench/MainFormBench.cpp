@@ -1,18 +1,18 @@
 // The main window with a list of 10 000 downloads, 10 of them running: start-up (every service, the list
-// loaded, the question to resume answered, the queue resumed) up to the end of the first timer tick, then single timer ticks. Runs on the
-// offscreen platform in a temporary home; run as bench_MainFormBench.
+// loaded, the question to resume answered, the queue resumed) up to the end of the first timer tick, then
+// single timer ticks. Runs on the offscreen platform in a temporary home; run as bench_MainFormBench.
 
 #include "BenchUtil.h"
 #include "RunningEngine.h"
 #include "SampleList.h"
 #include <QApplication>
 #include <QDialog>
-#include <QPushButton>
-#include <QTimer>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -50,17 +50,12 @@ public:
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-        qputenv(name, (home.path() + "/" + name).toLocal8Bit());
-    qputenv("HOME", home.path().toLocal8Bit());
-    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME/Kelvane/lists", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-        QDir().mkpath(home.path() + "/" + folder);
-    QFile::setPermissions(home.path() + "/XDG_RUNTIME_DIR", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString lists = Bench::UseTemporaryHome(home.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
-    Bench::WriteSampleList(home.path() + "/XDG_DATA_HOME/Kelvane/lists/default.xml", Downloads, Running);
+    Bench::WriteSampleList(lists + "default.xml", Downloads, Running);
 
     TRunningFactory factory;
     TKeepDefaultType keepDefault;
@@ -105,9 +100,10 @@ int main(int argc, char** argv)
         sum += t;
     std::printf("%d downloads (%d running): start-up to the end of the first tick %.1f ms\n",
                 form.DownloadList()->Count(), active, startMs);
-    std::printf("timer tick over %d ticks: median %.3f ms, mean %.3f ms, 99th %.3f ms, max %.3f ms (second %d)\n",
-                Ticks, ticks[ticks.size() / 2], sum / ticks.size(), ticks[ticks.size() * 99 / 100], ticks.back(),
-                slowestSecond);
+    std::printf(
+        "timer tick over %d ticks: median %.3f ms, mean %.3f ms, 99th %.3f ms, max %.3f ms (second %d)\n",
+        Ticks, ticks[ticks.size() / 2], sum / ticks.size(), ticks[ticks.size() * 99 / 100], ticks.back(),
+        slowestSecond);
     std::printf("peak memory %.1f MiB\n", Bench::PeakMemoryMiB());
     return 0;
 }
