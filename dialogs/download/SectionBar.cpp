@@ -43,7 +43,7 @@ std::vector<TZipEntryMark> TSectionBar::EntryMarks(const TZIP* zip)
         return marks;
     for (size_t i = 0; i < zip->Entries.size(); ++i) {
         const TZIPFileEntry& entry = zip->Entries[i];
-        const qint64 next = i + 1 < zip->Entries.size() ? zip->Entries[i + 1].Offset : zip->DirectoryOffset;
+        const qint64 next = zip->EntryEnd(i);
         const qint64 headerEnd = std::min(next, entry.Offset + kLocalHeaderSize + entry.Name.toUtf8().size());
         marks.push_back({entry.Offset, headerEnd, std::max(headerEnd, next), entry.Selected});
     }
@@ -55,9 +55,7 @@ TZipSpans TSectionBar::ZipSpans(const std::vector<TZipEntryMark>& entries, qint6
     TZipSpans spans;
     if (!SizeKnown(size))
         return spans;
-    const auto x = [&](qint64 position) {
-        return TSectionsPaintBox::PositionX(std::clamp<qint64>(position, 0, size), size, width);
-    };
+    const auto x = [&](qint64 position) { return TSectionsPaintBox::ClampedX(position, size, width); };
     for (const TZipEntryMark& entry : entries)
         if (!entry.Selected && entry.DataTo > entry.HeaderTo)
             spans.Cleared.append({x(entry.HeaderTo), x(entry.DataTo)});

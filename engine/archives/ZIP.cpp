@@ -133,7 +133,7 @@ bool TZIP::BuildRanges()
         size_t last = i;
         while (last + 1 < Entries.size() && Entries[last + 1].Selected)
             ++last;
-        const qint64 end = last + 1 < Entries.size() ? Entries[last + 1].Offset : DirectoryOffset;
+        const qint64 end = EntryEnd(last);
         Ranges.push_back({p, Entries[i].Offset, end, false});
         p = end;
         i = last;

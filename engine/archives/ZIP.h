@@ -53,6 +53,12 @@ public:
     void Reset();
     bool HasDirectory() const { return Mode == DirectoryKnown && DirectoryOffset > 0; }
     bool CanStartPreview() const { return DirectoryOffset <= 0 && !Active && Mode != Off; }
+    // Where entry `index`'s data ends: at the next entry's local header, and after the last one at the
+    // directory.
+    qint64 EntryEnd(size_t index) const
+    {
+        return index + 1 < Entries.size() ? Entries[index + 1].Offset : DirectoryOffset;
+    }
 
     // Accepts the 22-byte end record when it describes a directory inside a file of `fileSize` bytes that
     // is not larger than the cap; keeps its offset and size.

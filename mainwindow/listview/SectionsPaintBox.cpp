@@ -89,9 +89,7 @@ TZipSpans TSectionsPaintBox::ZipSpans(const TSectionsPicture& picture, int width
     TZipSpans spans;
     if (picture.TotalSize <= 0)
         return spans;
-    const auto x = [&](qint64 position) {
-        return PositionX(std::clamp<qint64>(position, 0, picture.TotalSize), picture.TotalSize, width);
-    };
+    const auto x = [&](qint64 position) { return ClampedX(position, picture.TotalSize, width); };
     for (const TZIPFTAEntry& range : picture.ZipRanges) {
         if (!range.Placed && range.End > range.Current)
             spans.Cleared.append({x(range.Current), x(range.End)});

@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 
 #include "engine/archives/ZIP.h"
@@ -36,6 +37,11 @@ public:
     std::function<TSectionsPicture()> Source;
     // The x of a byte position inside the bar's border.
     static int PositionX(qint64 position, qint64 total, int width);
+    // The same for a position that may lie outside the file: it is taken at the nearer end.
+    static int ClampedX(qint64 position, qint64 total, int width)
+    {
+        return PositionX(std::clamp<qint64>(position, 0, total), total, width);
+    }
     // The received spans of the picture's sections as x ranges [from, to) of a bar that wide.
     static QList<QPair<int, int>> Spans(const TSectionsPicture& picture, int width);
     static TZipSpans ZipSpans(const TSectionsPicture& picture, int width);
