@@ -189,11 +189,11 @@ void TFileActions::ExecuteOpenFile()
 void TFileActions::OpenFinished(TDownloadFileData& record)
 {
     record.MarkRead(1);
-    const QString target = record.TargetPath;
-    if (target.endsWith(QLatin1String(".flv"), Qt::CaseInsensitive) && !Form.FlvOwnedByOtherPlayer &&
-        Form.PlayFlvFile(target, record.URL))
+    if (!QFileInfo(record.TargetPath).isFile()) {
+        ReportMissing(record.TargetPath);
         return;
-    OpenExisting(target);
+    }
+    Form.OpenDownloadedFile(record.TargetPath, record.URL);
 }
 
 // A path is always opened as a local file, whatever it looks like.

@@ -2,13 +2,11 @@
 // the copy of that data in the preview folder which the desktop's player opens.
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include "core/Language.h"
 #include "engine/list/DownloadFileData.h"
 #include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainF.h"
-#include "platform/Shell.h"
 
 namespace {
 
@@ -55,8 +53,5 @@ void TMainForm::OpenPreviewCopy(TDownloadFileData& record)
     QFile::remove(path);
     if (!record.WritePreviewCopy(path))
         return;
-    if (path.endsWith(QLatin1String(".flv"), Qt::CaseInsensitive) && !FlvOwnedByOtherPlayer &&
-        PlayFlvFile(path, record.URL))
-        return;
-    ShellLauncher()->OpenUrl(QUrl::fromLocalFile(path));
+    OpenDownloadedFile(path, record.URL);
 }

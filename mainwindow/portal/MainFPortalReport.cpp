@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
@@ -18,6 +19,7 @@
 #include "mainwindow/portal/PortalNews.h"
 #include "mainwindow/portal/PortalReport.h"
 #include "mainwindow/tree/CategoryTree.h"
+#include "platform/Shell.h"
 
 namespace {
 
@@ -154,12 +156,13 @@ bool TMainForm::PlayFlvFile(const QString& path, const QString& sourceURL)
     return ShowFlvPage(path, QFileInfo(path).fileName(), size.height(), size.width());
 }
 
+// A path is always opened as a local file, whatever it looks like.
 void TMainForm::OpenDownloadedFile(const QString& path, const QString& sourceURL)
 {
-    const bool video = QFileInfo(path).suffix().toLower() == QLatin1String("flv");
+    const bool video = QFileInfo(path).suffix().compare(QLatin1String("flv"), Qt::CaseInsensitive) == 0;
     if (video && !FlvOwnedByOtherPlayer && PlayFlvFile(path, sourceURL))
         return;
-    ShellOpenFile(this, path);
+    ShellLauncher()->OpenUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 void TMainForm::GetOpenActionCaptions(const QString& path, QString& caption, QString& secondCaption) const
