@@ -8,8 +8,8 @@
 #include "peers/NginxPeer.h"
 
 #include "core/ExtFunc.h"
+#include "support/TestEnv.h"
 
-#include <QCryptographicHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -39,13 +39,6 @@ protected:
     std::unique_ptr<TAddDownloadWindows> Windows;
     QStringList Balloons;
 };
-
-QByteArray FileHash(const QString& path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
-}
 
 } // namespace
 
@@ -185,7 +178,7 @@ TEST_F(AddDownloadWindowsTest, StartDownloadsFromNginxThroughTheChosenProxy)
         [&] { return record->State == dsError || (record->State == dsComplete && QFile::exists(target)); },
         40000));
     ASSERT_EQ(record->State, dsComplete);
-    EXPECT_EQ(FileHash(target), FileHash(source));
+    EXPECT_EQ(TestEnv::FileHash(target), TestEnv::FileHash(source));
     EXPECT_TRUE(TestEnv::ReadFile(Root + "tp/tinyproxy.log").contains("GET " + url.toUtf8()));
 }
 

@@ -7,18 +7,16 @@
 
 #include "dialogs/download/DownloadWindowsHost.h"
 #include "engine/ZipFixture.h"
-#include "mainwindow/ActionsFixture.h"
 #include "mainwindow/ModalAnswers.h"
-#include "peers/NginxPeer.h"
+#include "mainwindow/NginxDownloadFixture.h"
 
 namespace {
 
-class TZipContentsDownloadTest : public TActionsFixture {
+class TZipContentsDownloadTest : public TNginxDownloadFixture {
 protected:
     void SetUp() override
     {
-        FakeEngines = false;
-        TActionsFixture::SetUp();
+        TNginxDownloadFixture::SetUp();
         WindowsScope = std::make_unique<TServiceScope>(TServiceHost{.DownloadWindows = &Windows});
     }
     void TearDown() override
@@ -33,18 +31,10 @@ protected:
 
 TEST_F(TZipContentsDownloadTest, UnmarkedEntryIsLeftOutOfTheFinishedArchive)
 {
-    Peers::TNginx nginx;
-    ASSERT_TRUE(nginx.Start(Home.path() + "/nginx", "limit_rate 400k;"));
-    MakeThreeEntryZip(nginx.Root + "/pack.zip", 40);
+    ASSERT_TRUE(StartNginx("limit_rate 400k;"));
+    MakeThreeEntryZip(Nginx.Root + "/pack.zip", 40);
     Start();
-    TAddDownloadParameters parameters;
-    parameters.URL = nginx.Url("pack.zip");
-    parameters.SaveDir = FilesFolder();
-    parameters.AddPaused = true;
-    parameters.MaxSections = 1;
-    parameters.ZipContents = true;
-    List().AddDownload(parameters);
-    TDownloadFileData* record = List().FindByURL(parameters.URL, QString());
+    TDownloadFileData* record = AddLink("pack.zip", ZipContentsOnly);
     ASSERT_NE(record, nullptr);
     const int id = record->ID;
 

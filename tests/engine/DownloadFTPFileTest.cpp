@@ -33,14 +33,7 @@ using Peers::TFtpPeer;
 
 namespace {
 
-QByteArray FileHash(const QString& path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return hash.result();
-}
+using TestEnv::FileHash;
 
 // Deterministic bytes that no shift or cut leaves equal.
 QByteArray Payload(int size)

@@ -30,14 +30,7 @@
 
 namespace {
 
-QByteArray FileHash(const QString& path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return hash.result();
-}
+using TestEnv::FileHash;
 
 using Peers::TScriptedServer;
 
@@ -46,13 +39,10 @@ protected:
     void ConfigureOptions() override
     {
         Options.MaxNumberSimultaneouslyDownloads = 5;
-        Options.UseAutoRenameFile = false;
-        Options.HTTPVer = "HTTP/1.1";
+        UseServerDownloadOptions();
         Options.UseCookies = true;
         Options.UseErrorIgnoring = false;
-        Options.IShowInfoWhenError = false;
         Options.MaxNumberRestartAttempt = 20;
-        Options.AttemptPause = 0;
         SetProgrammOptions(&Options);
     }
 

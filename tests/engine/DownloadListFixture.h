@@ -10,6 +10,7 @@
 #include "engine/list/DownloadFileData.h"
 #include "engine/list/DownloadFileList.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -34,6 +35,25 @@ protected:
         parameters.AddPaused = true;
         List->AddDownload(parameters);
         return List->At(List->Count() - 1);
+    }
+    // The same for a link into `folder` (made when missing) with that many sections.
+    TDownloadFileData* AddPaused(const QString& url, const QString& folder, int sections = 1)
+    {
+        TAddDownloadParameters parameters;
+        parameters.URL = url;
+        parameters.SaveDir = folder.endsWith('/') ? folder : folder + '/';
+        QDir().mkpath(parameters.SaveDir);
+        parameters.MaxSections = sections;
+        return AddPaused(parameters);
+    }
+    // What a download from a test server needs: the file keeps its name, HTTP/1.1 as nginx speaks it, no
+    // error window to answer and no pause before the next attempt.
+    void UseServerDownloadOptions()
+    {
+        Options.UseAutoRenameFile = false;
+        Options.HTTPVer = "HTTP/1.1";
+        Options.IShowInfoWhenError = false;
+        Options.AttemptPause = 0;
     }
 
     QTemporaryDir Dir;

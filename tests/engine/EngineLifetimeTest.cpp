@@ -125,22 +125,14 @@ class EngineLifetimeTest : public TDownloadListFixture {
 protected:
     void ConfigureOptions() override
     {
-        Options.UseAutoRenameFile = false;
-        Options.IShowInfoWhenError = false;
+        UseServerDownloadOptions();
         Options.UseErrorIgnoring = false;
         Options.UseCheckLastModified = false;
-        Options.AttemptPause = 0;
-        Options.HTTPVer = "HTTP/1.1";
     }
 
     TDownloadFileData* Add(const QString& url, const QString& folder)
     {
-        TAddDownloadParameters parameters;
-        parameters.URL = url;
-        parameters.SaveDir = Dir.path() + '/' + folder + '/';
-        QDir().mkpath(parameters.SaveDir);
-        parameters.MaxSections = 1;
-        return AddPaused(parameters);
+        return AddPaused(url, Dir.path() + '/' + folder);
     }
 
     static TDownloadFile* EngineOf(TDownloadFileData* record)

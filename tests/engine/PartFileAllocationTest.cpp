@@ -9,7 +9,6 @@
 #include "support/DownloadFileTestAccess.h"
 #include "support/TestEnv.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,36 +18,16 @@
 
 namespace {
 
-QByteArray FileHash(const QString& path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return hash.result();
-}
+using TestEnv::FileHash;
 
 class PartFileAllocationTest : public TPublishedListFixture {
 protected:
     void ConfigureOptions() override
     {
-        Options.UseAutoRenameFile = false;
-        Options.HTTPVer = "HTTP/1.1";
-        Options.IShowInfoWhenError = false;
-        Options.AttemptPause = 0;
+        UseServerDownloadOptions();
         // Part files above 10 MB are allocated when they are created.
         Options.UseReserveDiskSpace = true;
         SetProgrammOptions(&Options);
-    }
-
-    TDownloadFileData* Add(const QString& url, const QString& folder)
-    {
-        TAddDownloadParameters parameters;
-        parameters.URL = url;
-        parameters.SaveDir = folder + '/';
-        QDir().mkpath(parameters.SaveDir);
-        parameters.MaxSections = 1;
-        return AddPaused(parameters);
     }
 
     // Runs the started download to its end; true when it completed. LongestStall: the longest time in
@@ -89,7 +68,7 @@ TEST_F(PartFileAllocationTest, DataFolderInMemoryTakesAFastDownloadWithoutStall)
     ASSERT_TRUE(nginx.Start(Memory.path() + "/nginx"));
     const QString source = nginx.Root + "/big.bin";
     ASSERT_TRUE(Peers::WritePayloadFile(source, 384 << 20));
-    TDownloadFileData* record = Add(nginx.Url("big.bin"), Memory.path() + "/down");
+    TDownloadFileData* record = AddPaused(nginx.Url("big.bin"), Memory.path() + "/down");
     record->StartEngine();
     // Without the fault this takes about a second; the stall lasted until the hang watch restarted the
     // section, a minute and more later.
@@ -107,7 +86,7 @@ TEST_F(PartFileAllocationTest, SlowAllocationHoldsTheReadsAndTheDownloadReadsOnA
     const QString source = nginx.Root + "/slow.bin";
     const qint64 size = 128 << 20;
     ASSERT_TRUE(Peers::WritePayloadFile(source, size));
-    TDownloadFileData* record = Add(nginx.Url("slow.bin"), folder + "/down");
+    TDownloadFileData* record = AddPaused(nginx.Url("slow.bin"), folder + "/down");
     record->StartEngine();
     auto* engine = dynamic_cast<TDownloadFile*>(record->Engine.get());
     ASSERT_NE(engine, nullptr);

@@ -9,7 +9,6 @@
 #include "peers/NginxPeer.h"
 #include "support/TestEnv.h"
 
-#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,10 +29,7 @@ class RemoteZipTest : public TPublishedListFixture {
 protected:
     void ConfigureOptions() override
     {
-        Options.UseAutoRenameFile = false;
-        Options.HTTPVer = "HTTP/1.1";
-        Options.IShowInfoWhenError = false;
-        Options.AttemptPause = 0;
+        UseServerDownloadOptions();
         Options.UseZIP = true;
         SetProgrammOptions(&Options);
     }
@@ -70,10 +66,6 @@ protected:
                        (!record->Engine || !record->Engine->IsCompletionPending());
             },
             60000);
-    }
-    static QByteArray Hash(const QString& path)
-    {
-        return QCryptographicHash::hash(TestEnv::ReadFile(path), QCryptographicHash::Sha256);
     }
     QString LogText() const { return Log.join('\n'); }
 
@@ -115,7 +107,7 @@ TEST_F(RemoteZipTest, ServerWithoutRangesGivesAPlainDownload)
     record->StartEngine();
     ASSERT_TRUE(WaitStopped(record));
     ASSERT_EQ(record->State, dsComplete) << LogText().toStdString();
-    EXPECT_EQ(Hash(record->TargetPath), Hash(Nginx.Root + "/a.zip"));
+    EXPECT_EQ(TestEnv::FileHash(record->TargetPath), TestEnv::FileHash(Nginx.Root + "/a.zip"));
     EXPECT_TRUE(Requests().value(0).contains("|bytes=-22|200|")) << Requests().value(0).toStdString();
     EXPECT_FALSE(record->Zip && record->Zip->Active);
 }
@@ -138,7 +130,8 @@ TEST_F(RemoteZipTest, UnsoundEndRecordOrDirectoryGivesAPlainDownload)
         record->StartEngine();
         ASSERT_TRUE(WaitStopped(record));
         ASSERT_EQ(record->State, dsComplete) << LogText().toStdString();
-        EXPECT_EQ(Hash(record->TargetPath), Hash(Nginx.Root + "/" + name)) << name.toStdString();
+        EXPECT_EQ(TestEnv::FileHash(record->TargetPath), TestEnv::FileHash(Nginx.Root + "/" + name))
+            << name.toStdString();
         EXPECT_FALSE(record->Zip && record->Zip->HasDirectory()) << name.toStdString();
     }
 }
@@ -170,7 +163,7 @@ TEST_F(RemoteZipTest, RepairFetchesOnlyTheMergedDamagedRanges)
     EXPECT_TRUE(window.Dialogs[0].startsWith("YES NO/60/")) << window.Dialogs[0].toStdString();
     ASSERT_TRUE(WaitStopped(record)) << LogText().toStdString();
     ASSERT_EQ(record->State, dsComplete) << LogText().toStdString();
-    EXPECT_EQ(Hash(record->TargetPath), Hash(source));
+    EXPECT_EQ(TestEnv::FileHash(record->TargetPath), TestEnv::FileHash(source));
     QList<QByteArray> requests = Requests();
     requests.removeAll({});
     ASSERT_EQ(requests.size(), 1) << requests.join('\n').toStdString();
@@ -189,7 +182,7 @@ TEST_F(RemoteZipTest, FtpDownloadWithItsDirectoryKnownButNothingChosenArrivesWho
     record->StartEngine();
     ASSERT_TRUE(WaitStopped(record)) << LogText().toStdString();
     ASSERT_EQ(record->State, dsComplete) << LogText().toStdString();
-    EXPECT_EQ(Hash(record->TargetPath), Hash(made));
+    EXPECT_EQ(TestEnv::FileHash(record->TargetPath), TestEnv::FileHash(made));
     EXPECT_TRUE(LogText().contains("ZIP central directory at"))
         << "the directory was learnt first, no entry chosen";
 }

@@ -4,30 +4,16 @@
 #include <QElapsedTimer>
 #include <QTableView>
 
-#include "ActionsFixture.h"
+#include "NginxDownloadFixture.h"
 #include "core/HistoryFileList.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "mainwindow/tree/CategoryTree.h"
-#include "peers/NginxPeer.h"
 
 namespace {
 
-class THistoryDownloadTest : public TActionsFixture {
+class THistoryDownloadTest : public TNginxDownloadFixture {
 protected:
-    void SetUp() override
-    {
-        FakeEngines = false;
-        TActionsFixture::SetUp();
-    }
-    static bool WaitFor(const std::function<bool()>& done, int ms = 60000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
     QStringList HistoryNames()
     {
         auto* rows = Form->findChild<QTableView*>("HistoryListView");
@@ -40,22 +26,14 @@ protected:
 
 TEST_F(THistoryDownloadTest, AFinishedDownloadJoinsTheShownDayAndStaysInTheHistory)
 {
-    Peers::TNginx nginx;
     // Slow enough that the history is on screen before the download finishes.
-    ASSERT_TRUE(nginx.Start(Home.path() + "/nginx", "limit_rate 256k;"));
-    ASSERT_TRUE(TestEnv::WriteFile(nginx.Root + "/finished.bin", QByteArray(768 * 1024, 'k')));
+    ASSERT_TRUE(StartNginx("limit_rate 256k;"));
+    ASSERT_TRUE(TestEnv::WriteFile(Nginx.Root + "/finished.bin", QByteArray(768 * 1024, 'k')));
     Start();
     Form->Options()->UseHistory = true;
-    TAddDownloadParameters parameters;
-    parameters.URL = nginx.Url("finished.bin");
-    parameters.SaveDir = FilesFolder();
-    parameters.AddPaused = true;
-    List().AddDownload(parameters);
-    TDownloadFileData* record = List().FindByURL(parameters.URL, QString());
+    TDownloadFileData* record = AddLink("finished.bin");
     ASSERT_NE(record, nullptr);
     const int id = record->ID;
-    Form->FillDownloadListView();
-    Select({record});
     Action("StartAction")->trigger();
 
     Form->CategoryTree()->SelectCategoryNode(100001);
@@ -67,7 +45,7 @@ TEST_F(THistoryDownloadTest, AFinishedDownloadJoinsTheShownDayAndStaysInTheHisto
     EXPECT_EQ(HistoryNames(), QStringList({"finished.bin"}));
     ASSERT_EQ(Form->ShownHistory.size(), 1u);
     EXPECT_EQ(Form->ShownHistory[0]->Size, 768 * 1024);
-    EXPECT_EQ(Form->ShownHistory[0]->URL, parameters.URL);
+    EXPECT_EQ(Form->ShownHistory[0]->URL, Nginx.Url("finished.bin"));
 
     Form->CategoryTree()->SelectCategoryNode(nidDefault);
     Form->CategoryTree()->SelectCategoryNode(100001);

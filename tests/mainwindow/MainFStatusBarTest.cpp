@@ -7,17 +7,17 @@
 #include <QRandomGenerator>
 #include <QToolTip>
 
-#include "ActionsFixture.h"
+#include "NginxDownloadFixture.h"
 #include "core/ProgrammOptions.h"
 #include "engine/ZipFixture.h"
 #include "mainwindow/listview/MainFStatusBar.h"
 #include "mainwindow/listview/MainStatusBar.h"
 #include "mainwindow/listview/SectionsPaintBox.h"
-#include "peers/NginxPeer.h"
 
 namespace {
 
-class TStatusBarTest : public TActionsFixture {
+// Real engines throughout: the tests that run nothing do not notice them.
+class TStatusBarTest : public TNginxDownloadFixture {
 protected:
     TMainStatusBar& Bar() { return *Form->MainStatusBar(); }
     // One idle update of the status bar, as a new second of the main timer.
@@ -47,45 +47,32 @@ protected:
     }
 };
 
-class TStatusBarDownloadTest : public TStatusBarTest {
-protected:
-    void SetUp() override
-    {
-        FakeEngines = false;
-        TStatusBarTest::SetUp();
-    }
-};
+class TStatusBarDownloadTest : public TStatusBarTest {};
 
 // Three sections start one after another, each span grows from its start, and a span that reaches the
 // next one's start merges with it.
 TEST_F(TStatusBarDownloadTest, PanelsAndSectionsBarFollowARunningDownload)
 {
-    Peers::TNginx nginx;
-    ASSERT_TRUE(nginx.Start(Home.path() + "/nginx", "limit_rate 256k;"));
+    ASSERT_TRUE(StartNginx("limit_rate 256k;"));
     QByteArray payload(3 << 20, Qt::Uninitialized);
     QRandomGenerator(5).fillRange(reinterpret_cast<quint32*>(payload.data()), payload.size() / 4);
-    ASSERT_TRUE(TestEnv::WriteFile(nginx.Root + "/big.bin", payload));
+    ASSERT_TRUE(TestEnv::WriteFile(Nginx.Root + "/big.bin", payload));
 
     Start();
     Form->resize(900, 500);
     Form->show();
     Form->Options()->SpeedMode = 0;
     Form->Options()->MaxNumberSections = 3;
-    TAddDownloadParameters parameters;
-    parameters.URL = nginx.Url("big.bin");
-    parameters.Referer = "http://127.0.0.1/page.html";
-    parameters.SaveDir = FilesFolder();
-    parameters.AddPaused = true;
-    parameters.MaxSections = 3;
-    List().AddDownload(parameters);
-    TDownloadFileData* record = List().FindByURL(parameters.URL, QString());
+    const QString referer = "http://127.0.0.1/page.html";
+    TDownloadFileData* record = AddLink("big.bin", [&](TAddDownloadParameters& parameters) {
+        parameters.Referer = referer;
+        parameters.MaxSections = 3;
+    });
     ASSERT_NE(record, nullptr);
     const int id = record->ID;
-    Form->FillDownloadListView();
-    Select({record});
     NextSecond();
     EXPECT_EQ(Bar().Tag, 1);
-    EXPECT_EQ(Bar().PanelText(0), parameters.URL + " Referer: " + parameters.Referer);
+    EXPECT_EQ(Bar().PanelText(0), Nginx.Url("big.bin") + " Referer: " + referer);
     EXPECT_FALSE(Bar().SectionsPaintBox()->isVisible()) << "a paused download has no sections bar";
     EXPECT_EQ(Bar().PanelWidth(TMainStatusBar::SectionsPanel), 0);
     EXPECT_EQ(Bar().PanelText(5), "1") << "one paused";
@@ -143,26 +130,16 @@ TEST_F(TStatusBarDownloadTest, PanelsAndSectionsBarFollowARunningDownload)
 // with the ZIP-range picture, the ranges still to come are cleared of anything a section drew there.
 TEST_F(TStatusBarDownloadTest, SectionsBarMarksTheSkippedRangesOfAZipArchive)
 {
-    Peers::TNginx nginx;
-    ASSERT_TRUE(nginx.Start(Home.path() + "/nginx", "limit_rate 300k;"));
-    const TZipFixture layout = MakeThreeEntryZip(nginx.Root + "/parts.zip", 40);
+    ASSERT_TRUE(StartNginx("limit_rate 300k;"));
+    const TZipFixture layout = MakeThreeEntryZip(Nginx.Root + "/parts.zip", 40);
     Start();
     Form->resize(900, 500);
     Form->show();
     Form->Options()->SpeedMode = 0;
     Form->Options()->UseZIP = true;
-    TAddDownloadParameters parameters;
-    parameters.URL = nginx.Url("parts.zip");
-    parameters.SaveDir = FilesFolder();
-    parameters.AddPaused = true;
-    parameters.MaxSections = 1;
-    parameters.ZipContents = true;
-    List().AddDownload(parameters);
-    TDownloadFileData* record = List().FindByURL(parameters.URL, QString());
+    TDownloadFileData* record = AddLink("parts.zip", ZipContentsOnly);
     ASSERT_NE(record, nullptr);
     const int id = record->ID;
-    Form->FillDownloadListView();
-    Select({record});
     record->StartEngine();
     ASSERT_TRUE(WaitFor([&] { return record->Zip && record->Zip->HasDirectory(); }, 30000));
     ASSERT_EQ(record->Zip->Entries.size(), 3u);

@@ -5,22 +5,16 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
-#include "ActionsFixture.h"
+#include "NginxDownloadFixture.h"
 #include "core/ProgrammOptions.h"
 #include "engine/sections/DownloadFile.h"
 #include "mainwindow/listview/LogPanel.h"
-#include "peers/NginxPeer.h"
 #include <QTabBar>
 
 namespace {
 
-class TSectionActionsTest : public TActionsFixture {
+class TSectionActionsTest : public TNginxDownloadFixture {
 protected:
-    void SetUp() override
-    {
-        FakeEngines = false;
-        TActionsFixture::SetUp();
-    }
     static int Workers(const TDownloadFileData* record)
     {
         const auto* engine = record ? dynamic_cast<const TDownloadFile*>(record->Engine.get()) : nullptr;
@@ -30,27 +24,19 @@ protected:
 
 TEST_F(TSectionActionsTest, ASectionIsAddedAndRemovedWhileTheDownloadRunsAndTheFileArrivesWhole)
 {
-    Peers::TNginx nginx;
     // Slow per connection, so that the download is still running after both commands.
-    ASSERT_TRUE(nginx.Start(Home.path() + "/nginx", "limit_rate 128k;"));
+    ASSERT_TRUE(StartNginx("limit_rate 128k;"));
     QByteArray payload(4 << 20, Qt::Uninitialized);
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(payload.data()), payload.size() / 4);
-    ASSERT_TRUE(TestEnv::WriteFile(nginx.Root + "/big.bin", payload));
+    ASSERT_TRUE(TestEnv::WriteFile(Nginx.Root + "/big.bin", payload));
 
     Start();
     Form->Options()->SpeedMode = 0;
     Form->Options()->MaxNumberSections = 2;
-    TAddDownloadParameters parameters;
-    parameters.URL = nginx.Url("big.bin");
-    parameters.SaveDir = FilesFolder();
-    parameters.AddPaused = true;
-    parameters.MaxSections = 2;
-    List().AddDownload(parameters);
-    TDownloadFileData* record = List().FindByURL(parameters.URL, QString());
+    TDownloadFileData* record =
+        AddLink("big.bin", [](TAddDownloadParameters& parameters) { parameters.MaxSections = 2; });
     ASSERT_NE(record, nullptr);
     const int id = record->ID;
-    Form->FillDownloadListView();
-    Select({record});
     Form->Log()->ShowLog(id);
     Action("StartAction")->trigger();
 
@@ -81,7 +67,7 @@ TEST_F(TSectionActionsTest, ASectionIsAddedAndRemovedWhileTheDownloadRunsAndTheF
     const QByteArray arrived = TestEnv::ReadFile(shown()->TargetPath);
     EXPECT_EQ(arrived.size(), payload.size());
     EXPECT_TRUE(arrived == payload) << "byte-equal";
-    EXPECT_GE(nginx.AccessLog().count("big.bin"), 3) << "three connections served the file";
+    EXPECT_GE(Nginx.AccessLog().count("big.bin"), 3) << "three connections served the file";
 }
 
 } // namespace

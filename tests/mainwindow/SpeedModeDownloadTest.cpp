@@ -3,31 +3,22 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
-#include "ActionsFixture.h"
 #include "ModalAnswers.h"
+#include "NginxDownloadFixture.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "engine/sections/SpeedLimit.h"
-#include "peers/NginxPeer.h"
 
 namespace {
 
-class TSpeedModeDownloadTest : public TActionsFixture {
-protected:
-    void SetUp() override
-    {
-        FakeEngines = false;
-        TActionsFixture::SetUp();
-    }
-};
+class TSpeedModeDownloadTest : public TNginxDownloadFixture {};
 
 TEST_F(TSpeedModeDownloadTest, ARunningDownloadFollowsTheModeTheMenuSwitches)
 {
-    Peers::TNginx nginx;
-    ASSERT_TRUE(nginx.Start(Home.path() + "/nginx"));
+    ASSERT_TRUE(StartNginx());
     QByteArray payload(8 << 20, Qt::Uninitialized);
     QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(payload.data()), payload.size() / 4);
-    ASSERT_TRUE(TestEnv::WriteFile(nginx.Root + "/file.bin", payload));
+    ASSERT_TRUE(TestEnv::WriteFile(Nginx.Root + "/file.bin", payload));
 
     Start();
     // The hot-key notice of the first unlimited switch was shown before.
@@ -39,16 +30,9 @@ TEST_F(TSpeedModeDownloadTest, ARunningDownloadFollowsTheModeTheMenuSwitches)
     TSpeedLimit* limiter = Form->DownloadList()->GetSpeedLimit();
     ASSERT_NE(limiter, nullptr);
 
-    TAddDownloadParameters parameters;
-    parameters.URL = nginx.Url("file.bin");
-    parameters.SaveDir = FilesFolder();
-    parameters.AddPaused = true;
-    List().AddDownload(parameters);
-    TDownloadFileData* record = List().FindByURL(parameters.URL, QString());
+    TDownloadFileData* record = AddLink("file.bin");
     ASSERT_NE(record, nullptr);
     const int id = record->ID;
-    Form->FillDownloadListView();
-    Select({record});
     Action("StartAction")->trigger();
 
     const auto shown = [&] { return List().FindByID(id); };

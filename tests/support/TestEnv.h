@@ -39,5 +39,7 @@ QString FixturePath(const QString& name);
 // Reads and writes whole files; answers empty / false on failure.
 QByteArray ReadFile(const QString& path);
 bool WriteFile(const QString& path, const QByteArray& data);
+// The SHA-256 of a file's bytes, read in pieces; empty when it cannot be read.
+QByteArray FileHash(const QString& path);
 
 } // namespace TestEnv
