@@ -1,12 +1,10 @@
 #include "core/LinkDropTarget.h"
 
-#include <QAbstractScrollArea>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QUrl>
-#include <QWidget>
 
 namespace {
 
@@ -78,16 +76,10 @@ QString DraggedLinkText(const QMimeData* data)
     return {};
 }
 
-QWidget* DropReceiver(QWidget* widget)
+TWidgetDropTarget::TWidgetDropTarget(QObject* receiver) : Window(receiver)
 {
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
-        return area->viewport();
-    return widget;
-}
-
-TWidgetDropTarget::TWidgetDropTarget(QWidget* window) : Window(DropReceiver(window))
-{
-    Window->setAcceptDrops(true);
+    // A widget's own property: this layer knows no widgets.
+    Window->setProperty("acceptDrops", true);
     Window->installEventFilter(this);
     // The widget may go first: then there is nothing left to revoke.
     connect(Window, &QObject::destroyed, this, [this] { Window = nullptr; });
@@ -106,7 +98,7 @@ void TWidgetDropTarget::RevokeAndFree()
     Window = nullptr;
 }
 
-TLinkDropTarget::TLinkDropTarget(QWidget* window, TDropHandler onDrop, bool acceptTextAndHTML,
+TLinkDropTarget::TLinkDropTarget(QObject* window, TDropHandler onDrop, bool acceptTextAndHTML,
                                  TDragOverHandler onDragOver)
     : TWidgetDropTarget(window), AcceptTextAndHTML(acceptTextAndHTML), OnDrop(std::move(onDrop)),
       OnDragOver(std::move(onDragOver))
@@ -187,7 +179,7 @@ void TLinkDropTarget::Drop(const QMimeData* data)
     OnDrop(info);
 }
 
-TMyDropTarget::TMyDropTarget(QWidget* window, TDropHandler onDrop)
+TMyDropTarget::TMyDropTarget(QObject* window, TDropHandler onDrop)
     : TWidgetDropTarget(window), OnDrop(std::move(onDrop))
 {
 }

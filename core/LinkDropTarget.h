@@ -6,7 +6,6 @@
 #include <functional>
 
 class QMimeData;
-class QWidget;
 
 // What one drop delivered.
 struct TDragDropInfo {
@@ -23,15 +22,17 @@ TDragDropInfo LinkInfoFromText(const QString& text);
 // empty when it offers none.
 QString DraggedLinkText(const QMimeData* data);
 
-// A widget registered as a drop target until the target is revoked or the widget goes.
+// A widget registered as a drop target until the target is revoked or the widget goes. The receiver is
+// the widget that gets the drag events: for a scroll area (a list, a memo) its viewport. It is made to
+// accept drops.
 class TWidgetDropTarget : public QObject {
 public:
     ~TWidgetDropTarget() override;
     void RevokeAndFree();
 
 protected:
-    explicit TWidgetDropTarget(QWidget* window);
-    QWidget* Window = nullptr;
+    explicit TWidgetDropTarget(QObject* receiver);
+    QObject* Window = nullptr;
 };
 
 // Makes one widget a drop target for links and, when asked, for HTML and plain text. The owner gets a
@@ -42,7 +43,7 @@ public:
     using TDropHandler = std::function<void(const TDragDropInfo&)>;
     using TDragOverHandler = std::function<void(const QPoint& position, Qt::DropAction& action)>;
 
-    TLinkDropTarget(QWidget* window, TDropHandler onDrop, bool acceptTextAndHTML,
+    TLinkDropTarget(QObject* window, TDropHandler onDrop, bool acceptTextAndHTML,
                     TDragOverHandler onDragOver = {});
 
     bool AcceptTextAndHTML = false;
@@ -65,7 +66,7 @@ private:
 class TMyDropTarget : public TWidgetDropTarget {
 public:
     using TDropHandler = std::function<void(const QString& text)>;
-    TMyDropTarget(QWidget* window, TDropHandler onDrop);
+    TMyDropTarget(QObject* window, TDropHandler onDrop);
 
     bool Accepting = false;
 
@@ -75,6 +76,3 @@ protected:
 private:
     TDropHandler OnDrop;
 };
-
-// The widget that receives a widget's drag events (a scroll area's viewport).
-QWidget* DropReceiver(QWidget* widget);

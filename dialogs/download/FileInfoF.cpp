@@ -54,9 +54,9 @@ TFileInfoForm::TFileInfoForm(QWidget* parent, IFileInfoFormHost* host) : QDialog
     CreateControls();
     ConnectRules();
     MirrorDropTarget = std::make_unique<TLinkDropTarget>(
-        MirrorsListView, [this](const TDragDropInfo& info) { MirrorDropped(info); }, false);
-    CommentDropTarget =
-        std::make_unique<TMyDropTarget>(CommentEdit, [this](const QString& text) { CommentDropped(text); });
+        MirrorsListView->viewport(), [this](const TDragDropInfo& info) { MirrorDropped(info); }, false);
+    CommentDropTarget = std::make_unique<TMyDropTarget>(
+        CommentEdit->viewport(), [this](const QString& text) { CommentDropped(text); });
     for (QObject* watched : std::initializer_list<QObject*>{
              NameEdit, CommentEdit, CommentEdit->viewport(), UserEdit, PasswordEdit, RefererEdit,
              URLComboBox->lineEdit(), SaveToComboBox->lineEdit()})

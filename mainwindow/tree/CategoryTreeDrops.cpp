@@ -120,7 +120,7 @@ QString TCategoryTree::CategoryIDMimeType()
 void TCategoryTree::InstallDropTargets()
 {
     LinkTarget = new TLinkDropTarget(
-        this, [this](const TDragDropInfo& info) { LinkDrop(info); }, false,
+        viewport(), [this](const TDragDropInfo& info) { LinkDrop(info); }, false,
         [this](const QPoint& position, Qt::DropAction& action) { LinkDragOver(position, action); });
     LinkTarget->setParent(this);
     // Installed after the link target, so downloads and categories reach this filter first.

@@ -126,11 +126,11 @@ TEST(LinkDropTargetTest, TextDropTargetOfAMemoOutlivesNeitherSide)
     QStringList texts;
     auto memo = std::make_unique<QPlainTextEdit>();
     auto target =
-        std::make_unique<TMyDropTarget>(memo.get(), [&](const QString& text) { texts.append(text); });
+        std::make_unique<TMyDropTarget>(memo->viewport(), [&](const QString& text) { texts.append(text); });
     QMimeData text;
     text.setText("dropped");
     TDropRecord record;
-    DragAndDrop(DropReceiver(memo.get()), &text, record);
+    DragAndDrop(memo->viewport(), &text, record);
     EXPECT_EQ(texts, QStringList{"dropped"});
     // The memo may go first; the target then has nothing to revoke.
     memo.reset();
