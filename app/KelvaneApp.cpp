@@ -52,9 +52,9 @@ bool MoveIfAbsent(const QString& from, const QString& to)
 
 } // namespace
 
-int TKelvaneApp::TKeepDefaultType::Choose(TConnectionTypeForm&)
+int TKelvaneApp::TKeepDefaultType::Choose(const std::vector<TConnectionType>&, int&)
 {
-    return QDialog::Rejected;
+    return 0;
 }
 
 TKelvaneApp::TKelvaneApp(const TMainFormParameters& parameters) : Parameters(parameters)

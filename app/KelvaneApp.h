@@ -46,7 +46,7 @@ private:
     // Nobody can answer the connection-type question: the default type stays.
     class TKeepDefaultType : public IConnectionTypeChooser {
     public:
-        int Choose(TConnectionTypeForm& form) override;
+        int Choose(const std::vector<TConnectionType>& types, int& type) override;
     };
 
     void CreateSettings();

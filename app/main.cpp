@@ -10,7 +10,6 @@
 
 #include "app/KelvaneApp.h"
 #include "app/MainFormFileInfoHost.h"
-#include "core/ConnectionTypes.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
 #include "dialogs/download/AddDownloadWindows.h"
@@ -24,6 +23,7 @@
 #include "dialogs/download/SiteExplorerF.h"
 #include "dialogs/settings/AboutF.h"
 #include "dialogs/settings/AboutSkinF.h"
+#include "dialogs/settings/ConnectionTypeForm.h"
 #include "dialogs/settings/ImpExpF.h"
 #include "dialogs/settings/OptionsF.h"
 #include "dialogs/settings/SitePasswordF.h"
@@ -157,6 +157,9 @@ int main(int argc, char** argv)
     // Their banners, ZIP, log and delete items reach the main window.
     TMainFormProgressHost progressHost;
     downloadWindows.ProgressHost = &progressHost;
+    // The first start asks for the kind of connection in its window.
+    TConnectionTypeFormChooser connectionTypes;
+    host.ConnectionTypeChooser = &connectionTypes;
     TServiceScope services(host);
 
     TMainFormParameters parameters;

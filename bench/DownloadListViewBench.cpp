@@ -37,7 +37,7 @@ constexpr qint64 FileSize = 64LL << 20;
 
 class TKeepDefaultType : public IConnectionTypeChooser {
 public:
-    int Choose(TConnectionTypeForm&) override { return QDialog::Rejected; }
+    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
 };
 
 double Median(std::vector<double> values)

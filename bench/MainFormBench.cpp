@@ -34,7 +34,7 @@ constexpr int Ticks = 300;
 
 class TKeepDefaultType : public IConnectionTypeChooser {
 public:
-    int Choose(TConnectionTypeForm&) override { return QDialog::Rejected; }
+    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
 };
 
 class TRunningFactory : public IDownloadEngineFactory {

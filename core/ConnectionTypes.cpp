@@ -4,14 +4,7 @@
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
 
-#include <QComboBox>
 #include <QFile>
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QScreen>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -91,105 +84,15 @@ int ConnectionSpeedOfText(const QString& speedText)
     return bytes <= 512 ? 1024 : bytes;
 }
 
-// --- The first-run window -------------------------------------------------------------------------
-
-TConnectionTypeForm::TConnectionTypeForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowStaysOnTopHint |
-                          Qt::MSWindowsFixedSizeDialogHint)
+int ConnectionTypeOfItem(int item, int typeCount)
 {
-    setObjectName("ConnectionTypeForm");
-    setWindowTitle(QString::fromUtf8("Выбор типа соединения с Интернет"));
-    TypeSpeedComboBox = new QComboBox(this);
-    TypeSpeedComboBox->setObjectName("TypeSpeedComboBox");
-    OkSpeedButton = new QPushButton("Ok", this);
-    OkSpeedButton->setObjectName("OkSpeedButton");
-    OkSpeedButton->setDefault(true);
-    LanguageLabel = new QLabel("Language:", this);
-    LanguageLabel->setObjectName("LanguageLabel");
-    LanguageComboBox = new QComboBox(this);
-    LanguageComboBox->setObjectName("LanguageComboBox");
-
-    auto* languageRow = new QHBoxLayout;
-    languageRow->addWidget(LanguageLabel);
-    languageRow->addWidget(LanguageComboBox, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(languageRow);
-    layout->addWidget(TypeSpeedComboBox);
-    layout->addWidget(OkSpeedButton, 0, Qt::AlignHCenter);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    connect(OkSpeedButton, &QPushButton::clicked, this, &TConnectionTypeForm::OkSpeedButtonClick);
+    return item > promptIndex ? item : ClampedFallbackType(typeCount);
 }
 
-QString TConnectionTypeForm::PromptText()
-{
-    return QString::fromUtf8("-= Укажите тип вашего Интернет соединения =-");
-}
-
-void TConnectionTypeForm::SetConnectionTypes(const std::vector<TConnectionType>& types)
-{
-    TypeSpeedComboBox->clear();
-    TypeSpeedComboBox->addItem(PromptText());
-    for (const TConnectionType& type : types)
-        TypeSpeedComboBox->addItem(type.Name);
-    TypeSpeedComboBox->setCurrentIndex(promptIndex);
-}
-
-int TConnectionTypeForm::SelectedConnectionType() const
-{
-    const int index = TypeSpeedComboBox->currentIndex();
-    return index > promptIndex ? index : ClampedFallbackType(TypeSpeedComboBox->count() - 1);
-}
-
-void TConnectionTypeForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    FormShow();
-}
-
-bool TConnectionTypeForm::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QDialog::event(event);
-}
-
-void TConnectionTypeForm::FormShow()
-{
-    LanguageLabel->hide();
-    LanguageLabel->setEnabled(false);
-    LanguageComboBox->hide();
-    LanguageComboBox->setEnabled(false);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-    raise();
-    activateWindow();
-}
-
-void TConnectionTypeForm::FormActivate()
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect desktop = screen->availableGeometry();
-    QRect frame = frameGeometry();
-    frame.moveRight(qMin(frame.right(), desktop.right()));
-    frame.moveBottom(qMin(frame.bottom(), desktop.bottom()));
-    frame.moveLeft(qMax(frame.left(), desktop.left()));
-    frame.moveTop(qMax(frame.top(), desktop.top()));
-    move(frame.topLeft());
-}
-
-void TConnectionTypeForm::OkSpeedButtonClick()
-{
-    if (TypeSpeedComboBox->currentIndex() == promptIndex && TypeSpeedComboBox->count() > 1)
-        TypeSpeedComboBox->setCurrentIndex(ClampedFallbackType(TypeSpeedComboBox->count() - 1));
-    accept();
-}
-
-int RunConnectionTypeChooser(TConnectionTypeForm& form)
+int RunConnectionTypeChooser(const std::vector<TConnectionType>& types, int& type)
 {
     IConnectionTypeChooser* chooser = ServiceHost().ConnectionTypeChooser;
-    return chooser ? chooser->Choose(form) : form.exec();
+    return chooser ? chooser->Choose(types, type) : 0;
 }
 
 // --- Connection types of the settings object ------------------------------------------------------
@@ -239,10 +142,9 @@ int TProgrammOptions::ChooseConnectionType()
 {
     if (!MainWindowServices()->IsPresent())
         return 0;
-    TConnectionTypeForm form;
-    form.SetConnectionTypes(ConnectionTypes);
-    const int result = RunConnectionTypeChooser(form);
-    if (result == QDialog::Accepted)
-        ConnectionType = form.SelectedConnectionType();
+    int chosen = 0;
+    const int result = RunConnectionTypeChooser(ConnectionTypes, chosen);
+    if (result == mrOk)
+        ConnectionType = chosen;
     return result;
 }

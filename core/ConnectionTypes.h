@@ -1,12 +1,7 @@
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <vector>
-
-class QComboBox;
-class QLabel;
-class QPushButton;
 
 // One line of "typeconn.cfg": a kind of Internet connection with its nominal speed and the recommended
 // limits. Entry n of the list (counting from 1) is connection type n.
@@ -34,41 +29,18 @@ std::vector<TConnectionType> ReadConnectionTypesFile(const QString& path);
 // -1 when the number before " bps" does not convert.
 int ConnectionSpeedOfText(const QString& speedText);
 
-// The first-run window that asks for the kind of connection.
-class TConnectionTypeForm : public QDialog {
-    Q_OBJECT
-public:
-    explicit TConnectionTypeForm(QWidget* parent = nullptr);
+// The connection type that item `item` of the first-run window's list stands for, in a list of
+// `typeCount` types: item n is type n; item 0, the prompt, stands for type 4, or for the last type of a
+// shorter list.
+int ConnectionTypeOfItem(int item, int typeCount);
 
-    // Fills the list with the prompt and the names, and selects the prompt.
-    void SetConnectionTypes(const std::vector<TConnectionType>& types);
-    // The connection type the selection stands for (the prompt stands for type 4, or for the last type
-    // when the list holds fewer than four).
-    int SelectedConnectionType() const;
-
-    QComboBox* TypeSpeedComboBox = nullptr;
-    QPushButton* OkSpeedButton = nullptr;
-    QLabel* LanguageLabel = nullptr;
-    QComboBox* LanguageComboBox = nullptr;
-
-    static QString PromptText();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    void FormShow();
-    void FormActivate();
-    void OkSpeedButtonClick();
-};
-
-// Shows the window and answers its modal result. Tests install their own (core/ServiceHost.h) to answer
-// the window through its controls.
+// Asks the user for the kind of connection. The program's chooser shows the first-run window
+// (dialogs/settings/ConnectionTypeForm.h); tests install their own (core/ServiceHost.h). Answers the
+// window's modal result, 1 when a type was chosen, and sets `type` (counted from 1) then.
 class IConnectionTypeChooser {
 public:
     virtual ~IConnectionTypeChooser() = default;
-    virtual int Choose(TConnectionTypeForm& form) = 0;
+    virtual int Choose(const std::vector<TConnectionType>& types, int& type) = 0;
 };
-// The installed chooser, else the window's exec().
-int RunConnectionTypeChooser(TConnectionTypeForm& form);
+// The installed chooser's answer; 0 (the type stays) when none is installed.
+int RunConnectionTypeChooser(const std::vector<TConnectionType>& types, int& type);

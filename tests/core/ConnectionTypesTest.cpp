@@ -3,8 +3,6 @@
 
 #include "SettingsTestSupport.h"
 
-#include <QLabel>
-
 namespace {
 
 class ConnectionTypesTest : public SettingsFixture {};
@@ -46,39 +44,22 @@ TEST_F(ConnectionTypesTest, ConnectionSpeedCapsTheManualLimit)
     EXPECT_EQ(options.SpeedModePar10, 16000);
 }
 
-TEST_F(ConnectionTypesTest, FirstRunWindowStoresTheChoice)
+// The window itself is driven in the dialogs' tests; here the rule of its list and what the settings keep.
+TEST_F(ConnectionTypesTest, FirstRunChoiceIsStoredAndAClosedWindowKeepsTheType)
 {
-    struct TCase {
-        int Pick; // list item; 0 the prompt; -1 closes the window
-        int Stored;
-        int Result;
-    };
-    for (const TCase& c : QList<TCase>{{0, 4, 1}, {2, 2, 1}, {9, 9, 1}, {-1, 6, 0}}) {
-        SCOPED_TRACE(c.Pick);
-        TProgrammOptions options;
-        options.ConnectionType = 6;
-        ChosenIndex = c.Pick;
-        EXPECT_EQ(options.ChooseConnectionType(), c.Result);
-        EXPECT_EQ(options.ConnectionType, c.Stored);
-    }
-}
+    EXPECT_EQ(ConnectionTypeOfItem(0, 9), 4) << "the prompt stands for the fourth type";
+    EXPECT_EQ(ConnectionTypeOfItem(7, 9), 7);
+    EXPECT_EQ(ConnectionTypeOfItem(0, 2), 2) << "or for the last of a short list";
+    EXPECT_EQ(ConnectionTypeOfItem(0, 0), 4);
 
-TEST_F(ConnectionTypesTest, WindowShowsThePromptAndHidesTheLanguage)
-{
-    TConnectionTypeForm form;
-    std::vector<TConnectionType> types(2);
-    types[0].Name = "A";
-    types[1].Name = "B";
-    form.SetConnectionTypes(types);
-    form.show();
-    EXPECT_EQ(form.TypeSpeedComboBox->count(), 3);
-    EXPECT_EQ(form.TypeSpeedComboBox->currentText(), TConnectionTypeForm::PromptText());
-    EXPECT_FALSE(form.LanguageLabel->isVisible());
-    EXPECT_FALSE(form.LanguageComboBox->isEnabled());
-    EXPECT_TRUE(form.OkSpeedButton->isDefault());
-    form.OkSpeedButton->click();
-    EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(form.SelectedConnectionType(), 2) << "the prompt stands for the last of a short list";
+    TProgrammOptions options;
+    options.ConnectionType = 6;
+    ChosenIndex = 2;
+    EXPECT_EQ(options.ChooseConnectionType(), 1);
+    EXPECT_EQ(options.ConnectionType, 2);
+    ChosenIndex = -1;
+    EXPECT_EQ(options.ChooseConnectionType(), 0);
+    EXPECT_EQ(options.ConnectionType, 2);
 }
 
 // With fewer than four types and none chosen the fourth entry does not exist: start-up treats that like

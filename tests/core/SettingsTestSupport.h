@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared set-up of the settings tests: an empty store, a program folder with the shipped
-// "typeconn.cfg", a recording main window and a connection-type chooser that answers the real window.
+// "typeconn.cfg", a recording main window and a connection-type chooser that picks a list item.
 
 #include "FakeMainWindow.h"
 #include "core/ConnectionTypes.h"
@@ -9,10 +9,8 @@
 #include "platform/Registry.h"
 #include "support/TestEnv.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QMap>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -52,21 +50,17 @@ protected:
     int ChooserRuns = 0;
     int ChosenIndex = 0; // the list item the chooser picks (0: the prompt); below 0 closes the window
 
-    // Answers the real window through its controls.
+    // Picks the list item as the window would take it (the window itself is tested with the dialogs).
     struct TChooser : IConnectionTypeChooser {
         SettingsFixture* Fixture;
         explicit TChooser(SettingsFixture* fixture) : Fixture(fixture) {}
-        int Choose(TConnectionTypeForm& form) override
+        int Choose(const std::vector<TConnectionType>& types, int& type) override
         {
             ++Fixture->ChooserRuns;
-            form.show();
-            if (Fixture->ChosenIndex < 0) {
-                form.reject();
-                return form.result();
-            }
-            form.TypeSpeedComboBox->setCurrentIndex(Fixture->ChosenIndex);
-            form.OkSpeedButton->click();
-            return form.result();
+            if (Fixture->ChosenIndex < 0)
+                return 0;
+            type = ConnectionTypeOfItem(Fixture->ChosenIndex, int(types.size()));
+            return 1;
         }
     } Chooser{this};
     TServiceScope Services{{.MainWindow = &Fake, .ConnectionTypeChooser = &Chooser}};

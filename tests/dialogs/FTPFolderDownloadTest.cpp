@@ -24,7 +24,7 @@ namespace {
 
 class TKeepDefaultType : public IConnectionTypeChooser {
 public:
-    int Choose(TConnectionTypeForm&) override { return 0; }
+    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
 };
 
 class FTPFolderDownloadTest : public ::testing::Test {

@@ -38,7 +38,7 @@ namespace {
 
 class TKeepDefaultType : public IConnectionTypeChooser {
 public:
-    int Choose(TConnectionTypeForm&) override { return 0; }
+    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
 };
 
 // A program folder with the built files and a second language whose every text is marked.

@@ -47,7 +47,7 @@ namespace {
 
 class TKeepDefaultType : public IConnectionTypeChooser {
 public:
-    int Choose(TConnectionTypeForm&) override { return QDialog::Rejected; }
+    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
 };
 
 // One modal window expected next: its object name, a look at it, and the button that answers it.

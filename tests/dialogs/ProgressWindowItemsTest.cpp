@@ -65,7 +65,7 @@ QColor Centre(const QPixmap& picture)
 
 class TKeepDefaultType : public IConnectionTypeChooser {
 public:
-    int Choose(TConnectionTypeForm&) override { return 0; }
+    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
 };
 
 class ProgressWindowItemsTest : public ::testing::Test {

@@ -33,7 +33,7 @@ class TActionsFixture : public ::testing::Test {
 protected:
     class TKeepDefaultType : public IConnectionTypeChooser {
     public:
-        int Choose(TConnectionTypeForm&) override { return 0; }
+        int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
     };
 
     // The keys the actions see held.

@@ -42,7 +42,7 @@ namespace {
 
 class TKeepType : public IConnectionTypeChooser {
 public:
-    int Choose(TConnectionTypeForm&) override { return QDialog::Rejected; }
+    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
 };
 
 // Clicks the visible button with this caption on the next modal window.

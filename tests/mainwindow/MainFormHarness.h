@@ -30,7 +30,7 @@ class TMainFormHarness : public ::testing::Test {
 protected:
     class TKeepDefaultType : public IConnectionTypeChooser {
     public:
-        int Choose(TConnectionTypeForm&) override { return QDialog::Rejected; }
+        int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
     };
 
     void SetUp() override

@@ -126,7 +126,7 @@ class TMainFormPopupsTest : public ::testing::Test {
 protected:
     class TKeepDefaultType : public IConnectionTypeChooser {
     public:
-        int Choose(TConnectionTypeForm&) override { return 0; }
+        int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
     };
 
     void SetUp() override

@@ -29,7 +29,7 @@ namespace {
 
 class TKeepDefaultType : public IConnectionTypeChooser {
 public:
-    int Choose(TConnectionTypeForm&) override { return QDialog::Rejected; }
+    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
 };
 
 QString Setting(const QString& name)
