@@ -15,6 +15,7 @@
 #include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
+#include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/OptionsPageLayout.h"
 
 namespace {
@@ -56,22 +57,21 @@ const TKnownScanner KnownScanners[] = {
     {"clamscan", "--no-summary --infected [FileName]"},
 };
 
-class TAntivirusPage {
+class TAntivirusPage : public TOptionsPage {
 public:
-    TAntivirusPage(TOptionsForm& form, QWidget* sheet) : Kit(form, sheet) {}
-    void Build();
+    TAntivirusPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet) { Build(); }
 
 private:
+    void Build();
     QGroupBox* BuildGroup();
     void AntiVirusCheckBoxClick(bool bySender);
     void AntivirusCheckWithFollowingExtensionCheckBoxClick(bool bySender);
     void FindAVPathSpeedButtonClick();
     void AntivirusFileNameComboBoxChange();
-    void Fill();
-    TStoreResult Store();
+    void Fill() override;
+    TStoreResult Store() override;
     void Message(int kind, int titleId, int textId, int seconds, const QString& value = {});
 
-    TOptionsPageKit Kit;
     QCheckBox* AntiVirusCheckBox = nullptr;
     QComboBox* AntivirusFileNameComboBox = nullptr;
     QLineEdit* AntiVirusParametersEdit = nullptr;
@@ -90,33 +90,30 @@ QLineEdit* MakeEdit(const char* name, QWidget* sheet, TOptionsForm& form)
 
 void TAntivirusPage::Build()
 {
-    auto* layout = new QVBoxLayout(Kit.Sheet);
+    auto* layout = new QVBoxLayout(Sheet);
     layout->addWidget(BuildGroup());
     layout->addStretch();
-    TOptionsForm& form = Kit.Form;
-    form.OnFill(TOptionsFill::AutomationAntivirus, [this] { Fill(); });
-    form.OnStore(TOptionsStore::Antivirus, [this] { return Store(); });
-    form.OnStore(TOptionsStore::AntivirusRecent, [this] {
+    Form.OnStore(TOptionsStore::AntivirusRecent, [this] {
         AddRecentEntry(MainWindowServices()->TempFolder(), RecentBox,
                        AntivirusFileNameComboBox->currentText(), 20);
         return TStoreResult::Stored;
     });
-    form.OnLanguageTexts([this] { Kit.Translate(); });
+    Join(TOptionsFill::AutomationAntivirus, TOptionsStore::Antivirus);
 }
 
 QGroupBox* TAntivirusPage::BuildGroup()
 {
     // The check box heads the group: the group has no caption of its own.
-    auto* group = new QGroupBox(Kit.Sheet);
+    auto* group = new QGroupBox(Sheet);
     group->setObjectName(QStringLiteral("AntiVirusGroupBox"));
     AntiVirusCheckBox = Kit.Check("AntiVirusCheckBox", 15205);
     AntivirusFileNameComboBox = Kit.EditableBox("AntivirusFileNameComboBox");
     AntivirusFileNameComboBox->lineEdit()->setMaxLength(250);
     QPushButton* find = Kit.Button("FindAVPathSpeedButton", 13082, lsGeneralMessages);
-    AntiVirusParametersEdit = MakeEdit("AntiVirusParametersEdit", Kit.Sheet, Kit.Form);
+    AntiVirusParametersEdit = MakeEdit("AntiVirusParametersEdit", Sheet, Form);
     AntivirusCheckWithFollowingExtensionCheckBox =
         Kit.Check("AntivirusCheckWithFollowingExtensionCheckBox", 15214);
-    AntiVirusExtensionsEdit = MakeEdit("AntiVirusExtensionsEdit", Kit.Sheet, Kit.Form);
+    AntiVirusExtensionsEdit = MakeEdit("AntiVirusExtensionsEdit", Sheet, Form);
     QLabel* programLabel = Kit.Label("AntivirusFileNameLabel", 15206);
     QLabel* parametersLabel = Kit.Label("AntivirusParamsLabel", 15207);
     Followers = {programLabel,    AntivirusFileNameComboBox, find,
@@ -133,14 +130,13 @@ QGroupBox* TAntivirusPage::BuildGroup()
     grid->addWidget(AntiVirusExtensionsEdit, 6, 0, 1, 3);
     grid->setColumnStretch(1, 1);
 
-    QObject::connect(AntiVirusCheckBox, &QCheckBox::clicked, Kit.Sheet,
-                     [this] { AntiVirusCheckBoxClick(true); });
-    QObject::connect(AntivirusCheckWithFollowingExtensionCheckBox, &QCheckBox::clicked, Kit.Sheet,
+    QObject::connect(AntiVirusCheckBox, &QCheckBox::clicked, Sheet, [this] { AntiVirusCheckBoxClick(true); });
+    QObject::connect(AntivirusCheckWithFollowingExtensionCheckBox, &QCheckBox::clicked, Sheet,
                      [this] { AntivirusCheckWithFollowingExtensionCheckBoxClick(true); });
-    QObject::connect(find, &QPushButton::clicked, Kit.Sheet, [this] { FindAVPathSpeedButtonClick(); });
-    QObject::connect(AntivirusFileNameComboBox, &QComboBox::textActivated, Kit.Sheet,
+    QObject::connect(find, &QPushButton::clicked, Sheet, [this] { FindAVPathSpeedButtonClick(); });
+    QObject::connect(AntivirusFileNameComboBox, &QComboBox::textActivated, Sheet,
                      [this] { AntivirusFileNameComboBoxChange(); });
-    QObject::connect(AntivirusFileNameComboBox->lineEdit(), &QLineEdit::textEdited, Kit.Sheet,
+    QObject::connect(AntivirusFileNameComboBox->lineEdit(), &QLineEdit::textEdited, Sheet,
                      [this] { AntivirusFileNameComboBoxChange(); });
     return group;
 }
@@ -152,7 +148,7 @@ void TAntivirusPage::AntiVirusCheckBoxClick(bool bySender)
     AntiVirusExtensionsEdit->setEnabled(AntiVirusCheckBox->isChecked());
     AntivirusCheckWithFollowingExtensionCheckBoxClick(false);
     if (bySender)
-        Kit.Form.ApplyBtnStateChange();
+        Form.ApplyBtnStateChange();
 }
 
 void TAntivirusPage::AntivirusCheckWithFollowingExtensionCheckBoxClick(bool bySender)
@@ -160,7 +156,7 @@ void TAntivirusPage::AntivirusCheckWithFollowingExtensionCheckBoxClick(bool bySe
     if (AntiVirusCheckBox->isChecked())
         AntiVirusExtensionsEdit->setEnabled(AntivirusCheckWithFollowingExtensionCheckBox->isChecked());
     if (bySender)
-        Kit.Form.ApplyBtnStateChange();
+        Form.ApplyBtnStateChange();
 }
 
 void TAntivirusPage::FindAVPathSpeedButtonClick()
@@ -170,12 +166,12 @@ void TAntivirusPage::FindAVPathSpeedButtonClick()
         start = QStringLiteral("/usr/bin");
     const QPointer<QComboBox> box = AntivirusFileNameComboBox;
     const QString chosen = QFileDialog::getOpenFileName(
-        Kit.Sheet, QString(), start,
+        Sheet, QString(), start,
         QStringLiteral("Antivirus programs (clamscan clamdscan *.exe);;All files (*)"));
     if (chosen.isEmpty() || !box)
         return;
     box->setEditText(QFileInfo(chosen).absoluteFilePath());
-    Kit.Form.ApplyBtnStateChange();
+    Form.ApplyBtnStateChange();
     AntivirusFileNameComboBoxChange();
 }
 
@@ -187,12 +183,12 @@ void TAntivirusPage::AntivirusFileNameComboBoxChange()
     const QString known = KnownScannerParameters(program);
     if (!known.isEmpty())
         AntiVirusParametersEdit->setText(known);
-    Kit.Form.ApplyBtnStateChange();
+    Form.ApplyBtnStateChange();
 }
 
 void TAntivirusPage::Fill()
 {
-    const TProgrammOptions& options = *Kit.Form.Options;
+    const TProgrammOptions& options = Options();
     AntiVirusCheckBox->setChecked(options.UseAntivirusCheckingWhenDownload);
     QStringList history;
     LoadRecentEntries(MainWindowServices()->TempFolder(), RecentBox, history, false);
@@ -208,7 +204,7 @@ void TAntivirusPage::Fill()
 void TAntivirusPage::Message(int kind, int titleId, int textId, int seconds, const QString& value)
 {
     TMessageDialogOptions owned;
-    owned.Owner = &Kit.Form;
+    owned.Owner = &Form;
     MainWindowServices()->ShowMessageDialog(kind, InterfaceText(lsUserMessages, titleId),
                                             FormatMessageText(InterfaceText(lsUserMessages, textId), value),
                                             seconds, "OK", "OK", owned);
@@ -218,7 +214,7 @@ void TAntivirusPage::Message(int kind, int titleId, int textId, int seconds, con
 // page holds is stored all the same. A missing scanner with checking off is quietly not taken.
 TStoreResult TAntivirusPage::Store()
 {
-    TProgrammOptions& options = *Kit.Form.Options;
+    TProgrammOptions& options = Options();
     TStoreResult result = TStoreResult::Stored;
     const QString program = AntivirusFileNameComboBox->currentText();
     if (AntiVirusCheckBox->isChecked() && program.isEmpty()) {
@@ -229,7 +225,7 @@ TStoreResult TAntivirusPage::Store()
     options.UseAntivirusCheckingWhenDownload = AntiVirusCheckBox->isChecked();
     if (!program.isEmpty() && !QFileInfo(program).isFile()) {
         if (options.UseAntivirusCheckingWhenDownload) {
-            Kit.Form.SelectPage(AntivirusPageIndex);
+            Form.SelectPage(AntivirusPageIndex);
             Message(mkWarning, 14074, 14075, 60, program);
             result = TStoreResult::Refused;
         }
@@ -257,7 +253,5 @@ QString KnownScannerParameters(const QString& program)
 
 void BuildAntivirusPage(TOptionsForm& form, QWidget* sheet)
 {
-    auto* page = new TAntivirusPage(form, sheet);
-    QObject::connect(sheet, &QObject::destroyed, [page] { delete page; });
-    page->Build();
+    new TAntivirusPage(form, sheet);
 }

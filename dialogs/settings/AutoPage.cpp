@@ -11,6 +11,7 @@
 #include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
+#include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/OptionsPageLayout.h"
 
 namespace {
@@ -28,20 +29,19 @@ const std::vector<TBoundCheck> StartChecks = {{"AutoStartAllCheckBox", 15211, &T
 const std::vector<TBoundCheck> OtherChecks = {{"AutoReconnectCheckBox", 15213, &T::AutoReconnect}};
 const std::vector<TBoundCheck> HangUpChecks = {{"AutoHangUpCheckBox", 15202, &T::AutoHangUp}};
 
-class TAutoPage {
+class TAutoPage : public TOptionsPage {
 public:
-    TAutoPage(TOptionsForm& form, QWidget* sheet) : Kit(form, sheet) {}
-    void Build();
+    TAutoPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet) { Build(); }
 
 private:
+    void Build();
     QGroupBox* Grouped(const char* name, int textId, const std::vector<QWidget*>& controls);
     void AutoHangUpCheckBoxClick();
     void UseFastUpdateCheckBoxClick();
-    void Fill();
-    TStoreResult Store();
-    void Translate();
+    void Fill() override;
+    TStoreResult Store() override;
+    void ApplyLanguageTexts() override;
 
-    TOptionsPageKit Kit;
     QCheckBox* AutoShutDownCheckBox = nullptr;
     QCheckBox* AutoHangUpCheckBox = nullptr;
     QCheckBox* UseFastUpdateCheckBox = nullptr;
@@ -64,14 +64,14 @@ void TAutoPage::Build()
     AutoShutDownCheckBox = Kit.Check("AutoShutDownCheckBox", 15203);
     UseFastUpdateCheckBox = Kit.Check("UseFastUpdateCheckBox", 15209);
     FUIntervalComboBox = Kit.List("FUIntervalComboBox", {"1", "2", "3", "4", "5", "10", "15", "20", "30"});
-    auto* interval = new QWidget(Kit.Sheet);
+    auto* interval = new QWidget(Sheet);
     auto* row = new QHBoxLayout(interval);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(FUIntervalComboBox);
     row->addWidget(Kit.Label("FastUpdateDaysLabel", 13073, lsGeneralMessages));
     row->addStretch();
 
-    auto* layout = new QVBoxLayout(Kit.Sheet);
+    auto* layout = new QVBoxLayout(Sheet);
     layout->addWidget(Grouped("AutoOffGroupBox", 15201, {AutoShutDownCheckBox, AutoHangUpCheckBox}));
     FastUpdateGroupBox = Grouped("FastUpdateGroupBox", 15208, {UseFastUpdateCheckBox, interval});
     layout->addWidget(FastUpdateGroupBox);
@@ -79,23 +79,20 @@ void TAutoPage::Build()
     layout->addWidget(Grouped("OtherAutoGroupBox", 15212, {Kit.Checks(OtherChecks).front()}));
     layout->addStretch();
 
-    QObject::connect(AutoHangUpCheckBox, &QCheckBox::clicked, Kit.Sheet, [this] { AutoHangUpCheckBoxClick(); });
-    QObject::connect(UseFastUpdateCheckBox, &QCheckBox::toggled, Kit.Sheet,
+    QObject::connect(AutoHangUpCheckBox, &QCheckBox::clicked, Sheet, [this] { AutoHangUpCheckBoxClick(); });
+    QObject::connect(UseFastUpdateCheckBox, &QCheckBox::toggled, Sheet,
                      [this] { UseFastUpdateCheckBoxClick(); });
-    TOptionsForm& form = Kit.Form;
-    form.OnFill(TOptionsFill::AutomationAntivirus, [this] { Fill(); });
-    form.OnFill(TOptionsFill::UpdateCheck, [this] {
-        UseFastUpdateCheckBox->setChecked(Kit.Form.Options->UseAutoFU);
-        SelectNumberItem(FUIntervalComboBox, Kit.Form.Options->FUInterval);
+    Form.OnFill(TOptionsFill::UpdateCheck, [this] {
+        UseFastUpdateCheckBox->setChecked(Form.Options->UseAutoFU);
+        SelectNumberItem(FUIntervalComboBox, Form.Options->FUInterval);
         UseFastUpdateCheckBoxClick();
     });
-    form.OnStore(TOptionsStore::Automation, [this] { return Store(); });
-    form.OnStore(TOptionsStore::UpdateCheck, [this] {
-        Kit.Form.Options->UseAutoFU = UseFastUpdateCheckBox->isChecked();
-        Kit.Form.Options->FUInterval = NumberItem(FUIntervalComboBox, 5);
+    Form.OnStore(TOptionsStore::UpdateCheck, [this] {
+        Form.Options->UseAutoFU = UseFastUpdateCheckBox->isChecked();
+        Form.Options->FUInterval = NumberItem(FUIntervalComboBox, 5);
         return TStoreResult::Stored;
     });
-    form.OnLanguageTexts([this] { Translate(); });
+    Join(TOptionsFill::AutomationAntivirus, TOptionsStore::Automation);
 }
 
 // Hanging up needs the system's dial-up service; without it the box cannot be ticked.
@@ -104,11 +101,11 @@ void TAutoPage::AutoHangUpCheckBoxClick()
     if (AutoHangUpCheckBox->isChecked() && !IsRasAvailable()) {
         AutoHangUpCheckBox->setChecked(false);
         TMessageDialogOptions owned;
-        owned.Owner = &Kit.Form;
+        owned.Owner = &Form;
         MainWindowServices()->ShowMessageDialog(mkInformation, InterfaceText(lsGeneralMessages, 13051),
                                                 InterfaceText(lsUserMessages, 14066), 30, "OK", "OK", owned);
     }
-    Kit.Form.ApplyBtnStateChange();
+    Form.ApplyBtnStateChange();
 }
 
 void TAutoPage::UseFastUpdateCheckBoxClick()
@@ -118,13 +115,13 @@ void TAutoPage::UseFastUpdateCheckBoxClick()
 
 void TAutoPage::Fill()
 {
-    Kit.FillChecks(*Kit.Form.Options);
-    AutoShutDownCheckBox->setChecked(Kit.Form.Options->AutoShutDown == SwitchOff);
+    Kit.FillChecks(Options());
+    AutoShutDownCheckBox->setChecked(Form.Options->AutoShutDown == SwitchOff);
 }
 
 TStoreResult TAutoPage::Store()
 {
-    TProgrammOptions& options = *Kit.Form.Options;
+    TProgrammOptions& options = Options();
     Kit.StoreChecks(options);
     if (AutoShutDownCheckBox->isChecked())
         options.AutoShutDown = SwitchOff;
@@ -133,9 +130,8 @@ TStoreResult TAutoPage::Store()
     return TStoreResult::Stored;
 }
 
-void TAutoPage::Translate()
+void TAutoPage::ApplyLanguageTexts()
 {
-    Kit.Translate();
     FastUpdateGroupBox->setTitle(' ' + FormatMessageText(InterfaceText(lsOptionsForm, 15208), ProgramTitle) +
                                  ' ');
 }
@@ -144,7 +140,5 @@ void TAutoPage::Translate()
 
 void BuildAutoPage(TOptionsForm& form, QWidget* sheet)
 {
-    auto* page = new TAutoPage(form, sheet);
-    QObject::connect(sheet, &QObject::destroyed, [page] { delete page; });
-    page->Build();
+    new TAutoPage(form, sheet);
 }

@@ -16,6 +16,7 @@
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
+#include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/OptionsPageLayout.h"
 #include "engine/list/DownloadFileList.h"
 
@@ -47,7 +48,8 @@ const std::vector<TLimit>& Limits()
     static const std::vector<TLimit> limits = {
         {"MaxDownloadsComboBox", &TProgrammOptions::MaxNumberSimultaneouslyDownloads, 3, true,
          Numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
-        {"MaxSectionsComboBox", &TProgrammOptions::MaxNumberSections, 5, true, Numbers({1, 2, 3, 4, 5, 6, 7, 8})},
+        {"MaxSectionsComboBox", &TProgrammOptions::MaxNumberSections, 5, true,
+         Numbers({1, 2, 3, 4, 5, 6, 7, 8})},
         {"MinSectionSizeComboBox", &TProgrammOptions::MinSectionSize, 20000, true,
          Numbers({10000, 20000, 30000, 50000, 70000, 100000, 200000})},
         {"MaxErrorsComboBox", &TProgrammOptions::MaxNumberRestartAttempt, 50, false,
@@ -78,23 +80,22 @@ const TLimitTexts LimitTexts[] = {
 
 const int SubFolderTypeIds[] = {15109, 15110, 15111, 15113, 15114, 15115};
 
-class TDownloadsPage {
+class TDownloadsPage : public TOptionsPage {
 public:
-    TDownloadsPage(TOptionsForm& form, QWidget* sheet) : Kit(form, sheet) {}
-    void Build();
+    TDownloadsPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet) { Build(); }
 
 private:
+    void Build();
     QGroupBox* BuildFolderGroup();
     QGroupBox* BuildLimitGroup();
     void FillLimits();
     void FillFolder();
-    TStoreResult Store();
+    TStoreResult Store() override;
     void StoreFolder(TProgrammOptions& options);
-    void Translate();
+    void ApplyLanguageTexts() override;
     void SaveToComboBoxChange(bool bySender);
     void ChangeDirSpeedButtonClick();
 
-    TOptionsPageKit Kit;
     QComboBox* SaveToComboBox = nullptr;
     QComboBox* UseSubFolderTypeComboBox = nullptr;
     QCheckBox* UseErrorIgnoringCheckBox = nullptr;
@@ -105,24 +106,23 @@ private:
 
 void TDownloadsPage::Build()
 {
-    auto* layout = new QVBoxLayout(Kit.Sheet);
+    auto* layout = new QVBoxLayout(Sheet);
     layout->addWidget(BuildFolderGroup());
     layout->addWidget(BuildLimitGroup());
     layout->addStretch();
-    TOptionsForm& form = Kit.Form;
-    form.OnFill(TOptionsFill::SpeedModes, [this] { FillLimits(); });
-    form.OnFill(TOptionsFill::Folders, [this] { FillFolder(); });
-    form.OnFill(TOptionsFill::MiscDownloads, [this] {
-        UseReserveDiskSpaceCheckBox->setChecked(Kit.Form.Options->UseReserveDiskSpace);
-        VideoQualityComboBox->setCurrentIndex(Kit.Form.Options->VideoQuality);
+    Form.OnFill(TOptionsFill::SpeedModes, [this] { FillLimits(); });
+    Form.OnFill(TOptionsFill::Folders, [this] { FillFolder(); });
+    Form.OnFill(TOptionsFill::MiscDownloads, [this] {
+        UseReserveDiskSpaceCheckBox->setChecked(Form.Options->UseReserveDiskSpace);
+        VideoQualityComboBox->setCurrentIndex(Form.Options->VideoQuality);
     });
-    form.OnStore(TOptionsStore::Downloads, [this] { return Store(); });
-    form.OnStore(TOptionsStore::MiscDownloads, [this] {
-        Kit.Form.Options->UseReserveDiskSpace = UseReserveDiskSpaceCheckBox->isChecked();
-        Kit.Form.Options->VideoQuality = VideoQualityComboBox->currentIndex();
+    Form.OnStore(TOptionsStore::Downloads, [this] { return Store(); });
+    Form.OnStore(TOptionsStore::MiscDownloads, [this] {
+        Form.Options->UseReserveDiskSpace = UseReserveDiskSpaceCheckBox->isChecked();
+        Form.Options->VideoQuality = VideoQualityComboBox->currentIndex();
         return TStoreResult::Stored;
     });
-    form.OnLanguageTexts([this] { Translate(); });
+    JoinLanguage();
 }
 
 QGroupBox* TDownloadsPage::BuildFolderGroup()
@@ -133,9 +133,9 @@ QGroupBox* TDownloadsPage::BuildFolderGroup()
     UseSubFolderTypeComboBox = Kit.List("UseSubFolderTypeComboBox");
     for (int i = 0; i < int(std::size(SubFolderTypeIds)); ++i)
         UseSubFolderTypeComboBox->addItem(QString());
-    QObject::connect(SaveToComboBox, &QComboBox::editTextChanged, Kit.Sheet,
+    QObject::connect(SaveToComboBox, &QComboBox::editTextChanged, Sheet,
                      [this] { SaveToComboBoxChange(true); });
-    QObject::connect(browse, &QPushButton::clicked, Kit.Sheet, [this] { ChangeDirSpeedButtonClick(); });
+    QObject::connect(browse, &QPushButton::clicked, Sheet, [this] { ChangeDirSpeedButtonClick(); });
     auto* grid = new QGridLayout(group);
     grid->addWidget(SaveToComboBox, 0, 0, 1, 2);
     grid->addWidget(browse, 0, 2);
@@ -172,7 +172,7 @@ QGroupBox* TDownloadsPage::BuildLimitGroup()
 
 void TDownloadsPage::FillLimits()
 {
-    const TProgrammOptions& options = *Kit.Form.Options;
+    const TProgrammOptions& options = Options();
     for (size_t i = 0; i < Limits().size(); ++i)
         SelectNumberItem(LimitLists[i], options.*Limits()[i].Setting);
     UseErrorIgnoringCheckBox->setChecked(options.UseErrorIgnoring);
@@ -180,7 +180,7 @@ void TDownloadsPage::FillLimits()
 
 void TDownloadsPage::FillFolder()
 {
-    const TProgrammOptions& options = *Kit.Form.Options;
+    const TProgrammOptions& options = Options();
     QStringList history;
     LoadRecentEntries(MainWindowServices()->TempFolder(), QStringLiteral("SaveToComboBox"), history, false);
     const QSignalBlocker quiet(SaveToComboBox);
@@ -196,12 +196,12 @@ void TDownloadsPage::FillFolder()
 // finish.
 TStoreResult TDownloadsPage::Store()
 {
-    TProgrammOptions& options = *Kit.Form.Options;
+    TProgrammOptions& options = Options();
     const int before = options.MaxNumberSimultaneouslyDownloads;
     for (size_t i = 0; i < Limits().size(); ++i) {
         const TLimit& limit = Limits()[i];
-        options.*limit.Setting =
-            limit.Bounded ? BoundedNumberItem(LimitLists[i], limit.Fallback) : NumberItem(LimitLists[i], limit.Fallback);
+        options.*limit.Setting = limit.Bounded ? BoundedNumberItem(LimitLists[i], limit.Fallback)
+                                               : NumberItem(LimitLists[i], limit.Fallback);
     }
     options.UseErrorIgnoring = UseErrorIgnoringCheckBox->isChecked();
     if (options.MaxNumberSimultaneouslyDownloads > before && DownloadFileList())
@@ -224,13 +224,12 @@ void TDownloadsPage::StoreFolder(TProgrammOptions& options)
         MyNodeList()->ChangeBaseFolder(old, folder);
 }
 
-void TDownloadsPage::Translate()
+void TDownloadsPage::ApplyLanguageTexts()
 {
     const int chosen = UseSubFolderTypeComboBox->currentIndex();
     for (int i = 0; i < int(std::size(SubFolderTypeIds)); ++i)
         UseSubFolderTypeComboBox->setItemText(i, InterfaceText(lsOptionsForm, SubFolderTypeIds[i]));
     UseSubFolderTypeComboBox->setCurrentIndex(chosen);
-    Kit.Translate();
     SaveToComboBoxChange(false);
 }
 
@@ -247,26 +246,24 @@ void TDownloadsPage::SaveToComboBoxChange(bool bySender)
     example(4, URLToFolderPath(ExampleFileURL, true));
     example(5, URLToFolderPath(ExampleSiteURL, true));
     if (bySender)
-        Kit.Form.ApplyBtnStateChange();
+        Form.ApplyBtnStateChange();
 }
 
 void TDownloadsPage::ChangeDirSpeedButtonClick()
 {
     const QPointer<QComboBox> box = SaveToComboBox;
-    const QString chosen = QFileDialog::getExistingDirectory(Kit.Sheet, InterfaceText(lsUserMessages, 14078),
-                                                             box->currentText());
+    const QString chosen =
+        QFileDialog::getExistingDirectory(Sheet, InterfaceText(lsUserMessages, 14078), box->currentText());
     if (chosen.isEmpty() || !box)
         return;
     box->setCurrentIndex(-1);
     box->setEditText(IncludeBackslash(chosen));
-    Kit.Form.ApplyBtnStateChange();
+    Form.ApplyBtnStateChange();
 }
 
 } // namespace
 
 void BuildDownloadsPage(TOptionsForm& form, QWidget* sheet)
 {
-    auto* page = new TDownloadsPage(form, sheet);
-    QObject::connect(sheet, &QObject::destroyed, [page] { delete page; });
-    page->Build();
+    new TDownloadsPage(form, sheet);
 }

@@ -9,6 +9,7 @@
 
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
+#include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/OptionsPageLayout.h"
 
 namespace {
@@ -46,24 +47,23 @@ QStringList UserAgentItems(bool withBrowserOwn)
     return items;
 }
 
-class THTTPPage {
+class THTTPPage : public TOptionsPage {
 public:
-    THTTPPage(TOptionsForm& form, QWidget* sheet) : Kit(form, sheet) {}
-    void Build();
+    THTTPPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet) { Build(); }
 
 private:
+    void Build();
     QGroupBox* BuildHTTPGroup();
     QGroupBox* BuildFTPGroup();
-    void Fill();
+    void Fill() override;
     void FillFTP();
-    TStoreResult Store();
+    TStoreResult Store() override;
     TStoreResult StoreFTP();
-    void Translate();
+    void ApplyLanguageTexts() override;
     void RefillUserAgents();
     bool HasBrowserOwnAgent() const;
 
-    TOptionsPageKit Kit;
-    TOptionsPageKit FTPKit{Kit.Form, Kit.Sheet};
+    TOptionsPageKit FTPKit{Form, Sheet};
     QComboBox* UserAgentComboBox = nullptr;
     QCheckBox* UseHTTP1_1CheckBox = nullptr;
     QCheckBox* UseFTPPasvModeCheckBox = nullptr;
@@ -72,16 +72,13 @@ private:
 
 void THTTPPage::Build()
 {
-    auto* layout = new QVBoxLayout(Kit.Sheet);
+    auto* layout = new QVBoxLayout(Sheet);
     layout->addWidget(BuildHTTPGroup());
     layout->addWidget(BuildFTPGroup());
     layout->addStretch();
-    TOptionsForm& form = Kit.Form;
-    form.OnFill(TOptionsFill::HTTP, [this] { Fill(); });
-    form.OnFill(TOptionsFill::Proxy, [this] { FillFTP(); });
-    form.OnStore(TOptionsStore::Proxy, [this] { return StoreFTP(); });
-    form.OnStore(TOptionsStore::HTTP, [this] { return Store(); });
-    form.OnLanguageTexts([this] { Translate(); });
+    Form.OnFill(TOptionsFill::Proxy, [this] { FillFTP(); });
+    Form.OnStore(TOptionsStore::Proxy, [this] { return StoreFTP(); });
+    Join(TOptionsFill::HTTP, TOptionsStore::HTTP);
 }
 
 QGroupBox* THTTPPage::BuildHTTPGroup()
@@ -116,7 +113,7 @@ QGroupBox* THTTPPage::BuildFTPGroup()
 
 bool THTTPPage::HasBrowserOwnAgent() const
 {
-    return !Kit.Form.Options || !Kit.Form.Options->UserAgents[UserAgentCount - 1].isEmpty();
+    return !Form.Options || !Form.Options->UserAgents[UserAgentCount - 1].isEmpty();
 }
 
 void THTTPPage::RefillUserAgents()
@@ -129,17 +126,17 @@ void THTTPPage::RefillUserAgents()
 
 void THTTPPage::Fill()
 {
-    const TProgrammOptions& options = *Kit.Form.Options;
+    const TProgrammOptions& options = Options();
     RefillUserAgents();
-    UserAgentComboBox->setCurrentIndex(options.UserAgentIndex < UserAgentComboBox->count() ? options.UserAgentIndex
-                                                                                           : -1);
+    UserAgentComboBox->setCurrentIndex(
+        options.UserAgentIndex < UserAgentComboBox->count() ? options.UserAgentIndex : -1);
     UseHTTP1_1CheckBox->setChecked(options.HTTPVer == HTTP11);
     Kit.FillChecks(options);
 }
 
 void THTTPPage::FillFTP()
 {
-    const TProgrammOptions& options = *Kit.Form.Options;
+    const TProgrammOptions& options = Options();
     FTPKit.FillChecks(options);
     UseFTPPasvModeCheckBox->setChecked(options.UseFTPPASVMode);
     FTPoverSSLComboBox->setCurrentIndex(options.FTPSSLType);
@@ -148,7 +145,7 @@ void THTTPPage::FillFTP()
 // An agent beyond the items offered (no selection) is kept as stored.
 TStoreResult THTTPPage::Store()
 {
-    TProgrammOptions& options = *Kit.Form.Options;
+    TProgrammOptions& options = Options();
     if (UserAgentComboBox->currentIndex() >= 0)
         options.UserAgentIndex = UserAgentComboBox->currentIndex();
     options.HTTPVer = UseHTTP1_1CheckBox->isChecked() ? HTTP11 : HTTP10;
@@ -158,7 +155,7 @@ TStoreResult THTTPPage::Store()
 
 TStoreResult THTTPPage::StoreFTP()
 {
-    TProgrammOptions& options = *Kit.Form.Options;
+    TProgrammOptions& options = Options();
     if (options.UseFTPPASVMode != UseFTPPasvModeCheckBox->isChecked())
         options.HadAutoSetPasvMode = true;
     options.UseFTPPASVMode = UseFTPPasvModeCheckBox->isChecked();
@@ -167,9 +164,8 @@ TStoreResult THTTPPage::StoreFTP()
     return TStoreResult::Stored;
 }
 
-void THTTPPage::Translate()
+void THTTPPage::ApplyLanguageTexts()
 {
-    Kit.Translate();
     FTPKit.Translate();
     RefillUserAgents();
     const int chosen = FTPoverSSLComboBox->currentIndex();
@@ -183,7 +179,5 @@ void THTTPPage::Translate()
 
 void BuildHTTPPage(TOptionsForm& form, QWidget* sheet)
 {
-    auto* page = new THTTPPage(form, sheet);
-    QObject::connect(sheet, &QObject::destroyed, [page] { delete page; });
-    page->Build();
+    new THTTPPage(form, sheet);
 }

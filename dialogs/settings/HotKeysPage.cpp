@@ -12,6 +12,7 @@
 #include "core/ProgrammOptions.h"
 #include "dialogs/settings/OptionsControls.h"
 #include "dialogs/settings/OptionsF.h"
+#include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/SetHotKeyF.h"
 
 using namespace OptionsControls;
@@ -45,14 +46,12 @@ QStringList ForceStartLetters()
     return letters;
 }
 
-class THotKeysPage : public QObject {
+class THotKeysPage : public TOptionsPage {
 public:
-    THotKeysPage(TOptionsForm& form, QWidget* sheet) : QObject(sheet), Form(form)
+    THotKeysPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet)
     {
         CreateControls(sheet);
-        form.OnFill(TOptionsFill::SoundsHotKeys, [this] { Fill(); });
-        form.OnStore(TOptionsStore::SoundsHotKeys, [this] { return Store(); });
-        form.OnLanguageTexts([this] { ApplyLanguageTexts(); });
+        Join(TOptionsFill::SoundsHotKeys, TOptionsStore::SoundsHotKeys);
     }
 
 protected:
@@ -60,13 +59,12 @@ protected:
 
 private:
     void CreateControls(QWidget* sheet);
-    void ApplyLanguageTexts();
-    void Fill();
+    void ApplyLanguageTexts() override;
+    void Fill() override;
     void ShowHotKeys();
-    TStoreResult Store();
+    TStoreResult Store() override;
     void OpenCloseHKBitBtnClick(int row);
 
-    TOptionsForm& Form;
     QLabel* ForceStartLetterLabel = nullptr;
     QComboBox* ForceStartLetterComboBox = nullptr;
     QLabel* OtherShortcutHelpLabel = nullptr;
@@ -142,7 +140,8 @@ void THotKeysPage::ShowHotKeys()
 void THotKeysPage::OpenCloseHKBitBtnClick(int row)
 {
     TSetHotKeyForm window(&Form);
-    if (!Form.Options || !window.Execute(Labels[size_t(row)]->text(), Form.Options->*HotKeySettings[row].Field))
+    if (!Form.Options ||
+        !window.Execute(Labels[size_t(row)]->text(), Form.Options->*HotKeySettings[row].Field))
         return;
     Form.HotKeysChanged = true;
     ShowHotKeys();

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/ProgrammOptions.h"
+#include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/OptionsPageLayout.h"
 
 namespace {
@@ -62,33 +63,42 @@ void FollowMasters(QWidget* sheet)
             ->setEnabled(sheet->findChild<QCheckBox*>(pair.Master)->isChecked());
 }
 
-} // namespace
+class TMiscDownloadsPage : public TOptionsPage {
+public:
+    TMiscDownloadsPage(TOptionsForm& form, QWidget* sheet);
 
-void BuildMiscDownloadsPage(TOptionsForm& form, QWidget* sheet)
+private:
+    void Fill() override
+    {
+        TOptionsPage::Fill();
+        FollowMasters(Sheet);
+    }
+};
+
+TMiscDownloadsPage::TMiscDownloadsPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet)
 {
-    auto kit = std::make_shared<TOptionsPageKit>(form, sheet);
     auto* layout = new QVBoxLayout(sheet);
-    for (QCheckBox* box : kit->Checks(MiscChecks)) {
+    for (QCheckBox* box : Kit.Checks(MiscChecks)) {
         layout->addWidget(box);
-        QObject::connect(box, &QCheckBox::toggled, sheet, [sheet] { FollowMasters(sheet); });
+        connect(box, &QCheckBox::toggled, this, [sheet] { FollowMasters(sheet); });
     }
     for (const TOtherStepCheck& row : OtherStepChecks) {
-        QCheckBox* box = kit->Check(row.Name, row.TextId);
+        QCheckBox* box = Kit.Check(row.Name, row.TextId);
         layout->addWidget(box);
-        form.OnFill(row.Fill, [&form, box, setting = row.Setting] { box->setChecked(form.Options->*setting); });
+        form.OnFill(row.Fill,
+                    [&form, box, setting = row.Setting] { box->setChecked(form.Options->*setting); });
         form.OnStore(row.Store, [&form, box, setting = row.Setting] {
             form.Options->*setting = box->isChecked();
             return TStoreResult::Stored;
         });
     }
     layout->addStretch();
-    form.OnFill(TOptionsFill::MiscDownloads, [&form, kit, sheet] {
-        kit->FillChecks(*form.Options);
-        FollowMasters(sheet);
-    });
-    form.OnStore(TOptionsStore::MiscDownloads, [&form, kit] {
-        kit->StoreChecks(*form.Options);
-        return TStoreResult::Stored;
-    });
-    form.OnLanguageTexts([kit] { kit->Translate(); });
+    Join(TOptionsFill::MiscDownloads, TOptionsStore::MiscDownloads);
+}
+
+} // namespace
+
+void BuildMiscDownloadsPage(TOptionsForm& form, QWidget* sheet)
+{
+    new TMiscDownloadsPage(form, sheet);
 }

@@ -15,6 +15,7 @@
 
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
+#include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/OptionsPageLayout.h"
 
 using namespace OptionsPageLayout;
@@ -28,9 +29,9 @@ const char* const ModeButtons[] = {"UnlimitedRadioButton", "AverageRadioButton",
 constexpr int ManualMode = 4;
 constexpr int UnlimitedSpinValue = 1000000;
 
-struct TConnectionPage {
-    TOptionsForm& Form;
-    QWidget* Sheet;
+struct TConnectionPage : TOptionsPage {
+    TConnectionPage(TOptionsForm& form, QWidget* sheet);
+
     QComboBox* TypeSpeedComboBox = nullptr;
     QLabel* SpeedLabel = nullptr;
     QSpinBox* SMMaxSpeedSpinEdit = nullptr;
@@ -40,7 +41,6 @@ struct TConnectionPage {
     QPushButton* ResetSmartProgramsBitBtn = nullptr;
     QPushButton* AddProgramBitBtn = nullptr;
 
-    TProgrammOptions& Options() const { return *Form.Options; }
     bool NetworkCheck() const { return Form.DialogHost().NetworkActivityAvailable(); }
     void Enable(const char* name, bool on) const { Find<QWidget>(Sheet, name)->setEnabled(on); }
     int SelectedSections(int fallback) const
@@ -57,9 +57,10 @@ struct TConnectionPage {
     void ShowSmartControls(int mode);
     void TypeSpeedComboBoxChange(bool byUser);
     void ProposeTypeLimits(const TConnectionType& type);
-    void Fill();
+    void Fill() override;
     void FillSpeedModes();
-    TStoreResult Store();
+    TStoreResult Store() override;
+    void ApplyLanguageTexts() override;
     void Build();
     void Bind();
 };
@@ -297,37 +298,38 @@ void TConnectionPage::Bind()
     QObject::connect(SMMaxSectionsComboBox, &QComboBox::activated, &Form, &TOptionsForm::ApplyBtnStateChange);
 }
 
-void ApplyConnectionTexts(TConnectionPage& page)
+TConnectionPage::TConnectionPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet)
 {
-    SetTexts(page.Sheet, {{"ConnectionTypeGroupBox", 15051},
-                          {"SpeedModeGroupBox", 15060},
-                          {"UnlimitedRadioButton", 15061},
-                          {"AverageRadioButton", 15062},
-                          {"SlowRadioButton", 15063},
-                          {"SmartRadioButton", 15064},
-                          {"SMMaxSpeedLabel", 15065},
-                          {"SMMaxSectionPerDownloadLabel", 15066},
-                          {"SmartProgramsLabel", 15070},
-                          {"ResetSmartProgramsBitBtn", 13087, 3},
-                          {"AddProgramBitBtn", 13084, 3}});
-    Find<QRadioButton>(page.Sheet, "SmartRadioButton")->setToolTip(InterfaceText(5, 15068));
-    page.SmartProgramsEdit->setToolTip(InterfaceText(5, 15071));
-    const int index = page.SmartModeComboBox->currentIndex();
-    page.SmartModeComboBox->clear();
-    page.SmartModeComboBox->addItems({InterfaceText(5, 15075), InterfaceText(5, 15076)});
-    page.SmartModeComboBox->setCurrentIndex(qMax(0, index));
+    Build();
+    Bind();
+    Join(TOptionsFill::ConnectionDialUp, TOptionsStore::Connection);
+}
+
+void TConnectionPage::ApplyLanguageTexts()
+{
+    SetTexts(Sheet, {{"ConnectionTypeGroupBox", 15051},
+                     {"SpeedModeGroupBox", 15060},
+                     {"UnlimitedRadioButton", 15061},
+                     {"AverageRadioButton", 15062},
+                     {"SlowRadioButton", 15063},
+                     {"SmartRadioButton", 15064},
+                     {"SMMaxSpeedLabel", 15065},
+                     {"SMMaxSectionPerDownloadLabel", 15066},
+                     {"SmartProgramsLabel", 15070},
+                     {"ResetSmartProgramsBitBtn", 13087, 3},
+                     {"AddProgramBitBtn", 13084, 3}});
+    Find<QRadioButton>(Sheet, "SmartRadioButton")->setToolTip(InterfaceText(5, 15068));
+    SmartProgramsEdit->setToolTip(InterfaceText(5, 15071));
+    const int index = SmartModeComboBox->currentIndex();
+    SmartModeComboBox->clear();
+    SmartModeComboBox->addItems({InterfaceText(5, 15075), InterfaceText(5, 15076)});
+    SmartModeComboBox->setCurrentIndex(qMax(0, index));
 }
 
 } // namespace
 
 void BuildConnectionPage(TOptionsForm& form, QWidget* sheet)
 {
-    auto* page = new TConnectionPage{form, sheet};
-    QObject::connect(sheet, &QObject::destroyed, [page] { delete page; });
-    page->Build();
-    page->Bind();
-    form.OnLanguageTexts([page] { ApplyConnectionTexts(*page); });
-    form.OnFill(TOptionsFill::ConnectionDialUp, [page] { page->Fill(); });
+    auto* page = new TConnectionPage(form, sheet);
     form.OnFill(TOptionsFill::SpeedModes, [page] { page->FillSpeedModes(); });
-    form.OnStore(TOptionsStore::Connection, [page] { return page->Store(); });
 }

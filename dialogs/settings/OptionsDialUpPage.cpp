@@ -14,6 +14,7 @@
 #include "core/Language.h"
 #include "core/MyRas.h"
 #include "core/ProgrammOptions.h"
+#include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/OptionsPageLayout.h"
 
 using namespace OptionsPageLayout;
@@ -24,9 +25,9 @@ const QStringList MinSpeeds = {"115200", "57600", "52000", "50000", "48000", "46
                                "42000",  "40000", "33600", "31200", "28800", "24000",
                                "21600",  "19200", "16800", "14400", "9600",  "4800"};
 
-struct TDialUpPage {
-    TOptionsForm& Form;
-    QWidget* Sheet;
+struct TDialUpPage : TOptionsPage {
+    TDialUpPage(TOptionsForm& form, QWidget* sheet);
+
     bool RasMissing = false;
 
     QCheckBox* Box(const char* name) const { return Find<QCheckBox>(Sheet, name); }
@@ -61,8 +62,9 @@ struct TDialUpPage {
     }
     void CallbackClick() { Enable({"CallbackEdit"}, Box("CallbackCheckBox")->isChecked()); }
     void ApplyLogin();
-    void Fill();
-    TStoreResult Store();
+    void Fill() override;
+    TStoreResult Store() override;
+    void ApplyLanguageTexts() override;
     void Build();
     void Bind();
 };
@@ -290,29 +292,33 @@ void TDialUpPage::Bind()
     QObject::connect(Edit("CallbackEdit"), &QLineEdit::textEdited, &Form, &TOptionsForm::ApplyBtnStateChange);
 }
 
+TDialUpPage::TDialUpPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet)
+{
+    Build();
+    Bind();
+    Join(TOptionsFill::ConnectionDialUp, TOptionsStore::DialUp);
+}
+
+void TDialUpPage::ApplyLanguageTexts()
+{
+    SetTexts(Sheet, {{"UseDialUPCheckBox", 15052},
+                     {"DontConnectIfOtherConnectionActiveCheckBox", 15059},
+                     {"DialUpConnectionLabel", 15053},
+                     {"DialUpUserLabel", 13017, 3},
+                     {"DialUpPasswordLabel", 13018, 3},
+                     {"DialUpApplySpeedButton", 13015, 3},
+                     {"EditDialUpSpeedButton", 15054},
+                     {"NumberRedialLabel", 15055},
+                     {"DialUpNumberAttemptsNotLimitCheckBox", 15056},
+                     {"PauseBetweenRedialLabel", 15057},
+                     {"SecLabel", 13071, 3},
+                     {"UseDialUpMinSpeedCheckBox", 15081},
+                     {"CallbackCheckBox", 15082}});
+}
+
 } // namespace
 
 void BuildDialUpPage(TOptionsForm& form, QWidget* sheet)
 {
-    auto* page = new TDialUpPage{form, sheet};
-    QObject::connect(sheet, &QObject::destroyed, [page] { delete page; });
-    page->Build();
-    page->Bind();
-    form.OnLanguageTexts([sheet] {
-        SetTexts(sheet, {{"UseDialUPCheckBox", 15052},
-                         {"DontConnectIfOtherConnectionActiveCheckBox", 15059},
-                         {"DialUpConnectionLabel", 15053},
-                         {"DialUpUserLabel", 13017, 3},
-                         {"DialUpPasswordLabel", 13018, 3},
-                         {"DialUpApplySpeedButton", 13015, 3},
-                         {"EditDialUpSpeedButton", 15054},
-                         {"NumberRedialLabel", 15055},
-                         {"DialUpNumberAttemptsNotLimitCheckBox", 15056},
-                         {"PauseBetweenRedialLabel", 15057},
-                         {"SecLabel", 13071, 3},
-                         {"UseDialUpMinSpeedCheckBox", 15081},
-                         {"CallbackCheckBox", 15082}});
-    });
-    form.OnFill(TOptionsFill::ConnectionDialUp, [page] { page->Fill(); });
-    form.OnStore(TOptionsStore::DialUp, [page] { return page->Store(); });
+    new TDialUpPage(form, sheet);
 }

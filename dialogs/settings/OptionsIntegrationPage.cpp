@@ -18,6 +18,7 @@
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "core/URL.h"
+#include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/OptionsPageLayout.h"
 #include "platform/Registry.h"
 
@@ -42,9 +43,9 @@ const std::initializer_list<TBoolSetting> IEBools = {
     {"OpenCanceledURLsInBrowserCheckBox", &TProgrammOptions::OpenCanceledURLsInBrowser},
     {"UseAltCtrlCheckBox", &TProgrammOptions::UseAltCtrlKeys}};
 
-struct TIntegrationPage {
-    TOptionsForm& Form;
-    QWidget* Sheet;
+struct TIntegrationPage : TOptionsPage {
+    TIntegrationPage(TOptionsForm& form, QWidget* sheet);
+
     int Tag = 0;
 
     QCheckBox* Box(const char* name) const { return Find<QCheckBox>(Sheet, name); }
@@ -74,8 +75,9 @@ struct TIntegrationPage {
     void StoreToolbarButton();
     void PluginCheckBoxClick(const char* name, bool (IOptionsDialogHost::*setup)(bool, bool));
     void ChromeIntegrCheckBoxClick();
-    void Fill();
-    TStoreResult Store();
+    void Fill() override;
+    TStoreResult Store() override;
+    void ApplyLanguageTexts() override;
     void Build();
     void Bind();
 };
@@ -319,6 +321,18 @@ void ApplyIntegrationTexts(QWidget* sheet)
     Find<QWidget>(sheet, "IgnoreURLwithMemo")->setToolTip(InterfaceText(5, 15028));
 }
 
+TIntegrationPage::TIntegrationPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet)
+{
+    Build();
+    Bind();
+    Join(TOptionsFill::Integration, TOptionsStore::Integration);
+}
+
+void TIntegrationPage::ApplyLanguageTexts()
+{
+    ApplyIntegrationTexts(Sheet);
+}
+
 } // namespace
 
 void RegisterIEDownloadManager()
@@ -333,18 +347,12 @@ void UnregisterIEDownloadManager()
 
 void BuildIntegrationPage(TOptionsForm& form, QWidget* sheet)
 {
-    auto* page = new TIntegrationPage{form, sheet};
-    QObject::connect(sheet, &QObject::destroyed, [page] { delete page; });
-    page->Build();
-    page->Bind();
-    form.OnLanguageTexts([sheet] { ApplyIntegrationTexts(sheet); });
-    form.OnFill(TOptionsFill::Integration, [page] { page->Fill(); });
+    auto* page = new TIntegrationPage(form, sheet);
     // The clipboard switch is stored with the general page's values, and acts at once.
-    form.OnStore(TOptionsStore::General, [page] {
-        TProgrammOptions& o = *page->Form.Options;
+    form.OnStore(TOptionsStore::General, [&form, page] {
+        TProgrammOptions& o = *form.Options;
         o.URLClipboardMonitoring = page->Box("URLMonitoringCheckBox")->isChecked();
         page->Host().SetClipboardMonitoring(o.URLClipboardMonitoring);
         return TStoreResult::Stored;
     });
-    form.OnStore(TOptionsStore::Integration, [page] { return page->Store(); });
 }

@@ -15,6 +15,7 @@
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "dialogs/settings/OptionsF.h"
+#include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/OptionsPageLayout.h"
 
 using namespace OptionsControls;
@@ -26,25 +27,21 @@ constexpr int NoChoiceRecords = 2000;
 // A history file this small holds no record.
 constexpr qint64 EmptyHistorySize = 200;
 
-class TOtherPage : public QObject {
+class TOtherPage : public TOptionsPage {
 public:
-    TOtherPage(TOptionsForm& form, QWidget* sheet) : QObject(sheet), Form(form), Kit(form, sheet)
+    TOtherPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet)
     {
         CreateControls(sheet);
-        form.OnFill(TOptionsFill::History, [this] { Fill(); });
-        form.OnStore(TOptionsStore::History, [this] { return Store(); });
-        form.OnLanguageTexts([this] { ApplyLanguageTexts(); });
+        Join(TOptionsFill::History, TOptionsStore::History);
     }
 
 private:
     void CreateControls(QWidget* sheet);
-    void ApplyLanguageTexts();
-    void Fill();
-    TStoreResult Store();
+    void ApplyLanguageTexts() override;
+    void Fill() override;
+    TStoreResult Store() override;
     void SetDefaultBitBtnClick();
 
-    TOptionsForm& Form;
-    TOptionsPageKit Kit;
     QGroupBox* HistoryGroupBox = nullptr;
     QCheckBox* UseHistoryCheckBox = nullptr;
     QCheckBox* ShowHistoryByDateAddedCheckBox = nullptr;
@@ -65,7 +62,8 @@ void TOtherPage::CreateControls(QWidget* sheet)
     // Stored by hand: a change reloads the category view.
     ShowHistoryByDateAddedCheckBox = Kit.Check("ShowHistoryByDateAddedCheckBox", 15481);
     MaxNumberRecordsInHistoryLabel = Named(new QLabel(HistoryGroupBox), "MaxNumberRecordsInHistoryLabel");
-    MaxNumberRecordsInHistoryComboBox = Named(new QComboBox(HistoryGroupBox), "MaxNumberRecordsInHistoryComboBox");
+    MaxNumberRecordsInHistoryComboBox =
+        Named(new QComboBox(HistoryGroupBox), "MaxNumberRecordsInHistoryComboBox");
     for (const char* count : RecordCounts)
         MaxNumberRecordsInHistoryComboBox->addItem(QLatin1String(count));
     ClearHistoryButton = Named(new QPushButton(HistoryGroupBox), "ClearHistoryButton");
@@ -92,17 +90,18 @@ void TOtherPage::CreateControls(QWidget* sheet)
     layout->addWidget(ImportExportGroupBox);
     layout->addStretch();
 
-    connect(MaxNumberRecordsInHistoryComboBox, &QComboBox::activated, &Form, &TOptionsForm::ApplyBtnStateChange);
+    connect(MaxNumberRecordsInHistoryComboBox, &QComboBox::activated, &Form,
+            &TOptionsForm::ApplyBtnStateChange);
     connect(ClearHistoryButton, &QPushButton::clicked, this, [this] { Form.MainHost().ClearHistory(); });
     connect(ExportBitBtn, &QPushButton::clicked, this, [this] { Form.MainHost().ImportExport(true, &Form); });
-    connect(ImportBitBtn, &QPushButton::clicked, this, [this] { Form.MainHost().ImportExport(false, &Form); });
+    connect(ImportBitBtn, &QPushButton::clicked, this,
+            [this] { Form.MainHost().ImportExport(false, &Form); });
     connect(SetDefaultBitBtn, &QPushButton::clicked, this, &TOtherPage::SetDefaultBitBtnClick);
 }
 
 void TOtherPage::ApplyLanguageTexts()
 {
     HistoryGroupBox->setTitle(' ' + InterfaceText(lsOptionsForm, 15480) + ' ');
-    Kit.Translate();
     MaxNumberRecordsInHistoryLabel->setText(InterfaceText(lsOptionsForm, 15482));
     ClearHistoryButton->setText(InterfaceText(lsOptionsForm, 15483));
     ImportExportGroupBox->setTitle(' ' + InterfaceText(lsOptionsForm, 15000) + ' ');
@@ -117,7 +116,7 @@ void TOtherPage::ApplyLanguageTexts()
 void TOtherPage::Fill()
 {
     const TProgrammOptions& options = *Form.Options;
-    Kit.FillChecks(options);
+    TOptionsPage::Fill();
     ShowHistoryByDateAddedCheckBox->setChecked(options.ShowHistoryByDateAdded);
     MaxNumberRecordsInHistoryComboBox->setCurrentIndex(
         MaxNumberRecordsInHistoryComboBox->findText(QString::number(options.MaxNumberRecordsInHistory)));
@@ -130,7 +129,7 @@ void TOtherPage::Fill()
 TStoreResult TOtherPage::Store()
 {
     TProgrammOptions& options = *Form.Options;
-    Kit.StoreChecks(options);
+    TOptionsPage::Store();
     if (ShowHistoryByDateAddedCheckBox->isChecked() != options.ShowHistoryByDateAdded) {
         options.ShowHistoryByDateAdded = ShowHistoryByDateAddedCheckBox->isChecked();
         Form.MainHost().ReloadCategoryView();

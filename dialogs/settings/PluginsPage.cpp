@@ -13,6 +13,7 @@
 #include "core/MakerSite.h"
 #include "dialogs/settings/OptionsControls.h"
 #include "dialogs/settings/OptionsF.h"
+#include "dialogs/settings/OptionsPage.h"
 
 using namespace OptionsControls;
 
@@ -37,29 +38,28 @@ QString HomePageAddress(QString address)
     return address;
 }
 
-class TPluginsPage : public QObject {
+class TPluginsPage : public TOptionsPage {
 public:
-    TPluginsPage(TOptionsForm& form, QWidget* sheet) : QObject(sheet), Form(form)
+    TPluginsPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet)
     {
         CreateControls(sheet);
         form.OnFill(TOptionsFill::Plugins, [this] { FillPluginList(); });
         form.OnStore(TOptionsStore::Plugins, [this] { return Store(); });
-        form.OnLanguageTexts([this] { ApplyLanguageTexts(); });
+        JoinLanguage();
     }
 
 private:
     void CreateControls(QWidget* sheet);
-    void ApplyLanguageTexts();
+    void ApplyLanguageTexts() override;
     IOptionsPlugins* Plugins() const { return Form.MainHost().Plugins(); }
     int SelectedRow() const;
     void FillPluginList();
-    TStoreResult Store();
+    TStoreResult Store() override;
     void PluginsListViewChange(QTreeWidgetItem* item);
     void ShowInformation();
     void PluginHomePageActionExecute();
     void PluginOptionsActionExecute();
 
-    TOptionsForm& Form;
     int Shown = -1; // the plug-in the information shows; NoneShown for the general text
     QTreeWidget* PluginsListView = nullptr;
     QGroupBox* PluginInfoGroupBox = nullptr;
@@ -119,10 +119,9 @@ void TPluginsPage::FillPluginList()
     IOptionsPlugins* plugins = Plugins();
     for (int index = 0; plugins && index < plugins->Count(); ++index) {
         const bool enabled = plugins->IsEnabled(index);
-        auto* item = new QTreeWidgetItem(PluginsListView, {plugins->Info(index, IOptionsPlugins::Title),
-                                                           plugins->FileName(index),
-                                                           plugins->Info(index, IOptionsPlugins::VersionText),
-                                                           Yes(enabled)});
+        auto* item = new QTreeWidgetItem(
+            PluginsListView, {plugins->Info(index, IOptionsPlugins::Title), plugins->FileName(index),
+                              plugins->Info(index, IOptionsPlugins::VersionText), Yes(enabled)});
         item->setData(0, Qt::UserRole, index);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, enabled ? Qt::Checked : Qt::Unchecked);

@@ -16,6 +16,7 @@
 #include "core/ProgrammOptions.h"
 #include "dialogs/settings/OptionsControls.h"
 #include "dialogs/settings/OptionsF.h"
+#include "dialogs/settings/OptionsPage.h"
 
 using namespace OptionsControls;
 
@@ -36,27 +37,26 @@ QString Joined(const QStringList& lines)
     return lines.join(QLatin1Char(' ')).simplified();
 }
 
-class TPortalPage : public QObject {
+class TPortalPage : public TOptionsPage {
 public:
-    TPortalPage(TOptionsForm& form, QWidget* sheet) : QObject(sheet), Form(form)
+    TPortalPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet)
     {
         CreateControls(sheet);
         form.OnFill(TOptionsFill::FTPExplorerPortal, [this] { FillIgnoreLists(); });
         form.OnFill(TOptionsFill::News, [this] { FillNews(); });
         form.OnStore(TOptionsStore::FTPExplorerPortal, [this] { return Store(); });
-        form.OnLanguageTexts([this] { ApplyLanguageTexts(); });
+        JoinLanguage();
     }
 
 private:
     void CreateControls(QWidget* sheet);
-    void ApplyLanguageTexts();
+    void ApplyLanguageTexts() override;
     void FillIgnoreLists();
     void FillNews();
-    TStoreResult Store();
+    TStoreResult Store() override;
     void DontSendCheckBoxClick(bool bySender);
     void UseLastNewsCheckBoxClick(bool bySender);
 
-    TOptionsForm& Form;
     QGroupBox* KVTopIgnoreListsGroupBox = nullptr;
     QLabel* IgnoreKVTopFixedLabel = nullptr;
     QPlainTextEdit* IgnoreListKVTopFixedMemo = nullptr;

@@ -20,6 +20,7 @@
 #include "dialogs/settings/ListViewKeys.h"
 #include "dialogs/settings/OptionsControls.h"
 #include "dialogs/settings/OptionsF.h"
+#include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/ProxyInfoF.h"
 #include "dialogs/settings/ProxyList.h"
 #include "engine/list/StartDownload.h"
@@ -31,9 +32,9 @@ namespace {
 const QString DefaultBypass = QStringLiteral("<local> 10.0.0.* 192.168.*.*");
 constexpr const char* RememberedID = "RememberedProxyID";
 
-class TProxyPage : public QObject {
+class TProxyPage : public TOptionsPage {
 public:
-    TProxyPage(TOptionsForm& form, QWidget* sheet) : QObject(sheet), Form(form)
+    TProxyPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet)
     {
         CreateControls(sheet);
         Connect();
@@ -43,18 +44,17 @@ public:
             return TStoreResult::Stored;
         });
         form.OnStore(TOptionsStore::Proxy, [this] { return Store(); });
-        form.OnLanguageTexts([this] { ApplyLanguageTexts(); });
+        JoinLanguage();
     }
 
 private:
     void CreateControls(QWidget* sheet);
     void Connect();
-    void ApplyLanguageTexts();
+    void ApplyLanguageTexts() override;
     TProxyList* List() const { return dynamic_cast<TProxyList*>(ProxyList()); }
-    TProgrammOptions& Options() const { return *Form.Options; }
 
-    void Fill();
-    TStoreResult Store();
+    void Fill() override;
+    TStoreResult Store() override;
     void StoreChoice(QCheckBox* box, QComboBox* combo, bool& use, int& id);
     void UpdateActions();
     void UseProxyActionExecute(QCheckBox* box, QComboBox* combo);
@@ -72,7 +72,6 @@ private:
     void ProxyDeleteActionExecute();
     void ProxyMoveActionExecute(bool up);
 
-    TOptionsForm& Form;
     QCheckBox* UseIEProxySettingsCheckBox = nullptr;
     QGroupBox* ProxyGroupBox = nullptr;
     QCheckBox* UseHTTPProxyCheckBox = nullptr;
@@ -106,7 +105,8 @@ void TProxyPage::CreateControls(QWidget* sheet)
     HTTPProxyServerComboBox = Named(new QComboBox(ProxyGroupBox), "HTTPProxyServerComboBox");
     UseFTPProxyCheckBox = Named(new QCheckBox(ProxyGroupBox), "UseFTPProxyCheckBox");
     FTPProxyServerComboBox = Named(new QComboBox(ProxyGroupBox), "FTPProxyServerComboBox");
-    UseProxyLocalAddressBypassCheckBox = Named(new QCheckBox(ProxyGroupBox), "UseProxyLocalAddressBypassCheckBox");
+    UseProxyLocalAddressBypassCheckBox =
+        Named(new QCheckBox(ProxyGroupBox), "UseProxyLocalAddressBypassCheckBox");
     ProxyBypassAddressesEdit = Named(new QLineEdit(ProxyGroupBox), "ProxyBypassAddressesEdit");
     ResetProxyBypassBitBtn = Button(ProxyGroupBox, "ResetProxyBypassBitBtn");
     auto* proxies = new QGridLayout(ProxyGroupBox);
@@ -157,7 +157,8 @@ void TProxyPage::Connect()
             [this] { UseProxyActionExecute(UseHTTPProxyCheckBox, HTTPProxyServerComboBox); });
     connect(UseFTPProxyCheckBox, &QCheckBox::clicked, this,
             [this] { UseProxyActionExecute(UseFTPProxyCheckBox, FTPProxyServerComboBox); });
-    connect(HTTPProxyServerComboBox, &QComboBox::activated, this, [this] { HTTPProxyServerComboBoxChange(true); });
+    connect(HTTPProxyServerComboBox, &QComboBox::activated, this,
+            [this] { HTTPProxyServerComboBoxChange(true); });
     connect(FTPProxyServerComboBox, &QComboBox::activated, this, [this, apply] {
         if (UseFTPProxyCheckBox->isChecked())
             apply();
@@ -251,7 +252,8 @@ TStoreResult TProxyPage::Store()
     TProgrammOptions& options = Options();
     const bool saved = !List() || List()->Save();
     options.UseIEProxySettings = UseIEProxySettingsCheckBox->isChecked();
-    StoreChoice(UseHTTPProxyCheckBox, HTTPProxyServerComboBox, options.UseHTTPProxy, options.HTTPProxyServerID);
+    StoreChoice(UseHTTPProxyCheckBox, HTTPProxyServerComboBox, options.UseHTTPProxy,
+                options.HTTPProxyServerID);
     StoreChoice(UseFTPProxyCheckBox, FTPProxyServerComboBox, options.UseFTPProxy, options.FTPProxyServerID);
     options.UseProxyLocalAddressBypass = UseProxyLocalAddressBypassCheckBox->isChecked();
     if (ProxyBypassAddressesEdit->text().isEmpty()) {

@@ -16,6 +16,7 @@
 #include "core/Language.h"
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
+#include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/OptionsPageLayout.h"
 
 namespace {
@@ -38,12 +39,12 @@ const std::vector<TBoundCheck> AllChecks = {
 const int ModeIds[] = {15303, 15304, 15305};
 const int DayIds[] = {15311, 15312, 15313, 15314, 15315, 15316, 15317};
 
-class TSchedulerPage {
+class TSchedulerPage : public TOptionsPage {
 public:
-    TSchedulerPage(TOptionsForm& form, QWidget* sheet) : Kit(form, sheet) {}
-    void Build();
+    TSchedulerPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet) { Build(); }
 
 private:
+    void Build();
     QGroupBox* BuildStartGroup();
     QGroupBox* BuildStopGroup();
     QGroupBox* BuildFinishGroup();
@@ -54,12 +55,11 @@ private:
     void UseSheduleStopActionUpdate();
     void EnableScheduleFinishBoxes(bool enable);
     void AdvSchedulerBitBtnClick();
-    void Fill();
-    TStoreResult Store();
+    void Fill() override;
+    TStoreResult Store() override;
     bool StartIsInThePast(TProgrammOptions& options);
-    void Translate();
+    void ApplyLanguageTexts() override;
 
-    TOptionsPageKit Kit;
     QCheckBox* StartShCheckBox = nullptr;
     QComboBox* ShedulerWhenComboBox = nullptr;
     QLabel* DayShLabel = nullptr;
@@ -80,7 +80,7 @@ private:
 
 void TSchedulerPage::Build()
 {
-    auto* layout = new QVBoxLayout(Kit.Sheet);
+    auto* layout = new QVBoxLayout(Sheet);
     layout->addWidget(Kit.Checks(AllChecks).front());
     layout->addWidget(BuildStartGroup());
     layout->addWidget(BuildStopGroup());
@@ -88,26 +88,23 @@ void TSchedulerPage::Build()
     QPushButton* advanced = Kit.Button("AdvSchedulerBitBtn", 15352);
     layout->addWidget(advanced, 0, Qt::AlignRight);
     layout->addStretch();
-    QObject::connect(advanced, &QPushButton::clicked, Kit.Sheet, [this] { AdvSchedulerBitBtnClick(); });
-    TOptionsForm& form = Kit.Form;
-    form.OnFill(TOptionsFill::Schedule, [this] { Fill(); });
-    form.OnFill(TOptionsFill::ScheduleModeControls, [this] { ShedulerWhenComboBoxChange(false); });
-    form.OnStore(TOptionsStore::Scheduler, [this] { return Store(); });
-    form.OnLanguageTexts([this] { Translate(); });
+    QObject::connect(advanced, &QPushButton::clicked, Sheet, [this] { AdvSchedulerBitBtnClick(); });
+    Form.OnFill(TOptionsFill::ScheduleModeControls, [this] { ShedulerWhenComboBoxChange(false); });
+    Join(TOptionsFill::Schedule, TOptionsStore::Scheduler);
 }
 
 QTimeEdit* TSchedulerPage::TimePicker(const char* name)
 {
-    auto* picker = new QTimeEdit(Kit.Sheet);
+    auto* picker = new QTimeEdit(Sheet);
     picker->setObjectName(QString::fromLatin1(name));
     picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    QObject::connect(picker, &QTimeEdit::timeChanged, &Kit.Form, &TOptionsForm::ApplyBtnStateChange);
+    QObject::connect(picker, &QTimeEdit::timeChanged, &Form, &TOptionsForm::ApplyBtnStateChange);
     return picker;
 }
 
 QPushButton* TSchedulerPage::PickerButton(const char* name)
 {
-    auto* button = new QPushButton(QStringLiteral("..."), Kit.Sheet);
+    auto* button = new QPushButton(QStringLiteral("..."), Sheet);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     return button;
@@ -115,15 +112,15 @@ QPushButton* TSchedulerPage::PickerButton(const char* name)
 
 QGroupBox* TSchedulerPage::BuildStartGroup()
 {
-    auto* group = new QGroupBox(Kit.Sheet);
+    auto* group = new QGroupBox(Sheet);
     group->setObjectName(QStringLiteral("StartShGroupBox"));
     StartShCheckBox = Kit.Check("StartShCheckBox", 15301);
     ShedulerWhenComboBox = Kit.List("ShedulerWhenComboBox", {QString(), QString(), QString()});
     DayShLabel = Kit.Label("DayShLabel", 15309);
-    DateShPicker = new QDateEdit(Kit.Sheet);
+    DateShPicker = new QDateEdit(Sheet);
     DateShPicker->setObjectName(QStringLiteral("DateShPicker"));
     DateShPicker->setCalendarPopup(true);
-    DayShRxCheckListBox = new QListWidget(Kit.Sheet);
+    DayShRxCheckListBox = new QListWidget(Sheet);
     DayShRxCheckListBox->setObjectName(QStringLiteral("DayShRxCheckListBox"));
     for (int i = 0; i < int(std::size(DayIds)); ++i) {
         auto* item = new QListWidgetItem(DayShRxCheckListBox);
@@ -147,27 +144,28 @@ QGroupBox* TSchedulerPage::BuildStartGroup()
     grid->addWidget(CurrTimeSh1SpeedButton, 4, 2);
     grid->setColumnStretch(1, 1);
 
-    QObject::connect(StartShCheckBox, &QCheckBox::toggled, Kit.Sheet, [this] { UseSheduleStartActionUpdate(); });
-    QObject::connect(ShedulerWhenComboBox, &QComboBox::activated, Kit.Sheet,
+    QObject::connect(StartShCheckBox, &QCheckBox::toggled, Sheet, [this] { UseSheduleStartActionUpdate(); });
+    QObject::connect(ShedulerWhenComboBox, &QComboBox::activated, Sheet,
                      [this] { ShedulerWhenComboBoxChange(true); });
-    QObject::connect(DayShRxCheckListBox, &QListWidget::itemChanged, &Kit.Form, &TOptionsForm::ApplyBtnStateChange);
+    QObject::connect(DayShRxCheckListBox, &QListWidget::itemChanged, &Form,
+                     &TOptionsForm::ApplyBtnStateChange);
     // Past days cannot be picked; a stored date already past is shown as it is (a minimum above it would
     // move it to today), so that storing can refuse it.
-    QObject::connect(DateShPicker, &QDateEdit::dateChanged, Kit.Sheet, [this] {
+    QObject::connect(DateShPicker, &QDateEdit::dateChanged, Sheet, [this] {
         if (DateShPicker->date() >= QDate::currentDate())
             DateShPicker->setMinimumDate(QDate::currentDate());
-        Kit.Form.ApplyBtnStateChange();
+        Form.ApplyBtnStateChange();
     });
-    QObject::connect(CurrTimeSh1SpeedButton, &QPushButton::clicked, Kit.Sheet,
+    QObject::connect(CurrTimeSh1SpeedButton, &QPushButton::clicked, Sheet,
                      [this] { TimeStartShPicker->setTime(QTime::currentTime()); });
-    QObject::connect(CurrDateShSpeedButton, &QPushButton::clicked, Kit.Sheet,
+    QObject::connect(CurrDateShSpeedButton, &QPushButton::clicked, Sheet,
                      [this] { DateShPicker->setDate(QDate::currentDate()); });
     return group;
 }
 
 QGroupBox* TSchedulerPage::BuildStopGroup()
 {
-    auto* group = new QGroupBox(Kit.Sheet);
+    auto* group = new QGroupBox(Sheet);
     group->setObjectName(QStringLiteral("StopShGroupBox"));
     StopShCheckBox = Kit.Check("StopShCheckBox", 15319);
     TimeStopShPicker = TimePicker("TimeStopShPicker");
@@ -180,8 +178,8 @@ QGroupBox* TSchedulerPage::BuildStopGroup()
     grid->addWidget(CurrTimeSh2SpeedButton, 1, 2);
     grid->addWidget(AlwaysStopShCheckBox, 2, 0, 1, 3);
     grid->setColumnStretch(1, 1);
-    QObject::connect(StopShCheckBox, &QCheckBox::toggled, Kit.Sheet, [this] { UseSheduleStopActionUpdate(); });
-    QObject::connect(CurrTimeSh2SpeedButton, &QPushButton::clicked, Kit.Sheet,
+    QObject::connect(StopShCheckBox, &QCheckBox::toggled, Sheet, [this] { UseSheduleStopActionUpdate(); });
+    QObject::connect(CurrTimeSh2SpeedButton, &QPushButton::clicked, Sheet,
                      [this] { TimeStopShPicker->setTime(QTime::currentTime()); });
     return group;
 }
@@ -209,15 +207,15 @@ void TSchedulerPage::ShedulerWhenComboBoxChange(bool bySender)
         control->setVisible(once);
     DayShRxCheckListBox->setVisible(mode == smWeekdays);
     if (bySender)
-        Kit.Form.ApplyBtnStateChange();
+        Form.ApplyBtnStateChange();
 }
 
 void TSchedulerPage::UseSheduleStartActionUpdate()
 {
     const bool on = StartShCheckBox->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{ShedulerWhenComboBox, TimeStartShPicker,
-                                                          CurrTimeSh1SpeedButton, CurrDateShSpeedButton,
-                                                          DayShRxCheckListBox, DateShPicker})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ShedulerWhenComboBox, TimeStartShPicker, CurrTimeSh1SpeedButton,
+                                         CurrDateShSpeedButton, DayShRxCheckListBox, DateShPicker})
         control->setEnabled(on);
     if (on || !StopShCheckBox->isChecked())
         EnableScheduleFinishBoxes(on);
@@ -241,7 +239,7 @@ void TSchedulerPage::EnableScheduleFinishBoxes(bool enable)
 
 void TSchedulerPage::Fill()
 {
-    const TProgrammOptions& options = *Kit.Form.Options;
+    const TProgrammOptions& options = Options();
     NoDialUp = !IsRasAvailable();
     Kit.FillChecks(options);
     const QSignalBlocker quietDays(DayShRxCheckListBox);
@@ -264,7 +262,7 @@ void TSchedulerPage::Fill()
 // future is refused with a message. The rest is stored either way.
 TStoreResult TSchedulerPage::Store()
 {
-    TProgrammOptions& options = *Kit.Form.Options;
+    TProgrammOptions& options = Options();
     Kit.StoreChecks(options);
     options.UseStartShedule = StartShCheckBox->isChecked();
     options.SheduleMode = ShedulerWhenComboBox->currentIndex();
@@ -281,7 +279,7 @@ TStoreResult TSchedulerPage::Store()
     options.UseStopShedule = StopShCheckBox->isChecked();
     options.SheduleStopTime = TimeStopShPicker->time();
     options.SheduledHangUp = HangUpShCheckBox->isChecked();
-    Kit.Form.DialogHost().ScheduleChanged();
+    Form.DialogHost().ScheduleChanged();
     return refused ? TStoreResult::Refused : TStoreResult::Stored;
 }
 
@@ -295,7 +293,7 @@ bool TSchedulerPage::StartIsInThePast(TProgrammOptions& options)
     const QString when = locale.toString(start.date(), QLocale::ShortFormat) + ' ' +
                          locale.toString(start.time(), QLocale::ShortFormat);
     TMessageDialogOptions owned;
-    owned.Owner = &Kit.Form;
+    owned.Owner = &Form;
     MainWindowServices()->ShowMessageDialog(mkWarning, InterfaceText(lsUserMessages, 14076),
                                             FormatMessageText(InterfaceText(lsUserMessages, 14077), when), 30,
                                             "OK", "OK", owned);
@@ -305,26 +303,25 @@ bool TSchedulerPage::StartIsInThePast(TProgrammOptions& options)
 // The scheduler plug-in, where one is installed, has its own settings; otherwise the user may look it up.
 void TSchedulerPage::AdvSchedulerBitBtnClick()
 {
-    IOptionsDialogHost& host = Kit.Form.DialogHost();
+    IOptionsDialogHost& host = Form.DialogHost();
     IOptionsPlugins* plugins = host.Plugins();
     for (int index = 0; plugins && index < plugins->Count(); ++index)
         if (plugins->Info(index, IOptionsPlugins::Id) == SchedulerPluginId) {
-            Kit.Form.SelectPage(PluginsPage);
+            Form.SelectPage(PluginsPage);
             plugins->ShowSettings(index);
             return;
         }
     TMessageDialogOptions owned;
-    owned.Owner = &Kit.Form;
+    owned.Owner = &Form;
     const int answer = MainWindowServices()->ShowMessageDialog(
         mkQuestion, InterfaceText(lsGeneralMessages, 13054), InterfaceText(lsOptionsForm, 15353), 60,
         "YES NO", "YES", owned);
     if (answer == mrYes)
-        Kit.Form.DialogHost().OpenProductPage(QStringLiteral("/kv"));
+        Form.DialogHost().OpenProductPage(QStringLiteral("/kv"));
 }
 
-void TSchedulerPage::Translate()
+void TSchedulerPage::ApplyLanguageTexts()
 {
-    Kit.Translate();
     for (int i = 0; i < int(std::size(ModeIds)); ++i)
         ShedulerWhenComboBox->setItemText(i, InterfaceText(lsOptionsForm, ModeIds[i]));
     const QSignalBlocker quietDays(DayShRxCheckListBox);
@@ -344,7 +341,5 @@ void TSchedulerPage::Translate()
 
 void BuildSchedulerPage(TOptionsForm& form, QWidget* sheet)
 {
-    auto* page = new TSchedulerPage(form, sheet);
-    QObject::connect(sheet, &QObject::destroyed, [page] { delete page; });
-    page->Build();
+    new TSchedulerPage(form, sheet);
 }

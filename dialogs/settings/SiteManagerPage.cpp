@@ -17,6 +17,7 @@
 #include "dialogs/settings/ListViewKeys.h"
 #include "dialogs/settings/OptionsControls.h"
 #include "dialogs/settings/OptionsF.h"
+#include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/ProxyList.h"
 #include "dialogs/settings/SitePasswordF.h"
 #include "engine/list/StartDownload.h"
@@ -52,9 +53,9 @@ QStringList RowCells(const TSitePassword& entry)
             entry.ProxyID > 0 && proxies ? proxies->GetDisplayText(entry.ProxyID) : QString()};
 }
 
-class TSiteManagerPage : public QObject {
+class TSiteManagerPage : public TOptionsPage {
 public:
-    TSiteManagerPage(TOptionsForm& form, QWidget* sheet) : QObject(sheet), Form(form)
+    TSiteManagerPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet)
     {
         CreateControls(sheet);
         form.RefreshSiteListHook = [this] { RefreshSiteList(); };
@@ -65,12 +66,12 @@ public:
             Form.Options->UseSiteManagerContextMenu = UseSiteManagerContextMenuCheckBox->isChecked();
             return TStoreResult::Stored;
         });
-        form.OnLanguageTexts([this] { ApplyLanguageTexts(); });
+        JoinLanguage();
     }
 
 private:
     void CreateControls(QWidget* sheet);
-    void ApplyLanguageTexts();
+    void ApplyLanguageTexts() override;
     void RefreshSiteList();
     void UpdateActions();
     int SelectedRow() const;
@@ -79,7 +80,6 @@ private:
     void DeleteSPActionExecute();
     void SPListViewColumnClick(int column);
 
-    TOptionsForm& Form;
     QTreeWidget* SPListView = nullptr;
     QPushButton* AddSPSpeedButton = nullptr;
     QPushButton* EditSPSpeedButton = nullptr;
@@ -118,8 +118,10 @@ void TSiteManagerPage::CreateControls(QWidget* sheet)
     connect(SPListView, &QTreeWidget::itemDoubleClicked, this, &TSiteManagerPage::ChangeSPActionExecute);
     connect(DeleteSPSpeedButton, &QPushButton::clicked, this, &TSiteManagerPage::DeleteSPActionExecute);
     connect(SPListView, &QTreeWidget::itemSelectionChanged, this, &TSiteManagerPage::UpdateActions);
-    connect(SPListView->header(), &QHeaderView::sectionClicked, this, &TSiteManagerPage::SPListViewColumnClick);
-    connect(UseSiteManagerContextMenuCheckBox, &QCheckBox::clicked, &Form, &TOptionsForm::ApplyBtnStateChange);
+    connect(SPListView->header(), &QHeaderView::sectionClicked, this,
+            &TSiteManagerPage::SPListViewColumnClick);
+    connect(UseSiteManagerContextMenuCheckBox, &QCheckBox::clicked, &Form,
+            &TOptionsForm::ApplyBtnStateChange);
 }
 
 void TSiteManagerPage::ApplyLanguageTexts()
@@ -211,7 +213,8 @@ void TSiteManagerPage::SPListViewColumnClick(int column)
         return;
     list->SortByColumn(column);
     SPListView->header()->setSortIndicatorShown(true);
-    SPListView->header()->setSortIndicator(column, list->SortColumn < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    SPListView->header()->setSortIndicator(column,
+                                           list->SortColumn < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
     RefreshSiteList();
 }
 

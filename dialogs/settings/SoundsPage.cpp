@@ -12,6 +12,7 @@
 #include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
 #include "dialogs/settings/OptionsF.h"
+#include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/OptionsPageLayout.h"
 
 using namespace OptionsControls;
@@ -30,29 +31,25 @@ const TSoundRow SoundRows[] = {{15425, &TProgrammOptions::SndAddDownload, "add.w
                                {15428, &TProgrammOptions::SndError, "error.wav"}};
 constexpr int FileColumn = 1;
 
-class TSoundsPage : public QObject {
+class TSoundsPage : public TOptionsPage {
 public:
-    TSoundsPage(TOptionsForm& form, QWidget* sheet) : QObject(sheet), Form(form), Kit(form, sheet)
+    TSoundsPage(TOptionsForm& form, QWidget* sheet) : TOptionsPage(form, sheet)
     {
         CreateControls(sheet);
-        form.OnFill(TOptionsFill::SoundsHotKeys, [this] { Fill(); });
-        form.OnStore(TOptionsStore::SoundsHotKeys, [this] { return Store(); });
-        form.OnLanguageTexts([this] { ApplyLanguageTexts(); });
+        Join(TOptionsFill::SoundsHotKeys, TOptionsStore::SoundsHotKeys);
     }
 
 private:
     void CreateControls(QWidget* sheet);
-    void ApplyLanguageTexts();
-    void Fill();
-    TStoreResult Store();
+    void ApplyLanguageTexts() override;
+    void Fill() override;
+    TStoreResult Store() override;
     QTreeWidgetItem* Selected() const { return SoundsListView->currentItem(); }
     void UpdateActions();
     void PlaySoundActionExecute();
     void BrowseSoundActionExecute();
     void SetDefaultSoundsButtonClick();
 
-    TOptionsForm& Form;
-    TOptionsPageKit Kit;
     QCheckBox* SoundsCheckBox = nullptr;
     QTreeWidget* SoundsListView = nullptr;
     QPushButton* PlaySoundButton = nullptr;
@@ -97,7 +94,6 @@ void TSoundsPage::CreateControls(QWidget* sheet)
 void TSoundsPage::ApplyLanguageTexts()
 {
     const QSignalBlocker block(SoundsListView);
-    Kit.Translate();
     SoundsListView->setHeaderLabels(
         {InterfaceText(lsOptionsForm, 15422), InterfaceText(lsOptionsForm, 15423)});
     for (int row = 0; row < int(std::size(SoundRows)); ++row)
@@ -111,7 +107,7 @@ void TSoundsPage::Fill()
 {
     const QSignalBlocker block(SoundsListView);
     const TProgrammOptions& options = *Form.Options;
-    Kit.FillChecks(options);
+    TOptionsPage::Fill();
     for (int row = 0; row < int(std::size(SoundRows)); ++row) {
         QTreeWidgetItem* item = SoundsListView->topLevelItem(row);
         item->setText(FileColumn, options.*SoundRows[row].File);
@@ -123,7 +119,7 @@ void TSoundsPage::Fill()
 TStoreResult TSoundsPage::Store()
 {
     TProgrammOptions& options = *Form.Options;
-    Kit.StoreChecks(options);
+    TOptionsPage::Store();
     for (int row = 0; row < int(std::size(SoundRows)); ++row) {
         const QTreeWidgetItem* item = SoundsListView->topLevelItem(row);
         options.*SoundRows[row].File = item->text(FileColumn);
@@ -165,8 +161,9 @@ void TSoundsPage::BrowseSoundActionExecute()
 void TSoundsPage::SetDefaultSoundsButtonClick()
 {
     for (int row = 0; row < int(std::size(SoundRows)); ++row)
-        SoundsListView->topLevelItem(row)->setText(FileColumn, MainWindowServices()->ProgramFolder() + "Sounds/" +
-                                                                    QLatin1String(SoundRows[row].DefaultFile));
+        SoundsListView->topLevelItem(row)->setText(FileColumn, MainWindowServices()->ProgramFolder() +
+                                                                   "Sounds/" +
+                                                                   QLatin1String(SoundRows[row].DefaultFile));
     Form.ApplyBtnStateChange();
     UpdateActions();
 }
