@@ -1,7 +1,6 @@
 #include "app/KelvaneApp.h"
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,11 +50,6 @@ bool MoveIfAbsent(const QString& from, const QString& to)
 }
 
 } // namespace
-
-int TKelvaneApp::TKeepDefaultType::Choose(const std::vector<TConnectionType>&, int&)
-{
-    return 0;
-}
 
 TKelvaneApp::TKelvaneApp(const TMainFormParameters& parameters) : Parameters(parameters)
 {

@@ -43,12 +43,6 @@ public:
     TDownloadFileList* CreateDownloadList() override;
 
 private:
-    // Nobody can answer the connection-type question: the default type stays.
-    class TKeepDefaultType : public IConnectionTypeChooser {
-    public:
-        int Choose(const std::vector<TConnectionType>& types, int& type) override;
-    };
-
     void CreateSettings();
     void ComputeFolders();
     void MoveOlderFiles();
@@ -70,7 +64,7 @@ private:
     TProgramServices Shared;
     TServiceHost Host;
     std::unique_ptr<TServiceScope> Scope;
-    TKeepDefaultType KeepDefaultType;
+    TNoWindowConnectionTypeChooser KeepDefaultType;
     std::unique_ptr<T3RKRegistry> SettingsStore;
     std::unique_ptr<QRecursiveMutex> GlobalLock;
     std::unique_ptr<TProgrammOptions> OptionsObject;

@@ -35,11 +35,6 @@ constexpr int Downloads = 10000;
 constexpr int Running = 10;
 constexpr qint64 FileSize = 64LL << 20;
 
-class TKeepDefaultType : public IConnectionTypeChooser {
-public:
-    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
-};
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -138,7 +133,7 @@ void MeasureLateness(int seconds)
     for (int n = 0; n < Running; ++n)
         Peers::WritePayloadFile(nginx.Root + QString("/file%1.bin").arg(n), FileSize);
 
-    TKeepDefaultType keepDefault;
+    TNoWindowConnectionTypeChooser keepDefault;
     TServiceScope services({.ConnectionTypeChooser = &keepDefault});
     TMainFormParameters parameters;
     parameters.ProgramFolder = QCoreApplication::applicationDirPath() + "/..";

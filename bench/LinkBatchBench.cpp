@@ -34,19 +34,6 @@
 
 namespace {
 
-class TKeepDefaultType : public IConnectionTypeChooser {
-public:
-    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
-};
-
-class TRunningFactory : public IDownloadEngineFactory {
-public:
-    std::unique_ptr<IDownloadEngine> CreateEngine(TDownloadFileData&) override
-    {
-        return std::make_unique<Bench::TRunningEngine>();
-    }
-};
-
 // Links with names of their own, or (`sameName`) links of one script, whose files all have one name.
 TURLsList Links(int count, bool sameName)
 {
@@ -154,8 +141,8 @@ int main(int argc, char** argv)
     if (ways.isEmpty())
         ways = {false, true};
 
-    TRunningFactory factory;
-    TKeepDefaultType keepDefault;
+    Bench::TRunningFactory factory;
+    TNoWindowConnectionTypeChooser keepDefault;
     TServiceScope services({.ConnectionTypeChooser = &keepDefault, .EngineFactory = &factory});
     TMainFormParameters parameters;
     parameters.ProgramFolder = QCoreApplication::applicationDirPath() + "/..";

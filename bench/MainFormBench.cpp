@@ -32,19 +32,6 @@ constexpr int Downloads = 10000;
 constexpr int Running = 10;
 constexpr int Ticks = 300;
 
-class TKeepDefaultType : public IConnectionTypeChooser {
-public:
-    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
-};
-
-class TRunningFactory : public IDownloadEngineFactory {
-public:
-    std::unique_ptr<IDownloadEngine> CreateEngine(TDownloadFileData&) override
-    {
-        return std::make_unique<Bench::TRunningEngine>();
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,8 +44,8 @@ int main(int argc, char** argv)
 
     Bench::WriteSampleList(lists + "default.xml", Downloads, Running);
 
-    TRunningFactory factory;
-    TKeepDefaultType keepDefault;
+    Bench::TRunningFactory factory;
+    TNoWindowConnectionTypeChooser keepDefault;
     TServiceScope services({.ConnectionTypeChooser = &keepDefault, .EngineFactory = &factory});
     TMainFormParameters parameters;
     parameters.ProgramFolder = QCoreApplication::applicationDirPath() + "/..";

@@ -29,4 +29,13 @@ public:
     void SettingsChanged() override {}
 };
 
+// Makes a running engine for every download the list starts.
+class TRunningFactory : public IDownloadEngineFactory {
+public:
+    std::unique_ptr<IDownloadEngine> CreateEngine(TDownloadFileData&) override
+    {
+        return std::make_unique<TRunningEngine>();
+    }
+};
+
 } // namespace Bench

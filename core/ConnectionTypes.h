@@ -42,5 +42,10 @@ public:
     virtual ~IConnectionTypeChooser() = default;
     virtual int Choose(const std::vector<TConnectionType>& types, int& type) = 0;
 };
+// The answer where nobody can be asked (no screen, benches, tests): the type stays as it is.
+class TNoWindowConnectionTypeChooser : public IConnectionTypeChooser {
+public:
+    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
+};
 // The installed chooser's answer; 0 (the type stays) when none is installed.
 int RunConnectionTypeChooser(const std::vector<TConnectionType>& types, int& type);

@@ -22,11 +22,6 @@
 
 namespace {
 
-class TKeepDefaultType : public IConnectionTypeChooser {
-public:
-    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
-};
-
 class FTPFolderDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -54,7 +49,7 @@ protected:
     TDownloadFileData* Find(const QString& url) { return Form->DownloadList()->FindByURL(url, QString()); }
 
     QTemporaryDir Home;
-    TKeepDefaultType KeepDefault;
+    TNoWindowConnectionTypeChooser KeepDefault;
     TRecordingShellLauncher Launcher;
     std::unique_ptr<TServiceScope> Scope;
     TProgramForm Form;
@@ -91,7 +86,8 @@ TEST_F(FTPFolderDownloadTest, DownloadAllMakesTheFilesDownloadsAndBinsTheFolder)
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].Title, Form->InterfaceText(4, 14099));
     EXPECT_EQ(seen[0].Buttons.size(), 3);
-    EXPECT_TRUE(seen[0].Text.contains(folderURL)) << seen[0].Text.toStdString() << " / " << folderURL.toStdString();
+    EXPECT_TRUE(seen[0].Text.contains(folderURL))
+        << seen[0].Text.toStdString() << " / " << folderURL.toStdString();
     EXPECT_TRUE(Form->Options()->UseAutoFullDownloadFTPFolder) << "the ticked box holds for the next folders";
     TDownloadFileData* file = Find(peer.BaseURL() + "/pub/a.bin");
     EXPECT_TRUE(file->AllFromFolder);

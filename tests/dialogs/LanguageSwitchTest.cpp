@@ -8,10 +8,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStringEncoder>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -35,11 +35,6 @@
 #include "support/TestEnv.h"
 
 namespace {
-
-class TKeepDefaultType : public IConnectionTypeChooser {
-public:
-    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
-};
 
 // A program folder with the built files and a second language whose every text is marked.
 bool MakeProgramFolder(const QString& folder, const QString& language)
@@ -101,7 +96,7 @@ TEST(LanguageSwitchTest, TheLanguageMenuReTranslatesTheMainWindowAndTheOpenWindo
     const QString program = home.path() + "/program/";
     QDir().mkpath(program);
     ASSERT_TRUE(MakeProgramFolder(program, "Ukrainian"));
-    TKeepDefaultType keepDefault;
+    TNoWindowConnectionTypeChooser keepDefault;
     TRecordingShellLauncher launcher;
     TServiceScope scope(TServiceHost{.ConnectionTypeChooser = &keepDefault, .ShellLauncher = &launcher});
     TMainFormParameters parameters;

@@ -45,11 +45,6 @@
 
 namespace {
 
-class TKeepDefaultType : public IConnectionTypeChooser {
-public:
-    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
-};
-
 // One modal window expected next: its object name, a look at it, and the button that answers it.
 struct TStep {
     QString Window;
@@ -162,7 +157,7 @@ protected:
 
     QTemporaryDir Home;
     TFakeEngineFactory Factory;
-    TKeepDefaultType KeepDefault;
+    TNoWindowConnectionTypeChooser KeepDefault;
     TLinkListWindowsHost Windows;
     std::unique_ptr<TServiceScope> Services;
     TProgramForm Form;

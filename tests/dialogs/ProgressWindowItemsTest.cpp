@@ -63,11 +63,6 @@ QColor Centre(const QPixmap& picture)
     return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
-class TKeepDefaultType : public IConnectionTypeChooser {
-public:
-    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
-};
-
 class ProgressWindowItemsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -159,7 +154,7 @@ protected:
     QString Text(int section, int id) const { return Form->InterfaceText(section, id); }
 
     QTemporaryDir Home;
-    TKeepDefaultType KeepDefault;
+    TNoWindowConnectionTypeChooser KeepDefault;
     TRecordingShellLauncher Launcher;
     std::unique_ptr<TServiceScope> Scope;
     TProgramForm Form;

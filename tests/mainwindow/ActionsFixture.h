@@ -5,13 +5,13 @@
 // and actions are found by their object names.
 #include <QAction>
 #include <QApplication>
-#include <QWindow>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -31,11 +31,6 @@
 
 class TActionsFixture : public ::testing::Test {
 protected:
-    class TKeepDefaultType : public IConnectionTypeChooser {
-    public:
-        int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
-    };
-
     // The keys the actions see held.
     class THeldKeys : public IKeyboardState {
     public:
@@ -153,7 +148,7 @@ protected:
     QTemporaryDir Home;
     TFakeEngineFactory Factory;
     TRecordingShellLauncher Launcher;
-    TKeepDefaultType KeepDefault;
+    TNoWindowConnectionTypeChooser KeepDefault;
     THeldKeys Keys;
     std::unique_ptr<TServiceScope> Services;
     TProgramForm Form;

@@ -40,11 +40,6 @@
 
 namespace {
 
-class TKeepType : public IConnectionTypeChooser {
-public:
-    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
-};
-
 // Clicks the visible button with this caption on the next modal window.
 // An answer that finds no window within `attempts` polls 5 ms apart lapses.
 void AnswerNext(const QString& caption, QList<TSeenBox>* seen = nullptr, int attempts = 400)
@@ -192,7 +187,7 @@ protected:
 
     QTemporaryDir Home;
     TFakeEngineFactory Factory;
-    TKeepType KeepType;
+    TNoWindowConnectionTypeChooser KeepType;
     std::unique_ptr<TServiceScope> Services;
     TProgramForm Form;
     TCategoryTree* Tree = nullptr;

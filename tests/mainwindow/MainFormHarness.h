@@ -28,11 +28,6 @@
 
 class TMainFormHarness : public ::testing::Test {
 protected:
-    class TKeepDefaultType : public IConnectionTypeChooser {
-    public:
-        int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
-    };
-
     void SetUp() override
     {
         ASSERT_TRUE(Home.isValid());
@@ -105,7 +100,7 @@ protected:
     TFakeEngineFactory Factory;
     TRecordingShellLauncher Launcher;
     TRecordingPowerControl Power;
-    TKeepDefaultType KeepDefault;
+    TNoWindowConnectionTypeChooser KeepDefault;
     std::unique_ptr<TServiceScope> Services;
     TProgramForm Form;
     QDateTime ClockTime;

@@ -1,9 +1,9 @@
 // The program's own notification pop-up: its closing rules on a driven cursor and timer, its layout, and
 // the pop-ups the real main window shows for downloads from nginx that complete or fail, and for the
 // all-done notice on a desktop without a tray.
+#include "mainwindow/tray/MyBaloonHint.h"
 #include "mainwindow/MainF.h"
 #include "mainwindow/tray/HintF.h"
-#include "mainwindow/tray/MyBaloonHint.h"
 #include "support/ProgramForm.h"
 
 #include <QGuiApplication>
@@ -124,11 +124,6 @@ TEST(THintFormTest, WidthHeaderAndPlaceFollowTheirRules)
 
 class TMainFormPopupsTest : public ::testing::Test {
 protected:
-    class TKeepDefaultType : public IConnectionTypeChooser {
-    public:
-        int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
-    };
-
     void SetUp() override
     {
         ASSERT_TRUE(Home.isValid());
@@ -171,7 +166,7 @@ protected:
 
     QTemporaryDir Home;
     TRecordingShellLauncher Launcher;
-    TKeepDefaultType KeepDefault;
+    TNoWindowConnectionTypeChooser KeepDefault;
     std::unique_ptr<TServiceScope> Services;
     TProgramForm Form;
 };

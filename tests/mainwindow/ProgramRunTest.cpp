@@ -27,11 +27,6 @@
 
 namespace {
 
-class TKeepDefaultType : public IConnectionTypeChooser {
-public:
-    int Choose(const std::vector<TConnectionType>&, int&) override { return 0; }
-};
-
 QString Setting(const QString& name)
 {
     T3RKRegistry store("Kelvane");
@@ -44,7 +39,7 @@ void WriteListWithWaitingDownload(const QString& url, const QString& folder, qui
                                   bool autoStartAll = true)
 {
     TFakeEngineFactory factory;
-    TKeepDefaultType keepDefault;
+    TNoWindowConnectionTypeChooser keepDefault;
     TServiceHost host;
     host.EngineFactory = &factory;
     host.ConnectionTypeChooser = &keepDefault;
