@@ -98,6 +98,41 @@ void TWidgetDropTarget::RevokeAndFree()
     Window = nullptr;
 }
 
+bool TWidgetDropTarget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != Window)
+        return false;
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (event->type() == QEvent::DragEnter)
+            DragEntered(drag->mimeData());
+        const Qt::DropAction action = ProposedAction(drag->position().toPoint());
+        if (action == Qt::IgnoreAction) {
+            drag->ignore();
+        } else {
+            drag->setDropAction(action);
+            drag->accept();
+        }
+        return true;
+    }
+    case QEvent::DragLeave:
+        DragLeft();
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        // The owner may close its window from the handler; nothing of this object is touched afterwards.
+        Dropped(drop->mimeData());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 TLinkDropTarget::TLinkDropTarget(QObject* window, TDropHandler onDrop, bool acceptTextAndHTML,
                                  TDragOverHandler onDragOver)
     : TWidgetDropTarget(window), AcceptTextAndHTML(acceptTextAndHTML), OnDrop(std::move(onDrop)),
@@ -117,45 +152,14 @@ Qt::DropAction TLinkDropTarget::ProposedAction(const QPoint& position)
     return action;
 }
 
-bool TLinkDropTarget::eventFilter(QObject* watched, QEvent* event)
+void TLinkDropTarget::DragEntered(const QMimeData* data)
 {
-    if (watched != Window)
-        return false;
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (event->type() == QEvent::DragEnter) {
-            HasURL = OffersLink(drag->mimeData());
-            HasText = !HasURL && drag->mimeData()->hasText();
-        }
-        const Qt::DropAction action = ProposedAction(drag->position().toPoint());
-        if (action == Qt::IgnoreAction) {
-            drag->ignore();
-        } else {
-            drag->setDropAction(action);
-            drag->accept();
-        }
-        return true;
-    }
-    case QEvent::DragLeave:
-        HasURL = false;
-        return true;
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        Drop(drop->mimeData());
-        return true;
-    }
-    default:
-        return false;
-    }
+    HasURL = OffersLink(data);
+    HasText = !HasURL && data->hasText();
 }
 
-void TLinkDropTarget::Drop(const QMimeData* data)
+void TLinkDropTarget::Dropped(const QMimeData* data)
 {
-    // The owner may close its window from the handler; nothing of this object is touched afterwards.
     if (HasURL) {
         const QString text = DraggedLinkText(data);
         if (!text.isEmpty())
@@ -184,36 +188,13 @@ TMyDropTarget::TMyDropTarget(QObject* window, TDropHandler onDrop)
 {
 }
 
-bool TMyDropTarget::eventFilter(QObject* watched, QEvent* event)
+void TMyDropTarget::DragEntered(const QMimeData* data)
 {
-    if (watched != Window)
-        return false;
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (event->type() == QEvent::DragEnter)
-            Accepting = drag->mimeData()->hasText();
-        if (Accepting) {
-            drag->setDropAction(Qt::CopyAction);
-            drag->accept();
-        } else {
-            drag->ignore();
-        }
-        return true;
-    }
-    case QEvent::DragLeave:
-        Accepting = false;
-        return true;
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        if (Accepting)
-            OnDrop(drop->mimeData()->text());
-        return true;
-    }
-    default:
-        return false;
-    }
+    Accepting = data->hasText();
+}
+
+void TMyDropTarget::Dropped(const QMimeData* data)
+{
+    if (Accepting)
+        OnDrop(data->text());
 }

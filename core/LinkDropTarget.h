@@ -32,6 +32,14 @@ public:
 
 protected:
     explicit TWidgetDropTarget(QObject* receiver);
+    // Every drag runs the same course; the kinds of target differ in what they take.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    virtual void DragEntered(const QMimeData* data) = 0;
+    // The action a drag at that place is offered; Qt::IgnoreAction refuses it.
+    virtual Qt::DropAction ProposedAction(const QPoint& position) = 0;
+    virtual void DragLeft() = 0;
+    virtual void Dropped(const QMimeData* data) = 0;
+
     QObject* Window = nullptr;
 };
 
@@ -50,12 +58,11 @@ public:
     bool HasURL = false;
     bool HasText = false;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    Qt::DropAction ProposedAction(const QPoint& position);
-    void Drop(const QMimeData* data);
+    void DragEntered(const QMimeData* data) override;
+    Qt::DropAction ProposedAction(const QPoint& position) override;
+    void DragLeft() override { HasURL = false; }
+    void Dropped(const QMimeData* data) override;
 
     TDropHandler OnDrop;
     TDragOverHandler OnDragOver;
@@ -70,9 +77,14 @@ public:
 
     bool Accepting = false;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
+    void DragEntered(const QMimeData* data) override;
+    Qt::DropAction ProposedAction(const QPoint&) override
+    {
+        return Accepting ? Qt::CopyAction : Qt::IgnoreAction;
+    }
+    void DragLeft() override { Accepting = false; }
+    void Dropped(const QMimeData* data) override;
+
     TDropHandler OnDrop;
 };
