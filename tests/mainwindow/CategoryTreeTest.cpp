@@ -41,8 +41,10 @@
 namespace {
 
 // Clicks the visible button with this caption on the next modal window.
-// An answer that finds no window within `attempts` polls 5 ms apart lapses.
-void AnswerNext(const QString& caption, QList<TSeenBox>* seen = nullptr, int attempts = 400)
+// An answer that finds no window within `attempts` polls 5 ms apart lapses (at the latest when
+// `context` goes).
+void AnswerNext(const QString& caption, QList<TSeenBox>* seen = nullptr, int attempts = 400,
+                QObject* context = nullptr)
 {
     OnNextModal(
         [caption](QWidget* box) {
@@ -50,7 +52,7 @@ void AnswerNext(const QString& caption, QList<TSeenBox>* seen = nullptr, int att
                 if (button->text() == caption)
                     return button->click();
         },
-        seen, attempts);
+        seen, attempts, context);
 }
 
 // Answers the next boxes in turn, one caption each.
@@ -274,7 +276,8 @@ TEST_F(TCategoryTreeTest, DownloadsDroppedOnACategoryMoveThereAndMayTakeItsFolde
 
     // Back to the default category: no question about the folder.
     Choose(22);
-    AnswerNext("Yes", &seen, 10);
+    QObject lapse;
+    AnswerNext("Yes", &seen, 10, &lapse);
     EXPECT_TRUE(Drop(1, Downloads({paused})));
     TestEnv::Spin(100);
     EXPECT_EQ(seen.size(), 1);

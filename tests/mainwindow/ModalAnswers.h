@@ -39,14 +39,17 @@ inline TSeenBox Describe(QWidget* box)
 }
 
 // Waits (on the event loop) for a modal box, then runs `act` on it; the record goes to `seen`.
+// An answer that may lapse unused (a question expected not to come) is given a `context` that goes
+// before `seen` does: its polls end with it, instead of answering a later test's box into a list
+// that no longer exists.
 inline void OnNextModal(std::function<void(QWidget*)> act, QList<TSeenBox>* seen = nullptr,
-                        int attempts = 400)
+                        int attempts = 400, QObject* context = nullptr)
 {
-    QTimer::singleShot(5, [act, seen, attempts] {
+    QTimer::singleShot(5, context ? context : qApp, [act, seen, attempts, context] {
         QWidget* box = QApplication::activeModalWidget();
         if (!box || !box->isVisible()) {
             if (attempts > 0)
-                OnNextModal(act, seen, attempts - 1);
+                OnNextModal(act, seen, attempts - 1, context);
             return;
         }
         if (seen)
