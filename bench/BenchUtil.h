@@ -12,6 +12,7 @@
 #include <QSslConfiguration>
 #include <QString>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace Bench {
 
@@ -27,6 +28,15 @@ template <typename F> double Milliseconds(F&& work)
     timer.start();
     work();
     return ElapsedMs(timer);
+}
+
+// CPU time the calling thread has used, in milliseconds: on a shared machine a step's own cost, where its
+// wall time also counts the turns other processes took.
+inline double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 inline double MiBPerSecond(qint64 bytes, double seconds)

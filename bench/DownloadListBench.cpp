@@ -72,8 +72,10 @@ void Run(int count, const QString& folder)
 
     QElapsedTimer timer;
     timer.start();
+    double cpu = Bench::ThreadCpuMs();
     list.Save();
     const double saved = Bench::ElapsedMs(timer);
+    const double savedCpu = Bench::ThreadCpuMs() - cpu;
 
     timer.restart();
     list.StartNext(false);
@@ -83,13 +85,16 @@ void Run(int count, const QString& folder)
     malloc_trim(0);
     const double empty = ResidentMiB();
     timer.restart();
+    cpu = Bench::ThreadCpuMs();
     list.Load(list.FileName);
     const double loaded = Bench::ElapsedMs(timer);
+    const double loadedCpu = Bench::ThreadCpuMs() - cpu;
     const double held = ResidentMiB() - empty;
 
-    std::printf("%7d records: save %8.1f ms, idle queue pass %7.2f ms, load %8.1f ms (%d loaded), "
-                "%.1f MiB resident for them (%.0f bytes a record)\n",
-                count, saved, idle, loaded, list.Count(), held, held * 1048576 / std::max(1, list.Count()));
+    std::printf("%7d records: save %8.1f ms (CPU %.1f ms), idle queue pass %7.2f ms, load %8.1f ms (CPU %.1f "
+                "ms, %d loaded), %.1f MiB resident for them (%.0f bytes a record)\n",
+                count, saved, savedCpu, idle, loaded, loadedCpu, list.Count(), held,
+                held * 1048576 / std::max(1, list.Count()));
 
     // Target checks as a queue run makes them (nothing changed in between), and a numbered name for a
     // download whose name is already taken 20 times.

@@ -168,8 +168,6 @@ QString XmlTagValue(const QString& text, const QString& tag)
 
 TXmlTagIndex::TXmlTagIndex(const QString& text) : Text(text)
 {
-    Open.reserve(48);
-    Close.reserve(48);
     const qsizetype size = text.size();
     for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0;) {
         // A tag is everything up to the next ">" when no other "<" comes first.
@@ -197,6 +195,12 @@ qsizetype TXmlTagIndex::Find(const TPlaces& places, QStringView tag)
 
 QString TXmlTagIndex::Value(QStringView tag) const
 {
+    const QStringView value = View(tag);
+    return value.isNull() ? QString() : value.toString();
+}
+
+QStringView TXmlTagIndex::View(QStringView tag) const
+{
     const qsizetype open = Find(Open, tag);
     const qsizetype close = Find(Close, tag);
     if (open < 0 || close < 0)
@@ -204,7 +208,7 @@ QString TXmlTagIndex::Value(QStringView tag) const
     const qsizetype start = open + tag.size() + 2;
     if (close < start)
         return {};
-    return Text.mid(start, close - start);
+    return QStringView(Text).mid(start, close - start);
 }
 
 QString XmlGetElement(QString& text, const QString& tag, QString& attributeName, QString& attributeValue,

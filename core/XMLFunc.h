@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <utility>
 #include <vector>
 
@@ -23,11 +24,14 @@ class TXmlTagIndex {
 public:
     explicit TXmlTagIndex(const QString& text);
     QString Value(QStringView tag) const;
+    // The same without a copy: valid while the text lives.
+    QStringView View(QStringView tag) const;
     bool HasOpenTag(QStringView tag) const { return Find(Open, tag) >= 0; }
 
 private:
-    // A record has a few dozen tags: a flat list searched in order beats a hash built for each record.
-    using TPlaces = std::vector<std::pair<QStringView, qsizetype>>;
+    // A record has a few dozen tags: a flat list searched in order beats a hash built for each record, and
+    // one on the stack costs no allocation for each of a long list's records.
+    using TPlaces = QVarLengthArray<std::pair<QStringView, qsizetype>, 48>;
     static qsizetype Find(const TPlaces& places, QStringView tag);
 
     const QString& Text;

@@ -9,6 +9,9 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QtDebug>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
@@ -26,39 +29,112 @@
 
 namespace {
 
-const QString kIndent = QStringLiteral("         ");
-const QString kEol = QStringLiteral("\r\n");
+constexpr QLatin1StringView kIndent("         ");
+constexpr QLatin1StringView kEol("\r\n");
 constexpr int kMaxStoredState = 10;
 constexpr int kMinBackupChars = 40000;
 
-// Appended piece by piece: the list file of a long list is a few hundred thousand such lines.
-void Element(QString& out, const char* tag, QStringView value)
+// The list file's bytes, written as UTF-8 while the list is walked: a list of 100 000 downloads is some
+// 50 MB, and building it as UTF-16 text first would double both the work and the memory of a save.
+// Chars counts the same text in UTF-16 units, the measure the save's size checks have always used.
+class TListFileWriter {
+public:
+    explicit TListFileWriter(qsizetype expected) { Buffer.resize(expected); }
+    void Ascii(QLatin1StringView text)
+    {
+        std::memcpy(Room(text.size()), text.data(), size_t(text.size()));
+        Chars += text.size();
+    }
+    void Text(QStringView text);
+    void Number(qint64 value)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        Ascii(QLatin1StringView(digits, end - digits));
+    }
+    QByteArray Take()
+    {
+        Buffer.truncate(Used);
+        return std::move(Buffer);
+    }
+
+    qsizetype Chars = 0;
+
+private:
+    // Appends go straight into the buffer's room, which grows by doubling.
+    char* Room(qsizetype count)
+    {
+        if (Used + count > Buffer.size())
+            Buffer.resize(std::max(Buffer.size() * 2, Used + count));
+        char* at = Buffer.data() + Used;
+        Used += count;
+        return at;
+    }
+
+    QByteArray Buffer;
+    qsizetype Used = 0;
+};
+
+void TListFileWriter::Text(QStringView text)
 {
-    const QLatin1String name(tag);
-    out += kIndent;
-    out += QLatin1Char('<');
-    out += name;
-    out += QLatin1Char('>');
-    out += value;
-    out += QLatin1String("</");
-    out += name;
-    out += QLatin1Char('>');
-    out += kEol;
+    // Nearly every value is ASCII: copied as it is up to the first other character, from which on Qt
+    // encodes the rest.
+    char* out = Room(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() >= 0x80) {
+            Used -= text.size() - i;
+            const QByteArray rest = text.mid(i).toUtf8();
+            std::memcpy(Room(rest.size()), rest.constData(), size_t(rest.size()));
+            break;
+        }
+        out[i] = char(text[i].unicode());
+    }
+    Chars += text.size();
 }
 
-void ElementIf(QString& out, bool condition, const char* tag, QStringView value)
+void Open(TListFileWriter& out, const char* tag)
+{
+    out.Ascii(kIndent);
+    out.Ascii(QLatin1StringView("<"));
+    out.Ascii(QLatin1StringView(tag));
+    out.Ascii(QLatin1StringView(">"));
+}
+
+void Close(TListFileWriter& out, const char* tag)
+{
+    out.Ascii(QLatin1StringView("</"));
+    out.Ascii(QLatin1StringView(tag));
+    out.Ascii(QLatin1StringView(">"));
+    out.Ascii(kEol);
+}
+
+void Element(TListFileWriter& out, const char* tag, QStringView value)
+{
+    Open(out, tag);
+    out.Text(value);
+    Close(out, tag);
+}
+
+void ElementIf(TListFileWriter& out, bool condition, const char* tag, QStringView value)
 {
     if (condition)
         Element(out, tag, value);
 }
 
-void NumberIf(QString& out, bool condition, const char* tag, qint64 value)
+void Number(TListFileWriter& out, const char* tag, qint64 value)
 {
-    if (condition)
-        Element(out, tag, QString::number(value));
+    Open(out, tag);
+    out.Number(value);
+    Close(out, tag);
 }
 
-void TextIf(QString& out, const char* tag, const QString& value)
+void NumberIf(TListFileWriter& out, bool condition, const char* tag, qint64 value)
+{
+    if (condition)
+        Number(out, tag, value);
+}
+
+void TextIf(TListFileWriter& out, const char* tag, const QString& value)
 {
     if (!value.isEmpty())
         Element(out, tag, XmlEscape(value));
@@ -68,10 +144,13 @@ void TextIf(QString& out, const char* tag, const QString& value)
 // back as an entity is escaped, so that no text can inject elements into the file.
 QString SaveDirValue(const QString& saveDir)
 {
-    static const QStringList entities = {"&quot;", "&amp;", "&lt;", "&gt;", "&apos;"};
-    bool needsEscape = saveDir.contains('<') || saveDir.contains('>');
-    for (const QString& entity : entities)
-        needsEscape = needsEscape || saveDir.contains(entity);
+    static const QStringView entities[] = {u"&quot;", u"&amp;", u"&lt;", u"&gt;", u"&apos;"};
+    const QStringView folder(saveDir);
+    bool needsEscape = folder.contains(u'<') || folder.contains(u'>');
+    // Every entity starts with "&": only the places of one are looked at.
+    for (qsizetype at = folder.indexOf(u'&'); at >= 0 && !needsEscape; at = folder.indexOf(u'&', at + 1))
+        for (const QStringView entity : entities)
+            needsEscape = needsEscape || folder.mid(at).startsWith(entity);
     return needsEscape ? XmlEscape(saveDir) : saveDir;
 }
 
@@ -94,14 +173,14 @@ quint8 StoredState(const TDownloadFileData& record)
     return record.State;
 }
 
-void AppendFields(const TDownloadFileData& r, QString& out)
+void AppendFields(const TDownloadFileData& r, TListFileWriter& out)
 {
-    Element(out, "ID", QString::number(r.ID));
+    Number(out, "ID", r.ID);
     Element(out, "URL", XmlEscape(r.PendingURL.isEmpty() ? r.URL : r.PendingURL));
     Element(out, "FileName", XmlEscape(r.PendingFileName.isEmpty() ? r.TargetPath : r.PendingFileName));
-    Element(out, "State", QString::number(StoredState(r)));
+    Number(out, "State", StoredState(r));
     TextIf(out, "Comment", r.Comment);
-    Element(out, "Size", QString::number(r.Size));
+    Number(out, "Size", r.Size);
     Element(out, "SaveDir", SaveDirValue(r.SaveDir));
     NumberIf(out, r.DownloadedSize > 0, "DownloadedSize", r.DownloadedSize);
     TextIf(out, "Referer", r.Referer);
@@ -147,14 +226,14 @@ bool WriteWhole(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
-qint64 ToInt64(const QString& text, qint64 fallback)
+qint64 ToInt64(QStringView text, qint64 fallback)
 {
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
     return ok ? value : fallback;
 }
 
-int ToInt(const QString& text, int fallback)
+int ToInt(QStringView text, int fallback)
 {
     return int(ToInt64(text, fallback));
 }
@@ -181,9 +260,9 @@ void ReadLogins(TDownloadFileData& r, const TXmlTagIndex& block, bool legacy)
     }
 }
 
-// Texts that many records of a list repeat (their folder, referring page, type, certificate files) are
-// held once while a list loads: a list of 100 000 downloads into a few folders would otherwise keep
-// 100 000 copies of each folder's name.
+// Texts that many records of a list repeat (their folder, referring page, type, certificate files, the
+// description a batch of links came with) are held once while a list loads: a list of 100 000 downloads
+// into a few folders would otherwise keep 100 000 copies of each folder's name.
 class TSharedTexts {
 public:
     TSharedTexts() : Outer(Current) { Current = this; }
@@ -212,7 +291,7 @@ void ReadPaths(TDownloadFileData& r, const TXmlTagIndex& block)
     r.TargetPath = Unescaped(block, u"FileName");
     RebasePortablePath(r.TargetPath);
     if (!r.TargetPath.isEmpty())
-        r.ServerFileName = QFileInfo(r.TargetPath).fileName();
+        r.ServerFileName = r.TargetPath.mid(r.TargetPath.lastIndexOf(QLatin1Char('/')) + 1);
     r.SaveDir = Unescaped(block, u"SaveDir");
     RebasePortablePath(r.SaveDir);
     r.SaveDir = TSharedTexts::Shared(r.SaveDir);
@@ -224,41 +303,41 @@ void ReadPaths(TDownloadFileData& r, const TXmlTagIndex& block)
 
 void ReadStateAndSizes(TDownloadFileData& r, const TXmlTagIndex& block)
 {
-    int state = ToInt(block.Value(u"State"), 0);
+    int state = ToInt(block.View(u"State"), 0);
     if (state == dsPausing || state < 0 || state > dsWaiting)
         state = dsPaused;
     if (state == dsErroring)
         state = dsError;
     r.State = quint8(state);
-    r.Size = ToInt64(block.Value(u"Size"), 0);
-    r.DownloadedSize = ToInt64(block.Value(u"DownloadedSize"), 0);
+    r.Size = ToInt64(block.View(u"Size"), 0);
+    r.DownloadedSize = ToInt64(block.View(u"DownloadedSize"), 0);
     if (r.State == dsComplete && r.DownloadedSize == 0)
         r.DownloadedSize = r.Size;
 }
 
 void ReadNumbers(TDownloadFileData& r, const TXmlTagIndex& block)
 {
-    r.UseLogin = ToInt(block.Value(u"UseLogin"), 0);
-    r.UseProxy = ToInt(block.Value(u"UseProxy"), 0);
-    r.MaxSections = ToInt(block.Value(u"MaxSections"), 0);
-    r.ResumeMode = quint8(ToInt(block.Value(u"ResumeMode"), 0));
-    r.Sheduled = r.State == dsComplete ? 0 : quint8(ToInt(block.Value(u"Sheduled"), 0));
-    r.Priority = quint8(ToInt(block.Value(u"Priority"), 0));
-    r.Date = ParseListDate(block.Value(u"Date"));
-    r.DownloadTime = ToInt(block.Value(u"DownloadTime"), 0);
-    r.NodeID = ToInt(block.Value(u"NodeID"), 1);
-    r.LastCheckOnUpdateDate = ToInt(block.Value(u"LastCheckOnUpdateDate"), 0);
+    r.UseLogin = ToInt(block.View(u"UseLogin"), 0);
+    r.UseProxy = ToInt(block.View(u"UseProxy"), 0);
+    r.MaxSections = ToInt(block.View(u"MaxSections"), 0);
+    r.ResumeMode = quint8(ToInt(block.View(u"ResumeMode"), 0));
+    r.Sheduled = r.State == dsComplete ? 0 : quint8(ToInt(block.View(u"Sheduled"), 0));
+    r.Priority = quint8(ToInt(block.View(u"Priority"), 0));
+    r.Date = ParseListDate(block.View(u"Date"));
+    r.DownloadTime = ToInt(block.View(u"DownloadTime"), 0);
+    r.NodeID = ToInt(block.View(u"NodeID"), 1);
+    r.LastCheckOnUpdateDate = ToInt(block.View(u"LastCheckOnUpdateDate"), 0);
     r.ImgSrcForID = -1;
     if (block.HasOpenTag(u"ImgSrcForID")) {
-        r.ImgSrcForID = ToInt(block.Value(u"ImgSrcForID"), -1);
+        r.ImgSrcForID = ToInt(block.View(u"ImgSrcForID"), -1);
         if (r.State == dsComplete)
             r.NodeID = kRecycleBinNodeID;
     }
-    r.ProxyID = ToInt(block.Value(u"ProxyID"), 0);
-    r.FTPSSLType = quint8(ToInt(block.Value(u"FTPSSLType"), 1));
-    r.ZipOffsetCD = ToInt64(block.Value(u"ZIPoffsetCD"), 0);
-    r.AllFromFolder = ToInt(block.Value(u"AllFromFolder"), 0) != 0;
-    r.stodt = ToInt(block.Value(u"stodt"), 0);
+    r.ProxyID = ToInt(block.View(u"ProxyID"), 0);
+    r.FTPSSLType = quint8(ToInt(block.View(u"FTPSSLType"), 1));
+    r.ZipOffsetCD = ToInt64(block.View(u"ZIPoffsetCD"), 0);
+    r.AllFromFolder = ToInt(block.View(u"AllFromFolder"), 0) != 0;
+    r.stodt = ToInt(block.View(u"stodt"), 0);
 }
 
 // The backup is offered when the list file is suspiciously small next to it, or the last run crashed.
@@ -287,11 +366,11 @@ QString ChooseFileToRead(const QString& path, const QString& backupFile, TProgra
     return path;
 }
 
-int ReadNextID(const QString& text)
+int ReadNextID(QStringView text)
 {
-    const QString marker = "NextID=\"";
-    const int start = text.indexOf(marker);
-    const int end = start >= 0 ? text.indexOf("\">", start) : -1;
+    const QStringView marker = u"NextID=\"";
+    const qsizetype start = text.indexOf(marker);
+    const qsizetype end = start >= 0 ? text.indexOf(u"\">", start) : -1;
     if (end < 0)
         return 1;
     bool ok = false;
@@ -299,10 +378,41 @@ int ReadNextID(const QString& text)
     return ok ? value : 1;
 }
 
-bool IsLegacyVersion(const QString& rootTag)
+bool IsLegacyVersion(QStringView rootTag)
 {
-    return rootTag.contains("Version=\"3\"") || rootTag.contains("Version=\"2\"");
+    return rootTag.contains(u"Version=\"3\"") || rootTag.contains(u"Version=\"2\"");
 }
+
+// The blocks of one tag in a text, in order: read in place, so that a list of 100 000 downloads is not
+// copied once more before its records are read.
+class TBlockReader {
+public:
+    TBlockReader(QStringView text, const QString& tag)
+        : Text(text), OpenTag(QLatin1Char('<') + tag + QLatin1Char('>')),
+          CloseTag(QLatin1String("</") + tag + QLatin1Char('>'))
+    {
+    }
+    // The inner text of the next "<tag>...</tag>"; false when none follows.
+    bool Next(QString& block)
+    {
+        const qsizetype start = Text.indexOf(OpenTag, Offset);
+        if (start < 0)
+            return false;
+        const qsizetype inner = start + OpenTag.size();
+        const qsizetype close = Text.indexOf(CloseTag, inner);
+        if (close < 0)
+            return false;
+        block = Text.mid(inner, close - inner).toString();
+        Offset = close + CloseTag.size();
+        return true;
+    }
+
+private:
+    QStringView Text;
+    const QString OpenTag;
+    const QString CloseTag;
+    qsizetype Offset = 0;
+};
 
 } // namespace
 
@@ -383,12 +493,12 @@ bool ParseWrittenListDate(QStringView text, double& days)
 
 } // namespace
 
-double ParseListDate(const QString& text)
+double ParseListDate(QStringView text)
 {
     double days = 0;
     if (ParseWrittenListDate(text, days))
         return days;
-    const QString trimmed = text.trimmed();
+    const QString trimmed = text.trimmed().toString();
     const QDate date = QDate::fromString(trimmed.left(10), "MM/dd/yyyy");
     if (!date.isValid())
         return 0;
@@ -420,28 +530,38 @@ QString BackupNameFor(const QString& path)
     return path.left(path.size() - info.suffix().size() - 1) + ".~ml";
 }
 
-bool AppendDownloadFileBlock(const TDownloadFileData& record, QString& lines)
+namespace {
+
+bool AppendDownloadFileBlock(const TDownloadFileData& record, TListFileWriter& out)
 {
     if (record.ID < 0 || record.URL.isEmpty() || record.State > kMaxStoredState)
         return false;
-    lines += " <DownloadFile>" + kEol;
-    AppendFields(record, lines);
-    lines += " </DownloadFile>" + kEol;
+    out.Ascii(QLatin1StringView(" <DownloadFile>"));
+    out.Ascii(kEol);
+    AppendFields(record, out);
+    out.Ascii(QLatin1StringView(" </DownloadFile>"));
+    out.Ascii(kEol);
     return true;
 }
 
-QString BuildDownloadListText(TDownloadFileList& list, QStringList* skipped)
+TListFileWriter WriteDownloadList(TDownloadFileList& list, QStringList* skipped)
 {
-    QString text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kEol + "<DownloadList  Version=\"5\"" +
-                   kEol + "   NextID=\"" + QString::number(list.NextID) + "\">" + kEol;
-    text.reserve(list.Count() * 400);
+    TListFileWriter out(qsizetype(list.Count()) * 400 + 200);
+    out.Ascii(QLatin1StringView("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    out.Ascii(kEol);
+    out.Ascii(QLatin1StringView("<DownloadList  Version=\"5\""));
+    out.Ascii(kEol);
+    out.Ascii(QLatin1StringView("   NextID=\""));
+    out.Number(list.NextID);
+    out.Ascii(QLatin1StringView("\">"));
+    out.Ascii(kEol);
     for (int index = 0; index < list.Count(); ++index) {
         TDownloadFileData* record = list.At(index);
         if (!record)
             continue;
         record->ListPosition = index;
         // A record that cannot be written is left out; it never stops the others from being saved.
-        if (!AppendDownloadFileBlock(*record, text)) {
+        if (!AppendDownloadFileBlock(*record, out)) {
             if (skipped)
                 skipped->append(QString::number(record->ID));
             continue;
@@ -449,27 +569,40 @@ QString BuildDownloadListText(TDownloadFileList& list, QStringList* skipped)
         if (record->Sheduled)
             list.HasScheduled = true;
     }
-    return text + "</DownloadList>" + kEol;
+    out.Ascii(QLatin1StringView("</DownloadList>"));
+    out.Ascii(kEol);
+    return out;
+}
+
+} // namespace
+
+QString BuildDownloadListText(TDownloadFileList& list, QStringList* skipped)
+{
+    return QString::fromUtf8(WriteDownloadList(list, skipped).Take());
 }
 
 bool ReadDownloadFileBlock(TDownloadFileData& r, const QString& block, bool legacyLogins)
 {
     const TXmlTagIndex tags(block);
     bool ok = false;
-    r.ID = tags.Value(u"ID").trimmed().toInt(&ok);
+    r.ID = tags.View(u"ID").trimmed().toInt(&ok);
     if (!ok || r.ID < 0)
         return false;
     ReadPaths(r, tags);
     ReadStateAndSizes(r, tags);
-    r.Comment = Unescaped(tags, u"Comment");
+    r.Comment = TSharedTexts::Shared(Unescaped(tags, u"Comment"));
     r.LastModified = tags.Value(u"LastModified");
     ReadNumbers(r, tags);
     ReadLogins(r, tags, legacyLogins);
     r.SetURL(Unescaped(tags, u"URL"));
-    if (r.ParsedURL)
+    if (r.ParsedURL) {
         r.ParsedURL->Host = TSharedTexts::Shared(r.ParsedURL->Host);
+        // The file's name is most often the link's own.
+        if (r.ServerFileName == r.ParsedURL->FileName)
+            r.ServerFileName = r.ParsedURL->FileName;
+    }
     r.ContentType = TSharedTexts::Shared(tags.Value(u"ContentType"));
-    r.NotRead = !tags.Value(u"NotRead").isEmpty();
+    r.NotRead = !tags.View(u"NotRead").isEmpty();
     r.ExtraCookies = Unescaped(tags, u"ExtraCookies");
     r.PostData = Unescaped(tags, u"PostData");
     const QString mirrors = Unescaped(tags, u"Mirrors");
@@ -572,13 +705,13 @@ bool TDownloadFileList::PrepareSave(const QString& name, QString& target, QByteA
         BackupFileName = BackupNameFor(FileName);
     target = name == "reserve" ? BackupFileName : FileName;
     QStringList skipped;
-    const QString text = BuildDownloadListText(*this, &skipped);
+    TListFileWriter text = WriteDownloadList(*this, &skipped);
     for (const QString& id : skipped)
         qWarning("Download %s cannot be written to the list file and was left out", qPrintable(id));
     const QString folder = QFileInfo(target).absolutePath();
     const QStorageInfo storage(folder);
     if (storage.isValid() && storage.bytesAvailable() >= 0 &&
-        storage.bytesAvailable() < 10 * qint64(text.size())) {
+        storage.bytesAvailable() < 10 * qint64(text.Chars)) {
         SaveBusy = true;
         EngineMainWindowServices()->ShowMessageDialog(
             1, InterfaceText(7, 20012), FormatMessageText(InterfaceText(7, 20015), target), 30, "OK", "OK");
@@ -587,9 +720,9 @@ bool TDownloadFileList::PrepareSave(const QString& name, QString& target, QByteA
         answer = false;
         return false;
     }
-    if (target == BackupFileName && text.size() < kMinBackupChars)
+    if (target == BackupFileName && text.Chars < kMinBackupChars)
         return false;
-    bytes = text.toUtf8();
+    bytes = text.Take();
     return true;
 }
 
@@ -678,17 +811,16 @@ int TDownloadFileList::LoadText(const QString& fileText)
     int bodyEnd = fileText.indexOf("</DownloadList>", bodyStart);
     if (bodyEnd < 0)
         bodyEnd = int(fileText.size());
-    const QString body = fileText.mid(bodyStart, bodyEnd - bodyStart).trimmed();
-    const int rootEnd = body.indexOf('>');
-    const bool legacy = IsLegacyVersion(body.left(rootEnd));
+    const QStringView body = QStringView(fileText).mid(bodyStart, bodyEnd - bodyStart);
+    const bool legacy = IsLegacyVersion(body.left(body.indexOf(u'>')));
     NextID = ReadNextID(body);
     int highestID = 0;
     QStringList binnedTargets;
-    TXmlReader reader(body);
+    TBlockReader reader(body, QStringLiteral("DownloadFile"));
     QString block;
     int read = 0;
     const TSharedTexts shared;
-    while (reader.NextBlock("DownloadFile", block)) {
+    while (reader.Next(block)) {
         auto record = std::make_unique<TDownloadFileData>(Count(), TLogCallback(), false, Options, this);
         try {
             if (!ReadDownloadFileBlock(*record, block, legacy))

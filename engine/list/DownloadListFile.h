@@ -10,13 +10,15 @@ class TDownloadFileList;
 // exactly midnight. Dates are day counts from 30 December 1899.
 QString FormatListDate(double days);
 // 0 when the text is no such date.
-double ParseListDate(const QString& text);
+double ParseListDate(QStringView text);
+inline double ParseListDate(const QString& text)
+{
+    return ParseListDate(QStringView(text));
+}
 
 // The text of the list file (CR LF line ends), built from the list's records in order. A record that
 // cannot be written (no URL, negative ID, a state above 10) is left out and named in `skipped`.
 QString BuildDownloadListText(TDownloadFileList& list, QStringList* skipped = nullptr);
-// One record's lines, appended to `lines`; false (and nothing appended) for a record that cannot be written.
-bool AppendDownloadFileBlock(const TDownloadFileData& record, QString& lines);
 // Fills a record from one "DownloadFile" block; false when its ID is missing or bad.
 bool ReadDownloadFileBlock(TDownloadFileData& record, const QString& block, bool legacyLogins);
 // Where a list file lies: an absolute path as it is, a bare name in the data folder's "lists/", any other
