@@ -228,6 +228,18 @@ bool WriteWhole(const QString& path, const QByteArray& bytes)
 
 qint64 ToInt64(QStringView text, qint64 fallback)
 {
+    if (text.isEmpty())
+        return fallback;
+    // The numbers the list writes, up to 18 digits, are read here; anything else as Qt reads it.
+    const bool negative = text.front() == u'-';
+    if (text.size() - negative <= 18 && text.size() > negative) {
+        qint64 value = 0;
+        qsizetype i = negative;
+        for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            value = value * 10 + (text[i].unicode() - u'0');
+        if (i == text.size())
+            return negative ? -value : value;
+    }
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
     return ok ? value : fallback;

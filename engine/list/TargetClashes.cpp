@@ -157,7 +157,7 @@ void TTargetIndex::Update(TDownloadFileData& record)
     ByURL.insert(entry.URL, &record);
     if (!entry.TargetKey.isEmpty())
         ByTarget.insert(entry.TargetKey, &record);
-    Entries.insert(&record, entry);
+    Entries.emplace(&record, std::move(entry));
 }
 
 bool TTargetIndex::Changed(const TEntry& entry, const TDownloadFileData& record)

@@ -49,9 +49,10 @@ void TDownloadListModel::SetOptions(const TProgrammOptions* options, const TList
 void TDownloadListModel::Refill()
 {
     std::vector<TRow> fresh;
+    fresh.reserve(List ? size_t(List->Count()) : 0);
     for (int index = 0; List && index < List->Count(); ++index)
         if (const TDownloadFileData* record = List->At(index); record && Filter.Shows(*record))
-            fresh.push_back({record->ID, index, {}, 0, false});
+            fresh.push_back({record->ID, index, 0, false, nullptr});
     const bool sameRows = std::equal(fresh.begin(), fresh.end(), Rows.begin(), Rows.end(),
                                      [](const TRow& a, const TRow& b) { return a.ID == b.ID; });
     if (sameRows) {
@@ -106,8 +107,10 @@ bool TDownloadListModel::ByteSizes() const
 void TDownloadListModel::WriteRow(TRow& row) const
 {
     TDownloadFileData* record = RecordAt(int(&row - Rows.data()));
+    if (!row.Cells)
+        row.Cells = std::make_unique<TCells>();
     for (int key = 0; key < cColumnCount; ++key)
-        row.Cells[key] = record ? DownloadListFormat::CellText(*record, key, ByteSizes()) : QString();
+        (*row.Cells)[key] = record ? DownloadListFormat::CellText(*record, key, ByteSizes()) : QString();
     row.Look = record ? RowLook(*record) : 0;
     row.Written = true;
 }
@@ -119,16 +122,17 @@ void TDownloadListModel::FlushRow(int rowIndex)
     TRow& row = Rows[rowIndex];
     if (!row.Written)
         return;
-    const std::array<QString, cColumnCount> before = row.Cells;
+    const TCells before = *row.Cells;
     const quint32 lookBefore = row.Look;
     WriteRow(row);
     if (row.Look != lookBefore)
         emit dataChanged(index(rowIndex, 0), index(rowIndex, cColumnCount - 1), LookRoles);
+    const TCells& cells = *row.Cells;
     for (int key = 0; key < cColumnCount; ++key) {
-        if (row.Cells[key] == before[key])
+        if (cells[key] == before[key])
             continue;
         int last = key;
-        while (last + 1 < cColumnCount && row.Cells[last + 1] != before[last + 1])
+        while (last + 1 < cColumnCount && cells[last + 1] != before[last + 1])
             ++last;
         emit dataChanged(index(rowIndex, key), index(rowIndex, last), {Qt::DisplayRole});
         key = last;
@@ -180,7 +184,7 @@ QVariant TDownloadListModel::data(const QModelIndex& index, int role) const
         TRow& row = Rows[index.row()];
         if (!row.Written)
             WriteRow(row);
-        return row.Cells[index.column()];
+        return (*row.Cells)[index.column()];
     }
     case Qt::TextAlignmentRole:
         return index.column() >= cSize && index.column() <= cSpeed

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "mainwindow/listview/DownloadListFilter.h"
@@ -73,13 +74,15 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    using TCells = std::array<QString, cColumnCount>;
     struct TRow {
         int ID = 0;
         int ListIndex = 0;
-        // What the view was last given; empty until the row is first asked for.
-        std::array<QString, cColumnCount> Cells;
         quint32 Look = 0;
         bool Written = false;
+        // What the view was last given; made when the row is first asked for, so that the many rows of a
+        // long list that are never shown cost no texts.
+        std::unique_ptr<TCells> Cells;
     };
     TDownloadFileList* List = nullptr;
     const TProgrammOptions* Options = nullptr;
