@@ -512,9 +512,13 @@ void TLinkDragDropForm::PaintButtons(QPainter& painter)
 {
     const int h = int(std::lrint(GraphHeightValue / 2.0));
     const int left = width() - ButtonsWidthValue;
-    const QIcon icons[2] = {
-        Look.TopButton.isNull() ? style()->standardIcon(QStyle::SP_ArrowUp) : Look.TopButton,
-        Look.BottomButton.isNull() ? style()->standardIcon(QStyle::SP_MediaPlay) : Look.BottomButton};
+    if (ButtonIconsStyle != style()) {
+        ButtonIconsStyle = style();
+        StyleButtonIcons[0] = style()->standardIcon(QStyle::SP_ArrowUp);
+        StyleButtonIcons[1] = style()->standardIcon(QStyle::SP_MediaPlay);
+    }
+    const QIcon icons[2] = {Look.TopButton.isNull() ? StyleButtonIcons[0] : Look.TopButton,
+                            Look.BottomButton.isNull() ? StyleButtonIcons[1] : Look.BottomButton};
     for (int i = 0; i < 2; ++i) {
         painter.fillRect(left + 1, h * i, ButtonsWidthValue - 1, h,
                          HoveredButton == i ? Or(Look.HighlightedColor, HighlightedColor)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QIcon>
+#include <QPointer>
+#include <QStyle>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -102,6 +105,10 @@ private:
     int ButtonsWidthValue = 17;
     int HoveredLine = -1;
     int HoveredButton = -1;
+    // The style's pictures for buttons without a skin picture, loaded once for the style in use: the
+    // basket paints twice a second.
+    QPointer<QStyle> ButtonIconsStyle;
+    QIcon StyleButtonIcons[2];
     bool FirstHint = true;
     QString HintPrefix, SizeWord;
     QMenu* OptionsMenu = nullptr;

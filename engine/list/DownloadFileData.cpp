@@ -481,6 +481,8 @@ void TDownloadFileData::ShowProgressForm(bool toggle)
         ProgressForm = mainWindow->CreateProgressWindow(*this);
         if (!ProgressForm)
             return;
+        if (List)
+            List->NoteEngineOrWindow();
         ProgressForm->MoveTo(PlaceProgressWindow(ProgressForm->FrameSize(), front,
                                                  mainWindow->MainWindowRect(), mainWindow->ScreenRect()));
     }

@@ -480,7 +480,18 @@ void FreeIdleEngine(TDownloadFileData& record)
 
 void TDownloadFileList::FreeIdleEngines()
 {
-    ForEachRecord(FreeIdleEngine);
+    // A list of 100 000 idle downloads would otherwise be walked every few seconds for nothing.
+    if (!IdleHoldersNone || IdleHoldersGeneration != CounterGeneration) {
+        const quint64 generation = CounterGeneration;
+        bool held = false;
+        // Counted before the freeing, so that a record whose freeing failed is walked again.
+        ForEachRecord([&held](TDownloadFileData& record) {
+            held = held || record.Engine || record.ProgressForm;
+            FreeIdleEngine(record);
+        });
+        IdleHoldersNone = !held;
+        IdleHoldersGeneration = generation;
+    }
     if (TDownloadFileData* update = EngineMainWindowServices()->UpdateWindowDownload())
         FreeIdleEngine(*update);
     FreeRetiredEngines();

@@ -168,7 +168,10 @@ public:
     bool FillPausedErrorQueueInfo(TPausedErrorQueueFileInfoArray& info);
 
     // Walks.
+    // Frees the engines and hidden progress windows nothing uses any more. A list where the last walk
+    // left none is not walked again until the list changes or a record reports a new one.
     void FreeIdleEngines();
+    void NoteEngineOrWindow() { IdleHoldersNone = false; }
     void FreeClosedSockets();
     void ApplyLanguage();
     void ApplySkin();
@@ -325,6 +328,10 @@ private:
     // Display names and targets for the clash checks, looked through once per state change.
     std::unique_ptr<TTargetIndex> TargetIndex;
     quint64 TargetIndexGeneration = ~quint64(0);
+    // The last walk of FreeIdleEngines found no record holding an engine or a progress window, at this
+    // generation of the counts.
+    bool IdleHoldersNone = false;
+    quint64 IdleHoldersGeneration = ~quint64(0);
     void SyncTargetIndex(TDownloadFileData* asking);
     std::vector<std::pair<TDownloadFileData*, QString>> RunningURLs;
     std::unique_ptr<TSpeedLimit> Limiter;

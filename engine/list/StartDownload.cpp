@@ -187,8 +187,11 @@ void TDownloadFileData::StartEngine()
     const bool needFTP = scheme == "ftp" && !(ftp.Found && ftp.Proxy.ProxyType == ptHTTP);
     if (Engine && scheme == "ftp" && !DownloadEngineFactory() && IsHTTPEngine(Engine.get()) == needFTP)
         RetireEngine();
-    if (!Engine)
+    if (!Engine) {
         Engine = CreateEngine(*this, needFTP);
+        if (Engine && List)
+            List->NoteEngineOrWindow();
+    }
     if (!Engine) {
         RefuseStart(*this, QStringLiteral("No download engine for this link"));
         return;

@@ -470,4 +470,19 @@ TEST_F(DownloadFileListTest, IdleEnginesOfTheListAndTheUpdateWindowAreFreed)
     MainWindow.UpdateDownload = nullptr;
 }
 
+// A walk that found nothing to free is not repeated while nothing changes; a progress window opened
+// afterwards on an idle download is still freed once it is hidden.
+TEST_F(DownloadFileListTest, AWindowOpenedAfterAnEmptyWalkIsStillFreed)
+{
+    TDownloadFileData& idle = Add("http://a.test/idle");
+    List->FreeIdleEngines();
+    idle.ShowProgressForm(false);
+    ASSERT_TRUE(idle.ProgressForm);
+    List->FreeIdleEngines();
+    EXPECT_TRUE(idle.ProgressForm); // shown
+    idle.CloseProgressForm();
+    List->FreeIdleEngines();
+    EXPECT_FALSE(idle.ProgressForm);
+}
+
 } // namespace
