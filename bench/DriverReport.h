@@ -8,6 +8,7 @@
 #include "engine/list/DownloadFileData.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <cstdio>
 #include <memory>
 
@@ -40,6 +41,18 @@ inline void PrintStopReason(const TDownloadFileData& record)
         std::fprintf(stderr, "  %s\n", qPrintable(record.Log->Item(lastError).Text));
     if (last != lastError)
         std::fprintf(stderr, "  %s\n", qPrintable(record.Log->Item(last).Text));
+}
+
+// Every line of a download's log (its first line of text) with its time in milliseconds since `origin` and
+// the worker that wrote it (0: the download itself): where a download spends its time.
+inline void PrintTimeline(const TDownloadFileData& record, const QDateTime& origin)
+{
+    std::printf("timeline of %s\n", qPrintable(record.URL));
+    for (int i = 0; record.Log && i < record.Log->Count(); ++i) {
+        const TLogItem& item = record.Log->Item(i);
+        std::printf("  %7lld ms  [%u] %s\n", static_cast<long long>(origin.msecsTo(item.Time)), item.Owner,
+                    qPrintable(item.Text.section(QLatin1Char('\n'), 0, 0).left(100)));
+    }
 }
 
 } // namespace Bench

@@ -1,13 +1,15 @@
 // Runs the real download list and HTTP engine headless on the event loop:
 //   bench_HttpDriver --data DIR [--sections N] [--simultaneous N] [--limit BYTES_PER_SECOND]
-//                    [--ca PEM_FILE] [--trace SECONDS] [--urls FILE] URL...
+//                    [--ca PEM_FILE] [--trace SECONDS] [--timeline N] [--urls FILE] URL...
 // The downloads go through the list's queue, at most --simultaneous (default 10) at a time, as the
 // program runs them. --ca trusts a local server's certificate authority for https links; --urls reads
 // links from a file, one a line. The list file (DIR/list.xml) and the downloaded and part files
 // (DIR/files/) stay in DIR, so a second run on the same folder resumes what the first left. Prints
-// throughput and peak memory when every download has stopped. --trace prints, once a second from the first byte on, the bytes fetched in that second and
-// in all and how far the total is ahead of the limit's allowance for the time passed (in seconds of
-// allowance), and stops after SECONDS with the average and the most it was ever ahead.
+// throughput and peak memory when every download has stopped. --trace prints, once a second from the first
+// byte on, the bytes fetched in that second and in all and how far the total is ahead of the limit's
+// allowance for the time passed (in seconds of allowance), and stops after SECONDS with the average and the
+// most it was ever ahead. --timeline prints the log of the first N downloads with each line's time since the
+// queue started.
 
 #include "BenchUtil.h"
 #include "DriverReport.h"
@@ -51,6 +53,7 @@ struct TArguments {
     int Simultaneous = 10;
     int Limit = 0;
     int TraceSeconds = 0;
+    int TimelineCount = 0;
     QString CAFile;
     QStringList URLs;
 };
@@ -81,6 +84,8 @@ bool ParseArguments(const QStringList& args, TArguments& parsed)
             parsed.Limit = args[++i].toInt();
         else if (a == "--trace" && i + 1 < args.size())
             parsed.TraceSeconds = args[++i].toInt();
+        else if (a == "--timeline" && i + 1 < args.size())
+            parsed.TimelineCount = args[++i].toInt();
         else
             parsed.URLs << a;
     }
@@ -117,7 +122,7 @@ int main(int argc, char** argv)
         if (!ParseArguments(raw, arguments)) {
             std::fprintf(stderr,
                          "usage: %s --data DIR [--sections N] [--simultaneous N] [--limit B/s] [--ca PEM] "
-                         "[--trace SECONDS] [--urls FILE] URL...\n",
+                         "[--trace SECONDS] [--timeline N] [--urls FILE] URL...\n",
                          argv[0]);
             return 2;
         }
@@ -170,6 +175,7 @@ int main(int argc, char** argv)
         if (record->State != dsComplete)
             record->SetState(dsWaiting, 0, 0);
     }
+    const QDateTime queueStart = QDateTime::currentDateTime();
     list.StartNext(false);
 
     QElapsedTimer clock;
@@ -227,6 +233,8 @@ int main(int argc, char** argv)
         const TDownloadFileData* record = list.At(i);
         complete += record->State == dsComplete ? 1 : 0;
         Bench::PrintStopReason(*record);
+        if (i < arguments.TimelineCount)
+            Bench::PrintTimeline(*record, queueStart);
     }
     const qint64 fetched = FetchedBytes(list);
     std::printf("downloads %d complete %d/%d\n", list.Count(), complete, list.Count());
