@@ -34,7 +34,7 @@
 namespace {
 
 // What a list brought, for those who follow links from outside into the window.
-Q_LOGGING_CATEGORY(lcCaughtLinks, "kelvane.caughtlinks")
+Q_LOGGING_CATEGORY(lcCaughtLinks, "kelvane.caughtlinks", QtInfoMsg)
 
 enum { MarkColumn = 0, URLColumn = 1, ExtensionColumn = 2, CommentColumn = 3 };
 // The URL column's width as the window is laid out; a long list takes the scroll bar's room from it.

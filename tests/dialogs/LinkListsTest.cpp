@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "DragAndDrop.h"
+#include "LinkListWindowsFixture.h"
 #include "core/ConnectionTypes.h"
 #include "core/HistoryFileList.h"
 #include "core/Language.h"
@@ -45,60 +46,19 @@
 
 namespace {
 
-// One modal window expected next: its object name, a look at it, and the button that answers it.
-struct TStep {
-    QString Window;
-    QString Button;
-    std::function<void(QWidget*)> Look = {};
-};
+using TStep = TModalStep;
 
-// Answers the modal windows in turn; the names of the windows met go to `met`.
-void Follow(QList<TStep> steps, QStringList* met)
+void Follow(const QList<TStep>& steps, QStringList* met)
 {
-    if (steps.isEmpty())
-        return;
-    OnNextModal([steps, met](QWidget* window) mutable {
-        const TStep step = steps.takeFirst();
-        *met << window->objectName();
-        if (window->objectName() != step.Window)
-            return; // the test fails on `met`; the window stays for its own time-out
-        if (step.Look)
-            step.Look(window);
-        // The next answer waits before the click, which may open the next window at once.
-        Follow(steps, met);
-        if (auto* button = window->findChild<QAbstractButton*>(step.Button))
-            button->click();
-    });
+    FollowModals(steps, met);
 }
 
-class LinkListsTest : public ::testing::Test {
+class LinkListsTest : public TLinkListWindowsFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Home.isValid());
-        TestEnv::UseHome(Home.path());
-        TServiceHost host;
-        host.ConnectionTypeChooser = &KeepDefault;
-        host.EngineFactory = &Factory;
-        Services = std::make_unique<TServiceScope>(host);
-        TMainFormParameters parameters;
-        parameters.ProgramFolder = qEnvironmentVariable("KV_BINARY_DIR");
-        parameters.StartTimer = false;
-        Form.Start(parameters);
-        Form->LinkLists()->Windows = &Windows;
-        TProgrammOptions& options = *Form->Options();
-        options.DefaultSaveFolder = Home.path() + "/down/";
-        options.IShowAddDialog = true;
-        options.IShowProgressWindowOnBegin = false;
-        options.UseSubFolderType = 0;
-        options.UseAutoGetSize = false;
-        options.UseFilterMode = 1;
-        options.DownloadExtensions = "ZIP";
-    }
-    void TearDown() override
-    {
-        Form.reset();
-        Services.reset();
+        TLinkListWindowsFixture::SetUp();
+        StartProgram(true);
     }
 
     // The add-links message as a browser add-in sends it.
@@ -108,13 +68,6 @@ protected:
         bool handled = false;
         intake->DefaultHandler(intake->AddUrlsMessage, 0, 0, handled);
         EXPECT_TRUE(handled);
-    }
-    QStringList URLs() const
-    {
-        QStringList urls;
-        for (const auto& record : Form->DownloadList()->Records())
-            urls << record->URL;
-        return urls;
     }
     static TURLsList Page(const QStringList& names)
     {
@@ -154,13 +107,6 @@ protected:
     {
         EXPECT_TRUE(Form->MainActionList()->Execute(action, TMainActionList::ByUser)) << action.toStdString();
     }
-
-    QTemporaryDir Home;
-    TFakeEngineFactory Factory;
-    TNoWindowConnectionTypeChooser KeepDefault;
-    TLinkListWindowsHost Windows;
-    std::unique_ptr<TServiceScope> Services;
-    TProgramForm Form;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // Answers the message boxes the code under test opens: each answer waits for the next modal window,
 // records its caption and text, and clicks the button with the given object name (or leaves it alone).
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+
+#include "support/InputEvents.h"
 
 struct TSeenBox {
     QString Title;
@@ -78,6 +81,39 @@ inline void ClickCaptionOnNextModal(const QString& caption, QList<TSeenBox>* see
                     button->click();
         },
         seen);
+}
+
+// One modal window expected next: its object name, a look at it, and the button that answers it (none:
+// the look answers).
+struct TModalStep {
+    QString Window;
+    QString Button;
+    std::function<void(QWidget*)> Look = {};
+};
+
+// Answers the modal windows in turn, each with a mouse click on its button; the names of the windows met go
+// to `met`. The first window is waited for during `firstAttempts` polls of 5 ms or more.
+inline void FollowModals(QList<TModalStep> steps, QStringList* met, int firstAttempts = 400)
+{
+    if (steps.isEmpty())
+        return;
+    OnNextModal(
+        [steps, met](QWidget* window) mutable {
+            const TModalStep step = steps.takeFirst();
+            *met << window->objectName();
+            if (window->objectName() != step.Window)
+                return; // the test fails on `met`; the window stays for its own time-out
+            if (step.Look)
+                step.Look(window);
+            // The next answer waits before the click, which may open the next window at once.
+            FollowModals(steps, met);
+            // An empty name would match any button: such a step answers in its look.
+            if (step.Button.isEmpty())
+                return;
+            if (auto* button = window->findChild<QAbstractButton*>(step.Button))
+                InputEvents::Click(button);
+        },
+        nullptr, firstAttempts);
 }
 
 // The folder a test saves its screenshots in (beside the test executable, never committed).
