@@ -214,10 +214,10 @@ TURL::TURL(const QString& text)
 void TURL::Parse(const QString& text)
 {
     URL = TrimControlChars(text);
-    if (URL.size() <= 5 || URL.size() >= 1500 || URL.contains("\r\n"))
+    if (URL.size() <= 5 || URL.size() >= 1500 || URL.contains(u"\r\n"))
         return;
     QString rest = URL;
-    const qsizetype scheme = rest.indexOf("://");
+    const qsizetype scheme = rest.indexOf(u"://");
     if (scheme >= 0) {
         const QString protocol = rest.left(scheme).toLower();
         if (scheme < 3 || scheme > 5 || (protocol != "ftp" && protocol != "http" && protocol != "https"))
@@ -261,14 +261,14 @@ void TURL::Parse(const QString& text)
     RawPath = Path;
     FileName = FileNameOf(Path);
     if (Protocol.isEmpty()) {
-        if (Port == 21 || Host.startsWith("ftp"))
+        if (Port == 21 || Host.startsWith(u"ftp"))
             Protocol = "ftp";
         else if (!LooksLikeSchemelessLink(URL))
             return;
         else
             Protocol = "http";
     }
-    if (!URL.contains("://"))
+    if (!URL.contains(u"://"))
         URL = Protocol + "://" + URL;
     if (Port == 0)
         Port = DefaultPort(Protocol);

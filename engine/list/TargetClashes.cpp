@@ -139,6 +139,12 @@ void TTargetIndex::Remove(const TDownloadFileData* record)
 void TTargetIndex::Update(TDownloadFileData& record)
 {
     Remove(&record);
+    Insert(record);
+}
+
+QHash<const TDownloadFileData*, TTargetIndex::TEntry>::iterator
+TTargetIndex::Insert(TDownloadFileData& record)
+{
     TEntry entry;
     // The display name first: it may settle the server file name it is made of.
     entry.NameKey = Key(record.GetDisplayName());
@@ -157,7 +163,7 @@ void TTargetIndex::Update(TDownloadFileData& record)
     ByURL.insert(entry.URL, &record);
     if (!entry.TargetKey.isEmpty())
         ByTarget.insert(entry.TargetKey, &record);
-    Entries.emplace(&record, std::move(entry));
+    return Entries.emplace(&record, std::move(entry));
 }
 
 bool TTargetIndex::Changed(const TEntry& entry, const TDownloadFileData& record)
@@ -191,10 +197,14 @@ void TTargetIndex::SyncAll(const TDownloadFileList& list)
         if (!record)
             continue;
         auto found = Entries.find(record);
-        if (found == Entries.end() || Changed(*found, *record)) {
-            Update(*record);
-            found = Entries.find(record);
+        if (found != Entries.end() && Changed(*found, *record)) {
+            Unlink(record, *found);
+            Entries.erase(found);
+            found = Entries.end();
         }
+        // A list that loads is indexed here: one look-up and one insertion for each of its records.
+        if (found == Entries.end())
+            found = Insert(*record);
         found->Position = index;
         ++present;
     }

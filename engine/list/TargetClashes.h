@@ -42,6 +42,8 @@ private:
         QString NameKey, TargetKey;
     };
     static bool Changed(const TEntry& entry, const TDownloadFileData& record);
+    // Indexes a record that has no entry yet.
+    QHash<const TDownloadFileData*, TEntry>::iterator Insert(TDownloadFileData& record);
     void Unlink(const TDownloadFileData* record, const TEntry& entry);
 
     QHash<const TDownloadFileData*, TEntry> Entries;
