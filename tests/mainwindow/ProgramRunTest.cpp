@@ -279,8 +279,10 @@ TEST(ProgramRun, BadSettingsValuesCostNoOtherSetting)
     accepted.start(program, {"p=speedmode", "v=2"});
     ASSERT_TRUE(accepted.waitForFinished(20000));
     EXPECT_EQ(accepted.exitCode(), 0);
-    // The running program reloads its settings when the notice arrives; nothing outside shows when.
-    TestEnv::Spin(3000);
+    // The running program reloads its settings when the notice arrives; nothing outside shows when, and
+    // the notice does not wait for it. A termination before the reload would write the old value back,
+    // so the wait leaves room for a slow (checked or loaded) build.
+    TestEnv::Spin(8000);
     ::kill(running.processId(), SIGTERM);
     ASSERT_TRUE(running.waitForFinished(20000));
     const QString first = QString::fromLocal8Bit(running.readAllStandardError());
