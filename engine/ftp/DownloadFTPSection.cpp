@@ -267,7 +267,7 @@ void TDownloadFTPSection::BeginSocks(TSOCKSEngine& socks, QTcpSocket* socket, co
         [this, fail, resolved](TSOCKSEngine*, QTcpSocket* lookedUp) {
             if (!lookedUp) {
                 Log(lkError, "SOCKS4 DNS ERROR. Can't resolve domain name" + Tag());
-                EndMark = 666;
+                EndMark = CommandOutstanding;
                 fail();
                 return;
             }
@@ -277,7 +277,7 @@ void TDownloadFTPSection::BeginSocks(TSOCKSEngine& socks, QTcpSocket* socket, co
     Log(lkInfo, "Connected to SOCKS server" + Tag());
     if (errorLevel > 0) {
         Log(lkError, logText + Tag());
-        EndMark = 666;
+        EndMark = CommandOutstanding;
         fail();
         return;
     }
@@ -297,7 +297,7 @@ int TDownloadFTPSection::StepSocks(TSOCKSEngine& socks, QTcpSocket* socket, cons
     QByteArray next;
     if (socks.ParseReply(reply, text, next) != 0) {
         Log(lkError, text + Tag());
-        EndMark = 666;
+        EndMark = CommandOutstanding;
         fail();
         return -1;
     }
@@ -454,7 +454,7 @@ void TDownloadFTPSection::SendCommand(const QString& line)
         return;
     }
     ControlSocket->write(WireBytes(line) + "\r\n");
-    EndMark = LastVerb == "QUIT" ? 0 : 666;
+    EndMark = LastVerb == "QUIT" ? 0 : CommandOutstanding;
     Log(lkSent, LogFormOfCommand(line));
     if (LastVerb == "REST") {
         bool ok = false;
@@ -512,7 +512,7 @@ void TDownloadFTPSection::SendConnectRequest(QTcpSocket* socket, const QString& 
         LastVerb = "CONNECT";
         LastCommand = request.section("\r\n", 0, 0);
         socket->write((request + "\r\n\r\n").toUtf8());
-        EndMark = 666;
+        EndMark = CommandOutstanding;
     } else {
         socket->write((request + "\r\n\r\n").toUtf8());
     }
@@ -1524,7 +1524,7 @@ void TDownloadFTPSection::OnDataDisconnect()
         JudgeEmptyListing(passive);
         return;
     }
-    if (EndMark == 666) {
+    if (EndMark == CommandOutstanding) {
         if (passive || Engine->KnownSize() > 0) {
             Engine->NoteWorkerError(Slot);
         } else {
@@ -1665,7 +1665,7 @@ bool TDownloadFTPSection::CloseConnections(bool freeNow)
     }
     if (ControlSocket && ControlSocket->state() != QAbstractSocket::UnconnectedState && !ControlClosing) {
         if (!IsTransferring())
-            EndMark = 666;
+            EndMark = CommandOutstanding;
         ControlClosing = true;
         Log(lkInfo, "Closing socket" + Tag());
         ControlSocket->abort();

@@ -134,6 +134,8 @@ public:
     static constexpr qsizetype MaxListingBytes = 64 * 1024 * 1024;
     // Section-timer passes of grace a connection event gives: the deletion pass frees the worker at once.
     static constexpr int FullGrace = 120;
+    // EndMark while a command other than "QUIT" waits for its reply, or after a failed proxy negotiation.
+    static constexpr int CommandOutstanding = 666;
 
     TDownloadFTPSection(IFTPSectionEngine* engine, int slot, int logId);
     ~TDownloadFTPSection() override;
@@ -165,6 +167,8 @@ public:
     TFileFolder* ListedFolder = nullptr;
     bool RestartListingPending = false;
     int ReconnectCountdown = 0;
+    // CommandOutstanding, or 0 after "QUIT" or a clean data end: a data connection that ends while a
+    // command is outstanding counts as the worker's fault.
     int EndMark = 0;
     TURL URL;
     const TProxySettings* Proxy = nullptr;
