@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/CaughtException.h"
 #include "core/ExtFunc.h"
 #include "core/Language.h"
 #include "core/MainWindowServices.h"
@@ -336,6 +337,7 @@ TStoreResult TOptionsForm::RunStoreStep(TOptionsStore step)
     try {
         return store();
     } catch (...) {
+        ReportCaughtException(nullptr, "storing the settings");
         return TStoreResult::Failed;
     }
 }

@@ -1,5 +1,7 @@
 #include "engine/archives/MpegAudioInfo.h"
 
+#include "core/CaughtException.h"
+
 #include <taglib/id3v2framefactory.h>
 #include <taglib/mpegfile.h>
 #include <taglib/mpegheader.h>
@@ -37,6 +39,7 @@ TMpegAudioInfo AnalyseMpegAudio(const QByteArray& head, qint64 totalSize)
             info.Duration = int(std::llround(double(totalSize - first) * 8.0 / (info.BitRate * 1000.0)));
         }
     } catch (...) {
+        ReportCaughtException(nullptr, "the MPEG audio analysis");
         return TMpegAudioInfo();
     }
     return info;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "core/CaughtException.h"
 #include "core/ExtFunc.h"
 #include "core/Language.h"
 #include "core/LogList.h"
@@ -660,6 +661,7 @@ void TDownloadFileData::SetState(quint8 newState, quint8 newSubState, int sectio
         }
         mainWindow->RepaintSectionsIfSelected(*this);
     } catch (...) {
+        ReportCaughtException(Log.get(), "the state change");
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include "core/CaughtException.h"
 #include "core/ExtFunc.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
@@ -78,6 +79,7 @@ int TDownloadFileData::GetMaxSections(bool plain) const
         const bool slowConnection = Options && (Options->ConnectionType == 1 || Options->ConnectionType == 2);
         return fromSettings < own && slowConnection ? fromSettings : own;
     } catch (...) {
+        ReportCaughtException(Log.get(), "the section limit");
         return 1;
     }
 }
@@ -163,6 +165,8 @@ void TDownloadFileData::AddLinkedDownloads(const QStringList& urls, bool allFrom
             list->AddDownload(parameters);
         }
     } catch (...) {
+        // This record may have left the list meanwhile.
+        ReportCaughtException(nullptr, "adding the linked downloads");
     }
 }
 

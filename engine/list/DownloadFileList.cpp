@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/CaughtException.h"
 #include "core/ExtFunc.h"
 #include "core/Language.h"
 #include "core/LogList.h"
@@ -462,6 +463,7 @@ template <typename Action> void TDownloadFileList::ForEachRecord(Action action)
         try {
             action(*record);
         } catch (...) {
+            ReportCaughtException(record->Log.get(), "a walk over the list");
         }
     }
 }
@@ -524,6 +526,7 @@ void TDownloadFileList::WriteReserveTables()
                 record->Engine->WriteReserveTable();
         }
     } catch (...) {
+        ReportCaughtException(nullptr, "writing the reserve tables");
     }
 }
 
@@ -542,6 +545,7 @@ void TDownloadFileList::ApplySiteSettings(TSitePasswordList* sites)
             record->Engine->SettingsChanged();
             record->SiteMaxSections = entry->MaxSections;
         } catch (...) {
+            ReportCaughtException(record->Log.get(), "applying the site settings");
             record->SiteMaxSections = 0;
         }
     }
@@ -833,6 +837,7 @@ void TDownloadFileList::AddNew(const TAddDownloadParameters& p)
     try {
         record = CreateRecord(p);
     } catch (...) {
+        ReportCaughtException(nullptr, "adding a download");
         return;
     }
     ++NextID;

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/CaughtException.h"
 #include "core/ExtFunc.h"
 #include "core/Language.h"
 #include "core/MainWindowServices.h"
@@ -766,6 +767,7 @@ void TDownloadFileList::Load(const QString& path)
         try {
             readPath = ChooseFileToRead(path, BackupFileName, Options);
         } catch (...) {
+            ReportCaughtException(nullptr, "choosing the list file to read");
         }
         const QString text = ReadWholeText(readPath);
         const int read = LoadText(text);
@@ -838,6 +840,7 @@ int TDownloadFileList::LoadText(const QString& fileText)
             if (!ReadDownloadFileBlock(*record, block, legacy))
                 continue;
         } catch (...) {
+            ReportCaughtException(nullptr, "reading a download of the list file");
             continue;
         }
         ++read;

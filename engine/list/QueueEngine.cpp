@@ -1,5 +1,6 @@
 #include "engine/list/QueueEngine.h"
 
+#include "core/CaughtException.h"
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
 #include "core/SitePasswordList.h"
@@ -92,6 +93,7 @@ bool TDownloadFileList::SiteLimitReached(TDownloadFileData* record)
             count += other != record && url.contains(mask);
         return count >= entry->MaxDownloads;
     } catch (...) {
+        ReportCaughtException(record ? record->Log.get() : nullptr, "the site limit check");
         return false;
     }
 }

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "core/CaughtException.h"
 #include "core/ExtFunc.h"
 #include "core/Language.h"
 #include "core/ProgrammOptions.h"
@@ -327,6 +328,7 @@ QString TDownloadFileData::MakeUniqueFileName(TDownloadFileData& record)
             candidate = CleanFileName(base + "[" + QString::number(++number) + "]" + extension);
         return candidate;
     } catch (...) {
+        ReportCaughtException(record.Log.get(), "the unique file name");
         return {};
     }
 }
@@ -374,5 +376,7 @@ void TDownloadFileData::HandleTargetClash(bool queueAfter)
         if (again && queueAfter)
             again->Enqueue();
     } catch (...) {
+        // The record may have gone while the windows were open.
+        ReportCaughtException(nullptr, "the target clash");
     }
 }

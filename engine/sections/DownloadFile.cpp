@@ -1,5 +1,6 @@
 #include "engine/sections/DownloadFile.h"
 
+#include "core/CaughtException.h"
 #include "core/ExtFunc.h"
 #include "core/Language.h"
 #include "core/LogList.h"
@@ -1326,6 +1327,7 @@ void TDownloadFile::ReadMediaInfo(int index)
                                                     FormatMediaDuration(info.Duration)));
     } catch (...) {
         // The probe only adds a description; a failure leaves the download as it is.
+        ReportCaughtException(Record ? Record->Log.get() : nullptr, "the media probe");
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 
+#include "core/CaughtException.h"
 #include "core/ExtFunc.h"
 #include "core/MyNodes.h"
 #include "core/MyRas.h"
@@ -152,6 +153,7 @@ kv_result TKVInterface::RequestEntry(kv_text* result, kv_plugin_host* self, cons
         kv_text_assign(result, TPluginText::Make(answer));
         return KV_OK;
     } catch (...) {
+        ReportCaughtException(nullptr, "a plug-in's request");
         return KV_E_FAIL;
     }
 }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "core/CaughtException.h"
 #include "core/URL.h"
 #include "engine/archives/MpegAudioInfo.h"
 #include "engine/list/DownloadFileData.h"
@@ -133,6 +134,7 @@ void TPortalReport::Step(TDownloadFileList* list, const QString& portalHost)
         HTTP->Send("http://" + portalHost + ReportPath, PortalReportBody(*record, extra), {});
         list->SetModified();
     } catch (...) {
+        ReportCaughtException(nullptr, "the portal report");
     }
 }
 
