@@ -34,7 +34,7 @@ inline void PrintStopReason(const TDownloadFileData& record)
         return;
     int lastError = -1;
     for (int i = record.Log->Count() - 1; i >= 0 && lastError < 0; --i)
-        if (record.Log->Item(i).Kind == 3)
+        if (record.Log->Item(i).Kind == lkError)
             lastError = i;
     const int last = record.Log->Count() - 1;
     if (lastError >= 0)

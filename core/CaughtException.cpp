@@ -20,7 +20,7 @@ void ReportCaughtException(TLogList* log, const char* where)
     const QString text =
         QStringLiteral("Internal error in %1: %2").arg(QLatin1String(where), CaughtExceptionText());
     if (log)
-        log->Add(0, 3, text);
+        log->Add(0, lkError, text);
     else
         qWarning("%s", qPrintable(text));
 }

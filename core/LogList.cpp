@@ -12,7 +12,7 @@ constexpr int kKeptAfterTrim = 200;
 
 TLogList::TLogList(TLogAddCallback onAdd) : OnAdd(std::move(onAdd)) {}
 
-void TLogList::Add(quint32 owner, quint8 kind, const QString& text)
+void TLogList::Add(quint32 owner, TLogKind kind, const QString& text)
 {
     ++AddCount;
     Items.push_back(TLogItem{owner, kind, AddCount, QDateTime::currentDateTime(), text});

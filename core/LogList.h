@@ -6,10 +6,14 @@
 #include <functional>
 #include <vector>
 
+// The kind of a log line; the log views show one picture per kind, in this order.
+enum class TLogKind : quint8 { lkSent = 0, lkReceived = 1, lkInfo = 2, lkError = 3 };
+using enum TLogKind;
+
 // One line of a download's log.
 struct TLogItem {
     quint32 Owner = 0; // worker number of the section worker that wrote it; 0 for the download itself
-    quint8 Kind = 0;   // 0 sent, 1 received, 2 information, 3 error
+    TLogKind Kind = lkSent;
     qint32 Number = 0; // running number within its log, from 1
     QDateTime Time;    // local time when it was added
     QString Text;      // may hold line breaks
@@ -24,7 +28,7 @@ class TLogList {
 public:
     explicit TLogList(TLogAddCallback onAdd = {});
 
-    void Add(quint32 owner, quint8 kind, const QString& text);
+    void Add(quint32 owner, TLogKind kind, const QString& text);
     void AddWorker(int workerNumber);
     void RemoveWorker(int workerNumber);
     int WorkerAt(int position) const;

@@ -35,7 +35,7 @@ QColor RowColour(int colourMode, const TLogItem& item)
     if (colourMode == 1)
         return item.Number % 2 ? QColor(Qt::white) : QColor(0xF2, 0xF2, 0xF2);
     if (colourMode == 2)
-        return byKind[item.Kind < 4 ? item.Kind : 2];
+        return byKind[item.Kind <= lkError ? int(item.Kind) : 2];
     return {};
 }
 
@@ -83,7 +83,7 @@ void TSiteExplorerForm::AddLogRows(const TLogItem& item, int at)
         auto* row = new QTreeWidgetItem;
         if (p == 0) {
             row->setText(0, QString::number(item.Number));
-            row->setIcon(0, KindIcon(item.Kind));
+            row->setIcon(0, KindIcon(int(item.Kind)));
             row->setText(1, TimeText(item));
             row->setText(2, parts[p]);
         } else {

@@ -6,6 +6,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
+#include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "engine/archives/ZIP.h"
 #include "engine/archives/ZipFile.h"
@@ -128,7 +129,7 @@ void TDownloadFileData::RepairZip(std::vector<TZIPErrorEntry>& damaged)
     partFile.SetPath(TargetPath);
     partFile.URL = URL;
     if (!partFile.WriteTrailerBehind(size)) {
-        AddLogLine(0, 3, QStringLiteral("The section table could not be written to %1").arg(partPath));
+        AddLogLine(0, lkError, QStringLiteral("The section table could not be written to %1").arg(partPath));
         QFile::resize(partPath, size);
         QFile::rename(partPath, TargetPath);
         return;

@@ -2,6 +2,7 @@
 // and the ranges of the chosen entries placed into the section table.
 #include <QMutexLocker>
 
+#include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "engine/archives/ZIP.h"
 #include "engine/list/DownloadFileData.h"
@@ -62,7 +63,7 @@ void TDownloadFile::CheckZipEndRecord(int index)
             break;
         }
     Zip->Mode = TZIP::DirectoryRequested;
-    AddLogLine(0, 2,
+    AddLogLine(0, lkInfo,
                QStringLiteral("ZIP central directory at %1, %2 bytes")
                    .arg(Zip->DirectoryOffset)
                    .arg(Zip->DirectorySize));

@@ -28,7 +28,6 @@
 
 namespace {
 
-enum : int { lkInfo = 2, lkError = 3 };
 constexpr int DownloadMessages = lsDownloadMessages;
 
 // A URL without "user:password@", for what the user sees.

@@ -85,7 +85,7 @@ public:
     }
     void CheckComplete(int index) override { Table.CheckComplete(index); }
     void RewindSection(int index) override { Table.RewindSection(index); }
-    void AddLogLine(int worker, int kind, const QString& text) override
+    void AddLogLine(int worker, TLogKind kind, const QString& text) override
     {
         TDownloadFile::AddLogLine(worker, kind, text);
     }

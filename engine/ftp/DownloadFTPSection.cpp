@@ -1,5 +1,6 @@
 #include "engine/ftp/DownloadFTPSection.h"
 
+#include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "engine/ftp/FTPDataConnection.h"
 #include "engine/ftp/FTPExplorerJob.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-enum : int { lkSent = 0, lkReceived = 1, lkInfo = 2, lkError = 3 };
 const QString InternalReply = QStringLiteral("internal command");
 
 QString& AnonymousPassword()
@@ -125,7 +125,7 @@ QString TDownloadFTPSection::Tag() const
     return " [" + QString::number(Slot + 1) + "]";
 }
 
-void TDownloadFTPSection::Log(int kind, const QString& text)
+void TDownloadFTPSection::Log(TLogKind kind, const QString& text)
 {
     Engine->AddLogLine(LogId, kind, text);
 }

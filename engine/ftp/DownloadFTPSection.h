@@ -59,7 +59,7 @@ public:
     virtual bool ReceiveSectionData(int sectionIndex, const QByteArray& data, int status, bool force) = 0;
     virtual void CheckComplete(int sectionIndex) = 0;
     virtual void RewindSection(int sectionIndex) = 0;
-    virtual void AddLogLine(int logId, int kind, const QString& text) = 0;
+    virtual void AddLogLine(int logId, TLogKind kind, const QString& text) = 0;
     virtual void MarkSectionForDelete(int workerNumber) = 0;
     virtual void SetSubState(int subState, int sectionIndex) = 0;
     virtual void SetGrace(int sectionIndex) = 0;
@@ -258,7 +258,7 @@ private:
     void TakeReplies();
     void Fake(const QString& verb, int code, const QString& lastCommand = {});
     void Drop() { DisconnectAndTryMirror(true); }
-    void Log(int kind, const QString& text);
+    void Log(TLogKind kind, const QString& text);
     QString Tag() const;
     QString FullPath() const { return URL.Path; }
     QString TransferName() const;

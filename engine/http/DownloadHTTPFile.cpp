@@ -297,7 +297,7 @@ void TDownloadHTTPFile::StartWorker()
                   Options && Options->UseCookies ? CookieText : QString(), CookieOrigin, referer, picked,
                   Proxy);
     Workers[slot] = std::move(worker);
-    AddLogLine(logId, 2, QStringLiteral("Start new section [%1]").arg(slot + 1));
+    AddLogLine(logId, lkInfo, QStringLiteral("Start new section [%1]").arg(slot + 1));
     if (Record->Log)
         Record->Log->AddWorker(logId);
     ++RunningWorkers;
@@ -324,7 +324,7 @@ void TDownloadHTTPFile::ReapMarkedWorkers()
         }
         FreeWorker(slot);
         RunningWorkers = qMax(0, RunningWorkers - 1);
-        AddLogLine(0, 2, QStringLiteral("Section deleted [%1]").arg(slot + 1));
+        AddLogLine(0, lkInfo, QStringLiteral("Section deleted [%1]").arg(slot + 1));
         if (RunningWorkers == 0)
             LeaveStoppingWhenIdle();
         if ((Table.ReplyAccepted || RunningWorkers == 0) && FState == dsDownloading)
@@ -345,7 +345,7 @@ void TDownloadHTTPFile::DeleteSection(int index)
         }
         FreeWorker(slot);
         RunningWorkers = qMax(0, RunningWorkers - 1);
-        AddLogLine(0, 2, QStringLiteral("Section deleted [%1]").arg(slot + 1));
+        AddLogLine(0, lkInfo, QStringLiteral("Section deleted [%1]").arg(slot + 1));
     }
 }
 
@@ -453,7 +453,7 @@ bool TDownloadHTTPFile::RestartWithMirror(const QString& url)
         SwitchURL(parsed, target);
         Record->RefreshFileName();
     }
-    AddLogLine(0, 2, QStringLiteral("Restart download with mirror: ") + StripURLLogin(url));
+    AddLogLine(0, lkInfo, QStringLiteral("Restart download with mirror: ") + StripURLLogin(url));
     return true;
 }
 
@@ -479,7 +479,7 @@ TReplyVerdict TDownloadHTTPFile::AnalyseStatus(TDownloadHTTPSection* worker, con
     if (worker->TunnelState == 1 && (status == 200 || status == 206))
         return StatusVerdict(status);
     if (status == 200 && ChangedSinceResume(worker, reply, position)) {
-        AddLogLine(0, 2,
+        AddLogLine(0, lkInfo,
                    QStringLiteral("File changed on the server (Last-Modified %1, was %2): download starts "
                                   "again from byte 0")
                        .arg(StripServerText(reply.ExactValue(u"Last-Modified")), LastModified));
@@ -724,11 +724,11 @@ TReplyVerdict TDownloadHTTPFile::ChangedFile(qint64 size, qint64 known, bool siz
     StartAsNewFile();
     TReplyVerdict result = TReplyVerdict::Retry;
     if (sizeChanged) {
-        AddLogLine(0, 2, QStringLiteral("File size already changed"));
+        AddLogLine(0, lkInfo, QStringLiteral("File size already changed"));
         // A switch to a mirror restarts the sections too; the body of this reply is never taken.
         result = TReplyVerdict::Handled;
         if (RestartWithNextMirror() == 0) {
-            AddLogLine(0, 2, QStringLiteral("Pause download."));
+            AddLogLine(0, lkInfo, QStringLiteral("Pause download."));
             const TQueueHold hold(Record->List);
             int answer = 6;
             if (Received > 0) {
@@ -754,7 +754,7 @@ TReplyVerdict TDownloadHTTPFile::ChangedFile(qint64 size, qint64 known, bool siz
         Table.FileSize = 0;
         LastModified.clear();
         Record->LastModified.clear();
-        AddLogLine(0, 2, QStringLiteral("Restart download. File date already changed"));
+        AddLogLine(0, lkInfo, QStringLiteral("Restart download. File date already changed"));
         RestartFromZeroNow();
     }
     return FinalChecks(result, size);
@@ -813,7 +813,7 @@ bool TDownloadHTTPFile::DuplicateFound(bool firstReply)
     const QFileInfo existing(target);
     if (existing.exists() && existing.size() == size && !partExists) {
         Record->CheckSameFile = false;
-        AddLogLine(0, 2, QStringLiteral("File with same name and size already downloaded"));
+        AddLogLine(0, lkInfo, QStringLiteral("File with same name and size already downloaded"));
         const TQueueHold hold(Record->List);
         Pause(false);
         const QString text = FormatMessageText(Text(DownloadMessages, 20119), target, QString::number(size));
@@ -830,7 +830,8 @@ bool TDownloadHTTPFile::DuplicateFound(bool firstReply)
     if (found.isEmpty())
         return false;
     Record->CheckSameFile = false;
-    AddLogLine(0, 2, QStringLiteral("File with same name and size already downloaded (Found in History)"));
+    AddLogLine(0, lkInfo,
+               QStringLiteral("File with same name and size already downloaded (Found in History)"));
     const TQueueHold hold(Record->List);
     Pause(false);
     const QString text = FormatMessageText(Text(DownloadMessages, 20120), Record->GetDisplayName(),
@@ -851,7 +852,7 @@ TReplyVerdict TDownloadHTTPFile::FinalChecks(TReplyVerdict result, qint64 size)
     if (IsSizeProbe())
         Pause(false);
     if (size >= UnknownEnd) {
-        AddLogLine(0, 3, QStringLiteral("File size too big. Can't download this file"));
+        AddLogLine(0, lkError, QStringLiteral("File size too big. Can't download this file"));
         Fail(false);
         return TReplyVerdict::Handled;
     }
@@ -935,7 +936,7 @@ TReplyVerdict TDownloadHTTPFile::FollowRedirect(const TURL& newURL, int code)
         if (!ext.isEmpty() && PageExtensions.contains(' ' + ext + ' ') &&
             Record->ContentType.compare("text/html", Qt::CaseInsensitive) != 0 && !ownExt.isEmpty() &&
             extensions.contains(' ' + ownExt + ' ')) {
-            AddLogLine(0, 3,
+            AddLogLine(0, lkError,
                        QStringLiteral("File \"%1\" not found. Moved to %2")
                            .arg(Record->GetDisplayName(), StripURLLogin(newURL.URL)));
             Balloon(1, Text(DownloadMessages, 20130));
@@ -955,7 +956,7 @@ TReplyVerdict TDownloadHTTPFile::FollowRedirect(const TURL& newURL, int code)
         SwitchURL(newURL, target);
         Record->RefreshFileName();
     }
-    AddLogLine(0, 2, QStringLiteral("Restart download. Server reply code: %1").arg(code));
+    AddLogLine(0, lkInfo, QStringLiteral("Restart download. Server reply code: %1").arg(code));
     return StatusVerdict(code);
 }
 
@@ -1123,7 +1124,7 @@ void TDownloadHTTPFile::RestartFromZeroNow()
 
 void TDownloadHTTPFile::LogError(TDownloadHTTPSection* worker, const QString& text)
 {
-    AddLogLine(worker ? worker->LogId : 0, 3, text);
+    AddLogLine(worker ? worker->LogId : 0, lkError, text);
 }
 
 void TDownloadHTTPFile::Balloon(int kind, const QString& text)

@@ -1,6 +1,7 @@
 #include "engine/http/DownloadHTTPSection.h"
 
 #include "core/ExtFunc.h"
+#include "core/LogList.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
 #include "core/XMLFunc.h"
@@ -181,7 +182,7 @@ QString TDownloadHTTPSection::Tag() const
     return QStringLiteral(" [") + QString::number(Slot + 1) + QLatin1Char(']');
 }
 
-void TDownloadHTTPSection::Log(int kind, const QString& text)
+void TDownloadHTTPSection::Log(TLogKind kind, const QString& text)
 {
     AddLogLine(kind, text);
 }
@@ -207,7 +208,7 @@ void TDownloadHTTPSection::Connect()
     Chunked.Reset();
     ChunkedBody = false;
     if (IsActive()) {
-        Log(2, QStringLiteral("Closing socket") + Tag());
+        Log(lkInfo, QStringLiteral("Closing socket") + Tag());
         ClosePending = true;
         DisconnectSeen = true; // this connection ends here; its close is no event of the new one
         Socket->abort();
@@ -230,7 +231,7 @@ void TDownloadHTTPSection::Connect()
     }
     // The socket knows its peer's port only once connected; the log names the address being dialled.
     ConnectTarget = host + QLatin1Char(':') + QString::number(port);
-    Log(2, QStringLiteral("Start connection to ") + ConnectTarget + Tag());
+    Log(lkInfo, QStringLiteral("Start connection to ") + ConnectTarget + Tag());
     Owner->SetGrace(SectionIndex);
     BoundReceiveBuffer(Socket, SpeedLimiter());
     if (Https) {
@@ -250,13 +251,13 @@ void TDownloadHTTPSection::OnStateChanged(QAbstractSocket::SocketState state)
     if (!Https)
         GraceTicks = 120;
     Owner->SetSubState(ssConnecting, SectionIndex);
-    Log(0, QStringLiteral("Connecting to ") + ConnectTarget + Tag());
+    Log(lkSent, QStringLiteral("Connecting to ") + ConnectTarget + Tag());
 }
 
 void TDownloadHTTPSection::OnEncrypted()
 {
     if (!CertProblems)
-        Log(2, QStringLiteral("Certificate is correct"));
+        Log(lkInfo, QStringLiteral("Certificate is correct"));
     OnConnect();
 }
 
@@ -275,13 +276,13 @@ void TDownloadHTTPSection::OnConnect()
             URL->Host, quint16(URL->Port), Proxy->User, Proxy->Password, Socket,
             [this](TSOCKSEngine*, QTcpSocket* socket) { OnSocksResolved(socket); }, errorLevel, logText);
         if (errorLevel > 0) {
-            Log(2, QStringLiteral("Connected to SOCKS server") + Tag());
-            Log(3, logText);
+            Log(lkInfo, QStringLiteral("Connected to SOCKS server") + Tag());
+            Log(lkError, logText);
             CloseSocket(false);
         } else if (!request.isEmpty() && Socket->state() == QAbstractSocket::ConnectedState) {
-            Log(2, QStringLiteral("Connected to SOCKS server") + Tag());
+            Log(lkInfo, QStringLiteral("Connected to SOCKS server") + Tag());
             Socket->write(request);
-            Log(0, logText);
+            Log(lkSent, logText);
         }
         return; // an empty request: the SOCKS4 host lookup runs and calls back
     }
@@ -294,7 +295,7 @@ void TDownloadHTTPSection::OnSocksResolved(QTcpSocket* socket)
 {
     TBusyScope busy(this);
     if (!socket) {
-        Log(3, QStringLiteral("SOCKS4 DNS ERROR. Can't resolve domain name"));
+        Log(lkError, QStringLiteral("SOCKS4 DNS ERROR. Can't resolve domain name"));
         CloseSocket(false);
         return;
     }
@@ -304,7 +305,7 @@ void TDownloadHTTPSection::OnSocksResolved(QTcpSocket* socket)
 void TDownloadHTTPSection::ContinueConnected()
 {
     Handshaking = false;
-    Log(2, QStringLiteral("Connected") + Tag());
+    Log(lkInfo, QStringLiteral("Connected") + Tag());
     Owner->SetSubState(ssSendingRequest, SectionIndex);
     SendRequest();
     // Bytes that came right behind a SOCKS reply are the start of the server's answer.
@@ -321,14 +322,15 @@ void TDownloadHTTPSection::SendRequest()
     if (Socket->state() != QAbstractSocket::ConnectedState)
         return;
     Socket->write(request);
-    Log(0, LogForm(request));
+    Log(lkSent, LogForm(request));
     const QByteArray post = Owner->PostData.toUtf8();
     if (tunnelRequest || post.isEmpty())
         return;
     // The body goes out as a write of its own behind the header.
     Socket->flush();
     Socket->write(post);
-    Log(0, QStringLiteral("POST data: ") + QString::number(post.size()) + QStringLiteral(" bytes") + Tag());
+    Log(lkSent,
+        QStringLiteral("POST data: ") + QString::number(post.size()) + QStringLiteral(" bytes") + Tag());
 }
 
 QString TDownloadHTTPSection::LogForm(const QByteArray& request)
@@ -506,11 +508,11 @@ void TDownloadHTTPSection::ReadHandshake()
         const QByteArray reply = SOCKS->ReadReply(*Socket);
         if (reply.isEmpty())
             return;
-        Log(1, SOCKS->ReplyLogText(reply));
+        Log(lkReceived, SOCKS->ReplyLogText(reply));
         QString text;
         QByteArray next;
         if (SOCKS->ParseReply(reply, text, next) != 0) {
-            Log(3, text);
+            Log(lkError, text);
             CloseSocket(false);
             return;
         }
@@ -520,7 +522,7 @@ void TDownloadHTTPSection::ReadHandshake()
         }
         if (!next.isEmpty()) {
             Socket->write(next);
-            Log(0, text);
+            Log(lkSent, text);
         }
     }
 }
@@ -543,7 +545,7 @@ void TDownloadHTTPSection::ParseHeader(QByteArray data)
             // A header without end is a broken connection, not a reason to keep memory growing.
             HeaderBuffer.clear();
             StatusCode = TReplyVerdict::Retry;
-            Log(3, QStringLiteral("Header too long") + Tag());
+            Log(lkError, QStringLiteral("Header too long") + Tag());
             CloseSocket(false);
         }
         return;
@@ -551,7 +553,7 @@ void TDownloadHTTPSection::ParseHeader(QByteArray data)
     HeaderBuffer.clear();
     HeaderDone = true;
     const THTTPReplyHeader reply(header);
-    Log(1, reply.Text());
+    Log(lkReceived, reply.Text());
     StatusCode = Analysis ? Analysis->AnalyseReply(Slot, reply, Owner->Table[SectionIndex].Current)
                           : TReplyVerdict::Retry;
     ActOnStatus(reply, body);
@@ -633,14 +635,14 @@ void TDownloadHTTPSection::ActOnStatus(const THTTPReplyHeader& header, QByteArra
     }
     if (StatusCode == TReplyVerdict::AsHTTP10) {
         HTTPVersion = QStringLiteral("HTTP/1.0");
-        Log(3, QStringLiteral("Header not recognized or 505") + Tag());
+        Log(lkError, QStringLiteral("Header not recognized or 505") + Tag());
         CloseSocket(false);
     } else if (StatusCode == TReplyVerdict::Retry) {
         Owner->NoteWorkerError(VerdictCode(TReplyVerdict::Retry));
-        Log(3, QStringLiteral("Header not recognized or 505") + Tag());
+        Log(lkError, QStringLiteral("Header not recognized or 505") + Tag());
         CloseSocket(false);
     } else if (StatusCode == TReplyVerdict::IgnoreErrors) {
-        Log(3, QStringLiteral("Use error ignoring mode") + Tag());
+        Log(lkError, QStringLiteral("Use error ignoring mode") + Tag());
         CloseSocket(false);
     }
 }
@@ -659,7 +661,7 @@ void TDownloadHTTPSection::TakeBody(const QByteArray& data)
             finished = DeliverData(payload, status);
         if (result == TChunkedDecoder::Garbled) {
             BodyBroken = true;
-            Log(3, QStringLiteral("Chunked body broken") + Tag());
+            Log(lkError, QStringLiteral("Chunked body broken") + Tag());
             CloseSocket(false);
             return;
         }
@@ -668,7 +670,7 @@ void TDownloadHTTPSection::TakeBody(const QByteArray& data)
         finished = DeliverData(data, status);
     }
     if (finished && IsActive()) {
-        Log(2, QStringLiteral("Closing socket") + Tag());
+        Log(lkInfo, QStringLiteral("Closing socket") + Tag());
         CloseSocket(false);
     }
 }
@@ -688,7 +690,7 @@ void TDownloadHTTPSection::OnDisconnect()
         Closing = true;
         OnRead(true);
     }
-    Log(2, QStringLiteral("Socket disconnected") + Tag());
+    Log(lkInfo, QStringLiteral("Socket disconnected") + Tag());
     Handshaking = true;
     if (StopRequested || CertRefused || CertWanted) {
         AskDeleteOnce();
@@ -699,12 +701,12 @@ void TDownloadHTTPSection::OnDisconnect()
         const bool complete = !BodyBroken && (!ChunkedBody || Chunked.HasEnded()) &&
                               (entry.End == UnknownEnd || entry.Current == entry.End);
         if (complete) {
-            Log(2, QStringLiteral("Section complete") + Tag());
+            Log(lkInfo, QStringLiteral("Section complete") + Tag());
             entry.End = entry.Current;
             Owner->Table.CheckComplete(SectionIndex);
             AskDeleteOnce();
         } else {
-            Log(2, QStringLiteral("Section uncomplete") + Tag());
+            Log(lkInfo, QStringLiteral("Section uncomplete") + Tag());
             Owner->Table.RewindSection(SectionIndex);
             ScheduleRestart(false, false, false);
         }
@@ -743,8 +745,9 @@ void TDownloadHTTPSection::OnError(QAbstractSocket::SocketError error)
     if (ClosePending)
         return;
     Owner->Table.RewindSection(SectionIndex);
-    Log(3, QStringLiteral("Error connection") + Tag() + QStringLiteral(", Errorcode=") +
-               QString::number(int(error)) + QStringLiteral(" (") + Socket->errorString() + QLatin1Char(')'));
+    Log(lkError, QStringLiteral("Error connection") + Tag() + QStringLiteral(", Errorcode=") +
+                     QString::number(int(error)) + QStringLiteral(" (") + Socket->errorString() +
+                     QLatin1Char(')'));
     Owner->FirstDataPending = false;
     if (Analysis)
         Analysis->SetLastSocketError(int(error));
@@ -758,19 +761,19 @@ void TDownloadHTTPSection::OnSslErrors(const QList<QSslError>& errors)
     CertProblems = true;
     const bool selfSigned =
         HasError(errors, {QSslError::SelfSignedCertificate, QSslError::SelfSignedCertificateInChain});
-    Log(selfSigned ? 2 : 3,
+    Log(selfSigned ? lkInfo : lkError,
         selfSigned ? QStringLiteral("Certificate is self-signed") : QStringLiteral("Certificate is invalid"));
     QString flags(6, QLatin1Char(' '));
     for (const TCertProblem& problem : CertProblemTable()) {
         if (!HasError(errors, problem.Errors))
             continue;
-        Log(3, QString::fromLatin1(problem.Text));
+        Log(lkError, QString::fromLatin1(problem.Text));
         flags[problem.Position - 1] = QLatin1Char('1');
     }
     for (const QSslError& error : errors)
-        Log(3, error.errorString());
+        Log(lkError, error.errorString());
     const QString details = CertificateDetails();
-    Log(2, details);
+    Log(lkInfo, details);
     auto* ssl = static_cast<QSslSocket*>(Socket);
     const QByteArray fingerprint = ssl->peerCertificate().digest(QCryptographicHash::Sha256);
     // A self-signed certificate or a host-name mismatch goes through the same question as any other
@@ -792,7 +795,7 @@ void TDownloadHTTPSection::OnAlertReceived(QSsl::AlertLevel level, QSsl::AlertTy
         return;
     TBusyScope busy(this);
     CertWanted = true;
-    Log(2, QStringLiteral("Certificate needed") + Tag());
+    Log(lkInfo, QStringLiteral("Certificate needed") + Tag());
     // The alert arrives inside the TLS layer's own read, which a stop of the download would pull the
     // socket from under: the engine hears of it from the event loop.
     QMetaObject::invokeMethod(
@@ -836,9 +839,9 @@ void TDownloadHTTPSection::LoadClientCertificate()
     const TClientCertificate loaded = TClientCertificate::Load(
         Owner->GetCertificatFileName(), Owner->GetPrivateKeyFileName(), Owner->GetPrivateKeyPassphrase());
     if (loaded.Result == TClientCertificate::ccLocked)
-        Log(3, QStringLiteral("The private key needs its passphrase"));
+        Log(lkError, QStringLiteral("The private key needs its passphrase"));
     else if (loaded.Result == TClientCertificate::ccUnreadable)
-        Log(3, QStringLiteral("Certificate not provide"));
+        Log(lkError, QStringLiteral("Certificate not provide"));
     if (loaded.Result != TClientCertificate::ccLoaded)
         return;
     auto* ssl = static_cast<QSslSocket*>(Socket);
@@ -869,7 +872,7 @@ bool TDownloadHTTPSection::CloseActive()
         return false;
     if (!HeaderDone && !DataPhase)
         StatusCode = TReplyVerdict::Retry;
-    Log(2, QStringLiteral("Closing socket") + Tag());
+    Log(lkInfo, QStringLiteral("Closing socket") + Tag());
     CloseSocket(false);
     return true;
 }
@@ -915,8 +918,8 @@ void TDownloadHTTPSection::ScheduleRestart(bool closeFirst, bool immediate, bool
         CloseSocket(force);
     Owner->CountError();
     if (!Owner->IsSizeProbe())
-        Log(2, QStringLiteral("Restart after pause ") + QString::number(RestartCountdown - 1) +
-                   QStringLiteral(" seconds.") + Tag());
+        Log(lkInfo, QStringLiteral("Restart after pause ") + QString::number(RestartCountdown - 1) +
+                        QStringLiteral(" seconds.") + Tag());
 }
 
 void TDownloadHTTPSection::WakeFromFileHold()

@@ -134,7 +134,7 @@ private:
     void LoadClientCertificate();
     void CloseSocket(bool force);
     void AskDeleteOnce();
-    void Log(int kind, const QString& text);
+    void Log(TLogKind kind, const QString& text);
     QString Tag() const;
     QByteArray RequestLine(const QByteArray& method) const;
     QByteArray HostValue() const;

@@ -3,6 +3,7 @@
 #include "core/ExtFunc.h"
 #include "core/HistoryFileList.h"
 #include "core/Language.h"
+#include "core/LogList.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
@@ -119,11 +120,11 @@ void RemoveReplacedFile(const TDownloadFileData& record, const QString& final)
 bool ResolveExistingFile(TDownloadFileData& record, QString& final)
 {
     const TProgrammOptions& options = OptionsOf(record);
-    record.AddLogLine(0, 2, QStringLiteral("Destination file already exists"));
+    record.AddLogLine(0, lkInfo, QStringLiteral("Destination file already exists"));
     if (options.UseAutoRenameFileOnDisk) {
         final = MakeUniqueFileName(final);
         record.SaveAs = QFileInfo(final).fileName();
-        record.AddLogLine(0, 2, QStringLiteral("Use auto rename. Rename to ") + record.SaveAs);
+        record.AddLogLine(0, lkInfo, QStringLiteral("Use auto rename. Rename to ") + record.SaveAs);
         return true;
     }
     if (InAutoUpdateCategory(record)) {
@@ -191,7 +192,7 @@ bool MoveToFinal(TDownloadFileData& record, QString& final)
         moved = empty.open(QIODevice::WriteOnly);
     }
     if (moved) {
-        record.AddLogLine(0, 2, QStringLiteral("Downloaded file moved to ") + final);
+        record.AddLogLine(0, lkInfo, QStringLiteral("Downloaded file moved to ") + final);
         return true;
     }
     if (!QFile::exists(part))
@@ -200,9 +201,9 @@ bool MoveToFinal(TDownloadFileData& record, QString& final)
         DeleteToRecycleBin(record.TargetPath);
     if (!QFile::rename(part, record.TargetPath))
         return false;
-    record.AddLogLine(0, 3, QStringLiteral("Can't move file to: ") + final);
+    record.AddLogLine(0, lkError, QStringLiteral("Can't move file to: ") + final);
     final = record.TargetPath;
-    record.AddLogLine(0, 2, QStringLiteral("Downloaded file renamed to: ") + final);
+    record.AddLogLine(0, lkInfo, QStringLiteral("Downloaded file renamed to: ") + final);
     return true;
 }
 
@@ -210,7 +211,7 @@ bool MoveToFinal(TDownloadFileData& record, QString& final)
 // list could point at, so the download is not complete.
 void FailWithoutData(TDownloadFileData& record, const QString& final)
 {
-    record.AddLogLine(0, 3,
+    record.AddLogLine(0, lkError,
                       QStringLiteral("Can't move file to: %1. The part file %2 no longer exists")
                           .arg(final, record.TargetPath + ".KVF"));
     // The engine has finished: its own states lead no way back from complete.
@@ -238,7 +239,7 @@ void FinishMovedFile(TDownloadFileData& record, const QString& final)
         const QDateTime serverTime = record.GetServerFileTime();
         if (serverTime.isValid()) {
             SetFileDateTime(final, serverTime);
-            record.AddLogLine(0, 2,
+            record.AddLogLine(0, lkInfo,
                               QStringLiteral("Set file date from server (%1)").arg(UserDateTime(serverTime)));
         }
     }
@@ -463,7 +464,7 @@ void TDownloadFileData::WriteDescriptionFile(bool updateOnly)
         QStringLiteral("Description: ") + Comment,
     };
     if (WriteWhole(path, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()))
-        AddLogLine(0, 2, QStringLiteral("Created description file: ") + path);
+        AddLogLine(0, lkInfo, QStringLiteral("Created description file: ") + path);
 }
 
 void TDownloadFileData::UpdateDescriptIon()
@@ -493,7 +494,7 @@ void TDownloadFileData::UpdateDescriptIon()
         lines.append(line);
     const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     if (WriteWhole(path, oem ? ConvertToOem(text) : text.toUtf8()))
-        AddLogLine(0, 2, QStringLiteral("Updated descript.ion file: ") + path);
+        AddLogLine(0, lkInfo, QStringLiteral("Updated descript.ion file: ") + path);
 }
 
 void TDownloadFileData::MarkRead(int event)

@@ -293,7 +293,7 @@ void TDownloadFileData::AddDownloadTime(int seconds)
     RefreshRow();
 }
 
-void TDownloadFileData::AddLogLine(int worker, int kind, const QString& text)
+void TDownloadFileData::AddLogLine(int worker, TLogKind kind, const QString& text)
 {
     if (Log)
         Log->Add(worker, kind, text);

@@ -15,6 +15,7 @@ class ILoginDialog;
 class QTimer;
 class TDownloadFileList;
 class TLogList;
+enum class TLogKind : quint8; // core/LogList.h
 class TMirrors;
 class TMyNode;
 class TProgrammOptions;
@@ -178,7 +179,7 @@ public:
     void SetProgress(int speed, double timeLeft, qint64 downloaded, qint64 size);
     void ResetSpeed();
     void AddDownloadTime(int seconds);
-    void AddLogLine(int worker, int kind, const QString& text);
+    void AddLogLine(int worker, TLogKind kind, const QString& text);
     void SetCommentIfEmpty(const QString& text);
     void SetLogin(const QString& user, const QString& password, bool storeForSite);
     void ApplyProperties(const QString& url, const QString& saveDir, const QString& description,

@@ -1,6 +1,7 @@
 #include "engine/list/StartDownload.h"
 
 #include "core/ExtFunc.h"
+#include "core/LogList.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/ServiceHost.h"
@@ -134,7 +135,7 @@ std::unique_ptr<IDownloadEngine> CreateEngine(TDownloadFileData& record, bool ne
 // never work.
 void RefuseStart(TDownloadFileData& record, const QString& reason)
 {
-    record.AddLogLine(0, 3, reason + QStringLiteral(": ") + StripURLLogin(record.URL));
+    record.AddLogLine(0, lkError, reason + QStringLiteral(": ") + StripURLLogin(record.URL));
     record.SetState(dsError);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
+#include "core/LogList.h"
 #include "core/Mirrors.h"
 #include "core/ProgrammOptions.h"
 #include "core/URL.h"
@@ -103,7 +104,7 @@ bool TDownloadFileData::ResolvePageLink()
     if (engine)
         engine->ClosePartFileHandle();
     if (file.size() > MaxPageReadBytes || !file.open(QIODevice::ReadOnly)) {
-        AddLogLine(0, 3,
+        AddLogLine(0, lkError,
                    QStringLiteral("The page is too large or cannot be read; no media address taken from it"));
         return false;
     }
@@ -113,14 +114,14 @@ bool TDownloadFileData::ResolvePageLink()
     QString title, mirrors, media;
     ResolveVideoPage(URL, QString::fromLatin1(file.readAll()), quality, title, mirrors, media);
     if (media.isEmpty()) {
-        AddLogLine(0, 3, QStringLiteral("No http, https or ftp media address found in the page"));
+        AddLogLine(0, lkError, QStringLiteral("No http, https or ftp media address found in the page"));
         return false;
     }
     ResolvedURL = media;
     ResolvedTitle = title;
     AddMirrors(mirrors);
     SetSize(0);
-    AddLogLine(0, 2, QStringLiteral("Media address found in the page: ") + media);
+    AddLogLine(0, lkInfo, QStringLiteral("Media address found in the page: ") + media);
     return true;
 }
 
@@ -154,13 +155,14 @@ bool TDownloadFileData::AddPageResources()
                              : QFileInfo(TargetPath).completeBaseName() + QStringLiteral(".html");
     const QString copy = base + pageFolder + CleanFileName(name);
     if (!SavePage(copy, ReplaceQuotedValues(text, local, MaxReplacements))) {
-        AddLogLine(0, 3, QStringLiteral("Can't write the page copy ") + copy);
+        AddLogLine(0, lkError, QStringLiteral("Can't write the page copy ") + copy);
         return false;
     }
     AddResourceDownloads(*this, links, folders);
     if (!watch.Get())
         return false;
     TargetPath = copy;
-    AddLogLine(0, 2, QStringLiteral("Page saved with its %1 pictures and style sheets: ").arg(count) + copy);
+    AddLogLine(0, lkInfo,
+               QStringLiteral("Page saved with its %1 pictures and style sheets: ").arg(count) + copy);
     return true;
 }

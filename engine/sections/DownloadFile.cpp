@@ -89,7 +89,10 @@ public:
     void DeleteSection(int index) override { E->DeleteSection(index); }
     void SectionDone(int index, bool restart) override { E->SectionDone(index, restart); }
     void RequestSections() override { E->RequestSections(); }
-    void AddLogLine(int worker, int kind, const QString& text) override { E->AddLogLine(worker, kind, text); }
+    void AddLogLine(int worker, TLogKind kind, const QString& text) override
+    {
+        E->AddLogLine(worker, kind, text);
+    }
     void UpdateProgress(qint64 n) override { E->UpdateProgress(n); }
     void ClearSpeedWindow() override { E->ClearSpeedWindow(); }
     bool IsSizeProbe() const override { return E->IsSizeProbe(); }
@@ -401,7 +404,7 @@ void TDownloadFile::LeaveStopping(quint8 newState)
         Table.ClearProxyStatus();
     if (QFileInfo::exists(PartFile->PartFilePath))
         PartFile->Flush();
-    AddLogLine(0, 2, QStringLiteral("Download state changed to ") + StateLogName(newState));
+    AddLogLine(0, lkInfo, QStringLiteral("Download state changed to ") + StateLogName(newState));
     if (Record && Record->SizeProbe.Probe) {
         Record->SizeProbe.Probe = false;
         if (Record->SizeProbe.ReportedState != newState || newState == dsError) {
@@ -437,7 +440,7 @@ void TDownloadFile::EnterStopping(quint8 newState)
     StopTimers();
     RestartPending = false;
     FState = newState == dsError || newState == dsErroring ? dsErroring : dsPausing;
-    AddLogLine(0, 2, QStringLiteral("Download state changed to ") + StateLogName(FState));
+    AddLogLine(0, lkInfo, QStringLiteral("Download state changed to ") + StateLogName(FState));
     StopSections(-1);
 }
 
@@ -448,7 +451,7 @@ void TDownloadFile::EnterDownloading()
         AntiFreezeTimer.start();
     StatTimer.start();
     FirstDataPending = true;
-    AddLogLine(0, 2, QStringLiteral("Download state changed to Downloading"));
+    AddLogLine(0, lkInfo, QStringLiteral("Download state changed to Downloading"));
     PartFile->OpenPending = true;
 }
 
@@ -460,7 +463,7 @@ void TDownloadFile::EnterComplete()
         Record->CloseProgressForm();
     }
     StopTimers();
-    AddLogLine(0, 2, QStringLiteral("Download state changed to Downloaded"));
+    AddLogLine(0, lkInfo, QStringLiteral("Download state changed to Downloaded"));
 }
 
 void TDownloadFile::SetState(quint8 s)
@@ -480,7 +483,7 @@ void TDownloadFile::SetState(quint8 s)
         FState = dsWaiting;
     } else if (c == dsError && s == dsPaused) {
         FState = dsPaused;
-        AddLogLine(0, 2, QStringLiteral("Download state changed to Pause"));
+        AddLogLine(0, lkInfo, QStringLiteral("Download state changed to Pause"));
     } else if (c == dsWaiting && s == dsPaused) {
         FState = dsPaused;
         StopTimers();
@@ -563,7 +566,7 @@ void TDownloadFile::FinishDownload(qint64 finalLength)
     SectionTimer.start();
     if (!takenOver) {
         const QString target = Record ? Record->TargetPath : PartFile->PartFilePath.chopped(4);
-        AddLogLine(0, 2, QStringLiteral("DOWNLOAD FILE COMPLETE: ") + target);
+        AddLogLine(0, lkInfo, QStringLiteral("DOWNLOAD FILE COMPLETE: ") + target);
     }
 }
 
@@ -678,7 +681,7 @@ void TDownloadFile::WatchIdleDownload()
         return;
     IdleTicks = 0;
     ++ErrorCounter;
-    AddLogLine(0, 2, QStringLiteral("No section is running: a new one is asked for"));
+    AddLogLine(0, lkInfo, QStringLiteral("No section is running: a new one is asked for"));
     if (EnforceErrorLimit(0))
         return;
     NewSectionWanted = true;
@@ -718,7 +721,8 @@ void TDownloadFile::FailNoData()
 {
     if (WaitingForDialUp)
         return;
-    AddLogLine(0, 3, Text(DownloadMessages, 20050) + QStringLiteral(". ") + Text(DownloadMessages, 20071));
+    AddLogLine(0, lkError,
+               Text(DownloadMessages, 20050) + QStringLiteral(". ") + Text(DownloadMessages, 20071));
     if (Record)
         Record->ShowBalloonHint(0, Text(DownloadMessages, 20071));
     const bool ask = ShowInfoWhenError();
@@ -743,7 +747,8 @@ void TDownloadFile::CheckStalled(int index)
     if (nothingYet) {
         FailNoData();
     } else if (IsSectionServed(index)) {
-        AddLogLine(0, 2, QStringLiteral("Section hanging. Close socket, after which section should restart"));
+        AddLogLine(0, lkInfo,
+                   QStringLiteral("Section hanging. Close socket, after which section should restart"));
         SectionDone(index, true);
     }
     WatchGrace[index] = 1;
@@ -790,7 +795,7 @@ void TDownloadFile::SetGrace(int index)
 
 // ---- workers, sections and errors ----
 
-void TDownloadFile::AddLogLine(int worker, int kind, const QString& text)
+void TDownloadFile::AddLogLine(int worker, TLogKind kind, const QString& text)
 {
     if (Record)
         Record->AddLogLine(worker, kind, text);
@@ -912,7 +917,7 @@ void TDownloadFile::MarkSectionForDelete(int index)
 {
     if (index < 0 || index >= MaxWorkers)
         return;
-    AddLogLine(0, 2,
+    AddLogLine(0, lkInfo,
                QStringLiteral("Start delete section [") + QString::number(index + 1) + QLatin1Char(']'));
     DeleteMarks[index] = true;
     DeletePending = true;
@@ -927,7 +932,7 @@ bool TDownloadFile::EnforceErrorLimit(int lastSocketError)
     const bool probe = IsSizeProbe();
     if (!(ErrorCounter > limit || (probe && ErrorCounter != 0)))
         return false;
-    AddLogLine(0, 2,
+    AddLogLine(0, lkInfo,
                probe ? QStringLiteral("Error while get size. Download stopped")
                      : QStringLiteral("Maximum number of errors (") + QString::number(limit) +
                            QStringLiteral(") for one download reached"));
@@ -1068,7 +1073,7 @@ bool TDownloadFile::ConfirmCertificate(const QString& problemFlags, const QStrin
     // The program's own hidden jobs (the update check) have nobody to ask: a certificate that does not
     // verify ends them.
     if (Record && Record->IsInternal) {
-        AddLogLine(0, 3, QStringLiteral("Certificate refused"));
+        AddLogLine(0, lkError, QStringLiteral("Certificate refused"));
         if (FState == dsDownloading)
             Fail(false);
         return false;
@@ -1096,7 +1101,7 @@ void TDownloadFile::ClientCertificateWanted()
             .Result;
     const bool offered = held != TClientCertificate::ccNone && held != TClientCertificate::ccLocked;
     if (offered)
-        AddLogLine(0, 3, QStringLiteral("Certificate not provide"));
+        AddLogLine(0, lkError, QStringLiteral("Certificate not provide"));
     Fail(false);
     ClientCertificatePending = !offered;
     ArmSectionTimer();
@@ -1116,7 +1121,7 @@ void TDownloadFile::AskClientCertificate()
     if (!watch.Holds())
         return;
     if (answer != 1 || certificate.isEmpty() || !QFile::exists(certificate)) {
-        AddLogLine(0, 3, QStringLiteral("Certificate not provide"));
+        AddLogLine(0, lkError, QStringLiteral("Certificate not provide"));
         return;
     }
     SetCertificatFileName(certificate);

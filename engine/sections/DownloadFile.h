@@ -105,7 +105,7 @@ public:
     // the workers held that long whatever the cap needs.
     void RefreshSpeed();
     void AntiFreezeTick();
-    virtual void AddLogLine(int worker, int kind, const QString& text);
+    virtual void AddLogLine(int worker, TLogKind kind, const QString& text);
     void CountError() { ++ErrorCounter; }
     void NoteWorkerError(int errorCode);
     bool MayKeepWorkers();

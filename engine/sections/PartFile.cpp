@@ -18,6 +18,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "core/LogList.h"
 #include "core/ServiceHost.h"
 
 namespace {
@@ -243,7 +244,7 @@ QString TPartFile::Message(int textId) const
 
 void TPartFile::ReportDiskFull()
 {
-    Engine->AddLogLine(0, 3, Engine->Text(TextSection, 20012) + QStringLiteral(". ") + Message(20013));
+    Engine->AddLogLine(0, lkError, Engine->Text(TextSection, 20012) + QStringLiteral(". ") + Message(20013));
 }
 
 void TPartFile::ReportFailure(int textId, int error)
@@ -253,7 +254,7 @@ void TPartFile::ReportFailure(int textId, int error)
     const QString reason =
         cause ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(cause)) + QLatin1Char(')')
               : QString();
-    Engine->AddLogLine(0, 3,
+    Engine->AddLogLine(0, lkError,
                        Engine->Text(TextSection, 20010) + QStringLiteral(". ") + Message(textId) + reason);
     Engine->Fail(false);
     Engine->ShowMessageDialog(0, Engine->Text(TextSection, 20010), Message(textId), 30);
@@ -369,7 +370,7 @@ void TPartFile::FallBackToReserve()
     if (PartFileLength() > 0) {
         if (SetFileSize(0))
             TrailerOffset = -1;
-        Engine->AddLogLine(0, 2,
+        Engine->AddLogLine(0, lkInfo,
                            QStringLiteral("Part file has no usable section table: the download starts again "
                                           "from the first byte"));
     }
@@ -620,7 +621,7 @@ bool TPartFile::CheckDiskSpace()
     if (free < 0 || free >= missing)
         return true;
     DiskFull = true;
-    Engine->AddLogLine(0, 2, QStringLiteral("Unsufficient disk space for store file: ") + PartFilePath);
+    Engine->AddLogLine(0, lkInfo, QStringLiteral("Unsufficient disk space for store file: ") + PartFilePath);
     Engine->Fail(false);
     const QString text = FillPlaceholders(
         Engine->Text(TextSection, 20016),

@@ -1,5 +1,7 @@
 #include "engine/sections/SectionTable.h"
 
+#include "core/LogList.h"
+
 #include <QtEndian>
 #include <cmath>
 
@@ -71,7 +73,7 @@ int TSectionTable::PickNextSection()
         const TSectionEntry& e = Entries[i];
         if (e.Current == e.Start && e.End > 0 && e.Start > 0 && Engine->RunningWorkerCount() > 0 &&
             Engine->IsSectionServed(i)) {
-            Engine->AddLogLine(0, 2, QStringLiteral("Can't start new section."));
+            Engine->AddLogLine(0, lkInfo, QStringLiteral("Can't start new section."));
             return -1;
         }
     }
@@ -256,7 +258,7 @@ bool TSectionTable::CheckComplete(int finishedIndex)
         const qint64 end = Entries[finishedIndex].End;
         for (int j = 0; j < SectionTableEntries; ++j) {
             if (j != finishedIndex && Entries[j].End > 0 && Entries[j].End == end) {
-                Engine->AddLogLine(0, 2, QStringLiteral("Section hanging."));
+                Engine->AddLogLine(0, lkInfo, QStringLiteral("Section hanging."));
                 Entries[j] = TSectionEntry{};
                 Engine->SectionDone(j, false);
             }

@@ -5,6 +5,8 @@
 #include <QtGlobal>
 #include <array>
 
+enum class TLogKind : quint8; // core/LogList.h
+
 // One entry of the section table: bytes Start .. Current - 1 of the target are received, End is exclusive.
 struct TSectionEntry {
     qint64 Start = 0;
@@ -43,7 +45,7 @@ public:
     virtual void DeleteSection(int /*index*/) {}
     virtual void SectionDone(int /*index*/, bool /*restart*/) {}
     virtual void RequestSections() {}
-    virtual void AddLogLine(int /*worker*/, int /*kind*/, const QString& /*text*/) {}
+    virtual void AddLogLine(int /*worker*/, TLogKind /*kind*/, const QString& /*text*/) {}
     // n <= 0: recount the progress from the table; n > 0: n more bytes arrived.
     virtual void UpdateProgress(qint64 /*n*/) {}
     virtual void ClearSpeedWindow() {}

@@ -74,7 +74,7 @@ bool TSectionWorker::DeliverData(const QByteArray& data, int status)
     return Owner && SectionIndex >= 0 && Owner->ReceiveSectionData(SectionIndex, data, status);
 }
 
-void TSectionWorker::AddLogLine(int kind, const QString& text)
+void TSectionWorker::AddLogLine(TLogKind kind, const QString& text)
 {
     if (Owner)
         Owner->AddLogLine(LogId, kind, text);

@@ -9,6 +9,7 @@
 class QAbstractSocket;
 class TDownloadFile;
 class TSpeedLimit;
+enum class TLogKind : quint8; // core/LogList.h
 
 // Worker kinds as the speed limiter records them.
 enum : int { wkFTP = 0, wkHTTP = 1 };
@@ -90,7 +91,7 @@ protected:
     bool DeliverData(const QByteArray& data, int status = 0);
     // A log line of this worker under its LogId (kind 0 sent, 1 received, 2 information, 3 error); the text
     // carries its own " [" + (Slot + 1) + "]".
-    void AddLogLine(int kind, const QString& text);
+    void AddLogLine(TLogKind kind, const QString& text);
 
 private:
     QPointer<TSpeedLimit> Limiter;

@@ -174,7 +174,7 @@ QList<QTreeWidgetItem*> TLogPanel::RowsOf(const TLogItem& item) const
     QList<QTreeWidgetItem*> rows;
     rows << new QTreeWidgetItem(
         {QString::number(item.Number), item.Time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), parts.value(0)});
-    rows.first()->setIcon(0, KindIcons.value(item.Kind));
+    rows.first()->setIcon(0, KindIcons.value(int(item.Kind)));
     for (int i = 1; i < parts.size(); ++i)
         rows << new QTreeWidgetItem({QString(), QString(), parts[i]});
     return rows;

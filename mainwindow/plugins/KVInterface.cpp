@@ -251,7 +251,7 @@ QString TKVInterface::AddStringToLog(const QString& parameters)
     const int kind = Number(Tag(parameters, "type"), 2);
     if (!record || line.isEmpty() || kind < 0 || kind > 3)
         return Flag(false);
-    record->AddLogLine(0, kind, line);
+    record->AddLogLine(0, TLogKind(kind), line);
     return Flag(true);
 }
 

@@ -9,7 +9,7 @@ namespace {
 void AddLines(TLogList& log, int count)
 {
     for (int i = 0; i < count; ++i)
-        log.Add(0, 2, QString::number(log.AddCount + 1));
+        log.Add(0, lkInfo, QString::number(log.AddCount + 1));
 }
 
 TEST(LogListTest, TrimsToNewest200EveryPeriod)
@@ -35,15 +35,15 @@ TEST(LogListTest, CallbackFollowsTheFilter)
 {
     QList<int> seen;
     TLogList log([&](const TLogList&, const TLogItem& item) { seen << item.Number; });
-    log.Add(3, 1, "hidden log");
+    log.Add(3, lkReceived, "hidden log");
     log.Filter = 2;
-    log.Add(3, 1, "other worker");
-    log.Add(2, 1, "shown worker");
+    log.Add(3, lkReceived, "other worker");
+    log.Add(2, lkReceived, "shown worker");
     log.Filter = 0;
-    log.Add(3, 3, "all shown");
+    log.Add(3, lkError, "all shown");
     EXPECT_EQ(seen, (QList<int>{3, 4}));
     EXPECT_EQ(log.Count(), 4);
-    EXPECT_EQ(log.Item(3).Kind, 3);
+    EXPECT_EQ(log.Item(3).Kind, lkError);
     EXPECT_EQ(log.Item(3).Owner, 3u);
     EXPECT_TRUE(log.Item(3).Time.isValid());
 }
@@ -85,7 +85,7 @@ TEST(LogListTest, ClearKeepsNumbering)
     EXPECT_EQ(log.Count(), 0);
     EXPECT_EQ(log.DroppedCount, 10);
     EXPECT_EQ(log.WorkerCount(), 1);
-    log.Add(0, 0, "next");
+    log.Add(0, lkSent, "next");
     EXPECT_EQ(log.Item(0).Number, 11);
 }
 

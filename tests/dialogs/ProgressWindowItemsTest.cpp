@@ -165,7 +165,7 @@ TEST_F(ProgressWindowItemsTest, TheMenuOffersWhatTheDownloadAllowsAndTheBannerFi
 {
     TDownloadFileData* record = AddPaused("archive.zip");
     ASSERT_TRUE(record);
-    record->AddLogLine(0, 2, "Start connection");
+    record->AddLogLine(0, lkInfo, "Start connection");
     TDownloadProgressForm window(*record, &Host);
     window.Show();
 

@@ -383,8 +383,8 @@ TEST_F(SiteExplorerFTest, LogPanelGrowsAndCopiesIndented)
     TSiteExplorerForm& form = Open();
     TLogList log([&](const TLogList& list, const TLogItem& item) { form.LogLineAdded(list, item); });
     for (int i = 1; i <= 300; ++i)
-        log.Add(0, 2, QString("line %1").arg(i));
-    log.Add(0, 1, "first part\r\n  second part");
+        log.Add(0, lkInfo, QString("line %1").arg(i));
+    log.Add(0, lkReceived, "first part\r\n  second part");
     form.ShowLog(&log, false);
     EXPECT_EQ(form.LogListView->topLevelItemCount(), 32);
     EXPECT_EQ(form.LogListView->topLevelItem(0)->text(0), "271");
@@ -394,7 +394,7 @@ TEST_F(SiteExplorerFTest, LogPanelGrowsAndCopiesIndented)
     EXPECT_EQ(form.LogListView->topLevelItem(0)->text(2), "line 100");
     EXPECT_FALSE(form.OlderLogLinesPending);
 
-    log.Add(0, 2, "live");
+    log.Add(0, lkInfo, "live");
     EXPECT_EQ(form.LogListView->topLevelItem(form.LogListView->topLevelItemCount() - 1)->text(2), "live");
     const int last = form.LogListView->topLevelItemCount();
     form.LogListView->topLevelItem(last - 3)->setSelected(true);

@@ -377,12 +377,12 @@ TEST_F(DownloadFileListTest, HiddenLogsAreReleasedFromTheTopAndWhenOld)
         MainWindow.LogTabVisible = row.TabVisible;
         for (int n = 0; n < row.Logs; ++n) {
             TDownloadFileData& r = Add(QString("http://a.test/%1").arg(n));
-            r.AddLogLine(0, 2, "line");
+            r.AddLogLine(0, lkInfo, "line");
             if (n == row.OldAt)
                 r.Log->Items.back().Time = QDateTime::currentDateTime().addDays(-1);
         }
         TDownloadFileData& shown = Add("http://a.test/shown");
-        shown.AddLogLine(0, 2, "shown");
+        shown.AddLogLine(0, lkInfo, "shown");
         Add("http://a.test/empty");
         List->ReleaseHiddenLogs(shown.Log.get());
         QString released;

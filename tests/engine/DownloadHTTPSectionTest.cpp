@@ -36,9 +36,9 @@ public:
         Headers << header.Raw();
         return StatusVerdict(ScriptedCode >= 0 ? ScriptedCode : header.Status());
     }
-    void AddLogLine(int, int kind, const QString& text) override
+    void AddLogLine(int, TLogKind kind, const QString& text) override
     {
-        LogLines << QString::number(kind) + QLatin1Char(' ') + text;
+        LogLines << QString::number(int(kind)) + QLatin1Char(' ') + text;
     }
     bool Logged(const QString& part) const
     {

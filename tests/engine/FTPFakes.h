@@ -90,9 +90,9 @@ public:
     }
     void CheckComplete(int index) override { Completed << index; }
     void RewindSection(int index) override { Rewound << index; }
-    void AddLogLine(int, int kind, const QString& text) override
+    void AddLogLine(int, TLogKind kind, const QString& text) override
     {
-        LogLines << QString::number(kind) + " " + text;
+        LogLines << QString::number(int(kind)) + " " + text;
     }
     void MarkSectionForDelete(int worker) override { Deleted << worker; }
     void SetSubState(int, int) override {}

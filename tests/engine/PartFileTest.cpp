@@ -29,7 +29,7 @@ public:
     int Failures = 0;
 
     int State() const override { return StateValue; }
-    void AddLogLine(int, int, const QString& text) override { Log.append(text); }
+    void AddLogLine(int, TLogKind, const QString& text) override { Log.append(text); }
     void Fail(bool) override
     {
         ++Failures;

@@ -5,6 +5,7 @@
 // chosen pace, and can stall a connection after some bytes; the engine manages its workers the way the
 // protocol engines do (one new worker per section-timer pass, deletions from the timer only).
 
+#include "core/LogList.h"
 #include "core/URL.h"
 #include "engine/sections/DownloadFile.h"
 #include "engine/sections/SectionWorker.h"
@@ -152,14 +153,14 @@ public:
         Finished = Closing = false;
         Owner->SetGrace(SectionIndex);
         Owner->SetSubState(ssConnecting, Slot);
-        AddLogLine(2, QStringLiteral("Start connection to 127.0.0.1:%1 [%2]").arg(Port).arg(Slot + 1));
+        AddLogLine(lkInfo, QStringLiteral("Start connection to 127.0.0.1:%1 [%2]").arg(Port).arg(Slot + 1));
         Socket->connectToHost(QHostAddress::LocalHost, Port);
     }
     void CloseIfActive() override
     {
         if (!IsActive())
             return;
-        AddLogLine(2, QStringLiteral("Closing socket [%1]").arg(Slot + 1));
+        AddLogLine(lkInfo, QStringLiteral("Closing socket [%1]").arg(Slot + 1));
         Socket->abort();
         OnClosed();
     }
@@ -268,9 +269,9 @@ public:
         return std::any_of(Log.begin(), Log.end(), [&](const auto& line) { return line.second == text; });
     }
 
-    void AddLogLine(int worker, int kind, const QString& text) override
+    void AddLogLine(int worker, TLogKind kind, const QString& text) override
     {
-        Log.emplace_back(kind, text);
+        Log.emplace_back(int(kind), text);
         TDownloadFile::AddLogLine(worker, kind, text);
     }
     int GetMaxSections() const override { return Sections; }
@@ -387,7 +388,7 @@ private:
         const int slot = int(free - Workers.begin());
         *free = MakeWorker(*this, slot, ++LogIds);
         (*free)->SectionIndex = index;
-        AddLogLine((*free)->LogId, 2, QStringLiteral("Start new section [%1]").arg(slot + 1));
+        AddLogLine((*free)->LogId, lkInfo, QStringLiteral("Start new section [%1]").arg(slot + 1));
         ++RunningWorkers;
         (*free)->Connect();
         // Keep asking until every allowed section runs.
@@ -398,7 +399,7 @@ private:
         Workers[slot].reset();
         RunningWorkers = std::max(RunningWorkers - 1, 0);
         DeleteMarks[slot] = false;
-        AddLogLine(0, 2, QStringLiteral("Section deleted [%1]").arg(slot + 1));
+        AddLogLine(0, lkInfo, QStringLiteral("Section deleted [%1]").arg(slot + 1));
     }
     void ReapMarkedWorkers() override
     {

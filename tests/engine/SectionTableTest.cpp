@@ -24,7 +24,7 @@ public:
     void DeleteSection(int index) override { Deleted.append(index); }
     void SectionDone(int index, bool) override { Done.append(index); }
     void RequestSections() override { ++SectionRequests; }
-    void AddLogLine(int, int, const QString& text) override { Log.append(text); }
+    void AddLogLine(int, TLogKind, const QString& text) override { Log.append(text); }
     void CompleteDownload(qint64 finalLength) override
     {
         Completed.append(finalLength);

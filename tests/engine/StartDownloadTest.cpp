@@ -150,7 +150,7 @@ TEST_F(StartDownloadTest, UnusableLinkEndsInErrorAtOnce)
         EXPECT_EQ(record->Engine, nullptr);
         ASSERT_TRUE(record->Log && record->Log->Count() > 0);
         const TLogItem& last = record->Log->Item(record->Log->Count() - 1);
-        EXPECT_EQ(last.Kind, 3);
+        EXPECT_EQ(last.Kind, lkError);
         EXPECT_TRUE(last.Text.startsWith(c.Reason)) << last.Text.toStdString();
         EXPECT_FALSE(last.Text.contains("secret"));
     }

@@ -193,7 +193,7 @@ TEST_F(TKVInterfaceTest, DownloadRequestsAndTheirErrorAnswers)
     ASSERT_TRUE(record->Log);
     const TLogItem& line = record->Log->Item(record->Log->Count() - 1);
     EXPECT_EQ(line.Text, "from a plug-in");
-    EXPECT_EQ(line.Kind, 3);
+    EXPECT_EQ(line.Kind, lkError);
     EXPECT_EQ(line.Owner, 0u);
 
     // Without a "filename" element the name stays; a name with a folder in it keeps only its own name.

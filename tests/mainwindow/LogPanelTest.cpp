@@ -101,7 +101,7 @@ TEST_F(TLogPanelTest, NewestLinesComeFirstAndOlderOnesOnTheNextTick)
     record.Log->Clear();
     record.Log->AddCount = 0;
     for (int n = 1; n <= 300; ++n)
-        record.Log->Add(0, 2, QString("line %1").arg(n));
+        record.Log->Add(0, lkInfo, QString("line %1").arg(n));
     Panel->ShowLog(record.ID);
     EXPECT_EQ(Numbers(), Range(270, 300));
     Panel->LoadOlderLogLines(70);
@@ -109,14 +109,14 @@ TEST_F(TLogPanelTest, NewestLinesComeFirstAndOlderOnesOnTheNextTick)
     Panel->LoadOlderLogLines(70); // only once per switch
     EXPECT_EQ(Numbers().size(), 102);
 
-    record.Log->Add(0, 1, "a new one");
+    record.Log->Add(0, lkReceived, "a new one");
     EXPECT_EQ(Numbers().last(), "301");
 
     // Another download shown: the first one's lines no longer reach the view.
     TDownloadFileData& other = Add("other.bin");
     Panel->ShowLog(other.ID);
     const int rows = Panel->View()->topLevelItemCount();
-    record.Log->Add(0, 1, "unseen");
+    record.Log->Add(0, lkReceived, "unseen");
     EXPECT_EQ(Panel->View()->topLevelItemCount(), rows);
     EXPECT_EQ(record.Log->Filter, -1);
 }
@@ -128,9 +128,9 @@ TEST_F(TLogPanelTest, SectionTabsFilterByWorkerAndFallBackWhenTheWorkerGoes)
     log.Clear();
     log.AddWorker(5);
     log.AddWorker(7);
-    log.Add(0, 2, "download");
-    log.Add(5, 1, "from five");
-    log.Add(7, 1, "from seven");
+    log.Add(0, lkInfo, "download");
+    log.Add(5, lkReceived, "from five");
+    log.Add(7, lkReceived, "from seven");
     Panel->ShowLog(record.ID);
     ASSERT_EQ(Panel->Tabs()->count(), 3);
     EXPECT_EQ(Panel->Tabs()->tabText(0), "All sections");
@@ -139,8 +139,8 @@ TEST_F(TLogPanelTest, SectionTabsFilterByWorkerAndFallBackWhenTheWorkerGoes)
 
     Panel->Tabs()->setCurrentIndex(2);
     EXPECT_EQ(Column(2), (QStringList{"from seven"}));
-    log.Add(5, 1, "five again"); // another worker's line stays out
-    log.Add(7, 1, "seven again");
+    log.Add(5, lkReceived, "five again"); // another worker's line stays out
+    log.Add(7, lkReceived, "seven again");
     EXPECT_EQ(Column(2), (QStringList{"from seven", "seven again"}));
 
     log.RemoveWorker(7);
@@ -154,7 +154,7 @@ TEST_F(TLogPanelTest, MultiLineTextsGetContinuationRowsThatCopyIndented)
 {
     TDownloadFileData& record = Add("headers.bin");
     record.Log->Clear();
-    record.Log->Add(0, 1, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n<b>not markup</b>");
+    record.Log->Add(0, lkReceived, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n<b>not markup</b>");
     Panel->ShowLog(record.ID);
     ASSERT_EQ(Panel->View()->topLevelItemCount(), 3);
     EXPECT_EQ(Column(2), (QStringList{"HTTP/1.1 200 OK", "Content-Length: 5", "<b>not markup</b>"}));
@@ -186,8 +186,8 @@ TEST_F(TLogPanelTest, PopupMenuFollowsRowsAndSelectionAndSavesTheLog)
     EXPECT_FALSE(action("CopyLogMenuItem")->isEnabled());
     EXPECT_FALSE(action("SelectAllLogMenuItem")->isEnabled());
     EXPECT_FALSE(action("SaveToFileLogMenuItem")->isEnabled());
-    record.Log->Add(0, 2, "one");
-    record.Log->Add(0, 2, "two");
+    record.Log->Add(0, lkInfo, "one");
+    record.Log->Add(0, lkInfo, "two");
     Panel->UpdatePopupMenu();
     EXPECT_TRUE(action("SelectAllLogMenuItem")->isEnabled());
     EXPECT_TRUE(action("SaveToFileLogMenuItem")->isEnabled());
@@ -211,7 +211,7 @@ TEST_F(TLogPanelTest, ALogWhoseDownloadWentIsNeverTouched)
 {
     TDownloadFileData& record = Add("gone.bin");
     for (int n = 0; n < 40; ++n)
-        record.Log->Add(0, 2, "x");
+        record.Log->Add(0, lkInfo, "x");
     const int id = record.ID;
     Panel->ShowLog(id);
     std::unique_ptr<TDownloadFileData> taken = List->TakeAt(List->IndexOfID(id));

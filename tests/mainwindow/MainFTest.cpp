@@ -334,7 +334,7 @@ TEST_F(TMainFormTest, ReleasingHiddenLogsSparesTheShownOne)
     QList<TDownloadFileData*> records;
     for (int n = 0; n < 8; ++n) {
         records << AddPaused(QString("http://127.0.0.1:1/log%1.bin").arg(n));
-        records.last()->Log->Add(0, 2, "an old line");
+        records.last()->Log->Add(0, lkInfo, "an old line");
         records.last()->Log->Items.back().Time = QDateTime::currentDateTime().addDays(-2);
     }
     Form->FillDownloadListViewNow();
@@ -538,7 +538,7 @@ TEST_F(TMainFormTest, FocusingARowShowsItsDownloadsLog)
     Start();
     AddPaused("http://127.0.0.1:1/first.iso");
     TDownloadFileData* second = AddPaused("http://127.0.0.1:1/second.zip");
-    second->Log->Add(0, 2, "resolving 127.0.0.1");
+    second->Log->Add(0, lkInfo, "resolving 127.0.0.1");
     Form->FillDownloadListViewNow();
     auto* view = Form->findChild<QTableView*>("ListView");
     int row = -1;
