@@ -27,7 +27,7 @@ public:
 
 void Fill(TDownloadFileList& list, TProgrammOptions& options, int count)
 {
-    static const quint8 states[] = {dsPaused, dsComplete, dsComplete, dsError, dsWaiting, dsPaused};
+    static const TDownloadState states[] = {dsPaused, dsComplete, dsComplete, dsError, dsWaiting, dsPaused};
     for (int n = 0; n < count; ++n) {
         auto r = std::make_unique<TDownloadFileData>(n, TLogCallback(), false, &options, &list);
         r->ID = list.NextID++;

@@ -43,7 +43,7 @@ double Median(std::vector<double> values)
 
 void FillList(TDownloadFileList& list, TProgrammOptions& options)
 {
-    static const quint8 states[] = {dsPaused, dsComplete, dsComplete, dsError, dsPaused, dsWaiting};
+    static const TDownloadState states[] = {dsPaused, dsComplete, dsComplete, dsError, dsPaused, dsWaiting};
     for (int n = 0; n < Downloads; ++n) {
         auto r = std::make_unique<TDownloadFileData>(n, TLogCallback(), false, &options, &list);
         r->ID = list.NextID++;

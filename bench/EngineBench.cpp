@@ -38,7 +38,8 @@ private:
         TBusyScope busy(this);
         const TSectionEntry& entry = Owner->Table[SectionIndex];
         const qint64 n = std::min<qint64>(Block.size(), entry.End - entry.Current);
-        if (n <= 0 || DeliverData(n == Block.size() ? Block : Block.left(n)) || Owner->State() != 3) {
+        if (n <= 0 || DeliverData(n == Block.size() ? Block : Block.left(n)) ||
+            Owner->State() != dsDownloading) {
             Pump.stop();
             Owner->MarkSectionForDelete(Slot);
         }
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
         lastTick = now;
     });
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (engine.State() == 2 && engine.CanFree())
+        if (engine.State() == dsComplete && engine.CanFree())
             app.quit();
     });
     clock.start();

@@ -173,7 +173,7 @@ int main(int argc, char** argv)
         TDownloadFileData* record = list.At(i);
         record->MaxSections = arguments.Sections;
         if (record->State != dsComplete)
-            record->SetState(dsWaiting, 0, 0);
+            record->SetState(dsWaiting, ssConnecting, 0);
     }
     const QDateTime queueStart = QDateTime::currentDateTime();
     list.StartNext(false);

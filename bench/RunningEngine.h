@@ -13,8 +13,8 @@ public:
     void Start() override {}
     void Pause(bool) override {}
     void Fail(bool) override {}
-    void SetState(quint8) override {}
-    quint8 State() const override { return dsDownloading; }
+    void SetState(TDownloadState) override {}
+    TDownloadState State() const override { return dsDownloading; }
     bool IsBusy() const override { return false; }
     bool CanFree() const override { return false; }
     void Detach() override {}

@@ -22,7 +22,7 @@ inline void WriteSampleList(const QString& file, int count, int running = 0)
     options.SaveOptions();
     TDownloadFileList list(&options);
     list.FileName = file;
-    static const quint8 states[] = {dsPaused, dsComplete, dsComplete, dsError, dsPaused};
+    static const TDownloadState states[] = {dsPaused, dsComplete, dsComplete, dsError, dsPaused};
     for (int n = 0; n < count; ++n) {
         auto r = std::make_unique<TDownloadFileData>(n, TLogCallback(), false, &options, &list);
         r->ID = list.NextID++;
@@ -31,7 +31,7 @@ inline void WriteSampleList(const QString& file, int count, int running = 0)
         r->TargetPath = r->SaveDir + r->GetDisplayName();
         r->Size = 10000000 + n;
         r->DownloadedSize = n % 3 ? r->Size : n;
-        r->State = n < running ? quint8(dsDownloading) : states[n % 5];
+        r->State = n < running ? dsDownloading : states[n % 5];
         list.Append(std::move(r));
     }
     list.Save();

@@ -19,9 +19,9 @@ namespace {
 class TBenchEngine : public Bench::TRunningEngine {
 public:
     explicit TBenchEngine(TDownloadFileData& record) : Record(record) {}
-    void Start() override { Record.SetState(dsDownloading, 2); }
+    void Start() override { Record.SetState(dsDownloading, ssReceiving); }
     void Pause(bool) override { Record.SetState(dsPaused); }
-    void SetState(quint8 state) override { Record.SetState(state); }
+    void SetState(TDownloadState state) override { Record.SetState(state); }
     bool CanFree() const override { return Record.State != dsDownloading; }
     TDownloadFileData& Record;
 };

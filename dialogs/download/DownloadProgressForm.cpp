@@ -279,7 +279,7 @@ void TDownloadProgressForm::SetTargetPath(const QString& path)
                            InterfaceText(lsDownloadProgressForm, 17025));
 }
 
-void TDownloadProgressForm::SetStateText(quint8 state, const QString& text)
+void TDownloadProgressForm::SetStateText(TDownloadState state, const QString& text)
 {
     TUpdateScope scope(this);
     State = state;

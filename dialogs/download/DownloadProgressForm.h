@@ -34,7 +34,7 @@ public:
     bool IsIdle() const override { return UpdateDepth <= 0; }
     void Show() override;
     void Close() override { close(); }
-    void SetStateText(quint8 state, const QString& text) override;
+    void SetStateText(TDownloadState state, const QString& text) override;
     void SetTitleText(const QString& text) override;
     void SetURL(const QString& text) override;
     void SetTargetPath(const QString& path) override;
@@ -160,7 +160,7 @@ private:
     int Speed = 0;
     double TimeLeft = 0;
     int DownloadSeconds = 0;
-    quint8 State = 0;
+    TDownloadState State = dsPaused;
     quint8 ResumeMode = 0;
     int PauseTag = 0;
     QString ShownComment;

@@ -90,9 +90,9 @@ public:
         TDownloadFile::AddLogLine(worker, kind, text);
     }
     void MarkSectionForDelete(int worker) override { TDownloadFile::MarkSectionForDelete(worker); }
-    void SetSubState(int subState, int index) override
+    void SetSubState(TDownloadSubState subState, int index) override
     {
-        TDownloadFile::SetSubState(quint8(subState), index);
+        TDownloadFile::SetSubState(subState, index);
     }
     void SetGrace(int index) override { TDownloadFile::SetGrace(index); }
     void CountError() override { TDownloadFile::CountError(); }

@@ -211,7 +211,7 @@ void TDownloadFTPSection::OnControlConnecting()
     GraceTicks = FullGrace;
     if (Terminating)
         return;
-    Engine->SetSubState(0, SectionIndex);
+    Engine->SetSubState(ssConnecting, SectionIndex);
     const QString host = UseProxy ? Proxy->Host : URL.Host;
     const int port = UseProxy ? Proxy->Port : URL.Port;
     Log(lkSent, "Connecting to " + host + ":" + QString::number(port) + Tag());
@@ -241,7 +241,7 @@ void TDownloadFTPSection::OnControlConnect()
         return;
     }
     Log(lkInfo, "Connected" + Tag());
-    Engine->SetSubState(1, SectionIndex);
+    Engine->SetSubState(ssSendingRequest, SectionIndex);
     if (LastVerb == "AUTH") {
         Fake("AUTHCONNECTED", 200);
         return;
@@ -1035,7 +1035,7 @@ void TDownloadFTPSection::ReplyRetr(const QString& text)
             }
         }
         Engine->SetCurrentSection(Slot);
-        Engine->SetSubState(2, SectionIndex);
+        Engine->SetSubState(ssReceiving, SectionIndex);
         return;
     }
     if (text.contains("226 ") || text.contains("250 ")) {

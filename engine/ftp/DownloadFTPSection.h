@@ -61,7 +61,7 @@ public:
     virtual void RewindSection(int sectionIndex) = 0;
     virtual void AddLogLine(int logId, TLogKind kind, const QString& text) = 0;
     virtual void MarkSectionForDelete(int workerNumber) = 0;
-    virtual void SetSubState(int subState, int sectionIndex) = 0;
+    virtual void SetSubState(TDownloadSubState subState, int sectionIndex) = 0;
     virtual void SetGrace(int sectionIndex) = 0;
     virtual void CountError() = 0;
     virtual void NoteWorkerError(int workerNumber) = 0;

@@ -22,15 +22,15 @@
 
 namespace {
 
-QString stateNames[7];
-QString subStateNames[3];
+QString stateNames[DownloadStateCount];
+QString subStateNames[DownloadSubStateCount];
 QString resumeModeNames[3] = {QStringLiteral("Неизвестно"), QStringLiteral("Не поддерживается"),
                               QStringLiteral("Поддерживается")};
 
 constexpr int kLoginSetByUser = 999999;
 constexpr int kMaxActiveForStartNow = 10;
 
-bool IsStopped(quint8 state)
+bool IsStopped(TDownloadState state)
 {
     return state == dsPaused || state == dsComplete || state == dsError;
 }
@@ -48,17 +48,18 @@ void UpdateDescriptionFiles(TDownloadFileData& record)
 
 } // namespace
 
-QString StateName(quint8 state)
+QString StateName(TDownloadState state)
 {
-    return state < 7 ? stateNames[state] : QString();
+    return int(state) < DownloadStateCount ? stateNames[int(state)] : QString();
 }
 
-QString SubStateName(quint8 subState)
+QString SubStateName(TDownloadSubState subState)
 {
-    return subState < 3 ? subStateNames[subState] : QString();
+    return int(subState) < DownloadSubStateCount ? subStateNames[int(subState)] : QString();
 }
 
-void SetStateNames(const QString (&states)[7], const QString (&subStates)[3])
+void SetStateNames(const QString (&states)[DownloadStateCount],
+                   const QString (&subStates)[DownloadSubStateCount])
 {
     std::copy(std::begin(states), std::end(states), stateNames);
     std::copy(std::begin(subStates), std::end(subStates), subStateNames);
@@ -591,7 +592,7 @@ void TDownloadFileData::ShowStateInProgressForm(int section)
     QString text = StateName(State);
     if (State == dsDownloading) {
         text = SubStateName(SubState);
-        if (SubState < 2)
+        if (SubState < ssReceiving)
             text += QString(" \u2116") + QString::number(section + 1);
     }
     ProgressForm->SetStateText(State, text);
@@ -608,7 +609,7 @@ void TDownloadFileData::FanOutStopped()
         EngineMainWindowServices()->HideUpdateWindowIfVisible();
 }
 
-void TDownloadFileData::SetState(quint8 newState, quint8 newSubState, int section)
+void TDownloadFileData::SetState(TDownloadState newState, TDownloadSubState newSubState, int section)
 {
     if (newState == dsComplete && !ResolvedURL.isEmpty())
         return;
@@ -617,7 +618,7 @@ void TDownloadFileData::SetState(quint8 newState, quint8 newSubState, int sectio
     try {
         if (NotRead && State != dsComplete)
             NotRead = false;
-        const quint8 oldState = State;
+        const TDownloadState oldState = State;
         State = newState;
         SubState = newSubState;
         if (List)
@@ -629,7 +630,7 @@ void TDownloadFileData::SetState(quint8 newState, quint8 newSubState, int sectio
             List->AnyStarted = false;
         if (List && State == dsDownloading)
             List->AnyStarted = true;
-        if (List && State == dsDownloading && SubState == 2)
+        if (List && State == dsDownloading && SubState == ssReceiving)
             mainWindow->RunPendingUpdateCheck();
         if (State == dsPausing)
             ResetSpeed();
@@ -657,7 +658,7 @@ void TDownloadFileData::SetState(quint8 newState, quint8 newSubState, int sectio
         RefreshRow();
         if (State != oldState) {
             mainWindow->RequestListRefresh();
-            mainWindow->BroadcastPluginEvent("kv_download_state", QString("%1 %2").arg(ID).arg(State));
+            mainWindow->BroadcastPluginEvent("kv_download_state", QString("%1 %2").arg(ID).arg(int(State)));
         }
         mainWindow->RepaintSectionsIfSelected(*this);
     } catch (...) {
@@ -674,7 +675,7 @@ void TDownloadFileData::Enqueue()
     if (Engine)
         Engine->SetState(dsWaiting);
     else
-        SetState(dsWaiting, 0, 0);
+        SetState(dsWaiting, ssConnecting, 0);
     if (List)
         List->StartNext(false);
 }

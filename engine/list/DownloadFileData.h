@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/list/DownloadState.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -27,19 +29,8 @@ struct TZIPErrorEntry;
 // The size probe of one download.
 struct TGetSize {
     bool Probe = false;
-    quint8 ReportedState = 0;
+    TDownloadState ReportedState = dsPaused;
     bool StartAsProbe = false;
-};
-
-// Download states.
-enum : quint8 {
-    dsPaused = 0,
-    dsPausing = 1,
-    dsComplete = 2,
-    dsDownloading = 3,
-    dsError = 4,
-    dsErroring = 5,
-    dsWaiting = 6,
 };
 
 constexpr int kRecycleBinNodeID = 4;
@@ -82,7 +73,7 @@ public:
     QString TargetPath;
     qint64 Size = 0;
     qint64 DownloadedSize = 0;
-    quint8 State = dsPaused;
+    TDownloadState State = dsPaused;
     QString Comment;
     QString LastModified;
     QString SaveAs;
@@ -105,7 +96,7 @@ public:
     int ProxyID = 0;
     quint8 FTPSSLType = 0;
     bool IsInternal = false;
-    quint8 SubState = 0;
+    TDownloadSubState SubState = ssConnecting;
     QString ServerFileName;
     int Speed = 0;
     // The speed the limiter compares with the cap: counted from the window's first byte, over at least
@@ -211,7 +202,7 @@ public:
     void ApplySkin();
 
     // Queue and control.
-    void SetState(quint8 newState, quint8 newSubState = 0, int section = 0);
+    void SetState(TDownloadState newState, TDownloadSubState newSubState = ssConnecting, int section = 0);
     void Enqueue();
     void StartNow();
     void Pause(bool backToQueue = false);
@@ -297,13 +288,14 @@ private:
     TDownloadFileData* Record;
     const TDownloadFileList* List;
     int ID;
-    quint8 State;
+    TDownloadState State;
 };
 
 // Texts of states and sub-states (filled by the main window when the language changes).
-QString StateName(quint8 state);
-QString SubStateName(quint8 subState);
-void SetStateNames(const QString (&states)[7], const QString (&subStates)[3]);
+QString StateName(TDownloadState state);
+QString SubStateName(TDownloadSubState subState);
+void SetStateNames(const QString (&states)[DownloadStateCount],
+                   const QString (&subStates)[DownloadSubStateCount]);
 // Whether the server resumes (modes 0 unknown, 1 refused, 2 supported), as the windows name it.
 QString ResumeModeName(quint8 mode);
 void SetResumeModeNames(const QString (&names)[3]);

@@ -87,7 +87,7 @@ int TDownloadFileData::GetMaxSections(bool plain) const
 bool TDownloadFileData::CanAddSection() const
 {
     return EngineOf(*this) && State == dsDownloading && GetMaxSections(false) < MaxAddableSections &&
-           ResumeMode == 2 && RunningWorkersOf(*this) >= GetMaxSections(true) && SubState == 2;
+           ResumeMode == 2 && RunningWorkersOf(*this) >= GetMaxSections(true) && SubState == ssReceiving;
 }
 
 void TDownloadFileData::AddSection()
@@ -174,7 +174,7 @@ void TDownloadFileData::AddLinkedDownloads(const QStringList& urls, bool allFrom
 
 QString TDownloadFileData::GetPluginInfo()
 {
-    QString text = Element("state", QString::number(State)) + Element("url", GetCurrentURL()) +
+    QString text = Element("state", QString::number(int(State))) + Element("url", GetCurrentURL()) +
                    Element("resumemode", QString::number(ResumeMode)) + Element("saveto", GetTargetPath()) +
                    Element("size", QString::number(Size)) +
                    Element("downloadedsize", QString::number(DownloadedSize)) +

@@ -309,7 +309,7 @@ void TDownloadFileList::RecountAll() const
     for (const auto& record : Items) {
         if (!record || InRecycleBin(*record))
             continue;
-        const quint8 state = record->State;
+        const TDownloadState state = record->State;
         if (state == dsDownloading && record->Engine) {
             ++values[cActive];
             ActiveItems.push_back(record.get());
@@ -430,7 +430,7 @@ bool TDownloadFileList::FillPausedErrorQueueInfo(TPausedErrorQueueFileInfoArray&
         TDownloadFileData* record = At(fromTop ? step : Count() - 1 - step);
         if (!record || InRecycleBin(*record))
             continue;
-        const quint8 state = record->State;
+        const TDownloadState state = record->State;
         if (state != dsPaused && state != dsDownloading && state != dsError && state != dsWaiting)
             continue;
         info.Slots[filled++] = {Snapshot(*record), state};
@@ -764,7 +764,7 @@ void TDownloadFileList::RedownloadExisting(TDownloadFileData& existing, const TA
     if (!existing.TargetPath.isEmpty())
         DeletePartFiles(existing.TargetPath);
     if (p.AddPaused) {
-        existing.SetState(dsPaused, 2);
+        existing.SetState(dsPaused, ssReceiving);
         return;
     }
     if (answer == 6) {
@@ -873,10 +873,10 @@ void TDownloadFileList::AddNew(const TAddDownloadParameters& p)
 
 namespace {
 
-int StateRank(quint8 state)
+int StateRank(TDownloadState state)
 {
-    static const int ranks[7] = {3, 4, 0, 6, 1, 2, 5};
-    return state < 7 ? ranks[state] : 7;
+    static const int ranks[DownloadStateCount] = {3, 4, 0, 6, 1, 2, 5};
+    return int(state) < DownloadStateCount ? ranks[int(state)] : DownloadStateCount;
 }
 
 int PriorityRank(quint8 priority)

@@ -38,7 +38,7 @@ struct TDownloadingFileInfoArray {
     int Count = 10;
 };
 struct TPausedErrorQueueFileInfo : TDownloadSnapshot {
-    quint8 State = 0;
+    TDownloadState State = dsPaused;
 };
 struct TPausedErrorQueueFileInfoArray {
     std::array<TPausedErrorQueueFileInfo, 20> Slots;
@@ -267,8 +267,8 @@ private:
     std::unique_ptr<QObject> SaveContext = std::make_unique<QObject>();
 
     std::vector<std::unique_ptr<TDownloadFileData>> Items;
-    // Downloads in state 3 with an engine, outside the recycle bin: a cache rebuilt from Items whenever the
-    // counts are stale, so it never holds a record the list no longer owns. Records leave Items only
+    // Downloads in dsDownloading with an engine, outside the recycle bin: a cache rebuilt from Items whenever
+    // the counts are stale, so it never holds a record the list no longer owns. Records leave Items only
     // through TakeAt or Load, which mark it stale.
     mutable std::vector<TDownloadFileData*> ActiveItems;
     // Where each ID sat in Items when the index was last built. A hit is trusted only when the record found
@@ -320,7 +320,7 @@ private:
     bool TryStart(TDownloadFileData* record);
     int Limit() const;
 
-    // Lower-cased URLs of the downloads in state 3, rebuilt once after any state change, so that the
+    // Lower-cased URLs of the downloads in dsDownloading, rebuilt once after any state change, so that the
     // per-site limit of a queue run costs no walk over the whole list per waiting download.
     mutable quint64 CounterGeneration = 0;
     quint64 RunningURLsGeneration = ~quint64(0);

@@ -160,7 +160,7 @@ void TDownloadFileList::StartDownloads(const QString& ids, bool startNow, bool s
             TDownloadFileData* record = pick.Get();
             if (!record)
                 continue;
-            const quint8 state = record->State;
+            const TDownloadState state = record->State;
             const bool startable = state == dsPaused || state == dsError || state == dsPausing ||
                                    (state == dsWaiting && sizeCheckOnly);
             if (!InBin(*record) && startable) {
@@ -460,7 +460,7 @@ QString TDownloadFileList::GetIDsByState(const QString& state) const
     const int wanted = state.trimmed().toInt(&ok);
     std::vector<int> ids;
     for (const auto& item : Items)
-        if (!InBin(*item) && (!ok || wanted < 0 || item->State == wanted))
+        if (!InBin(*item) && (!ok || wanted < 0 || int(item->State) == wanted))
             ids.push_back(item->ID);
     return IDText(ids);
 }

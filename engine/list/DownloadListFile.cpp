@@ -161,7 +161,7 @@ QString ServerValue(const QString& value)
     return StripServerText(value);
 }
 
-quint8 StoredState(const TDownloadFileData& record)
+TDownloadState StoredState(const TDownloadFileData& record)
 {
     if (!record.PendingFileName.isEmpty())
         return dsComplete;
@@ -179,7 +179,7 @@ void AppendFields(const TDownloadFileData& r, TListFileWriter& out)
     Number(out, "ID", r.ID);
     Element(out, "URL", XmlEscape(r.PendingURL.isEmpty() ? r.URL : r.PendingURL));
     Element(out, "FileName", XmlEscape(r.PendingFileName.isEmpty() ? r.TargetPath : r.PendingFileName));
-    Number(out, "State", StoredState(r));
+    Number(out, "State", int(StoredState(r)));
     TextIf(out, "Comment", r.Comment);
     Number(out, "Size", r.Size);
     Element(out, "SaveDir", SaveDirValue(r.SaveDir));
@@ -316,12 +316,14 @@ void ReadPaths(TDownloadFileData& r, const TXmlTagIndex& block)
 
 void ReadStateAndSizes(TDownloadFileData& r, const TXmlTagIndex& block)
 {
-    int state = ToInt(block.View(u"State"), 0);
-    if (state == dsPausing || state < 0 || state > dsWaiting)
+    // The file holds the state's number; a stop under way was not finished when it was written.
+    const int stored = ToInt(block.View(u"State"), 0);
+    TDownloadState state = stored < 0 || stored > int(dsWaiting) ? dsPaused : TDownloadState(stored);
+    if (state == dsPausing)
         state = dsPaused;
     if (state == dsErroring)
         state = dsError;
-    r.State = quint8(state);
+    r.State = state;
     r.Size = ToInt64(block.View(u"Size"), 0);
     r.DownloadedSize = ToInt64(block.View(u"DownloadedSize"), 0);
     if (r.State == dsComplete && r.DownloadedSize == 0)
@@ -547,7 +549,7 @@ namespace {
 
 bool AppendDownloadFileBlock(const TDownloadFileData& record, TListFileWriter& out)
 {
-    if (record.ID < 0 || record.URL.isEmpty() || record.State > kMaxStoredState)
+    if (record.ID < 0 || record.URL.isEmpty() || int(record.State) > kMaxStoredState)
         return false;
     out.Ascii(QLatin1StringView(" <DownloadFile>"));
     out.Ascii(kEol);

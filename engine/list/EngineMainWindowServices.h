@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/list/DownloadState.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -18,7 +20,7 @@ public:
     virtual bool IsIdle() const = 0;
     virtual void Show() = 0;
     virtual void Close() = 0;
-    virtual void SetStateText(quint8 state, const QString& text) = 0;
+    virtual void SetStateText(TDownloadState state, const QString& text) = 0;
     virtual void SetTitleText(const QString& text) = 0;
     virtual void SetURL(const QString& text) = 0;
     virtual void SetTargetPath(const QString& path) = 0;

@@ -49,7 +49,7 @@ TDownloadFileData* TakeFirst(std::deque<TDownloadFileData*>& queue)
     return first;
 }
 
-void SetStateDirectly(TDownloadFileData& record, quint8 state)
+void SetStateDirectly(TDownloadFileData& record, TDownloadState state)
 {
     record.State = state;
 }

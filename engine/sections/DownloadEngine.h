@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/list/DownloadState.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <memory>
@@ -15,15 +17,15 @@ class IDownloadEngine {
 public:
     virtual ~IDownloadEngine() = default;
 
-    // Starts the transfer; the engine reports state 3 to the record through its own state change.
+    // Starts the transfer; the engine reports dsDownloading to the record through its own state change.
     virtual void Start() = 0;
-    // Stop request towards paused (0), or waiting (6) with the flag.
+    // Stop request towards dsPaused, or dsWaiting with the flag.
     virtual void Pause(bool backToQueue) = 0;
     // Stop request towards error.
     virtual void Fail(bool countError) = 0;
     // The engine's own state machine; every call ends with a report to TDownloadFileData::SetState.
-    virtual void SetState(quint8 newState) = 0;
-    virtual quint8 State() const = 0;
+    virtual void SetState(TDownloadState newState) = 0;
+    virtual TDownloadState State() const = 0;
 
     // True while one of the engine's own methods runs (its busy counter is above 0): such an engine must
     // not be destroyed, whatever else holds.

@@ -39,20 +39,20 @@ std::set<std::pair<QString, QByteArray>>& AcceptedCertificateSet()
     return accepted;
 }
 
-const char* StateLogName(quint8 state)
+const char* StateLogName(TDownloadState state)
 {
     switch (state) {
-    case 0:
+    case dsPaused:
         return "Pause";
-    case 1:
+    case dsPausing:
         return "Pausing";
-    case 2:
+    case dsComplete:
         return "Downloaded";
-    case 3:
+    case dsDownloading:
         return "Downloading";
-    case 4:
+    case dsError:
         return "Error";
-    case 5:
+    case dsErroring:
         return "Erroring";
     default:
         return "Waiting";
@@ -83,7 +83,7 @@ class TDownloadFile::TTableLink : public IPartFileEngine {
 public:
     explicit TTableLink(TDownloadFile* engine) : E(engine) {}
 
-    int State() const override { return E->FState; }
+    TDownloadState State() const override { return E->FState; }
     int RunningWorkerCount() const override { return E->RunningWorkers; }
     bool IsSectionServed(int index) const override { return E->IsSectionServed(index); }
     void DeleteSection(int index) override { E->DeleteSection(index); }
@@ -242,7 +242,7 @@ TDownloadFile::TWaitWatch::TWaitWatch(TDownloadFile* engine)
 
 bool TDownloadFile::TWaitWatch::Holds() const
 {
-    const quint8 now = Engine->FState;
+    const TDownloadState now = Engine->FState;
     const bool sameCourse =
         now == State || (State == dsPausing && now == dsPaused) || (State == dsErroring && now == dsError);
     return sameCourse && Serves();
@@ -381,7 +381,7 @@ void TDownloadFile::ReportState()
         Record->SetState(FState, SubState, 0);
 }
 
-void TDownloadFile::SetSubState(quint8 subState, int sectionIndex)
+void TDownloadFile::SetSubState(TDownloadSubState subState, int sectionIndex)
 {
     SubState = subState;
     if (Record)
@@ -396,7 +396,7 @@ void TDownloadFile::StopTimers()
     StatTimerTag = 0;
 }
 
-void TDownloadFile::LeaveStopping(quint8 newState)
+void TDownloadFile::LeaveStopping(TDownloadState newState)
 {
     FState = newState;
     Table.ClearUnstartedSplits();
@@ -431,7 +431,7 @@ void TDownloadFile::LeaveStopping(quint8 newState)
     }
 }
 
-void TDownloadFile::EnterStopping(quint8 newState)
+void TDownloadFile::EnterStopping(TDownloadState newState)
 {
     if (!DeletePending) {
         SectionTimer.stop();
@@ -466,12 +466,12 @@ void TDownloadFile::EnterComplete()
     AddLogLine(0, lkInfo, QStringLiteral("Download state changed to Downloaded"));
 }
 
-void TDownloadFile::SetState(quint8 s)
+void TDownloadFile::SetState(TDownloadState s)
 {
     if (Detached)
         return;
     TBusyScope busy(this);
-    const quint8 c = FState;
+    const TDownloadState c = FState;
     const bool pendingName = Record && !Record->PendingFileName.isEmpty();
     if ((c == dsPausing && s == dsPaused) || (c == dsErroring && s == dsError)) {
         LeaveStopping(s);
@@ -690,7 +690,7 @@ void TDownloadFile::WatchIdleDownload()
 
 void TDownloadFile::RefreshSpeed()
 {
-    if (FState != 3 || (Speed <= 0 && LimiterSpeed <= 0))
+    if (FState != dsDownloading || (Speed <= 0 && LimiterSpeed <= 0))
         return;
     UpdateSpeed(Now());
     ReportProgress();

@@ -25,9 +25,6 @@ class TZIP;
 struct TZIPFTAEntry;
 struct TExplorerJob; // the FTP site explorer's folder job, defined by the FTP engine
 
-// Engine states (the record's states) and sub-states.
-enum : quint8 { ssConnecting = 0, ssSendingRequest = 1, ssReceiving = 2 };
-
 // The abstract engine of one running download: the section table and the part file, the state machine and
 // its reports to the record, the section, statistics and anti-freeze timers, progress and speed, the error
 // count, and the services the protocol engines and their workers share (parked sockets, the certificate
@@ -68,10 +65,10 @@ public:
     TExplorerJob* ExplorerItemServed() const override { return ExplorerItem; }
 
     // ---- the record's view (IDownloadEngine) ----
-    // Base part of the start; the engines call it first, then add their own and SetState(3).
+    // Base part of the start; the engines call it first, then add their own and SetState(dsDownloading).
     void Start() override;
-    void SetState(quint8 newState) override;
-    quint8 State() const override { return FState; }
+    void SetState(TDownloadState newState) override;
+    TDownloadState State() const override { return FState; }
     // A worker inside one of its handlers keeps the engine busy too: a question opened there may retire the
     // engine, which must not be freed before the handler returns.
     bool IsBusy() const override { return Busy > 0 || HasBusyWorker(); }
@@ -93,7 +90,7 @@ public:
     void WriteReserveTable() override;
 
     // ---- state, progress, errors ----
-    void SetSubState(quint8 subState, int sectionIndex);
+    void SetSubState(TDownloadSubState subState, int sectionIndex);
     // n <= 0: recount from the table; n > 0: n more bytes arrived.
     void UpdateProgress(qint64 n);
     // Once a second from OnStatTimer: lets the speed fall when nothing arrives, slides the window.
@@ -223,10 +220,10 @@ public:
     TProgrammOptions* Options;
 
 protected:
-    quint8 FState = 0;
+    TDownloadState FState = dsPaused;
 
 public:
-    quint8 SubState = ssConnecting;
+    TDownloadSubState SubState = ssConnecting;
     std::unique_ptr<TURL> URL;
     bool IsHttps = false;
     TProxySettings* Proxy = nullptr;
@@ -342,7 +339,7 @@ public:
     private:
         TBusyScope Busy;
         TDownloadFile* Engine;
-        quint8 State;
+        TDownloadState State;
         int ID = 0;
         const TDownloadFileList* List = nullptr;
     };
@@ -384,8 +381,8 @@ private:
     void TakeProxy(TProxySettings* proxy);
     void ReportState();
     void StopTimers();
-    void LeaveStopping(quint8 newState);
-    void EnterStopping(quint8 newState);
+    void LeaveStopping(TDownloadState newState);
+    void EnterStopping(TDownloadState newState);
     void EnterDownloading();
     void EnterComplete();
     void ClearSpeedWindow();

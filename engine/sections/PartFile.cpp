@@ -634,11 +634,11 @@ bool TPartFile::CheckDiskSpace()
 
 bool TPartFile::ReceiveSectionData(int index, const QByteArray& data, int status, bool force)
 {
-    if (Engine->State() != 3 && !force)
+    if (Engine->State() != dsDownloading && !force)
         return false;
     if (OpenPending) {
         OpenPartFile();
-        if (Engine->State() != 3 && !force)
+        if (Engine->State() != dsDownloading && !force)
             return false;
     }
     TSectionEntry& entry = (*Table)[index];
@@ -791,7 +791,7 @@ bool TPartFile::FlushStep(bool force, int index, const QByteArray& data, qint64 
     if (DiskFull) {
         DropBuffers();
         ReportDiskFull();
-        if (Engine->State() == 3)
+        if (Engine->State() == dsDownloading)
             Engine->Fail(false);
         else if (!InReceive)
             Engine->ShowMessageDialog(0, Engine->Text(TextSection, 20012), Message(20013), 30);

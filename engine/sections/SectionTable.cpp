@@ -264,7 +264,7 @@ bool TSectionTable::CheckComplete(int finishedIndex)
             }
         }
     }
-    if (Engine->State() == 3) {
+    if (Engine->State() == dsDownloading) {
         const bool sizeUnknown = !SizeKnown();
         const bool zipMissing = Engine->ZipMode() == 3 && Engine->ZipRangeMissing();
         int covering = -1;
@@ -291,7 +291,7 @@ bool TSectionTable::CheckComplete(int finishedIndex)
         else if (sizeUnknown && allUnused)
             Engine->CompleteDownload(0);
     }
-    return Engine->State() == 2;
+    return Engine->State() == dsComplete;
 }
 
 void TSectionTable::SetSizeKnown(qint64 size)

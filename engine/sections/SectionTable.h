@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/list/DownloadState.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -39,7 +41,7 @@ struct TFTSBuffer {
 class ISectionTableEngine {
 public:
     virtual ~ISectionTableEngine() = default;
-    virtual int State() const { return 3; }
+    virtual TDownloadState State() const { return dsDownloading; }
     virtual int RunningWorkerCount() const { return 0; }
     virtual bool IsSectionServed(int /*index*/) const { return false; }
     virtual void DeleteSection(int /*index*/) {}
@@ -51,7 +53,7 @@ public:
     virtual void ClearSpeedWindow() {}
     virtual bool IsSizeProbe() const { return false; }
     virtual void MediaProbe() {}
-    // Finishes the part file at finalLength and marks the download complete (state 2 when it went well).
+    // Finishes the part file at finalLength and marks the download complete (dsComplete when it went well).
     virtual void CompleteDownload(qint64 /*finalLength*/) {}
     // ZIP handling: mode -1 when inactive, else 0 undecided, 1 or 2 as the ZIP state says, 3 directory known.
     virtual int ZipMode() const { return -1; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/list/DownloadState.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QImage>
@@ -93,7 +95,7 @@ struct TQueuedDownload {
     QString Name;
     qint64 Size = 0;
     qint64 DownloadedSize = 0;
-    int State = 0; // the state picture's index: 3 downloading, 6 waiting
+    TDownloadState State = dsPaused; // its number is also the index of its picture
     int ID = 0;
     QIcon Picture;
 };

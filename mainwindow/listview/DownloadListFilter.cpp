@@ -15,7 +15,7 @@ bool IsStateView(int id)
 
 } // namespace
 
-int StateCategoryOf(int state)
+int StateCategoryOf(TDownloadState state)
 {
     switch (state) {
     case dsComplete:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/list/DownloadState.h"
+
 #include <QSet>
 
 class TDownloadFileData;
@@ -18,4 +20,4 @@ struct TCategoryFilter {
 };
 
 // The state view a download belongs to: 35 complete, 31 downloading, 36 error, 34 queued, 32 paused.
-int StateCategoryOf(int state);
+int StateCategoryOf(TDownloadState state);

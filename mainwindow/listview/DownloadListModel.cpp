@@ -219,7 +219,7 @@ QVariant TDownloadListModel::StateIcon(const TDownloadFileData& record, int colu
 {
     constexpr int ScheduledOffset = 9, Resumable = 16, NotResumable = 17;
     if (column == cFileName)
-        return StateIcons.value(record.State + (record.Sheduled ? ScheduledOffset : 0));
+        return StateIcons.value(int(record.State) + (record.Sheduled ? ScheduledOffset : 0));
     if (column == cState && record.ResumeMode != 0)
         return StateIcons.value(record.ResumeMode == 2 ? Resumable : NotResumable);
     return {};

@@ -142,11 +142,11 @@ void TListColors::LoadListColors(const QString& path)
         AlternateColor1 = Qt::white;
 }
 
-QColor TListColors::StateColor(int state) const
+QColor TListColors::StateColor(TDownloadState state) const
 {
     const QColor TListColors::*const byState[] = {
         &TListColors::PauseColor,       &TListColors::PausingColor, &TListColors::DownloadedColor,
         &TListColors::DownloadingColor, &TListColors::ErrorColor,   &TListColors::ErroringColor,
         &TListColors::QueueColor};
-    return state >= 0 && state < 7 ? this->*byState[state] : PauseColor;
+    return int(state) < DownloadStateCount ? this->*byState[int(state)] : PauseColor;
 }

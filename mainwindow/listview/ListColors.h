@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/list/DownloadState.h"
+
 #include <QColor>
 #include <QString>
 
@@ -14,8 +16,8 @@ struct TListColors {
     void SetDefaults();
     // Defaults first, then the file's lines; a missing file leaves the defaults.
     void LoadListColors(const QString& path);
-    // The colour of a download state 0 to 6 (the pause colour for anything else).
-    QColor StateColor(int state) const;
+    // The colour of a download state (the pause colour for anything else).
+    QColor StateColor(TDownloadState state) const;
 };
 
 // A colour value as the file writes it; false when it is none of the forms above.

@@ -176,7 +176,7 @@ QString TKVInterface::NodeSet(int categoryID) const
 
 // The downloads outside the recycle bin whose category is in the node's set and whose state is one of
 // the two given, as a list of IDs.
-QString TKVInterface::NodeDownloadIDs(int categoryID, int state, int otherState) const
+QString TKVInterface::NodeDownloadIDs(int categoryID, TDownloadState state, TDownloadState otherState) const
 {
     const QString set = NodeSet(categoryID);
     QString ids;

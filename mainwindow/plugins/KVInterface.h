@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "engine/list/DownloadState.h"
 #include "sdk/KelvanePlugin.h"
 
 class TDownloadFileData;
@@ -47,7 +48,7 @@ private:
     TDownloadFileData* FindDownload(int id) const;
     // The category with or without its descendants.
     QString NodeSet(int categoryID) const;
-    QString NodeDownloadIDs(int categoryID, int state, int otherState) const;
+    QString NodeDownloadIDs(int categoryID, TDownloadState state, TDownloadState otherState) const;
     void StartNode(int categoryID);
     void StopNode(int categoryID);
     QString ExecuteAction(const QString& name);

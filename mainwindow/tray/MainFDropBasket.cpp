@@ -229,7 +229,7 @@ std::vector<TQueuedDownload> TMainFormDropBasket::QueueSnapshot() const
         if (slot.ID == 0)
             break;
         queued.push_back(
-            {slot.Name, slot.Size, slot.DownloadedSize, slot.State, slot.ID, StatePicture(slot.State)});
+            {slot.Name, slot.Size, slot.DownloadedSize, slot.State, slot.ID, StatePicture(int(slot.State))});
     }
     return queued;
 }

@@ -191,7 +191,7 @@ void TCategoryTree::CountCategoryDownloads()
         byID.insert(node->ID, node.get());
     TMyNode* all = byID.value(nidDefault);
     int scheduled = 0, unfinished = 0;
-    int byState[7] = {};
+    int byState[DownloadStateCount] = {};
     for (int index = 0; List() && index < List()->Count(); ++index) {
         const TDownloadFileData* record = List()->At(index);
         if (!record)
@@ -205,12 +205,13 @@ void TCategoryTree::CountCategoryDownloads()
             continue;
         scheduled += record->Sheduled ? 1 : 0;
         unfinished += record->State != dsComplete ? 1 : 0;
-        if (record->State < 7)
-            ++byState[record->State];
+        if (int(record->State) < DownloadStateCount)
+            ++byState[int(record->State)];
     }
+    const auto inState = [&byState](TDownloadState state) { return byState[int(state)]; };
     const std::pair<int, int> views[] = {
-        {31, byState[dsDownloading]}, {32, byState[dsPaused]},   {33, scheduled},
-        {34, byState[dsWaiting]},     {35, byState[dsComplete]}, {36, byState[dsError]},
+        {31, inState(dsDownloading)}, {32, inState(dsPaused)},   {33, scheduled},
+        {34, inState(dsWaiting)},     {35, inState(dsComplete)}, {36, inState(dsError)},
         {nidUnfinished, unfinished}};
     for (const auto& [id, count] : views)
         if (TMyNode* node = byID.value(id))

@@ -40,7 +40,7 @@ bool Outside(const TDownloadFileData& record)
 // running and queued ones, 33 schedules those neither scheduled nor complete.
 bool FitsStateView(const TDownloadFileData& record, int target)
 {
-    const quint8 state = record.State;
+    const TDownloadState state = record.State;
     switch (target) {
     case 31:
     case 34:
@@ -57,7 +57,7 @@ bool FitsStateView(const TDownloadFileData& record, int target)
 // A download shown by one state view that another state view can act on.
 bool FitsStateToState(const TDownloadFileData& record, int source, int target)
 {
-    const quint8 state = record.State;
+    const TDownloadState state = record.State;
     const bool scheduled = record.Sheduled != 0;
     bool belongs = false;
     switch (source) {

@@ -258,7 +258,7 @@ TEST_F(DragFormTest, ButtonsAndLinesOpenTheirMenusAndRunTheirCommands)
     Host.Shown.Graph.fill(Qt::darkGreen);
     Host.Shown.TransparentColor = Qt::magenta;
     Host.Shown.BackgroundColor = Qt::black;
-    Host.Queue = {{"paused.zip", 2097152, 1048576, 0, 7, {}}, {"queued.iso", 0, 0, 6, 8, {}}};
+    Host.Queue = {{"paused.zip", 2097152, 1048576, dsPaused, 7, {}}, {"queued.iso", 0, 0, dsWaiting, 8, {}}};
     TLinkDragDropForm basket(Host);
     basket.Redraw({Running("a.bin", 1000, 500), {"b.bin", 0, 10, 0, 2, true}}, 10240);
     basket.show();

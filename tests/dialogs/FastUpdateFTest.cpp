@@ -67,7 +67,7 @@ protected:
         return TestEnv::WaitUntil([this] { return !Window->Job() || IsStopped(Window->Job()->State); },
                                   20000);
     }
-    static bool IsStopped(quint8 state)
+    static bool IsStopped(TDownloadState state)
     {
         return state == dsComplete || state == dsError || state == dsPaused;
     }

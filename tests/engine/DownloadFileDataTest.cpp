@@ -12,8 +12,8 @@ namespace {
 class DownloadFileDataTest : public ::testing::Test, public TDownloadListFixture {};
 
 struct TTransition {
-    quint8 From;
-    quint8 To;
+    TDownloadState From;
+    TDownloadState To;
     bool Changes;     // modified mark, list refresh request and plug-in event
     bool RunsQueue;   // a waiting download starts afterwards
     int FailedSounds; // sound 3 queued
@@ -28,7 +28,7 @@ TEST_F(DownloadFileDataTest, StateChangesFanOut)
         {dsPaused, dsPaused, false, true, 0},
     };
     for (const TTransition& t : table) {
-        SCOPED_TRACE(QString("%1 -> %2").arg(t.From).arg(t.To).toStdString());
+        SCOPED_TRACE(QString("%1 -> %2").arg(int(t.From)).arg(int(t.To)).toStdString());
         List->Clear();
         MainWindow = TRecordingMainWindow();
         Options.MaxNumberSimultaneouslyDownloads = 1;
@@ -44,7 +44,7 @@ TEST_F(DownloadFileDataTest, StateChangesFanOut)
         // A queue run started the waiting download, which is a change of its own.
         EXPECT_EQ(List->Modified, t.Changes || t.RunsQueue);
         EXPECT_EQ(MainWindow.ListRefreshes, int(t.Changes) + int(t.RunsQueue));
-        const QString event = "kv_download_state:17 " + QString::number(t.To);
+        const QString event = "kv_download_state:17 " + QString::number(int(t.To));
         EXPECT_EQ(MainWindow.Events.filter("state:17 ").size(), t.Changes ? 1 : 0);
         EXPECT_EQ(MainWindow.Events.contains(event), t.Changes);
         EXPECT_TRUE(MainWindow.Rows.contains(record.ID));
@@ -123,9 +123,9 @@ TEST_F(DownloadFileDataTest, ProgressWindowShowsSubStateWithSectionNumber)
     auto window = std::make_unique<TRecordingProgressWindow>();
     TRecordingProgressWindow* shown = window.get();
     record.ProgressForm = std::move(window);
-    record.SetState(dsDownloading, 0, 0);
+    record.SetState(dsDownloading, ssConnecting, 0);
     EXPECT_EQ(shown->StateText, QString("Connecting \u21161"));
-    record.SetState(dsDownloading, 2, 3);
+    record.SetState(dsDownloading, ssReceiving, 3);
     EXPECT_EQ(shown->StateText, "Receiving");
     record.SetState(dsPaused);
     EXPECT_EQ(shown->StateText, "Paused");

@@ -21,8 +21,9 @@ protected:
     // One download in each state, the last a paused one in the recycle bin.
     void AddEveryState()
     {
-        for (quint8 state : {dsPaused, dsPausing, dsComplete, dsDownloading, dsError, dsErroring, dsWaiting})
-            Add("http://127.0.0.1:1/" + QString::number(state), state);
+        for (TDownloadState state :
+             {dsPaused, dsPausing, dsComplete, dsDownloading, dsError, dsErroring, dsWaiting})
+            Add("http://127.0.0.1:1/" + QString::number(int(state)), state);
         Add("http://127.0.0.1:1/binned", dsPaused).NodeID = kRecycleBinNodeID;
     }
     QString IDs(std::initializer_list<int> positions) const

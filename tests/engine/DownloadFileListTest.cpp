@@ -151,7 +151,8 @@ TEST_F(DownloadFileListTest, SortKeysAndDirections)
 {
     struct TRecordValues {
         QString Name;
-        quint8 State, Priority;
+        TDownloadState State;
+        quint8 Priority;
         qint64 Size, Downloaded;
     };
     const TRecordValues values[] = {

@@ -62,7 +62,8 @@ protected:
     }
     static bool RunToEnd(TEngine& engine, int timeoutMs = 20000)
     {
-        return TestEnv::WaitUntil([&] { return engine.State() == 2 && engine.CanFree(); }, timeoutMs);
+        return TestEnv::WaitUntil([&] { return engine.State() == dsComplete && engine.CanFree(); },
+                                  timeoutMs);
     }
     QByteArray PartFileBytes() const { return TestEnv::ReadFile(Target + QStringLiteral(".KVF")); }
 
@@ -120,7 +121,7 @@ TEST(DownloadFileKillChild, DownloadUntilKilled)
     engine.SectionTimer.setInterval(10);
     engine.Open(target, server.Source.size());
     engine.Start();
-    TestEnv::WaitUntil([&] { return engine.State() == 2; }, 60000);
+    TestEnv::WaitUntil([&] { return engine.State() == dsComplete; }, 60000);
 }
 
 TEST_F(DownloadFileTest, ResumesAfterTheProcessWasKilled)
@@ -192,11 +193,11 @@ TEST_F(DownloadFileTest, AntiFreezeFailsAnUnknownSizeDownloadThatGetsNothing)
     auto engine = MakeEngine(server, 0, 1);
     engine->Start();
     TestEnv::Spin(100);
-    for (int tick = 0; tick < 20 && engine->State() == 3; ++tick)
+    for (int tick = 0; tick < 20 && engine->State() == dsDownloading; ++tick)
         engine->AntiFreezeTick();
     EXPECT_EQ(engine->FailCount, 1);
     EXPECT_TRUE(engine->HasLine(QStringLiteral("20050. 20071")));
-    ASSERT_TRUE(TestEnv::WaitUntil([&] { return engine->State() == 4; }, 5000));
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return engine->State() == dsError; }, 5000));
     EXPECT_TRUE(engine->HasLine(QStringLiteral("Download state changed to Error")));
 }
 
@@ -231,7 +232,7 @@ TEST_F(DownloadFileTest, AntiFreezeLimitFollowsTheInterval)
         engine.AntiFreezeTick();
         EXPECT_EQ(engine.AntiFreezeLimit, c.LimitNearTheEnd) << c.Interval << c.Url.toStdString();
         EXPECT_EQ(engine.AntiFreezeTag, c.TagPerTick);
-        engine.SetState(0);
+        engine.SetState(dsPaused);
     }
 }
 
@@ -257,7 +258,7 @@ TEST_F(DownloadFileTest, ErrorLimitStopsTheDownloadUnlessOthersReceive)
     EXPECT_EQ(engine->FailCount, 1);
     EXPECT_TRUE(engine->HasLine(QStringLiteral("Maximum number of errors (50) for one download reached")));
     EXPECT_EQ(engine->ErrorCounter, 0);
-    ASSERT_TRUE(TestEnv::WaitUntil([&] { return engine->State() == 4; }, 5000));
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return engine->State() == dsError; }, 5000));
 }
 
 // An engine left downloading with no worker and no section pass armed counts an error and asks for a
@@ -277,7 +278,7 @@ TEST_F(DownloadFileTest, DownloadingWithNothingRunningIsWokenUp)
     Target = Dir.path() + QStringLiteral("/stuck.bin");
     auto stuck = MakeEngine(server, source.size(), 0); // no section may start
     stuck->Start();
-    for (int tick = 0; tick < 100 && stuck->State() == 3; ++tick) {
+    for (int tick = 0; tick < 100 && stuck->State() == dsDownloading; ++tick) {
         stuck->WatchIdleDownload();
         TestEnv::Spin(5);
     }
@@ -312,13 +313,13 @@ TEST_F(DownloadFileTest, PausingAndQueueingWaitForTheLastWorker)
     ASSERT_TRUE(
         TestEnv::WaitUntil([&] { return TDownloadFileTestAccess::RunningWorkers(*engine) == 2; }, 5000));
     engine->Pause(false);
-    EXPECT_EQ(engine->State(), 1);
+    EXPECT_EQ(engine->State(), dsPausing);
     EXPECT_TRUE(engine->HasLine(QStringLiteral("Download state changed to Pausing")));
-    engine->SetState(6); // asked for the queue while pausing
-    EXPECT_EQ(engine->State(), 1);
+    engine->SetState(dsWaiting); // asked for the queue while pausing
+    EXPECT_EQ(engine->State(), dsPausing);
     ASSERT_TRUE(TestEnv::WaitUntil([&] { return engine->CanFree(); }, 5000));
     EXPECT_TRUE(engine->HasLine(QStringLiteral("Download state changed to Pause")));
-    EXPECT_EQ(engine->State(), 6);
+    EXPECT_EQ(engine->State(), dsWaiting);
     EXPECT_EQ(TDownloadFileTestAccess::RunningWorkers(*engine), 0);
 
     // Going on from the queue resumes where the pause left the table.
@@ -407,13 +408,13 @@ TEST_F(DownloadFileTest, CertificateAcceptanceIsBoundToHostAndFingerprint)
     EXPECT_TRUE(engine->CertificateQuestionPending);
     EXPECT_EQ(engine->FailCount, 0) << "a refused certificate is not counted as an error";
     EXPECT_EQ(engine->CertificateQuestion, QStringLiteral("14220\r\n14221\r\n14223\r\n14231\r\n14232"));
-    ASSERT_TRUE(TestEnv::WaitUntil([&] { return engine->State() == 4; }, 5000));
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return engine->State() == dsError; }, 5000));
 
     // The section timer asks the question; YES accepts and starts again.
     EXPECT_FALSE(engine->ConfirmCertificate(QString(), QString(), QByteArray()));
     ASSERT_EQ(mainWindow.Texts.size(), 1);
     EXPECT_TRUE(mainWindow.Texts[0].startsWith(QStringLiteral("13052 http://127.0.0.1/file.bin|14220")));
-    EXPECT_EQ(engine->State(), 3);
+    EXPECT_EQ(engine->State(), dsDownloading);
     EXPECT_TRUE(engine->ConfirmCertificate(QStringLiteral("1     "), QString(), first));
     EXPECT_FALSE(engine->ConfirmCertificate(QStringLiteral("1     "), QString(), second))
         << "another certificate of the same host is asked about again";

@@ -629,7 +629,7 @@ TEST_F(DownloadHTTPFileTest, ReplyAnalysisCodesAndResultingState)
         qint64 Position;
         std::function<void(TEngine&, TDownloadFileData&)> Prepare;
         int Code;
-        quint8 State;
+        TDownloadState State;
         std::function<void(TEngine&, TDownloadFileData&)> Check;
     };
     const auto none = [](TEngine&, TDownloadFileData&) {};

@@ -36,12 +36,12 @@ public:
         SetState(dsErroring);
         SetState(dsError);
     }
-    void SetState(quint8 newState) override
+    void SetState(TDownloadState newState) override
     {
         EngineState = newState;
-        Record.SetState(newState, newState == dsDownloading ? 2 : 0);
+        Record.SetState(newState, newState == dsDownloading ? ssReceiving : ssConnecting);
     }
-    quint8 State() const override { return EngineState; }
+    TDownloadState State() const override { return EngineState; }
     bool IsBusy() const override { return Busy; }
     bool CanFree() const override { return !Busy && EngineState != dsDownloading; }
     void Detach() override { Calls << "Detached"; }
@@ -68,7 +68,7 @@ public:
     }
 
     TDownloadFileData& Record;
-    quint8 EngineState = dsPaused;
+    TDownloadState EngineState = dsPaused;
     bool Busy = false;
     bool CompletionPending = false;
     QString Target;
@@ -84,7 +84,7 @@ public:
     bool IsIdle() const override { return true; }
     void Show() override { Visible = true; }
     void Close() override { Visible = false; }
-    void SetStateText(quint8, const QString& text) override { StateText = text; }
+    void SetStateText(TDownloadState, const QString& text) override { StateText = text; }
     void SetTitleText(const QString&) override {}
     void SetURL(const QString&) override {}
     void SetTargetPath(const QString&) override {}
@@ -237,7 +237,7 @@ struct TDownloadListFixture {
     }
 
     // Appends a record without going through AddDownload (no queue run, no questions).
-    TDownloadFileData& Add(const QString& url, quint8 state = dsPaused, quint8 priority = 0)
+    TDownloadFileData& Add(const QString& url, TDownloadState state = dsPaused, quint8 priority = 0)
     {
         auto record =
             std::make_unique<TDownloadFileData>(List->Count(), TLogCallback(), false, &Options, List.get());
@@ -265,7 +265,7 @@ struct TDownloadListFixture {
     {
         QString text;
         for (const auto& record : List->Records())
-            text += QString::number(record->State);
+            text += QString::number(int(record->State));
         return text;
     }
 

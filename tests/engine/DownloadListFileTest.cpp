@@ -109,10 +109,12 @@ TEST_F(DownloadListFileTest, EmptyListIsFourLines)
 TEST_F(DownloadListFileTest, StoredStatesAreMappedAndSpecialStatesWritten)
 {
     struct {
-        quint8 Stored, Loaded;
-    } const table[] = {{0, 0}, {1, 0}, {2, 2}, {3, 3}, {4, 4}, {5, 4}, {6, 6}};
+        TDownloadState Stored, Loaded;
+    } const table[] = {{dsPaused, dsPaused},           {dsPausing, dsPaused}, {dsComplete, dsComplete},
+                       {dsDownloading, dsDownloading}, {dsError, dsError},    {dsErroring, dsError},
+                       {dsWaiting, dsWaiting}};
     for (const auto& row : table)
-        Add("http://a.test/" + QString::number(row.Stored)).State = row.Stored;
+        Add("http://a.test/" + QString::number(int(row.Stored))).State = row.Stored;
     TDownloadFileData& kept = Add("http://a.test/kept", dsWaiting);
     kept.PendingFileName = "/d/old.zip";
     TDownloadFileData& probing = Add("http://a.test/probe", dsDownloading);

@@ -265,13 +265,13 @@ protected:
         const QString partPath = record->GetTargetPath() + ".KVF";
         QPointer<TDownloadFile> first;
         TPartSnapshot afterDetach;
-        quint8 stateAfterAction = dsDownloading;
+        TDownloadState stateAfterAction = dsDownloading;
         windows.Action = [&] {
             first = EngineOf(List->FindByID(id));
             RunAction(action, id);
             afterDetach = Snapshot(partPath);
             TDownloadFileData* again = List ? List->FindByID(id) : nullptr;
-            stateAfterAction = again ? again->State : quint8(dsError);
+            stateAfterAction = again ? again->State : dsError;
         };
         OpenWait(wait, record, windows);
         ASSERT_TRUE(TestEnv::WaitUntil([&] { return windows.Asked > 0; }, 15000)) << "the wait never opened";

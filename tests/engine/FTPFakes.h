@@ -95,7 +95,7 @@ public:
         LogLines << QString::number(int(kind)) + " " + text;
     }
     void MarkSectionForDelete(int worker) override { Deleted << worker; }
-    void SetSubState(int, int) override {}
+    void SetSubState(TDownloadSubState, int) override {}
     void SetGrace(int) override {}
     void CountError() override { ++Errors; }
     void NoteWorkerError(int) override { ++WorkerErrors; }

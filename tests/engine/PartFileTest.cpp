@@ -22,18 +22,18 @@ namespace {
 
 class TFakeEngine : public IPartFileEngine {
 public:
-    int StateValue = 3;
+    TDownloadState StateValue = dsDownloading;
     qint64 Free = -2; // -2: use the real file system
     QStringList Log;
     QStringList Dialogs;
     int Failures = 0;
 
-    int State() const override { return StateValue; }
+    TDownloadState State() const override { return StateValue; }
     void AddLogLine(int, TLogKind, const QString& text) override { Log.append(text); }
     void Fail(bool) override
     {
         ++Failures;
-        StateValue = 5;
+        StateValue = dsErroring;
     }
     QString Text(int section, int id) const override
     {
@@ -50,7 +50,7 @@ public:
     {
         return Free == -2 ? IPartFileEngine::FreeSpace(folder) : Free;
     }
-    void CompleteDownload(qint64) override { StateValue = 2; }
+    void CompleteDownload(qint64) override { StateValue = dsComplete; }
 };
 
 QByteArray Source(qint64 size, quint32 seed)

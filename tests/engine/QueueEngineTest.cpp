@@ -162,7 +162,7 @@ TEST_F(QueueEngineTest, SizeProbesGoBeyondTheLimitUpToTen)
 
     List->Clear();
     Build("R0 R0 R0 R0 R0 R0 R0 R0 R0 R0 P0");
-    List->At(10)->SizeProbe = {true, 0, true};
+    List->At(10)->SizeProbe = {true, dsPaused, true};
     List->StartNext(false);
     EXPECT_EQ(List->At(10)->State, dsPaused);
     EXPECT_TRUE(List->ProbePending);

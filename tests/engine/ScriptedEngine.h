@@ -209,7 +209,7 @@ private:
             ReadAll();
         const TSectionEntry& entry = Owner->Table[SectionIndex];
         const bool done = Finished || entry.End == 0 || entry.Current >= entry.End;
-        if (done || Owner->State() != 3 || !Owner->MayKeepWorkers()) {
+        if (done || Owner->State() != dsDownloading || !Owner->MayKeepWorkers()) {
             Owner->MarkSectionForDelete(Slot);
             return;
         }
@@ -217,7 +217,7 @@ private:
         Owner->CountError();
         QTimer::singleShot(20, this, [this] {
             ClosedHandled = false;
-            if (Owner->State() == 3)
+            if (Owner->State() == dsDownloading)
                 Connect();
             else
                 Owner->MarkSectionForDelete(Slot);
@@ -279,19 +279,19 @@ public:
     void Start() override
     {
         TDownloadFile::Start();
-        SetState(3);
+        SetState(dsDownloading);
         RequestSections();
     }
     void Pause(bool backToQueue) override
     {
         QueueAfterStop = QueueAfterStop || backToQueue;
-        SetState(0);
+        SetState(dsPaused);
     }
     void Fail(bool countError) override
     {
         if (countError)
             ++FailCount;
-        SetState(4);
+        SetState(dsError);
     }
     int FailCount = 0;
 
@@ -330,7 +330,7 @@ public:
                 MarkSectionForDelete(slot);
             return;
         }
-        if (restart && Table.ReplyAccepted && FState == 3)
+        if (restart && Table.ReplyAccepted && FState == dsDownloading)
             RequestSections();
     }
     void OnStatTimer() override
@@ -378,7 +378,8 @@ private:
     }
     void StartWorker() override
     {
-        if (!NewSectionWanted || RunningWorkers >= GetMaxSections() || FState == 1 || FState == 5)
+        if (!NewSectionWanted || RunningWorkers >= GetMaxSections() || FState == dsPausing ||
+            FState == dsErroring)
             return;
         NewSectionWanted = false;
         const int index = Table.PickNextSection();
@@ -417,17 +418,17 @@ private:
             }
         }
         LeaveIfNoWorkers();
-        if ((Table.ReplyAccepted || RunningWorkers == 0) && FState == 3)
+        if ((Table.ReplyAccepted || RunningWorkers == 0) && FState == dsDownloading)
             RequestSections();
     }
     void LeaveIfNoWorkers()
     {
         if (RunningWorkers > 0)
             return;
-        if (FState == 1)
-            SetState(0);
-        else if (FState == 5)
-            SetState(4);
+        if (FState == dsPausing)
+            SetState(dsPaused);
+        else if (FState == dsErroring)
+            SetState(dsError);
     }
 };
 

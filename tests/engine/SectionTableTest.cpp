@@ -9,7 +9,7 @@ namespace {
 // Records what the table asks of its engine.
 class TFakeEngine : public ISectionTableEngine {
 public:
-    int StateValue = 3;
+    TDownloadState StateValue = dsDownloading;
     int Workers = 0;
     std::set<int> Served;
     QStringList Log;
@@ -18,7 +18,7 @@ public:
     QList<qint64> Completed;
     int SectionRequests = 0;
 
-    int State() const override { return StateValue; }
+    TDownloadState State() const override { return StateValue; }
     int RunningWorkerCount() const override { return Workers; }
     bool IsSectionServed(int index) const override { return Served.count(index) > 0; }
     void DeleteSection(int index) override { Deleted.append(index); }
@@ -28,7 +28,7 @@ public:
     void CompleteDownload(qint64 finalLength) override
     {
         Completed.append(finalLength);
-        StateValue = 2;
+        StateValue = dsComplete;
     }
 };
 
@@ -211,7 +211,7 @@ TEST(SectionTableTest, CompletionByKnownSizeUnknownSizeAndEmptyDownload)
 TEST(SectionTableTest, FinishedEntryClosesOthersWithTheSameEnd)
 {
     TFakeEngine engine;
-    engine.StateValue = 1; // not downloading: only the hanging check runs
+    engine.StateValue = dsPausing; // not downloading: only the hanging check runs
     TSectionTable table(&engine);
     table.Entries = {E(0, 1000, 1000), E(600, 700, 1000)};
     EXPECT_FALSE(table.CheckComplete(0));

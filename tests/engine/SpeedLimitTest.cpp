@@ -143,11 +143,11 @@ protected:
     void SetUp() override
     {
         Engine.Open(Dir.path() + QStringLiteral("/held.bin"), 100000000);
-        Engine.SetState(3);
+        Engine.SetState(dsDownloading);
         Source.Engine = &Engine;
         Limiter.SetManualClock(true);
     }
-    void TearDown() override { Engine.SetState(0); }
+    void TearDown() override { Engine.SetState(dsPaused); }
     void Receive(int ms, qint64 bytes)
     {
         Engine.FakeNow = Start.addMSecs(ms);
@@ -278,7 +278,7 @@ TEST(SpeedLimitSocketTest, HeldWorkerLeavesDataInTheSocketUntilResumed)
     limiter.OnLimitTimer();
     EXPECT_GT(engine.Table[0].Current, 0) << "the resumed worker reads what waits in its socket";
     source.Limit = TSpeedLimit::NoLimit;
-    ASSERT_TRUE(TestEnv::WaitUntil([&] { return engine.State() == 2 && engine.CanFree(); }, 20000));
+    ASSERT_TRUE(TestEnv::WaitUntil([&] { return engine.State() == dsComplete && engine.CanFree(); }, 20000));
     EXPECT_EQ(TestEnv::ReadFile(dir.path() + QStringLiteral("/held.bin.KVF")), payload);
 }
 

@@ -10,14 +10,14 @@ namespace {
 
 class TargetClashesTest : public ::testing::Test, public TDownloadListFixture {
 protected:
-    TDownloadFileData& AddFile(const QString& name, quint8 state, const QString& scheme = "http")
+    TDownloadFileData& AddFile(const QString& name, TDownloadState state, const QString& scheme = "http")
     {
         TDownloadFileData& r =
             Add(scheme + "://a.test/" + QString::number(List->Count()) + "/" + name, state);
         r.SaveDir = Folder.path() + "/";
         return r;
     }
-    TDownloadFileData& Using(const QString& name, quint8 state = dsPaused)
+    TDownloadFileData& Using(const QString& name, TDownloadState state = dsPaused)
     {
         TDownloadFileData& r = AddFile(name, state);
         r.TargetPath = r.SaveDir + name;
@@ -62,7 +62,7 @@ TEST_F(TargetClashesTest, WhoUsesATarget)
 {
     struct {
         const char* Name;
-        quint8 State;
+        TDownloadState State;
         const char* Scheme;
         qint64 Downloaded;
         bool HasTarget;
@@ -203,7 +203,7 @@ TEST_F(TargetClashesTest, TheTargetIndexFollowsEveryChange)
 
     idle.TargetPath = dir + "y.bin"; // changed in place elsewhere, then any state change
     idle.TargetPath.replace("y.bin", "Z.BIN");
-    running.SetState(dsDownloading, 2);
+    running.SetState(dsDownloading, ssReceiving);
     EXPECT_EQ(user("z.bin"), 1); // without regard to case
     EXPECT_EQ(user("idle.bin"), -1);
 

@@ -71,7 +71,7 @@ protected:
     TDownloadFileList& List() { return *Form->DownloadList(); }
     QString FilesFolder() const { return Home.path() + "/files/"; }
     // A download of `name` in the given state (complete ones get their file written), shown in the view.
-    TDownloadFileData* Add(const QString& name, quint8 state, int node = 1)
+    TDownloadFileData* Add(const QString& name, TDownloadState state, int node = 1)
     {
         TAddDownloadParameters parameters;
         parameters.URL = "http://127.0.0.1:1/" + name;

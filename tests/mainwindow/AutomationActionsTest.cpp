@@ -248,7 +248,7 @@ TEST_F(TAutomationActionsTest, FewerDownloadsAtOnceSendTheLastOrdinaryOnesBackTo
     EXPECT_EQ(Form->Options()->MaxNumberSimultaneouslyDownloads, 2);
     QString states;
     for (TDownloadFileData* record : rows)
-        states += QString::number(record->State);
+        states += QString::number(int(record->State));
     EXPECT_EQ(states, "36663");
     Form->AutomationCommands()->MaxDownloadsPopupMenuPopup();
     EXPECT_TRUE(menu->findChild<QAction*>("MaxDownloadsMenuItem2")->isChecked());

@@ -83,7 +83,7 @@ void Type(QWidget* widget, const QString& text)
 struct TFixtureDownload {
     const char* Name;
     int NodeID;
-    quint8 State;
+    TDownloadState State;
     bool Scheduled;
 };
 

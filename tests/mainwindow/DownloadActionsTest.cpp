@@ -46,8 +46,8 @@ protected:
         TDownloadFileData* running = Add("running.bin", dsDownloading);
         running->Engine = std::make_unique<TFakeEngine>(*running);
         List().InvalidateCounters();
-        for (quint8 state : {dsPaused, dsPausing, dsComplete, dsError, dsErroring, dsWaiting})
-            Records << Add("s" + QString::number(state) + ".bin", state);
+        for (TDownloadState state : {dsPaused, dsPausing, dsComplete, dsError, dsErroring, dsWaiting})
+            Records << Add("s" + QString::number(int(state)) + ".bin", state);
         Records << Add("binned.bin", dsPaused, kRecycleBinNodeID);
         Records.insert(3, running);
     }
@@ -55,7 +55,7 @@ protected:
     {
         QString text;
         for (const TDownloadFileData* record : Records)
-            text += QString::number(record->State);
+            text += QString::number(int(record->State));
         return text;
     }
     QString Trashed(const QString& name) const { return Home.path() + "/data/Trash/files/" + name; }

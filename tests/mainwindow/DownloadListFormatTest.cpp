@@ -91,7 +91,7 @@ protected:
 TEST_F(TDownloadListCellTest, StateCellShowsThePercentOrTheBytesOfAnUnknownSize)
 {
     struct TCase {
-        quint8 State;
+        TDownloadState State;
         qint64 Size, Downloaded;
         const char* Cell;
     } const cases[] = {

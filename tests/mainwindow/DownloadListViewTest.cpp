@@ -154,7 +154,7 @@ TEST_F(TDownloadListViewTest, EveryCategoryAndStateViewShowsItsRows)
         IDs << Add(name).ID;
     Model.Refill();
     const struct {
-        quint8 State;
+        TDownloadState State;
         int Node;
         bool Sheduled;
     } setup[] = {{dsPaused, 21, false}, {dsDownloading, 22, false}, {dsComplete, 4, false},

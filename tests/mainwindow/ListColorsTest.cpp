@@ -47,7 +47,7 @@ TEST(ListColorsTest, FileLinesApplyInOrderAndBrokenOnesAreSkipped)
     TListColors colors;
     colors.LoadListColors(path);
     EXPECT_EQ(colors.QueueColor, QColor(255, 255, 0));
-    EXPECT_EQ(colors.StateColor(6), QColor(255, 255, 0));
+    EXPECT_EQ(colors.StateColor(dsWaiting), QColor(255, 255, 0));
     EXPECT_EQ(colors.ErrorColor, QColor(0, 255, 0)) << "a later line wins, the index is ignored";
     EXPECT_EQ(colors.PauseColor, TListColors().PauseColor);
     EXPECT_EQ(colors.AlternateColor1, QColor(Qt::white)) << "a file that keeps the window colour gets white";

@@ -291,7 +291,7 @@ TEST_F(TMainFListViewTest, ScreenshotOfAFixtureListInColourMode)
     Form->Options()->LVColorMode = 2;
     const struct {
         const char* Name;
-        quint8 State;
+        TDownloadState State;
         qint64 Size, Done;
         int Speed;
         quint8 Priority;

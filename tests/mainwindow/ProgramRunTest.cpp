@@ -35,7 +35,7 @@ QString Setting(const QString& name)
 
 // Writes the home's list with one download of `url` in `state`, the way the program itself writes it; the
 // connection type is chosen. With `autoStartAll` no question about the downloads to resume comes at start.
-void WriteListWithWaitingDownload(const QString& url, const QString& folder, quint8 state = dsWaiting,
+void WriteListWithWaitingDownload(const QString& url, const QString& folder, TDownloadState state = dsWaiting,
                                   bool autoStartAll = true)
 {
     TFakeEngineFactory factory;

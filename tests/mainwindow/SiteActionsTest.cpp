@@ -50,7 +50,7 @@ protected:
             });
         return *Form;
     }
-    TDownloadFileData* AddURL(const QString& url, quint8 state)
+    TDownloadFileData* AddURL(const QString& url, TDownloadState state)
     {
         TDownloadFileData* record = Add(QString::number(++Count) + ".bin", state);
         record->SetURL(url);

@@ -5,7 +5,7 @@
 // The engine fields that only the engine and its workers change, for tests that put an engine into a
 // state by hand or look at its part file.
 struct TDownloadFileTestAccess {
-    static quint8& State(TDownloadFile& engine) { return engine.FState; }
+    static TDownloadState& State(TDownloadFile& engine) { return engine.FState; }
     static int& RunningWorkers(TDownloadFile& engine) { return engine.RunningWorkers; }
     static std::unique_ptr<TPartFile>& PartFile(TDownloadFile& engine) { return engine.PartFile; }
 };
