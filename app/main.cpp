@@ -131,8 +131,8 @@ int RefuseListInUse(TMainForm& form)
         timer->stop();
     const QString text = form.ListInUseRefusal();
     fprintf(stderr, "kelvane: %s\n", qPrintable(text));
-    form.ShowMessageDialog(mkError, TMainForm::ApplicationTitle, text, 30, "OK", "OK", false, true, nullptr,
-                           QString(), QString());
+    form.ShowMessageDialog(
+        {.Kind = mkError, .Title = TMainForm::ApplicationTitle, .Text = text, .Seconds = 30, .OnTop = true});
     return 1;
 }
 

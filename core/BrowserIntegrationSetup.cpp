@@ -52,8 +52,12 @@ int Tell(bool messages, int kind, int titleId, int textId, const QString& value,
 {
     if (!messages)
         return mrNone;
-    return MainWindowServices()->ShowMessageDialog(
-        kind, Text(3, titleId), FormatMessageText(Text(4, textId), value), seconds, buttons, defaultButton);
+    return MainWindowServices()->ShowMessageDialog({.Kind = kind,
+                                                    .Title = Text(3, titleId),
+                                                    .Text = FormatMessageText(Text(4, textId), value),
+                                                    .Seconds = seconds,
+                                                    .Buttons = buttons,
+                                                    .DefaultButton = defaultButton});
 }
 
 bool CopyPluginFile(const QString& folder, const QString& browser, QStringList& copies, bool messages)

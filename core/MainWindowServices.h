@@ -14,13 +14,29 @@ enum TMessageResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 // The answer a button word stands for: "OK" 1, "YES"/"REPLACE" 6, "NO"/"RENAME" 7, "CANCEL" 2, else 0.
 int MessageButtonResult(const QString& buttonWord);
 
-// The rarely used arguments of the message box.
-struct TMessageDialogOptions {
-    bool NonModal = false;
+// One message box. A call names only what it sets:
+//   ShowMessageDialog({.Kind = mkQuestion, .Title = title, .Text = text, .Seconds = 30,
+//                      .Buttons = "YES NO", .DefaultButton = "YES"})
+// `Buttons` is a blank-separated list of "OK", "YES", "NO", "CANCEL", "REPLACE", "RENAME"; when `Seconds`
+// > 0 the default button's answer is taken once the count-down runs out.
+struct TMessageDialog {
+    int Kind = mkInformation; // a TMessageKind: the picture and the standard title
+    QString Title = {};       // empty: the kind's standard title
+    QString Text = {};
+    int Seconds = 0;
+    QString Buttons = QStringLiteral("OK");
+    QString DefaultButton = QStringLiteral("OK");
+    bool NonModal = false; // only shown: the call answers 0 at once
     bool OnTop = false;
-    QObject* Owner = nullptr; // nullptr: the main window
-    QString YesCaption;       // caption of the YES or REPLACE button; empty keeps the standard one
-    QString RenameCaption;    // caption of the RENAME button
+    QObject* Owner = nullptr;     // nullptr: the main window
+    QString YesCaption = {};      // caption of the YES or REPLACE button; empty keeps the standard one
+    QString RenameCaption = {};   // caption of the RENAME button
+    QString CheckBoxCaption = {}; // the caption of the check box that one of the two below asks for
+    // A check box, shown ticked, while *CheckBox is true on entry; *CheckBox receives its state.
+    bool* CheckBox = nullptr;
+    // "Do not ask again": offered unticked while *DontAsk is true; ticking it clears *DontAsk and saves
+    // the settings.
+    bool* DontAsk = nullptr;
 };
 
 // One column of a list view as the main window shows it: the layout slot it carries and its width.
@@ -38,17 +54,8 @@ public:
     // False only for the stand-in: settings code skips its main-window steps then.
     virtual bool IsPresent() const = 0;
 
-    // The message box: `buttons` is a blank-separated list of "OK", "YES", "NO", "CANCEL", "REPLACE",
-    // "RENAME"; when `seconds` > 0 the default button's answer is taken once the countdown runs out.
-    // Answers a TMessageResult.
-    virtual int ShowMessageDialog(int kind, const QString& title, const QString& text, int seconds,
-                                  const QString& buttons, const QString& defaultButton,
-                                  const TMessageDialogOptions& options = {}) = 0;
-    // The same with a check box whose state is handed in and back in `checked`.
-    virtual int ShowMessageDialogWithCheckBox(int kind, const QString& title, const QString& text,
-                                              int seconds, const QString& buttons,
-                                              const QString& defaultButton, const QString& checkBoxCaption,
-                                              bool& checked, const TMessageDialogOptions& options = {}) = 0;
+    // The message box; answers a TMessageResult (0 for a box that is only shown).
+    virtual int ShowMessageDialog(const TMessageDialog& message) = 0;
 
     // Tells the toolbar bands and other windows that the stored settings changed. Never fails.
     virtual void BroadcastSettingsChanged() = 0;
@@ -85,16 +92,9 @@ public:
 class TNoMainWindowServices : public IMainWindowServices {
 public:
     bool IsPresent() const override { return false; }
-    int ShowMessageDialog(int, const QString&, const QString&, int, const QString&,
-                          const QString& defaultButton, const TMessageDialogOptions&) override
+    int ShowMessageDialog(const TMessageDialog& message) override
     {
-        return MessageButtonResult(defaultButton);
-    }
-    int ShowMessageDialogWithCheckBox(int, const QString&, const QString&, int, const QString&,
-                                      const QString& defaultButton, const QString&, bool&,
-                                      const TMessageDialogOptions&) override
-    {
-        return MessageButtonResult(defaultButton);
+        return MessageButtonResult(message.DefaultButton);
     }
     void BroadcastSettingsChanged() override {}
     void SetRunAtLogon(bool) override {}

@@ -309,8 +309,8 @@ void TSitePasswordList::ShowSiteMessage(int textID, int titleID, const QString& 
 {
     const QString text = InterfaceText(lsOptionsForm, textID);
     const QString title = InterfaceText(lsOptionsForm, titleID);
-    MainWindowServices()->ShowMessageDialog(mkWarning, title, FormatMessageText(text, site), 60,
-                                            QStringLiteral("OK"), QStringLiteral("OK"));
+    MainWindowServices()->ShowMessageDialog(
+        {.Kind = mkWarning, .Title = title, .Text = FormatMessageText(text, site), .Seconds = 60});
 }
 
 bool TSitePasswordList::SiteTaken(const QString& site, const TSitePassword* except) const

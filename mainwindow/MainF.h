@@ -158,18 +158,6 @@ public:
     int TimerTag = 0; // T: seconds since start, raised at the start of every tick
 
     // ---- message dialogs ----
-    int ShowMessageDialog(int icon, const QString& caption, const QString& text, int seconds,
-                          const QString& buttons, const QString& defaultButton, bool nonModal, bool topMost,
-                          QWidget* owner, const QString& yesCaption, const QString& renameCaption);
-    int ShowMessageDialogToVar(int& result, int icon, const QString& caption, const QString& text,
-                               int seconds, const QString& buttons, const QString& defaultButton,
-                               bool nonModal = false, bool topMost = false, QWidget* owner = nullptr,
-                               const QString& yesCaption = {}, const QString& renameCaption = {});
-    int ShowMessageDialogWithDontAsk(int icon, const QString& caption, const QString& text, int seconds,
-                                     const QString& buttons, const QString& defaultButton,
-                                     const QString& checkCaption, bool& option, bool topMost = false,
-                                     bool nonModal = false, const QString& yesCaption = {},
-                                     const QString& renameCaption = {});
     int ShowNotAFileDialogBox(const QString& text, QString& link, int seconds, const QString& title);
     void HandleConnectionLoss(const QString& errorText);
     // The answer of a failure that reached the top: socket errors the engines handle themselves are
@@ -587,13 +575,8 @@ public:
 
     // ---- IMainWindowServices ----
     bool IsPresent() const override { return true; }
-    int ShowMessageDialog(int kind, const QString& title, const QString& text, int seconds,
-                          const QString& buttons, const QString& defaultButton,
-                          const TMessageDialogOptions& options = {}) override;
-    int ShowMessageDialogWithCheckBox(int kind, const QString& title, const QString& text, int seconds,
-                                      const QString& buttons, const QString& defaultButton,
-                                      const QString& checkBoxCaption, bool& checked,
-                                      const TMessageDialogOptions& options = {}) override;
+    // The one message box of the program, also the engine's (IEngineMainWindowServices).
+    int ShowMessageDialog(const TMessageDialog& message) override;
     void BroadcastSettingsChanged() override;
     // The desktop session starts the program, hidden, at login.
     void SetRunAtLogon(bool on) override;
@@ -637,9 +620,6 @@ public:
     bool DialForConnection() override;
     void SetTotalSpeedFigure(int bytesPerSecond) override { CurrentTotalSpeed = bytesPerSecond; }
     void ResetSpeedFigures() override { CurrentTotalSpeed = 0; }
-    int ShowMessageDialog(int kind, const QString& title, const QString& text, int seconds,
-                          const QString& buttons, const QString& defaultButton, const QString& yesCaption,
-                          const QString& renameCaption) override;
     void ProcessPendingMessages() override;
     QString BrowseForFolder(const QString& start, const QString& title) override;
     QRect MainWindowRect() const override { return frameGeometry(); }
@@ -663,13 +643,7 @@ public:
 
     // ---- ICompletionServices ----
     void RunAntivirusCheck(const QString& path) override { CheckFileWithAntivirus(path); }
-    int AskWithDontAsk(int kind, const QString& title, const QString& text, int seconds,
-                       const QString& buttons, const QString& defaultButton, const QString& checkCaption,
-                       bool& option) override
-    {
-        return ShowMessageDialogWithDontAsk(kind, title, text, seconds, buttons, defaultButton, checkCaption,
-                                            option);
-    }
+    int AskWithDontAsk(const TMessageDialog& message) override { return ShowMessageDialog(message); }
     void ShowCompletionPopup(TDownloadFileData& record) override;
     void EvaluateUpdateCheck(TDownloadFileData& record) override;
     void RememberLastCompleted(int downloadID) override { LastCompletedID = downloadID; }

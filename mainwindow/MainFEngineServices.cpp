@@ -152,10 +152,16 @@ int TMainForm::AskFolderDownload(const QString& url, bool& dontAsk)
 {
     // The box starts unticked; ticking it clears `ask`.
     bool ask = true;
-    const int answer = ShowMessageDialogWithDontAsk(
-        mkQuestion, InterfaceText(4, 14099), FormatMessageText(InterfaceText(7, 20122), url), 50,
-        QStringLiteral("REPLACE RENAME CANCEL"), QStringLiteral("REPLACE"), InterfaceText(7, 20123), ask,
-        false, false, InterfaceText(3, 13056), InterfaceText(3, 13055));
+    const int answer = ShowMessageDialog({.Kind = mkQuestion,
+                                          .Title = InterfaceText(4, 14099),
+                                          .Text = FormatMessageText(InterfaceText(7, 20122), url),
+                                          .Seconds = 50,
+                                          .Buttons = QStringLiteral("REPLACE RENAME CANCEL"),
+                                          .DefaultButton = QStringLiteral("REPLACE"),
+                                          .YesCaption = InterfaceText(3, 13056),
+                                          .RenameCaption = InterfaceText(3, 13055),
+                                          .CheckBoxCaption = InterfaceText(7, 20123),
+                                          .DontAsk = &ask});
     dontAsk = !ask;
     return answer;
 }

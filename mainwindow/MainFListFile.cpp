@@ -31,7 +31,10 @@ bool TMainForm::ReplaceDownloadList(const QString& path, bool empty)
     RecountCategories = true;
     // Told once the previous list is in place again: the message waits on the event loop.
     if (!refusal.isEmpty())
-        ShowMessageDialog(mkError, InterfaceText(lsGeneralMessages, 13052), refusal, 30, "OK", "OK");
+        ShowMessageDialog({.Kind = mkError,
+                           .Title = InterfaceText(lsGeneralMessages, 13052),
+                           .Text = refusal,
+                           .Seconds = 30});
     return refusal.isEmpty();
 }
 

@@ -66,7 +66,7 @@ void TMainFormOptionsHost::ShowHelpTopic(const QString& topic)
 
 void TMainFormOptionsHost::ShowMessage(int icon, const QString& title, const QString& text, QWidget* owner)
 {
-    Form.ShowMessageDialog(icon, title, text, 30, "OK", "OK", false, false, owner, {}, {});
+    Form.ShowMessageDialog({.Kind = icon, .Title = title, .Text = text, .Seconds = 30, .Owner = owner});
 }
 
 void TMainFormOptionsHost::ApplyHotKeys()
@@ -152,8 +152,13 @@ void TMainFormOptionsHost::TPlugins::RebuildMenu()
 int TMainFormOptionsHost::Ask(int icon, const QString& title, const QString& text, int seconds,
                               const QString& buttons, const QString& defaultButton, QWidget* owner)
 {
-    return Form.ShowMessageDialog(icon, title, text, seconds, buttons, defaultButton, false, false, owner, {},
-                                  {});
+    return Form.ShowMessageDialog({.Kind = icon,
+                                   .Title = title,
+                                   .Text = text,
+                                   .Seconds = seconds,
+                                   .Buttons = buttons,
+                                   .DefaultButton = defaultButton,
+                                   .Owner = owner});
 }
 
 void TMainFormOptionsHost::SetRunAtLogon(bool on)

@@ -386,8 +386,12 @@ void TMainForm::AskStartWhenOnline()
         return;
     }
     if (WasOfflineForAutoStart && List->GetPausedCount() > 0) {
-        const int answer = ShowMessageDialog(3, InterfaceText(lsGeneralMessages, 13054),
-                                             InterfaceText(lsUserMessages, 14243), 10, "YES NO", "YES");
+        const int answer = ShowMessageDialog({.Kind = mkQuestion,
+                                              .Title = InterfaceText(lsGeneralMessages, 13054),
+                                              .Text = InterfaceText(lsUserMessages, 14243),
+                                              .Seconds = 10,
+                                              .Buttons = "YES NO",
+                                              .DefaultButton = "YES"});
         if (Destroyed)
             return;
         if (answer == mrYes) {
@@ -413,8 +417,12 @@ void TMainForm::AskStartAtTime()
     if (List->GetPausedCount() > 0) {
         const QString text = FormatMessageText(InterfaceText(lsUserMessages, 14244),
                                                QLocale::system().toString(due.time(), QLocale::ShortFormat));
-        const int answer =
-            ShowMessageDialog(3, InterfaceText(lsGeneralMessages, 13054), text, 10, "YES NO", "YES");
+        const int answer = ShowMessageDialog({.Kind = mkQuestion,
+                                              .Title = InterfaceText(lsGeneralMessages, 13054),
+                                              .Text = text,
+                                              .Seconds = 10,
+                                              .Buttons = "YES NO",
+                                              .DefaultButton = "YES"});
         if (Destroyed)
             return;
         if (answer == mrYes) {

@@ -82,8 +82,10 @@ void TMainForm::ProcessUpdateCheckResult(bool interactive, bool startupCheck)
         !offered.isEmpty() && offered.split('.').size() >= 2 && offered.split('.')[0].toInt() > 0;
     if (!readable) {
         if (interactive && !startupCheck)
-            ShowMessageDialog(1, InterfaceText(lsUserMessages, 14069), InterfaceText(lsUserMessages, 14070),
-                              30, "OK", "OK", false, false, nullptr, {}, {});
+            ShowMessageDialog({.Kind = mkWarning,
+                               .Title = InterfaceText(lsUserMessages, 14069),
+                               .Text = InterfaceText(lsUserMessages, 14070),
+                               .Seconds = 30});
         return;
     }
     // Only an answer that names a version counts as the installation's first successful check.
@@ -109,17 +111,21 @@ void TMainForm::ProcessUpdateCheckResult(bool interactive, bool startupCheck)
     }
     if (!newer || (!OptionsObject->UseAutoFU && startupCheck)) {
         if (interactive && !startupCheck)
-            ShowMessageDialog(2, InterfaceText(lsGeneralMessages, 13051),
-                              InterfaceText(lsUserMessages, 14068), 30, "OK", "OK", false, false, nullptr, {},
-                              {});
+            ShowMessageDialog({.Title = InterfaceText(lsGeneralMessages, 13051),
+                               .Text = InterfaceText(lsUserMessages, 14068),
+                               .Seconds = 30});
         return;
     }
     if (description.isEmpty())
         return;
     const QString question =
         FormatMessageText(InterfaceText(lsUserMessages, 14067), "KV " + offered, description);
-    if (ShowMessageDialog(3, InterfaceText(lsGeneralMessages, 13051), question, 30, "YES NO", "YES", false,
-                          false, nullptr, {}, {}) != mrYes)
+    if (ShowMessageDialog({.Kind = mkQuestion,
+                           .Title = InterfaceText(lsGeneralMessages, 13051),
+                           .Text = question,
+                           .Seconds = 30,
+                           .Buttons = "YES NO",
+                           .DefaultButton = "YES"}) != mrYes)
         return;
     // The question may have outlasted the window's services.
     if (Destroyed || !Intake)

@@ -149,9 +149,11 @@ int TAddFavoriteForm::ChosenParent() const
 
 void TAddFavoriteForm::NameTaken()
 {
-    MainWindowServices()->ShowMessageDialog(mkWarning, InterfaceText(lsGeneralMessages, 13053),
-                                            InterfaceText(lsOtherForms, 31998), 60, "OK", "OK",
-                                            DownloadWindowTexts::OwnedBy(this));
+    MainWindowServices()->ShowMessageDialog({.Kind = mkWarning,
+                                             .Title = InterfaceText(lsGeneralMessages, 13053),
+                                             .Text = InterfaceText(lsOtherForms, 31998),
+                                             .Seconds = 60,
+                                             .Owner = this});
 }
 
 void TAddFavoriteForm::NewFolderBitBtnClick()
@@ -190,9 +192,11 @@ void TAddFavoriteForm::OkSpeedButtonClick()
     const QString name = NameEdit->text().trimmed();
     // A nameless favourite could never be saved, and would keep every later change from the file.
     if (name.isEmpty()) {
-        MainWindowServices()->ShowMessageDialog(mkWarning, InterfaceText(lsGeneralMessages, 13053),
-                                                InterfaceText(lsOtherForms, 31993), 60, "OK", "OK",
-                                                DownloadWindowTexts::OwnedBy(this));
+        MainWindowServices()->ShowMessageDialog({.Kind = mkWarning,
+                                                 .Title = InterfaceText(lsGeneralMessages, 13053),
+                                                 .Text = InterfaceText(lsOtherForms, 31993),
+                                                 .Seconds = 60,
+                                                 .Owner = this});
         return;
     }
     const int parent = ChosenParent();
@@ -206,9 +210,14 @@ void TAddFavoriteForm::OkSpeedButtonClick()
         return;
     }
     if (TMyFavorite* taken = List->FindSibling(name, parent, nullptr)) {
-        const int answer = MainWindowServices()->ShowMessageDialog(
-            mkQuestion, InterfaceText(lsGeneralMessages, 13054), InterfaceText(lsOtherForms, 31995), 60,
-            "YES NO", "YES", DownloadWindowTexts::OwnedBy(this));
+        const int answer =
+            MainWindowServices()->ShowMessageDialog({.Kind = mkQuestion,
+                                                     .Title = InterfaceText(lsGeneralMessages, 13054),
+                                                     .Text = InterfaceText(lsOtherForms, 31995),
+                                                     .Seconds = 60,
+                                                     .Buttons = "YES NO",
+                                                     .DefaultButton = "YES",
+                                                     .Owner = this});
         // The question let anything happen: the favourite is looked up again.
         taken = answer == mrYes ? List->FindSibling(name, parent, nullptr) : nullptr;
         if (!taken)

@@ -206,16 +206,21 @@ bool TAddGroupForm::AgreesToSize(qint64 size)
     if (size <= LargeBatch)
         return true;
     const int answer = MainWindowServices()->ShowMessageDialog(
-        mkQuestion, InterfaceText(lsGeneralMessages, 13054),
-        InterfaceText(lsOtherForms, 31514).replace("%1", QString::number(size)), 30, "YES NO", "NO");
+        {.Kind = mkQuestion,
+         .Title = InterfaceText(lsGeneralMessages, 13054),
+         .Text = InterfaceText(lsOtherForms, 31514).replace("%1", QString::number(size)),
+         .Seconds = 30,
+         .Buttons = "YES NO",
+         .DefaultButton = "NO"});
     return answer == mrYes;
 }
 
 void TAddGroupForm::Tell(const QString& text)
 {
-    MainWindowServices()->ShowMessageDialog(mkWarning, InterfaceText(lsMainForm, 12065),
-                                            InterfaceText(lsMainForm, 12066).replace("%1", text), 30, "OK",
-                                            "OK");
+    MainWindowServices()->ShowMessageDialog({.Kind = mkWarning,
+                                             .Title = InterfaceText(lsMainForm, 12065),
+                                             .Text = InterfaceText(lsMainForm, 12066).replace("%1", text),
+                                             .Seconds = 30});
 }
 
 void TAddGroupForm::keyPressEvent(QKeyEvent* event)

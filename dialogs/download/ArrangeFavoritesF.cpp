@@ -267,9 +267,11 @@ void TArrangeFavoritesForm::LabelEdited(QTreeWidgetItem* item)
         item->setText(0, favorite->Name);
         Building = false;
         if (!name.isEmpty())
-            MainWindowServices()->ShowMessageDialog(mkWarning, InterfaceText(lsGeneralMessages, 13053),
-                                                    InterfaceText(lsOtherForms, 31998), 60, "OK", "OK",
-                                                    DownloadWindowTexts::OwnedBy(this));
+            MainWindowServices()->ShowMessageDialog({.Kind = mkWarning,
+                                                     .Title = InterfaceText(lsGeneralMessages, 13053),
+                                                     .Text = InterfaceText(lsOtherForms, 31998),
+                                                     .Seconds = 60,
+                                                     .Owner = this});
         return;
     }
     favorite->Name = name;

@@ -94,9 +94,10 @@ void TFastUpdateForm::JobStopped()
     if (!failed || !shown || Silent)
         return;
     QTimer::singleShot(0, this, [this] {
-        Form.ShowMessageDialog(1, Form.InterfaceText(lsUserMessages, 14069),
-                               Form.InterfaceText(lsUserMessages, 14070), 30, "OK", "OK", false, false,
-                               nullptr, {}, {});
+        Form.ShowMessageDialog({.Kind = mkWarning,
+                                .Title = Form.InterfaceText(lsUserMessages, 14069),
+                                .Text = Form.InterfaceText(lsUserMessages, 14070),
+                                .Seconds = 30});
     });
 }
 

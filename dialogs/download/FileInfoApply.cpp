@@ -43,8 +43,10 @@ int TFileInfoForm::Message(int section, int id, int titleSection, int titleID, i
                            const QString& value1, const QString& value2)
 {
     return MainWindowServices()->ShowMessageDialog(
-        kind, InterfaceText(titleSection, titleID),
-        FormatMessageText(InterfaceText(section, id), value1, value2), MessageSeconds, "OK", "OK");
+        {.Kind = kind,
+         .Title = InterfaceText(titleSection, titleID),
+         .Text = FormatMessageText(InterfaceText(section, id), value1, value2),
+         .Seconds = MessageSeconds});
 }
 
 QString TFileInfoForm::LinkURLText() const
@@ -184,9 +186,15 @@ bool TFileInfoForm::EnsureFolder(QString& folder)
         ShowIfHidden();
     if (due && options && options->IAskWhenForceFolder) {
         bool dontAsk = false;
-        const int answer = MainWindowServices()->ShowMessageDialogWithCheckBox(
-            mkQuestion, InterfaceText(3, 13054), InterfaceText(4, 14113), MessageSeconds, "YES NO", "YES",
-            InterfaceText(4, 14082), dontAsk);
+        const int answer =
+            MainWindowServices()->ShowMessageDialog({.Kind = mkQuestion,
+                                                     .Title = InterfaceText(3, 13054),
+                                                     .Text = InterfaceText(4, 14113),
+                                                     .Seconds = MessageSeconds,
+                                                     .Buttons = "YES NO",
+                                                     .DefaultButton = "YES",
+                                                     .CheckBoxCaption = InterfaceText(4, 14082),
+                                                     .CheckBox = &dontAsk});
         if (dontAsk) {
             options->IAskWhenForceFolder = false;
             options->SaveOptions(true);
@@ -213,8 +221,12 @@ void TFileInfoForm::AskForDefaultFolder(const QString& folder)
     if (options->DefaultSaveFolder.isEmpty()) {
         ShowIfHidden();
         const int answer = MainWindowServices()->ShowMessageDialog(
-            mkQuestion, InterfaceText(3, 13054), FormatMessageText(InterfaceText(4, 14116), folder),
-            MessageSeconds, "YES NO", "YES");
+            {.Kind = mkQuestion,
+             .Title = InterfaceText(3, 13054),
+             .Text = FormatMessageText(InterfaceText(4, 14116), folder),
+             .Seconds = MessageSeconds,
+             .Buttons = "YES NO",
+             .DefaultButton = "YES"});
         if (answer == mrYes) {
             options->DefaultSaveFolder = IncludeBackslash(folder);
             options->SaveOptions(true);

@@ -192,8 +192,12 @@ void TFileInfoForm::SetAsDefaultFolderClicked()
     const int id = ChosenCategoryID();
     if (id == 1) {
         const int answer = MainWindowServices()->ShowMessageDialog(
-            mkQuestion, InterfaceText(3, 13054), FormatMessageText(InterfaceText(4, 14135), folder), 60,
-            "YES NO", "YES");
+            {.Kind = mkQuestion,
+             .Title = InterfaceText(3, 13054),
+             .Text = FormatMessageText(InterfaceText(4, 14135), folder),
+             .Seconds = 60,
+             .Buttons = "YES NO",
+             .DefaultButton = "YES"});
         if (answer != mrYes || !options)
             return;
         const QString old = options->DefaultSaveFolder;
@@ -243,9 +247,12 @@ void TFileInfoForm::EditCategoryClicked()
 void TFileInfoForm::UseSetLastCategoryFolderToggled(bool checked)
 {
     TProgrammOptions* options = ProgrammOptions();
-    if (checked &&
-        MainWindowServices()->ShowMessageDialog(mkQuestion, InterfaceText(3, 13054), InterfaceText(8, 30332),
-                                                30, "YES NO", "YES") != mrYes)
+    if (checked && MainWindowServices()->ShowMessageDialog({.Kind = mkQuestion,
+                                                            .Title = InterfaceText(3, 13054),
+                                                            .Text = InterfaceText(8, 30332),
+                                                            .Seconds = 30,
+                                                            .Buttons = "YES NO",
+                                                            .DefaultButton = "YES"}) != mrYes)
         checked = false;
     UseSetLastCategoryFolderAsDefaultAction->setChecked(checked);
     if (options) {

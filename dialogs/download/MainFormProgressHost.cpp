@@ -106,8 +106,14 @@ QString TMainFormProgressHost::DeleteCaption()
 bool TMainFormProgressHost::ConfirmDelete(const QString& title, const QString& text,
                                           const QString& checkCaption, bool& ask)
 {
-    return Form &&
-           Form->ShowMessageDialogWithDontAsk(3, title, text, 30, "YES NO", "YES", checkCaption, ask) == 6;
+    return Form && Form->ShowMessageDialog({.Kind = mkQuestion,
+                                            .Title = title,
+                                            .Text = text,
+                                            .Seconds = 30,
+                                            .Buttons = "YES NO",
+                                            .DefaultButton = "YES",
+                                            .CheckBoxCaption = checkCaption,
+                                            .DontAsk = &ask}) == 6;
 }
 
 // The main window's timer deletes what waits here, after the progress window has closed.

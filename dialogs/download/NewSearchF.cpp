@@ -159,7 +159,7 @@ void TNewSearchForm::SSSpeedButtonClick()
 {
     const QString query = SSComboBox->currentText().trimmed();
     if (query.isEmpty()) {
-        Form.ShowMessageDialog(1, Text(30530), Text(30531), 30, "OK", "OK", false, false, nullptr, {}, {});
+        Form.ShowMessageDialog({.Kind = mkWarning, .Title = Text(30530), .Text = Text(30531), .Seconds = 30});
         return;
     }
     const int category = qMax(0, CategoryComboBox->currentIndex());

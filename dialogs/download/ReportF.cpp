@@ -284,8 +284,7 @@ void TReportForm::OkSpeedButtonClick()
         accept();
         return;
     }
-    MainWindowServices()->ShowMessageDialog(mkError, windowTitle(), error, 0, QStringLiteral("OK"),
-                                            QStringLiteral("OK"));
+    MainWindowServices()->ShowMessageDialog({.Kind = mkError, .Title = windowTitle(), .Text = error});
 }
 
 QString TReportForm::OpenLink(const QString& link) const

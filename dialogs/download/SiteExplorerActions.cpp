@@ -167,10 +167,14 @@ void TSiteExplorerForm::DeleteActionExecute()
     if (!host)
         return;
     const QString name = host->HostName();
-    const int answer =
-        MainWindowServices()->ShowMessageDialog(mkQuestion, InterfaceText(lsGeneralMessages, 13054),
-                                                InterfaceText(lsOtherForms, 31925).replace("%1", name), 30,
-                                                "YES NO", "YES", DownloadWindowTexts::OwnedBy(this));
+    const int answer = MainWindowServices()->ShowMessageDialog(
+        {.Kind = mkQuestion,
+         .Title = InterfaceText(lsGeneralMessages, 13054),
+         .Text = InterfaceText(lsOtherForms, 31925).replace("%1", name),
+         .Seconds = 30,
+         .Buttons = "YES NO",
+         .DefaultButton = "YES",
+         .Owner = this});
     // The question let anything happen: the site is looked up again.
     const auto it = std::find_if(Hosts.begin(), Hosts.end(), [&](const auto& h) { return h.get() == host; });
     if (answer != mrYes || it == Hosts.end())

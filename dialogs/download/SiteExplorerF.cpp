@@ -560,15 +560,20 @@ void TSiteExplorerForm::URLSpeedButtonClick()
     TProgrammOptions* options = ProgrammOptions();
     if (options && options->UseFTPProxy && !options->UseIEProxySettings &&
         !ProxyTypeKnown(options->FTPProxyServerID))
-        MainWindowServices()->ShowMessageDialog(mkError, InterfaceText(lsGeneralMessages, 13052),
-                                                InterfaceText(lsOtherForms, 31928), 60, "OK", "OK",
-                                                DownloadWindowTexts::OwnedBy(this));
+        MainWindowServices()->ShowMessageDialog({.Kind = mkError,
+                                                 .Title = InterfaceText(lsGeneralMessages, 13052),
+                                                 .Text = InterfaceText(lsOtherForms, 31928),
+                                                 .Seconds = 60,
+                                                 .Owner = this});
     const QString typed = URLComboBox->currentText().trimmed();
     const TURL url(typed);
     if (!url.Valid || url.Protocol != "ftp") {
-        MainWindowServices()->ShowMessageDialog(mkError, InterfaceText(lsGeneralMessages, 13052),
-                                                InterfaceText(lsOtherForms, 31927).replace("%1", "ftp://"),
-                                                30, "OK", "OK", DownloadWindowTexts::OwnedBy(this));
+        MainWindowServices()->ShowMessageDialog(
+            {.Kind = mkError,
+             .Title = InterfaceText(lsGeneralMessages, 13052),
+             .Text = InterfaceText(lsOtherForms, 31927).replace("%1", "ftp://"),
+             .Seconds = 30,
+             .Owner = this});
         return;
     }
     TMainHost* host = OpenHost(typed);

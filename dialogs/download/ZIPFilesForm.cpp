@@ -92,8 +92,12 @@ TZIPFilesForm::TZIPFilesForm(QWidget* owner) : QDialog(owner)
     resize(649, 435);
     BuildControls();
     ConfirmSwitch = [this] {
-        return MainWindowServices()->ShowMessageDialog(3, Text(lsGeneralMessages, 13054),
-                                                       Text(lsUserMessages, 14145), 30, "YES NO", "YES") == 6;
+        return MainWindowServices()->ShowMessageDialog({.Kind = mkQuestion,
+                                                        .Title = Text(lsGeneralMessages, 13054),
+                                                        .Text = Text(lsUserMessages, 14145),
+                                                        .Seconds = 30,
+                                                        .Buttons = "YES NO",
+                                                        .DefaultButton = "YES"}) == 6;
     };
 }
 

@@ -203,11 +203,12 @@ void TAntivirusPage::Fill()
 
 void TAntivirusPage::Message(int kind, int titleId, int textId, int seconds, const QString& value)
 {
-    TMessageDialogOptions owned;
-    owned.Owner = &Form;
-    MainWindowServices()->ShowMessageDialog(kind, InterfaceText(lsUserMessages, titleId),
-                                            FormatMessageText(InterfaceText(lsUserMessages, textId), value),
-                                            seconds, "OK", "OK", owned);
+    MainWindowServices()->ShowMessageDialog(
+        {.Kind = kind,
+         .Title = InterfaceText(lsUserMessages, titleId),
+         .Text = FormatMessageText(InterfaceText(lsUserMessages, textId), value),
+         .Seconds = seconds,
+         .Owner = &Form});
 }
 
 // Checking without a scanner, or with one that is not there, is refused with a message; what else the

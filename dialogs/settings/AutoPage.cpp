@@ -100,10 +100,10 @@ void TAutoPage::AutoHangUpCheckBoxClick()
 {
     if (AutoHangUpCheckBox->isChecked() && !IsRasAvailable()) {
         AutoHangUpCheckBox->setChecked(false);
-        TMessageDialogOptions owned;
-        owned.Owner = &Form;
-        MainWindowServices()->ShowMessageDialog(mkInformation, InterfaceText(lsGeneralMessages, 13051),
-                                                InterfaceText(lsUserMessages, 14066), 30, "OK", "OK", owned);
+        MainWindowServices()->ShowMessageDialog({.Title = InterfaceText(lsGeneralMessages, 13051),
+                                                 .Text = InterfaceText(lsUserMessages, 14066),
+                                                 .Seconds = 30,
+                                                 .Owner = &Form});
     }
     Form.ApplyBtnStateChange();
 }

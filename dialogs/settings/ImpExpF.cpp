@@ -252,10 +252,11 @@ QString TImpExpForm::SelectionMask() const
 
 void TImpExpForm::Tell(int kind, int captionSection, int captionId, const QString& text, int seconds)
 {
-    TMessageDialogOptions options;
-    options.Owner = isVisible() ? this : parentWidget();
-    MainWindowServices()->ShowMessageDialog(kind, InterfaceText(captionSection, captionId), text, seconds,
-                                            "OK", "OK", options);
+    MainWindowServices()->ShowMessageDialog({.Kind = kind,
+                                             .Title = InterfaceText(captionSection, captionId),
+                                             .Text = text,
+                                             .Seconds = seconds,
+                                             .Owner = isVisible() ? this : parentWidget()});
 }
 
 void TImpExpForm::OkSpeedButtonClick()

@@ -144,18 +144,21 @@ TStoreResult TOtherPage::Store()
 void TOtherPage::SetDefaultBitBtnClick()
 {
     IMainWindowServices* window = MainWindowServices();
-    if (window->ShowMessageDialog(mkError, InterfaceText(lsOptionsForm, 15486),
-                                  InterfaceText(lsOptionsForm, 15487), 60, QStringLiteral("YES CANCEL"),
-                                  QStringLiteral("CANCEL")) != mrYes)
+    if (window->ShowMessageDialog({.Kind = mkError,
+                                   .Title = InterfaceText(lsOptionsForm, 15486),
+                                   .Text = InterfaceText(lsOptionsForm, 15487),
+                                   .Seconds = 60,
+                                   .Buttons = QStringLiteral("YES CANCEL"),
+                                   .DefaultButton = QStringLiteral("CANCEL")}) != mrYes)
         return;
     T3RKRegistry* store = Form.MainHost().SettingsStore();
     if (!store)
         return;
     store->WriteSetting(QStringLiteral("IsManualReset"), QStringLiteral("Yes"));
     store->WriteSetting(QStringLiteral("ShowBasket"), QString());
-    window->ShowMessageDialog(mkInformation, InterfaceText(lsGeneralMessages, 13051),
-                              InterfaceText(lsOptionsForm, 15488), 20, QStringLiteral("OK"),
-                              QStringLiteral("OK"));
+    window->ShowMessageDialog({.Title = InterfaceText(lsGeneralMessages, 13051),
+                               .Text = InterfaceText(lsOptionsForm, 15488),
+                               .Seconds = 20});
     Form.MainHost().Terminate();
 }
 

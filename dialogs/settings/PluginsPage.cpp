@@ -141,9 +141,10 @@ void TPluginsPage::PluginsListViewChange(QTreeWidgetItem* item)
         return;
     if (ticked && !plugins->IsVersionCompatible(item->data(0, Qt::UserRole).toInt())) {
         MainWindowServices()->ShowMessageDialog(
-            mkError, InterfaceText(lsGeneralMessages, 13052),
-            FormatMessageText(InterfaceText(lsOptionsForm, 15559), ProductName), 60, QStringLiteral("OK"),
-            QStringLiteral("OK"));
+            {.Kind = mkError,
+             .Title = InterfaceText(lsGeneralMessages, 13052),
+             .Text = FormatMessageText(InterfaceText(lsOptionsForm, 15559), ProductName),
+             .Seconds = 60});
         const QSignalBlocker block(PluginsListView);
         item->setCheckState(0, Qt::Unchecked);
         return;

@@ -12,10 +12,10 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
-#include "dialogs/settings/OptionsControls.h"
 #include "core/MainWindowServices.h"
 #include "core/URL.h"
 #include "core/XMLFunc.h"
+#include "dialogs/settings/OptionsControls.h"
 #include "dialogs/settings/ProxyList.h"
 
 using namespace OptionsControls;
@@ -236,9 +236,12 @@ bool TProxyInfoForm::IsDoubtful() const
 void TProxyInfoForm::OkSpeedButtonClick()
 {
     if (IsDoubtful() &&
-        MainWindowServices()->ShowMessageDialog(mkQuestion, InterfaceText(lsGeneralMessages, 13052),
-                                                InterfaceText(lsUserMessages, 14282), 30,
-                                                QStringLiteral("YES NO"), QStringLiteral("NO")) != mrYes)
+        MainWindowServices()->ShowMessageDialog({.Kind = mkQuestion,
+                                                 .Title = InterfaceText(lsGeneralMessages, 13052),
+                                                 .Text = InterfaceText(lsUserMessages, 14282),
+                                                 .Seconds = 30,
+                                                 .Buttons = QStringLiteral("YES NO"),
+                                                 .DefaultButton = QStringLiteral("NO")}) != mrYes)
         return;
     done(1);
 }

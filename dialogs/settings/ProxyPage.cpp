@@ -299,9 +299,10 @@ void TProxyPage::UseProxyActionExecute(QCheckBox* box, QComboBox* combo)
 void TProxyPage::HTTPProxyServerComboBoxChange(bool bySender)
 {
     if (UseHTTPProxyCheckBox->isChecked() && HTTPProxyServerComboBox->currentText().contains("(FTP")) {
-        MainWindowServices()->ShowMessageDialog(0, InterfaceText(lsGeneralMessages, 13052),
-                                                InterfaceText(lsUserMessages, 14281), 30,
-                                                QStringLiteral("OK"), QStringLiteral("OK"));
+        MainWindowServices()->ShowMessageDialog({.Kind = mkError,
+                                                 .Title = InterfaceText(lsGeneralMessages, 13052),
+                                                 .Text = InterfaceText(lsUserMessages, 14281),
+                                                 .Seconds = 30});
         HTTPProxyServerComboBox->setCurrentIndex(-1);
     }
     if (bySender && UseHTTPProxyCheckBox->isChecked())
@@ -361,9 +362,9 @@ void TProxyPage::SaveList()
 {
     if (List() && !List()->Save())
         MainWindowServices()->ShowMessageDialog(
-            0, InterfaceText(lsGeneralMessages, 13052),
-            FormatMessageText(InterfaceText(lsOptionsForm, 15997), Form.windowTitle()), 0,
-            QStringLiteral("OK"), QStringLiteral("OK"));
+            {.Kind = mkError,
+             .Title = InterfaceText(lsGeneralMessages, 13052),
+             .Text = FormatMessageText(InterfaceText(lsOptionsForm, 15997), Form.windowTitle())});
 }
 
 int TProxyPage::SelectedRow() const
@@ -436,9 +437,12 @@ void TProxyPage::ProxyDeleteActionExecute()
     const int id = List()->IDAt(row);
     const QString server = ProxyListView->topLevelItem(row)->text(0);
     const int answer = MainWindowServices()->ShowMessageDialog(
-        3, InterfaceText(lsGeneralMessages, 13054),
-        FormatMessageText(InterfaceText(lsUserMessages, 14162), server), 60, QStringLiteral("YES NO"),
-        QStringLiteral("YES"));
+        {.Kind = mkQuestion,
+         .Title = InterfaceText(lsGeneralMessages, 13054),
+         .Text = FormatMessageText(InterfaceText(lsUserMessages, 14162), server),
+         .Seconds = 60,
+         .Buttons = QStringLiteral("YES NO"),
+         .DefaultButton = QStringLiteral("YES")});
     TProxyList* list = List();
     const int at = list ? list->IndexOfID(id) : -1;
     if (answer != mrYes || at < 0)

@@ -292,11 +292,12 @@ bool TSchedulerPage::StartIsInThePast(TProgrammOptions& options)
     const QLocale locale;
     const QString when = locale.toString(start.date(), QLocale::ShortFormat) + ' ' +
                          locale.toString(start.time(), QLocale::ShortFormat);
-    TMessageDialogOptions owned;
-    owned.Owner = &Form;
-    MainWindowServices()->ShowMessageDialog(mkWarning, InterfaceText(lsUserMessages, 14076),
-                                            FormatMessageText(InterfaceText(lsUserMessages, 14077), when), 30,
-                                            "OK", "OK", owned);
+    MainWindowServices()->ShowMessageDialog(
+        {.Kind = mkWarning,
+         .Title = InterfaceText(lsUserMessages, 14076),
+         .Text = FormatMessageText(InterfaceText(lsUserMessages, 14077), when),
+         .Seconds = 30,
+         .Owner = &Form});
     return true;
 }
 
@@ -311,11 +312,14 @@ void TSchedulerPage::AdvSchedulerBitBtnClick()
             plugins->ShowSettings(index);
             return;
         }
-    TMessageDialogOptions owned;
-    owned.Owner = &Form;
-    const int answer = MainWindowServices()->ShowMessageDialog(
-        mkQuestion, InterfaceText(lsGeneralMessages, 13054), InterfaceText(lsOptionsForm, 15353), 60,
-        "YES NO", "YES", owned);
+    const int answer =
+        MainWindowServices()->ShowMessageDialog({.Kind = mkQuestion,
+                                                 .Title = InterfaceText(lsGeneralMessages, 13054),
+                                                 .Text = InterfaceText(lsOptionsForm, 15353),
+                                                 .Seconds = 60,
+                                                 .Buttons = "YES NO",
+                                                 .DefaultButton = "YES",
+                                                 .Owner = &Form});
     if (answer == mrYes)
         Form.DialogHost().OpenProductPage(QStringLiteral("/kv"));
 }

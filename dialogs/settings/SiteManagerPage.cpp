@@ -191,9 +191,12 @@ void TSiteManagerPage::DeleteSPActionExecute()
         return;
     const int id = entry->ID;
     const int answer = MainWindowServices()->ShowMessageDialog(
-        mkQuestion, InterfaceText(lsGeneralMessages, 13054),
-        FormatMessageText(InterfaceText(lsUserMessages, 14079), entry->Site), 60, QStringLiteral("YES NO"),
-        QStringLiteral("YES"));
+        {.Kind = mkQuestion,
+         .Title = InterfaceText(lsGeneralMessages, 13054),
+         .Text = FormatMessageText(InterfaceText(lsUserMessages, 14079), entry->Site),
+         .Seconds = 60,
+         .Buttons = QStringLiteral("YES NO"),
+         .DefaultButton = QStringLiteral("YES")});
     // The question let anything happen: the entry is found again by its ID.
     list = SitePasswordList();
     if (answer == mrYes && list)

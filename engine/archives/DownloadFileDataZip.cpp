@@ -97,7 +97,12 @@ void TDownloadFileData::RepairZip(std::vector<TZIPErrorEntry>& damaged)
     IEngineMainWindowServices* const window = EngineMainWindowServices();
     if (ResumeMode == 1) {
         const QString text = InterfaceText(kUserMessages, 14253).replace("%1", QString::number(count));
-        if (window->ShowMessageDialog(3, InterfaceText(kCaptions, 13054), text, 60, "YES NO", "YES") != 6 ||
+        if (window->ShowMessageDialog({.Kind = mkQuestion,
+                                       .Title = InterfaceText(kCaptions, 13054),
+                                       .Text = text,
+                                       .Seconds = 60,
+                                       .Buttons = "YES NO",
+                                       .DefaultButton = "YES"}) != 6 ||
             !StillComplete(this, list, id))
             return;
         Size = 0;
@@ -112,14 +117,20 @@ void TDownloadFileData::RepairZip(std::vector<TZIPErrorEntry>& damaged)
                              .replace("%1", QString::number(count))
                              .replace("%2", FormatWithThousands(total))
                              .replace("%3", QString::number(size > 0 ? total * 100 / size : 0));
-    if (window->ShowMessageDialog(3, InterfaceText(kCaptions, 13054), text, 60, "YES NO", "YES") != 6 ||
+    if (window->ShowMessageDialog({.Kind = mkQuestion,
+                                   .Title = InterfaceText(kCaptions, 13054),
+                                   .Text = text,
+                                   .Seconds = 60,
+                                   .Buttons = "YES NO",
+                                   .DefaultButton = "YES"}) != 6 ||
         !StillComplete(this, list, id))
         return;
     const QString partPath = TargetPath + QStringLiteral(".KVF");
     if (!QFile::rename(TargetPath, partPath)) {
         const QString failed =
             InterfaceText(kDownloadMessages, 20017).replace("%1", TargetPath).replace("%2", partPath);
-        window->ShowMessageDialog(1, InterfaceText(kCaptions, 13053), failed, 30, "OK", "OK");
+        window->ShowMessageDialog(
+            {.Kind = mkWarning, .Title = InterfaceText(kCaptions, 13053), .Text = failed, .Seconds = 30});
         return;
     }
     IPartFileEngine noEngine;

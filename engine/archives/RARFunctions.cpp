@@ -61,15 +61,16 @@ void ExtractRARArchive(const QString& archive, const QString& folder, QObject* c
             const QString files = QString::number(result.Files), bytes = FormatWithThousands(result.Bytes);
             if (result.Ok)
                 MainWindowServices()->ShowMessageDialog(
-                    2, InterfaceTextOrNumber(lsGeneralMessages, 13051),
-                    FormatMessageText(InterfaceTextOrNumber(lsUserMessages, 14259), files, bytes), 30, "OK",
-                    "OK");
+                    {.Title = InterfaceTextOrNumber(lsGeneralMessages, 13051),
+                     .Text = FormatMessageText(InterfaceTextOrNumber(lsUserMessages, 14259), files, bytes),
+                     .Seconds = 30});
             else
                 MainWindowServices()->ShowMessageDialog(
-                    1, InterfaceTextOrNumber(lsGeneralMessages, 13053),
-                    FormatMessageText(InterfaceTextOrNumber(lsUserMessages, 14261), result.LastError, files,
-                                      bytes),
-                    30, "OK", "OK");
+                    {.Kind = mkWarning,
+                     .Title = InterfaceTextOrNumber(lsGeneralMessages, 13053),
+                     .Text = FormatMessageText(InterfaceTextOrNumber(lsUserMessages, 14261), result.LastError,
+                                               files, bytes),
+                     .Seconds = 30});
             if (done)
                 done(result.Ok);
         });

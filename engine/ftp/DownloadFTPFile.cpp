@@ -488,7 +488,12 @@ int TDownloadFTPFile::AskSameFile(int textId, const QString& value1, qint64 size
     const QString text =
         FormatMessageText(Text(DownloadMessages, textId), value1, QString::number(size), {}, value4);
     const TWaitWatch watch(this);
-    const int answer = EngineMainWindowServices()->ShowMessageDialog(3, caption, text, 60, "YES NO", "NO");
+    const int answer = EngineMainWindowServices()->ShowMessageDialog({.Kind = mkQuestion,
+                                                                      .Title = caption,
+                                                                      .Text = text,
+                                                                      .Seconds = 60,
+                                                                      .Buttons = "YES NO",
+                                                                      .DefaultButton = "NO"});
     // -1: the download was removed, retired or moved on meanwhile; the answer no longer applies.
     return watch.Holds() ? answer : -1;
 }
@@ -569,8 +574,10 @@ void TDownloadFTPFile::ReportFileNotFound(bool deferred, const QString& url, con
         return;
     Fail(false);
     if (ShowInfoWhenError())
-        EngineMainWindowServices()->ShowMessageDialog(1, Text(DownloadMessages, 20054),
-                                                      reason + "\r\n" + StripLogin(url), 30, "OK", "OK");
+        EngineMainWindowServices()->ShowMessageDialog({.Kind = mkWarning,
+                                                       .Title = Text(DownloadMessages, 20054),
+                                                       .Text = reason + "\r\n" + StripLogin(url),
+                                                       .Seconds = 30});
 }
 
 // ---- folder downloads ----

@@ -650,8 +650,12 @@ int TDownloadHTTPFile::Ask(int kind, int captionId, const QString& text, const Q
                            const QString& defaultButton)
 {
     const TWaitWatch watch(this);
-    const int answer = EngineMainWindowServices()->ShowMessageDialog(kind, MessageTitle(captionId), text, 60,
-                                                                     buttons, defaultButton);
+    const int answer = EngineMainWindowServices()->ShowMessageDialog({.Kind = kind,
+                                                                      .Title = MessageTitle(captionId),
+                                                                      .Text = text,
+                                                                      .Seconds = 60,
+                                                                      .Buttons = buttons,
+                                                                      .DefaultButton = defaultButton});
     return watch.Holds() ? answer : NoAnswer;
 }
 
@@ -998,8 +1002,10 @@ TReplyVerdict TDownloadHTTPFile::Authentication(TDownloadHTTPSection* worker, co
         LogError(worker, QString::fromLatin1(NTLMFailedText));
         Balloon(1, Text(UserMessages, 14160));
         Fail(false);
-        EngineMainWindowServices()->ShowMessageDialog(1, Text(UserMessages, 14160), Text(UserMessages, 14161),
-                                                      120, QStringLiteral("OK"), QStringLiteral("OK"));
+        EngineMainWindowServices()->ShowMessageDialog({.Kind = mkWarning,
+                                                       .Title = Text(UserMessages, 14160),
+                                                       .Text = Text(UserMessages, 14161),
+                                                       .Seconds = 120});
         return result;
     }
     if (!siteLoginApplied || handshake.Active) {

@@ -85,8 +85,12 @@ QString AskPageExtension(TDownloadFileData& record, QString final)
         return final;
     const QString name = QFileInfo(final).fileName();
     const QString text = FormatMessageText(InterfaceTextOrNumber(DownloadMessages, 20116), name, name);
-    if (EngineMainWindowServices()->ShowMessageDialog(3, InterfaceTextOrNumber(GeneralMessages, 13054), text,
-                                                      30, "YES NO", "YES") != 6)
+    if (EngineMainWindowServices()->ShowMessageDialog({.Kind = mkQuestion,
+                                                       .Title = InterfaceTextOrNumber(GeneralMessages, 13054),
+                                                       .Text = text,
+                                                       .Seconds = 30,
+                                                       .Buttons = "YES NO",
+                                                       .DefaultButton = "YES"}) != 6)
         return final;
     record.SaveAs = name + ".htm";
     return RemoveInvalidFileNameChars(record.GetTargetPath());
@@ -136,7 +140,12 @@ bool ResolveExistingFile(TDownloadFileData& record, QString& final)
     // A RENAME cancelled in its save dialog asks again; a question that keeps failing ends as REPLACE.
     for (int round = 0; round < 100; ++round) {
         const int answer = EngineMainWindowServices()->ShowMessageDialog(
-            3, InterfaceTextOrNumber(GeneralMessages, 13054), text, 50, "REPLACE RENAME CANCEL", "REPLACE");
+            {.Kind = mkQuestion,
+             .Title = InterfaceTextOrNumber(GeneralMessages, 13054),
+             .Text = text,
+             .Seconds = 50,
+             .Buttons = "REPLACE RENAME CANCEL",
+             .DefaultButton = "REPLACE"});
         // The download removed meanwhile keeps its files as they are.
         if (!watch.Get())
             return false;
@@ -296,12 +305,12 @@ void CompleteResolvedPage(TDownloadFileData& record)
 }
 } // namespace
 
-int TNoWindowCompletionServices::AskWithDontAsk(int kind, const QString& title, const QString& text,
-                                                int seconds, const QString& buttons,
-                                                const QString& defaultButton, const QString& /*checkCaption*/,
-                                                bool& /*option*/)
+int TNoWindowCompletionServices::AskWithDontAsk(const TMessageDialog& message)
 {
-    return EngineMainWindowServices()->ShowMessageDialog(kind, title, text, seconds, buttons, defaultButton);
+    TMessageDialog plain = message;
+    plain.CheckBoxCaption.clear();
+    plain.DontAsk = nullptr;
+    return EngineMainWindowServices()->ShowMessageDialog(plain);
 }
 
 ICompletionServices* CompletionServices()
@@ -419,9 +428,11 @@ void TDownloadFileData::Complete()
         } else {
             showDialog = false;
             EngineMainWindowServices()->ShowMessageDialog(
-                1, InterfaceTextOrNumber(DownloadMessages, 20111),
-                FormatMessageText(InterfaceTextOrNumber(DownloadMessages, 20112), TargetPath + ".KVF", final),
-                30, "OK", "OK");
+                {.Kind = mkWarning,
+                 .Title = InterfaceTextOrNumber(DownloadMessages, 20111),
+                 .Text = FormatMessageText(InterfaceTextOrNumber(DownloadMessages, 20112),
+                                           TargetPath + ".KVF", final),
+                 .Seconds = 30});
             if (!watch.Get())
                 return;
         }

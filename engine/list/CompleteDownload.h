@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "core/MainWindowServices.h"
+
 class TDownloadFileData;
 
 // What completion needs of the main window and the download dialogs. The main form implements all of it;
@@ -32,10 +34,8 @@ public:
     // The program's own downloads: the update check's answer and the news.
     virtual void EvaluateUpdateCheck(TDownloadFileData& record) = 0;
     virtual void EvaluateNews(TDownloadFileData& record) = 0;
-    // The message box with a do-not-ask-again box: ticking it clears `option`.
-    virtual int AskWithDontAsk(int kind, const QString& title, const QString& text, int seconds,
-                               const QString& buttons, const QString& defaultButton,
-                               const QString& checkCaption, bool& option) = 0;
+    // The message box with its do-not-ask-again box (`message.DontAsk`).
+    virtual int AskWithDontAsk(const TMessageDialog& message) = 0;
 };
 
 // Completion without a window: nothing is shown or remembered, the RENAME answer takes the proposed name,
@@ -54,9 +54,7 @@ public:
     void RecycleDownload(int) override {}
     void EvaluateUpdateCheck(TDownloadFileData&) override {}
     void EvaluateNews(TDownloadFileData&) override {}
-    int AskWithDontAsk(int kind, const QString& title, const QString& text, int seconds,
-                       const QString& buttons, const QString& defaultButton, const QString& checkCaption,
-                       bool& option) override;
+    int AskWithDontAsk(const TMessageDialog& message) override;
 };
 
 // Never null: the installed services (core/ServiceHost.h), or TNoWindowCompletionServices.

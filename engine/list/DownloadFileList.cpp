@@ -737,15 +737,24 @@ int TDownloadFileList::AskAboutComplete(TDownloadFileData& existing, const TAddD
     if (!p.AddPaused && DuplicateAnswer != 2) {
         if (DuplicateAnswer == 6 || DuplicateAnswer == 7)
             return DuplicateAnswer;
-        answer = mainWindow->ShowMessageDialog(3, InterfaceText(3, 13054), InterfaceText(7, 20114), 90,
-                                               "REPLACE RENAME CANCEL", "REPLACE", InterfaceText(3, 13095),
-                                               InterfaceText(3, 13096));
+        answer = mainWindow->ShowMessageDialog({.Kind = mkQuestion,
+                                                .Title = InterfaceText(3, 13054),
+                                                .Text = InterfaceText(7, 20114),
+                                                .Seconds = 90,
+                                                .Buttons = "REPLACE RENAME CANCEL",
+                                                .DefaultButton = "REPLACE",
+                                                .YesCaption = InterfaceText(3, 13095),
+                                                .RenameCaption = InterfaceText(3, 13096)});
         if (answer == 6 || answer == 7)
             return answer;
     }
     if (p.AddPaused && DuplicateAnswer != 2 &&
-        mainWindow->ShowMessageDialog(3, InterfaceText(3, 13054), InterfaceText(7, 20115), 30, "YES NO",
-                                      "YES") == 6)
+        mainWindow->ShowMessageDialog({.Kind = mkQuestion,
+                                       .Title = InterfaceText(3, 13054),
+                                       .Text = InterfaceText(7, 20115),
+                                       .Seconds = 30,
+                                       .Buttons = "YES NO",
+                                       .DefaultButton = "YES"}) == 6)
         return 6;
     if (!p.EndOfBatch && DuplicateAnswer == 0 && answer == 2)
         DuplicateAnswer = 2;

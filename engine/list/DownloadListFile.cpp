@@ -373,8 +373,12 @@ QString ChooseFileToRead(const QString& path, const QString& backupFile, TProgra
 {
     if (!ShouldOfferBackup(path, backupFile, options))
         return path;
-    const int answer = EngineMainWindowServices()->ShowMessageDialog(
-        0, InterfaceText(3, 13052), InterfaceText(4, 14088), 60, "YES NO", "YES");
+    const int answer = EngineMainWindowServices()->ShowMessageDialog({.Kind = mkError,
+                                                                      .Title = InterfaceText(3, 13052),
+                                                                      .Text = InterfaceText(4, 14088),
+                                                                      .Seconds = 60,
+                                                                      .Buttons = "YES NO",
+                                                                      .DefaultButton = "YES"});
     if (answer == 6)
         return backupFile;
     QFile::remove(backupFile);
@@ -729,7 +733,10 @@ bool TDownloadFileList::PrepareSave(const QString& name, QString& target, QByteA
         storage.bytesAvailable() < 10 * qint64(text.Chars)) {
         SaveBusy = true;
         EngineMainWindowServices()->ShowMessageDialog(
-            1, InterfaceText(7, 20012), FormatMessageText(InterfaceText(7, 20015), target), 30, "OK", "OK");
+            {.Kind = mkWarning,
+             .Title = InterfaceText(7, 20012),
+             .Text = FormatMessageText(InterfaceText(7, 20015), target),
+             .Seconds = 30});
         SaveBusy = false;
         // Nothing was written: the list stays modified and the next tick tries again.
         answer = false;

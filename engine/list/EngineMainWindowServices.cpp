@@ -16,17 +16,9 @@ int IEngineMainWindowServices::DefaultAnswer(const QString& button)
     return 1;
 }
 
-int TNoWindowEngineMainWindowServices::ShowMessageDialog(int kind, const QString& title, const QString& text,
-                                                         int seconds, const QString& buttons,
-                                                         const QString& defaultButton,
-                                                         const QString& yesCaption,
-                                                         const QString& renameCaption)
+int TNoWindowEngineMainWindowServices::ShowMessageDialog(const TMessageDialog& message)
 {
-    TMessageDialogOptions options;
-    options.YesCaption = yesCaption;
-    options.RenameCaption = renameCaption;
-    return MainWindowServices()->ShowMessageDialog(kind, title, text, seconds, buttons, defaultButton,
-                                                   options);
+    return MainWindowServices()->ShowMessageDialog(message);
 }
 
 std::unique_ptr<IDownloadProgressWindow>

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/MainWindowServices.h"
+
 class TDownloadFileData;
 
 // The progress window of one download, as the record drives it.
@@ -114,11 +116,8 @@ public:
     virtual void SetTotalSpeedFigure(int bytesPerSecond) = 0;
     virtual void ResetSpeedFigures() = 0;
 
-    // The message box: kind 0 error, 1 warning, 2 information, 3 question; buttons are words ("YES NO");
-    // answers 1 OK, 6 YES/REPLACE, 7 NO/RENAME, 2 CANCEL, the default button's answer after the countdown.
-    virtual int ShowMessageDialog(int kind, const QString& title, const QString& text, int seconds,
-                                  const QString& buttons, const QString& defaultButton,
-                                  const QString& yesCaption = {}, const QString& renameCaption = {}) = 0;
+    // The message box (core/MainWindowServices.h); answers a TMessageResult.
+    virtual int ShowMessageDialog(const TMessageDialog& message) = 0;
     // The properties window of the record (modal), proposing a file name when one is given; 1 when the
     // user applied it. The record may be gone when it returns: callers look it up again by ID.
     virtual int ShowPropertiesDialog(TDownloadFileData& record, const QString& proposedName) = 0;
@@ -176,9 +175,7 @@ public:
     bool DialForConnection() override { return false; }
     void SetTotalSpeedFigure(int) override {}
     void ResetSpeedFigures() override {}
-    int ShowMessageDialog(int kind, const QString& title, const QString& text, int seconds,
-                          const QString& buttons, const QString& defaultButton,
-                          const QString& yesCaption = {}, const QString& renameCaption = {}) override;
+    int ShowMessageDialog(const TMessageDialog& message) override;
     int ShowPropertiesDialog(TDownloadFileData&, const QString&) override { return 2; }
     void ProcessPendingMessages() override {}
     QString BrowseForFolder(const QString&, const QString&) override { return {}; }

@@ -20,8 +20,10 @@ int PendingTransfers = 0;
 void Notice(int kind, int titleId, int textId, const QString& first, const QString& second = {})
 {
     EngineMainWindowServices()->ShowMessageDialog(
-        kind, InterfaceText(lsGeneralMessages, titleId),
-        FormatMessageText(InterfaceText(lsUserMessages, textId), first, second), 30, "OK", "OK");
+        {.Kind = kind,
+         .Title = InterfaceText(lsGeneralMessages, titleId),
+         .Text = FormatMessageText(InterfaceText(lsUserMessages, textId), first, second),
+         .Seconds = 30});
 }
 
 } // namespace
@@ -129,10 +131,13 @@ bool TFileTransfer::PrepareTarget(const QString& file, QString& target)
         target.clear();
         return true;
     }
-    if (QFile::exists(target) &&
-        mainWindow->ShowMessageDialog(0, InterfaceText(lsGeneralMessages, 13052),
-                                      FormatMessageText(InterfaceText(lsUserMessages, 14144), target), 30,
-                                      "YES NO", "YES") != 6)
+    if (QFile::exists(target) && mainWindow->ShowMessageDialog(
+                                     {.Kind = mkError,
+                                      .Title = InterfaceText(lsGeneralMessages, 13052),
+                                      .Text = FormatMessageText(InterfaceText(lsUserMessages, 14144), target),
+                                      .Seconds = 30,
+                                      .Buttons = "YES NO",
+                                      .DefaultButton = "YES"}) != 6)
         target.clear();
     return ListAlive();
 }

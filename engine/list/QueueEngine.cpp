@@ -124,8 +124,12 @@ bool TDownloadFileList::RunStartUpPass()
             resume = false;
         else if (command != "-startall" &&
                  !(Options && Options->AutoStartAll && mainWindow->TimerSeconds() < 5))
-            resume = mainWindow->ShowMessageDialog(3, InterfaceText(3, 13054), InterfaceText(7, 20113), 50,
-                                                   "YES NO", "YES") == 6;
+            resume = mainWindow->ShowMessageDialog({.Kind = mkQuestion,
+                                                    .Title = InterfaceText(3, 13054),
+                                                    .Text = InterfaceText(7, 20113),
+                                                    .Seconds = 50,
+                                                    .Buttons = "YES NO",
+                                                    .DefaultButton = "YES"}) == 6;
     }
     if (!resume) {
         for (auto& record : Items) {

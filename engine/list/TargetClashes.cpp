@@ -364,7 +364,12 @@ void TDownloadFileData::HandleTargetClash(bool queueAfter)
         // Anything may happen while a window is open, down to this record or its list going: each step
         // after one looks the record up again.
         const TRecordWatch watch(*this);
-        if (mainWindow->ShowMessageDialog(0, InterfaceText(3, 13052), text, 60, "YES CANCEL", "CANCEL") != 6)
+        if (mainWindow->ShowMessageDialog({.Kind = mkError,
+                                           .Title = InterfaceText(3, 13052),
+                                           .Text = text,
+                                           .Seconds = 60,
+                                           .Buttons = "YES CANCEL",
+                                           .DefaultButton = "CANCEL"}) != 6)
             return;
         TDownloadFileData* record = watch.Get();
         if (!record || mainWindow->ShowPropertiesDialog(*record, MakeUniqueFileName(*record)) != 1)

@@ -37,9 +37,14 @@ bool ResourcesWanted(TDownloadFileData& record, int count)
         return true;
     const QString text =
         FormatMessageText(InterfaceTextOrNumber(4, 14270), record.URL, QString::number(count));
-    return CompletionServices()->AskWithDontAsk(3, InterfaceTextOrNumber(3, 13054), text, 60, "YES NO", "YES",
-                                                InterfaceTextOrNumber(4, 14271),
-                                                options->UseGetImgSrcForTextHtmlFiles) == 6;
+    return CompletionServices()->AskWithDontAsk({.Kind = mkQuestion,
+                                                 .Title = InterfaceTextOrNumber(3, 13054),
+                                                 .Text = text,
+                                                 .Seconds = 60,
+                                                 .Buttons = "YES NO",
+                                                 .DefaultButton = "YES",
+                                                 .CheckBoxCaption = InterfaceTextOrNumber(4, 14271),
+                                                 .DontAsk = &options->UseGetImgSrcForTextHtmlFiles}) == 6;
 }
 
 void AddResourceDownloads(TDownloadFileData& page, const QStringList& links, const QStringList& folders)

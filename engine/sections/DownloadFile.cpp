@@ -102,8 +102,8 @@ public:
     QString Text(int section, int id) const override { return E->Text(section, id); }
     int ShowMessageDialog(int kind, const QString& caption, const QString& text, int seconds) override
     {
-        return EngineMainWindowServices()->ShowMessageDialog(kind, caption, text, seconds,
-                                                             QStringLiteral("OK"), QStringLiteral("OK"));
+        return EngineMainWindowServices()->ShowMessageDialog(
+            {.Kind = kind, .Title = caption, .Text = text, .Seconds = seconds});
     }
     int GetMaxSections() const override { return E->GetMaxSections(); }
     void SetRecordSize(qint64 size) override
@@ -675,7 +675,8 @@ void TDownloadFile::StatisticsTick()
 void TDownloadFile::WatchIdleDownload()
 {
     const bool idle = FState == dsDownloading && RunningWorkers == 0 && !SectionTimer.isActive() &&
-                      !RestartPending && !CompletionPending && !WaitingForDialUp && !PartFile->PreallocRunning;
+                      !RestartPending && !CompletionPending && !WaitingForDialUp &&
+                      !PartFile->PreallocRunning;
     IdleTicks = idle ? IdleTicks + 1 : 0;
     if (IdleTicks < IdleTicksBeforeRetry)
         return;
@@ -730,10 +731,13 @@ void TDownloadFile::FailNoData()
     if (!ask)
         return;
     bool dontShow = false;
-    MainWindowServices()->ShowMessageDialogWithCheckBox(
-        0, Text(DownloadMessages, 20050),
-        Text(DownloadMessages, 20071) + QStringLiteral("\r\n") + RecordURL(), 20, QStringLiteral("OK"),
-        QStringLiteral("OK"), Text(lsOtherForms, 30013), dontShow);
+    MainWindowServices()->ShowMessageDialog(
+        {.Kind = mkError,
+         .Title = Text(DownloadMessages, 20050),
+         .Text = Text(DownloadMessages, 20071) + QStringLiteral("\r\n") + RecordURL(),
+         .Seconds = 20,
+         .CheckBoxCaption = Text(lsOtherForms, 30013),
+         .CheckBox = &dontShow});
     if (dontShow && Options)
         Options->IShowInfoWhenError = false;
 }
@@ -1049,8 +1053,12 @@ void TDownloadFile::AskCertificateQuestion()
     CertificateQuestionPending = false;
     const TWaitWatch watch(this);
     const int answer = EngineMainWindowServices()->ShowMessageDialog(
-        mkQuestion, Text(lsGeneralMessages, 13052) + QLatin1Char(' ') + CurrentURL(), CertificateQuestion, 60,
-        QStringLiteral("YES NO"), QStringLiteral("NO"));
+        {.Kind = mkQuestion,
+         .Title = Text(lsGeneralMessages, 13052) + QLatin1Char(' ') + CurrentURL(),
+         .Text = CertificateQuestion,
+         .Seconds = 60,
+         .Buttons = QStringLiteral("YES NO"),
+         .DefaultButton = QStringLiteral("NO")});
     // A download removed, replaced, paused or started again meanwhile is not restarted by the answer.
     if (answer != mrYes || !watch.Holds())
         return;
@@ -1116,7 +1124,8 @@ void TDownloadFile::AskClientCertificate()
     IDownloadWindows* windows = DownloadWindows();
     const TWaitWatch watch(this);
     const int answer =
-        windows ? windows->RunCertificateDialog(URL ? URL->Host : QString(), certificate, key, passphrase) : 2;
+        windows ? windows->RunCertificateDialog(URL ? URL->Host : QString(), certificate, key, passphrase)
+                : 2;
     // Removed, replaced or started again meanwhile: the answer belongs to a download that moved on.
     if (!watch.Holds())
         return;

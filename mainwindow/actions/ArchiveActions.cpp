@@ -137,8 +137,10 @@ bool TArchiveActions::ArchivePath(TDownloadFileData& record, QString& path)
     path = record.TargetPath;
     if (QFileInfo(path).isFile())
         return true;
-    Form.ShowMessageDialog(0, Text(lsGeneralMessages, 13052),
-                           FormatMessageText(Text(lsUserMessages, 14211), path), 30, "OK", "OK");
+    Form.ShowMessageDialog({.Kind = mkError,
+                            .Title = Text(lsGeneralMessages, 13052),
+                            .Text = FormatMessageText(Text(lsUserMessages, 14211), path),
+                            .Seconds = 30});
     return false;
 }
 
@@ -165,20 +167,25 @@ void TArchiveActions::TestZip(int id, const QString& path)
 void TArchiveActions::TellZipTest(int id, const QString& path, const TZipTestResult& result)
 {
     if (result.Ok) {
-        Form.ShowMessageDialog(2, Text(lsGeneralMessages, 13051),
-                               FormatMessageText(Text(lsUserMessages, 14254), path), 30, "OK", "OK");
+        Form.ShowMessageDialog({.Title = Text(lsGeneralMessages, 13051),
+                                .Text = FormatMessageText(Text(lsUserMessages, 14254), path),
+                                .Seconds = 30});
         return;
     }
     // Entries that another password guards were not tested: that is no sign of damage.
     if (result.Damaged.empty() && result.Password != TZipPassword::NotNeeded &&
         result.Password != TZipPassword::Accepted) {
-        Form.ShowMessageDialog(0, Text(lsGeneralMessages, 13052), Text(lsUserMessages, 14256), 30, "OK",
-                               "OK");
+        Form.ShowMessageDialog({.Kind = mkError,
+                                .Title = Text(lsGeneralMessages, 13052),
+                                .Text = Text(lsUserMessages, 14256),
+                                .Seconds = 30});
         return;
     }
     if (result.Damaged.empty()) {
-        Form.ShowMessageDialog(0, Text(lsGeneralMessages, 13052),
-                               FormatMessageText(Text(lsUserMessages, 14255), path), 60, "OK", "OK");
+        Form.ShowMessageDialog({.Kind = mkError,
+                                .Title = Text(lsGeneralMessages, 13052),
+                                .Text = FormatMessageText(Text(lsUserMessages, 14255), path),
+                                .Seconds = 60});
         return;
     }
     // The test ran while anything could happen to the download: repair only the same finished file.
@@ -220,12 +227,14 @@ void TArchiveActions::TestRar(const QString& path)
 {
     TestRARArchive(path, this, [this, path](bool ok, const QString& error) {
         if (ok)
-            Form.ShowMessageDialog(2, Text(lsGeneralMessages, 13051),
-                                   FormatMessageText(Text(lsUserMessages, 14254), path), 30, "OK", "OK");
+            Form.ShowMessageDialog({.Title = Text(lsGeneralMessages, 13051),
+                                    .Text = FormatMessageText(Text(lsUserMessages, 14254), path),
+                                    .Seconds = 30});
         else
-            Form.ShowMessageDialog(0, Text(lsGeneralMessages, 13052),
-                                   FormatMessageText(Text(lsUserMessages, 14264), path, error), 60, "OK",
-                                   "OK");
+            Form.ShowMessageDialog({.Kind = mkError,
+                                    .Title = Text(lsGeneralMessages, 13052),
+                                    .Text = FormatMessageText(Text(lsUserMessages, 14264), path, error),
+                                    .Seconds = 60});
     });
 }
 
@@ -249,8 +258,10 @@ void TArchiveActions::UnpackZip(const QString& path, const QString& folder, std:
     WithZipPassword(path, {}, [this, path, folder, then](const QString& password) {
         TUnzipOptions options{password, {}};
         if (!AskOverwrites(path, folder, options.Keep)) {
-            Form.ShowMessageDialog(0, Text(lsGeneralMessages, 13052),
-                                   FormatMessageText(Text(lsUserMessages, 14260), "0", "0"), 30, "OK", "OK");
+            Form.ShowMessageDialog({.Kind = mkError,
+                                    .Title = Text(lsGeneralMessages, 13052),
+                                    .Text = FormatMessageText(Text(lsUserMessages, 14260), "0", "0"),
+                                    .Seconds = 30});
             return;
         }
         UnzipFileAsync(path, folder, options, this, [this, then](const TUnzipResult& result) {
@@ -295,21 +306,26 @@ void TArchiveActions::TellZipResult(int code, int files, qint64 bytes)
 {
     const QString count = QString::number(files), total = FormatWithThousands(bytes);
     if (code == 0) {
-        Form.ShowMessageDialog(2, Text(lsGeneralMessages, 13051),
-                               FormatMessageText(Text(lsUserMessages, 14259), count, total), 30, "OK", "OK");
+        Form.ShowMessageDialog({.Title = Text(lsGeneralMessages, 13051),
+                                .Text = FormatMessageText(Text(lsUserMessages, 14259), count, total),
+                                .Seconds = 30});
         return;
     }
     const QString failed =
         FormatMessageText(Text(lsUserMessages, 14261), UnzipResultText(code), count, total);
     if (code == 2) {
-        const int answer =
-            Form.ShowMessageDialog(0, Text(lsGeneralMessages, 13052),
-                                   failed + "\n" + Text(lsUserMessages, 14262), 30, "YES CANCEL", "YES");
+        const int answer = Form.ShowMessageDialog({.Kind = mkError,
+                                                   .Title = Text(lsGeneralMessages, 13052),
+                                                   .Text = failed + "\n" + Text(lsUserMessages, 14262),
+                                                   .Seconds = 30,
+                                                   .Buttons = "YES CANCEL",
+                                                   .DefaultButton = "YES"});
         if (answer == 6)
             Actions.Execute(QStringLiteral("TestZIPAction"));
         return;
     }
-    Form.ShowMessageDialog(1, Text(lsGeneralMessages, 13053), failed, 30, "OK", "OK");
+    Form.ShowMessageDialog(
+        {.Kind = mkWarning, .Title = Text(lsGeneralMessages, 13053), .Text = failed, .Seconds = 30});
 }
 
 void TArchiveActions::UnpackTo()

@@ -199,8 +199,10 @@ void TAutomationActions::ExecuteAutoStartAllOnTime()
         return;
     const QDateTime start = ParseStartMoment(answer, Form.Now());
     if (!start.isValid()) {
-        Form.ShowMessageDialog(1, Text(lsGeneralMessages, 13053), Text(lsUserMessages, 14242), 10, "OK",
-                               "OK");
+        Form.ShowMessageDialog({.Kind = mkWarning,
+                                .Title = Text(lsGeneralMessages, 13053),
+                                .Text = Text(lsUserMessages, 14242),
+                                .Seconds = 10});
         return;
     }
     Form.AutoStartAllTime = start;

@@ -311,8 +311,12 @@ void TDownloadActions::UpdateDeleteAllDownloaded(QAction& action)
 
 void TDownloadActions::ExecuteDeleteAllDownloaded()
 {
-    if (Form.ShowMessageDialog(3, Text(lsGeneralMessages, 13054), Text(lsUserMessages, 14057), 30, "YES NO",
-                               "YES") != 6)
+    if (Form.ShowMessageDialog({.Kind = mkQuestion,
+                                .Title = Text(lsGeneralMessages, 13054),
+                                .Text = Text(lsUserMessages, 14057),
+                                .Seconds = 30,
+                                .Buttons = "YES NO",
+                                .DefaultButton = "YES"}) != 6)
         return;
     if (List())
         List()->MoveOrphansToDeleted(false);
@@ -400,17 +404,22 @@ bool TDownloadActions::ConfirmDelete(int count, bool fileFound)
     T3RKRegistry* store = Form.Registry();
     if (store && store->ReadSetting("DeleteShiftInfo").isEmpty()) {
         store->WriteSetting("DeleteShiftInfo", "1");
-        Form.ShowMessageDialog(2, Text(lsGeneralMessages, 13051), Text(lsUserMessages, 14272), 30, "OK",
-                               "OK");
+        Form.ShowMessageDialog(
+            {.Title = Text(lsGeneralMessages, 13051), .Text = Text(lsUserMessages, 14272), .Seconds = 30});
     }
     TProgrammOptions* options = Form.Options();
     if (!options || !options->IAskWhenDelete)
         return true;
     const int question = fileFound ? (count == 1 ? 14091 : 14092) : (count == 1 ? 14080 : 14081);
     bool ask = options->IAskWhenDelete;
-    const int answer =
-        Form.ShowMessageDialogWithDontAsk(3, Text(lsGeneralMessages, 13054), Text(lsUserMessages, question),
-                                          30, "YES NO", "YES", Text(lsUserMessages, 14082), ask);
+    const int answer = Form.ShowMessageDialog({.Kind = mkQuestion,
+                                               .Title = Text(lsGeneralMessages, 13054),
+                                               .Text = Text(lsUserMessages, question),
+                                               .Seconds = 30,
+                                               .Buttons = "YES NO",
+                                               .DefaultButton = "YES",
+                                               .CheckBoxCaption = Text(lsUserMessages, 14082),
+                                               .DontAsk = &ask});
     if (Form.Options())
         Form.Options()->IAskWhenDelete = ask;
     return answer == 6;
@@ -429,9 +438,14 @@ void TDownloadActions::DeleteHistoryRecords(bool withFiles)
         return;
     if (TProgrammOptions* options = Form.Options(); options && options->IAskWhenDelete) {
         bool ask = options->IAskWhenDelete;
-        const int answer = Form.ShowMessageDialogWithDontAsk(
-            3, Text(lsGeneralMessages, 13054), Text(lsUserMessages, fileFound ? 14100 : 14097), 30, "YES NO",
-            "YES", Text(lsUserMessages, 14082), ask);
+        const int answer = Form.ShowMessageDialog({.Kind = mkQuestion,
+                                                   .Title = Text(lsGeneralMessages, 13054),
+                                                   .Text = Text(lsUserMessages, fileFound ? 14100 : 14097),
+                                                   .Seconds = 30,
+                                                   .Buttons = "YES NO",
+                                                   .DefaultButton = "YES",
+                                                   .CheckBoxCaption = Text(lsUserMessages, 14082),
+                                                   .DontAsk = &ask});
         if (Form.Options())
             Form.Options()->IAskWhenDelete = ask;
         if (answer != 6)

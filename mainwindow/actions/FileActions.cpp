@@ -84,9 +84,10 @@ QString TFileActions::MenuText(int id) const
 
 void TFileActions::ReportMissing(const QString& path)
 {
-    Form.ShowMessageDialog(0, Form.InterfaceText(lsGeneralMessages, 13052),
-                           FormatMessageText(Form.InterfaceText(lsUserMessages, 14211), path), 30, "OK",
-                           "OK");
+    Form.ShowMessageDialog({.Kind = mkError,
+                            .Title = Form.InterfaceText(lsGeneralMessages, 13052),
+                            .Text = FormatMessageText(Form.InterfaceText(lsUserMessages, 14211), path),
+                            .Seconds = 30});
 }
 
 // Every selected row's address, one a line; with Shift held each followed by its description. The program

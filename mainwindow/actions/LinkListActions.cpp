@@ -131,11 +131,14 @@ void TLinkListActions::ExportExecute(bool selectedOnly)
                                             : ExportDownloads(file, html, selectedOnly);
     QApplication::restoreOverrideCursor();
     if (count <= 0)
-        Form.ShowMessageDialog(mkWarning, Text(lsGeneralMessages, 13053), Text(lsMainForm, 12064), 30, "OK",
-                               "OK");
+        Form.ShowMessageDialog({.Kind = mkWarning,
+                                .Title = Text(lsGeneralMessages, 13053),
+                                .Text = Text(lsMainForm, 12064),
+                                .Seconds = 30});
     else
-        Form.ShowMessageDialog(mkInformation, Text(lsGeneralMessages, 13051),
-                               Text(lsMainForm, 12063).replace("%1", QString::number(count)), 30, "OK", "OK");
+        Form.ShowMessageDialog({.Title = Text(lsGeneralMessages, 13051),
+                                .Text = Text(lsMainForm, 12063).replace("%1", QString::number(count)),
+                                .Seconds = 30});
 }
 
 int TLinkListActions::ExportDownloads(const QString& file, bool html, bool selectedOnly)

@@ -27,8 +27,12 @@ bool TListFileActions::AskAbout(int questionId)
 {
     const QString text = FormatMessageText(Form.InterfaceText(lsUserMessages, questionId),
                                            QFileInfo(CurrentListFile()).fileName());
-    return Form.ShowMessageDialog(mkQuestion, Form.InterfaceText(lsGeneralMessages, 13054), text, 30,
-                                  "YES NO", "YES") == 6;
+    return Form.ShowMessageDialog({.Kind = mkQuestion,
+                                   .Title = Form.InterfaceText(lsGeneralMessages, 13054),
+                                   .Text = text,
+                                   .Seconds = 30,
+                                   .Buttons = "YES NO",
+                                   .DefaultButton = "YES"}) == 6;
 }
 
 QString TListFileActions::StartFolder() const
@@ -85,8 +89,10 @@ void TListFileActions::LoadList()
     if (!file.open(QIODevice::ReadOnly))
         return;
     if (!file.readAll().contains("<DownloadList")) {
-        Form.ShowMessageDialog(mkWarning, Form.InterfaceText(lsGeneralMessages, 13053),
-                               Form.InterfaceText(lsUserMessages, 14056), 30, "OK", "OK");
+        Form.ShowMessageDialog({.Kind = mkWarning,
+                                .Title = Form.InterfaceText(lsGeneralMessages, 13053),
+                                .Text = Form.InterfaceText(lsUserMessages, 14056),
+                                .Seconds = 30});
         return;
     }
     OpenList(path);
@@ -123,9 +129,10 @@ void TListFileActions::SaveListAs()
     }
     // The list goes on being written where it was, not to a name it could not write.
     list->FileName = previous;
-    Form.ShowMessageDialog(mkError, Form.InterfaceText(lsGeneralMessages, 13052),
-                           FormatMessageText(Form.InterfaceText(lsUserMessages, 14416), path), 30, "OK",
-                           "OK");
+    Form.ShowMessageDialog({.Kind = mkError,
+                            .Title = Form.InterfaceText(lsGeneralMessages, 13052),
+                            .Text = FormatMessageText(Form.InterfaceText(lsUserMessages, 14416), path),
+                            .Seconds = 30});
 }
 
 bool TListFileActions::HeldElsewhere(const QString& path)
@@ -135,8 +142,9 @@ bool TListFileActions::HeldElsewhere(const QString& path)
     TProcessFileLock probe;
     if (probe.TryLock(path) != TProcessFileLock::Held)
         return false;
-    Form.ShowMessageDialog(mkError, Form.InterfaceText(lsGeneralMessages, 13052),
-                           FormatMessageText(Form.InterfaceText(lsUserMessages, 14417), path), 30, "OK",
-                           "OK");
+    Form.ShowMessageDialog({.Kind = mkError,
+                            .Title = Form.InterfaceText(lsGeneralMessages, 13052),
+                            .Text = FormatMessageText(Form.InterfaceText(lsUserMessages, 14417), path),
+                            .Seconds = 30});
     return true;
 }

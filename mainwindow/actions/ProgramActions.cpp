@@ -37,10 +37,10 @@ void TellShowHotKeyOnce(TMainForm& form)
     const QString key = TProgrammOptions::HotKeyText(options->OpenCloseHK, false);
     if (key.isEmpty())
         return;
-    form.ShowMessageDialog(
-        mkInformation, form.InterfaceText(lsGeneralMessages, 13051),
-        FormatMessageText(form.InterfaceText(lsUserMessages, 14274), TMainForm::ApplicationTitle, key), 60,
-        "OK", "OK");
+    form.ShowMessageDialog({.Title = form.InterfaceText(lsGeneralMessages, 13051),
+                            .Text = FormatMessageText(form.InterfaceText(lsUserMessages, 14274),
+                                                      TMainForm::ApplicationTitle, key),
+                            .Seconds = 60});
 }
 
 void ShowMinimize(TMainForm& form, TMainActionList::TSender sender)
@@ -81,6 +81,6 @@ void RegisterProgramActions(TMainForm& form, TMainActionList& actions)
                  form.ShowHelpTopic(QString::fromLatin1(TMainForm::HelpFileName) + "::/index.htm");
              })
         ->setShortcut(QKeySequence(Qt::Key_F1));
-    actions.SetRules(
-        "ShowMinimizeAction", [&form](TMainActionList::TSender sender) { ShowMinimize(form, sender); }, {});
+    actions.SetRules("ShowMinimizeAction",
+                     [&form](TMainActionList::TSender sender) { ShowMinimize(form, sender); }, {});
 }

@@ -240,9 +240,10 @@ void TQueueActions::ShowHotKeyNoteOnce()
         return;
     store->WriteSetting("TemporaryStartStopHotKeyInfo", "1");
     const QString key = TProgrammOptions::HotKeyText(Form.Options()->StartStopHK, true);
-    Form.ShowMessageDialog(2, Text(lsGeneralMessages, 13051),
-                           FormatMessageText(Text(lsUserMessages, 14275), TMainForm::ApplicationTitle, key),
-                           60, "OK", "OK");
+    Form.ShowMessageDialog(
+        {.Title = Text(lsGeneralMessages, 13051),
+         .Text = FormatMessageText(Text(lsUserMessages, 14275), TMainForm::ApplicationTitle, key),
+         .Seconds = 60});
 }
 
 // ---- priorities ----
@@ -311,9 +312,14 @@ void TQueueActions::ExecuteSort(bool byExtension, bool bySender)
         return;
     if (options->NeedQueryOnSort) {
         bool ask = true;
-        const int answer =
-            Form.ShowMessageDialogWithDontAsk(3, Text(lsGeneralMessages, 13054), Text(lsMainMenu, 11088), 30,
-                                              "YES NO", "YES", Text(lsUserMessages, 14082), ask);
+        const int answer = Form.ShowMessageDialog({.Kind = mkQuestion,
+                                                   .Title = Text(lsGeneralMessages, 13054),
+                                                   .Text = Text(lsMainMenu, 11088),
+                                                   .Seconds = 30,
+                                                   .Buttons = "YES NO",
+                                                   .DefaultButton = "YES",
+                                                   .CheckBoxCaption = Text(lsUserMessages, 14082),
+                                                   .DontAsk = &ask});
         if (Form.Options())
             Form.Options()->NeedQueryOnSort = ask;
         if (answer != 6 || !DownloadsShown())

@@ -234,8 +234,8 @@ void TSchedulerActions::AutoHangUpActionExecute()
     options->AutoHangUp = checked;
     if (checked && !TMyRas::IsRasAvailable()) {
         options->AutoHangUp = false;
-        Form.ShowMessageDialog(2, Text(lsGeneralMessages, 13051), Text(lsUserMessages, 14066), 30,
-                               QStringLiteral("OK"), QStringLiteral("OK"));
+        Form.ShowMessageDialog(
+            {.Title = Text(lsGeneralMessages, 13051), .Text = Text(lsUserMessages, 14066), .Seconds = 30});
         return;
     }
     options->SaveOptions();

@@ -267,16 +267,22 @@ bool TSiteActions::CopyOneFile(const QString& source, const QString& folder)
 {
     const auto text = [this](int section, int id) { return Form.InterfaceText(section, id); };
     if (!QFileInfo(source).isFile()) {
-        Form.ShowMessageDialog(0, text(lsGeneralMessages, 13052),
-                               FormatMessageText(text(lsUserMessages, 14211), source), 30, "OK", "OK");
+        Form.ShowMessageDialog({.Kind = mkError,
+                                .Title = text(lsGeneralMessages, 13052),
+                                .Text = FormatMessageText(text(lsUserMessages, 14211), source),
+                                .Seconds = 30});
         return false;
     }
     const QString target = IncludeBackslash(folder) + QFileInfo(source).fileName();
     const bool sameFile = QFileInfo(target).canonicalFilePath() == QFileInfo(source).canonicalFilePath();
     if (QFileInfo::exists(target)) {
-        const int answer = Form.ShowMessageDialog(0, text(lsGeneralMessages, 13052),
-                                                  FormatMessageText(text(lsUserMessages, 14144), target), 30,
-                                                  "YES NO", "YES");
+        const int answer =
+            Form.ShowMessageDialog({.Kind = mkError,
+                                    .Title = text(lsGeneralMessages, 13052),
+                                    .Text = FormatMessageText(text(lsUserMessages, 14144), target),
+                                    .Seconds = 30,
+                                    .Buttons = "YES NO",
+                                    .DefaultButton = "YES"});
         if (answer != mrYes)
             return false;
         if (sameFile)
@@ -284,9 +290,10 @@ bool TSiteActions::CopyOneFile(const QString& source, const QString& folder)
         QFile::remove(target);
     }
     if (!QFileInfo(source).isFile() || !QFile::copy(source, target)) {
-        Form.ShowMessageDialog(1, text(lsGeneralMessages, 13053),
-                               FormatMessageText(text(lsUserMessages, 14142), source, folder), 30, "OK",
-                               "OK");
+        Form.ShowMessageDialog({.Kind = mkWarning,
+                                .Title = text(lsGeneralMessages, 13053),
+                                .Text = FormatMessageText(text(lsUserMessages, 14142), source, folder),
+                                .Seconds = 30});
         return false;
     }
     return true;

@@ -93,9 +93,12 @@ void TZipPreviewActions::RequestZipContents(int downloadID)
     if (!record)
         return;
     if (record->DownloadedSize >= kAskAboveBytes) {
-        const int answer =
-            Form.ShowMessageDialog(3, Form.InterfaceText(lsGeneralMessages, 13054),
-                                   Form.InterfaceText(lsUserMessages, 14146), 30, "YES NO", "YES");
+        const int answer = Form.ShowMessageDialog({.Kind = mkQuestion,
+                                                   .Title = Form.InterfaceText(lsGeneralMessages, 13054),
+                                                   .Text = Form.InterfaceText(lsUserMessages, 14146),
+                                                   .Seconds = 30,
+                                                   .Buttons = "YES NO",
+                                                   .DefaultButton = "YES"});
         record = Form.DownloadList() ? Form.DownloadList()->FindByID(downloadID) : nullptr;
         if (answer != 6 || !record || OfferFor(*record) != zoFetch)
             return;

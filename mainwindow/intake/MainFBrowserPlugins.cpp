@@ -117,8 +117,9 @@ QStringList TMainForm::ReinstallChangedPlugins(QList<QPair<QString, QString>>& v
 void TMainForm::TellPluginsReinstalled(const QStringList& browsers)
 {
     for (const QString& browser : browsers) {
-        ShowMessageDialog(mkInformation, InterfaceText(lsGeneralMessages, 13051),
-                          FormatMessageText(InterfaceText(lsUserMessages, 14128), browser), 30, "OK", "OK");
+        ShowMessageDialog({.Title = InterfaceText(lsGeneralMessages, 13051),
+                           .Text = FormatMessageText(InterfaceText(lsUserMessages, 14128), browser),
+                           .Seconds = 30});
         if (Destroyed)
             return;
     }

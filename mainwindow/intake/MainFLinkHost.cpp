@@ -139,8 +139,10 @@ void TMainFormLinkHost::OpenCommandLineFile(const QString& file, const QString& 
 // Shown without waiting, so that the sender's message is answered at once.
 void TMainFormLinkHost::ReportUnreadableFile(const QString& path)
 {
-    Form.ShowMessageDialog(mkError, QString(), Form.InterfaceText(lsUserMessages, 14211).replace("%1", path),
-                           60, "OK", "OK", true, false, nullptr, QString(), QString());
+    Form.ShowMessageDialog({.Kind = mkError,
+                            .Text = Form.InterfaceText(lsUserMessages, 14211).replace("%1", path),
+                            .Seconds = 60,
+                            .NonModal = true});
 }
 
 void TMainFormLinkHost::RaisePluginEvent(const QString& event, const QString& parameters)

@@ -161,9 +161,14 @@ bool TMainFormLinkLists::AskToGoOn(const IBatchAddWindow& window, bool& asking, 
         return true;
     const bool cancelled = window.NotApplied();
     bool dontAsk = false;
-    const int answer = Form.ShowMessageDialogWithCheckBox(
-        mkQuestion, Text(lsGeneralMessages, 13054), Text(lsUserMessages, cancelled ? 14086 : 14087), 30,
-        "YES NO", "YES", Text(lsUserMessages, 14085), dontAsk);
+    const int answer = Form.ShowMessageDialog({.Kind = mkQuestion,
+                                               .Title = Text(lsGeneralMessages, 13054),
+                                               .Text = Text(lsUserMessages, cancelled ? 14086 : 14087),
+                                               .Seconds = 30,
+                                               .Buttons = "YES NO",
+                                               .DefaultButton = "YES",
+                                               .CheckBoxCaption = Text(lsUserMessages, 14085),
+                                               .CheckBox = &dontAsk});
     if (dontAsk)
         asking = false;
     if (Exiting || !Form.DownloadList())
@@ -216,8 +221,10 @@ void TMainFormLinkLists::ReportNoLinks(int kind, bool fromFile, const QString& f
         return;
     const int title = fromFile ? 12065 : 12067;
     const int text = fromFile ? 12066 : 12068;
-    Form.ShowMessageDialog(mkError, Text(lsMainForm, title),
-                           Text(lsMainForm, text).replace("%1", fileOrReferer), 30, "OK", "OK");
+    Form.ShowMessageDialog({.Kind = mkError,
+                            .Title = Text(lsMainForm, title),
+                            .Text = Text(lsMainForm, text).replace("%1", fileOrReferer),
+                            .Seconds = 30});
 }
 
 void TMainFormLinkLists::OpenListOrLinkFile(const QString& fileName, const QString& countdownText,

@@ -111,7 +111,7 @@ bool RemovePluginFile(const QString& path)
         QStringLiteral("Невозможно удалить файл %1. Закройте пожалуйста ВСЕ окна ВСЕХ броузеров "
                        "и нажмите Ok для повторной попытки удаления.")
             .arg(path);
-    MainWindowServices()->ShowMessageDialog(mkError, QString(), text, 0, "OK", "OK");
+    MainWindowServices()->ShowMessageDialog({.Kind = mkError, .Text = text});
     return QFile::remove(path);
 }
 

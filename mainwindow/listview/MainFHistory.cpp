@@ -508,8 +508,12 @@ int TMainForm::ClearHistoryWithConfirmation(bool all)
     const QString text = period.IsAll()
                              ? InterfaceText(lsUserMessages, 14094)
                              : FormatMessageText(InterfaceText(lsUserMessages, 14093), period.Text());
-    if (ShowMessageDialog(mkQuestion, InterfaceText(lsGeneralMessages, 13054), text, 30, "YES NO", "YES") !=
-        mrYes)
+    if (ShowMessageDialog({.Kind = mkQuestion,
+                           .Title = InterfaceText(lsGeneralMessages, 13054),
+                           .Text = text,
+                           .Seconds = 30,
+                           .Buttons = "YES NO",
+                           .DefaultButton = "YES"}) != mrYes)
         return 0;
     if (!History || !OptionsObject)
         return 0;
@@ -530,8 +534,8 @@ void TMainForm::HistorySummaryActionExecute()
 {
     const QString period = GetHistoryPeriod().Text();
     const QString size = DownloadListFormat::FormatSize(TotalHistorySize(ShownHistory), false);
-    ShowMessageDialog(mkInformation, FormatMessageText(InterfaceText(lsUserMessages, 14095), period),
-                      FormatMessageText(InterfaceText(lsUserMessages, 14096),
-                                        QString::number(ShownHistory.size()) + "\r\n", size),
-                      30, "OK", "OK");
+    ShowMessageDialog({.Title = FormatMessageText(InterfaceText(lsUserMessages, 14095), period),
+                       .Text = FormatMessageText(InterfaceText(lsUserMessages, 14096),
+                                                 QString::number(ShownHistory.size()) + "\r\n", size),
+                       .Seconds = 30});
 }

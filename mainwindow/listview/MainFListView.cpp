@@ -118,9 +118,14 @@ bool TMainForm::AskBeforeSorting()
     if (!OptionsObject->NeedQueryOnSort)
         return true;
     bool ask = OptionsObject->NeedQueryOnSort;
-    const int answer = ShowMessageDialogWithDontAsk(mkQuestion, InterfaceText(lsGeneralMessages, 13054),
-                                                    InterfaceText(lsMainMenu, 11088), 30, "YES NO", "YES",
-                                                    InterfaceText(lsUserMessages, 14082), ask);
+    const int answer = ShowMessageDialog({.Kind = mkQuestion,
+                                          .Title = InterfaceText(lsGeneralMessages, 13054),
+                                          .Text = InterfaceText(lsMainMenu, 11088),
+                                          .Seconds = 30,
+                                          .Buttons = "YES NO",
+                                          .DefaultButton = "YES",
+                                          .CheckBoxCaption = InterfaceText(lsUserMessages, 14082),
+                                          .DontAsk = &ask});
     OptionsObject->NeedQueryOnSort = ask;
     return answer == mrYes;
 }
@@ -182,9 +187,13 @@ void TMainForm::FindNextActionExecute()
     Find->FromTop = false;
     if (row < 0) {
         const QString text = Find->Text;
-        const int answer = ShowMessageDialog(mkQuestion, InterfaceText(lsGeneralMessages, 13054),
-                                             FormatMessageText(InterfaceText(lsUserMessages, 14215), text),
-                                             30, "YES NO", "NO");
+        const int answer =
+            ShowMessageDialog({.Kind = mkQuestion,
+                               .Title = InterfaceText(lsGeneralMessages, 13054),
+                               .Text = FormatMessageText(InterfaceText(lsUserMessages, 14215), text),
+                               .Seconds = 30,
+                               .Buttons = "YES NO",
+                               .DefaultButton = "NO"});
         if (answer != mrYes || !ListView)
             return;
         Find->FromTop = true;

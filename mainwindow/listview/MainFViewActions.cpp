@@ -98,7 +98,7 @@ void TMainForm::CheckMD5OfSelection()
     auto* check = new TMD5Check(
         this,
         [this](int icon, const QString& title, const QString& text) {
-            ShowMessageDialog(icon, title, text, 30, QStringLiteral("OK"), QStringLiteral("OK"));
+            ShowMessageDialog({.Kind = icon, .Title = title, .Text = text, .Seconds = 30});
         },
         [this](const QString& title, const QString& prompt, QString& answer) {
             bool ok = false;

@@ -270,9 +270,10 @@ void TMainFormPortal::RunPaneSearch()
         return;
     const QString text = PortalPane->PortalSearchComboBox->currentText().trimmed();
     if (text.isEmpty()) {
-        Form.ShowMessageDialog(1, Form.InterfaceText(lsOtherForms, 30530),
-                               Form.InterfaceText(lsOtherForms, 30531), 30, "OK", "OK", false, false, nullptr,
-                               {}, {});
+        Form.ShowMessageDialog({.Kind = mkWarning,
+                                .Title = Form.InterfaceText(lsOtherForms, 30530),
+                                .Text = Form.InterfaceText(lsOtherForms, 30531),
+                                .Seconds = 30});
         return;
     }
     NavigatePortal(PortalSite::SearchAddress() +

@@ -146,9 +146,9 @@ void TMainForm::SetSpeedMode(int mode)
     if (mode != 0 || !SettingsStore->ReadSetting(QStringLiteral("SpeedHotKeyInfo")).isEmpty())
         return;
     SettingsStore->WriteSetting(QStringLiteral("SpeedHotKeyInfo"), QStringLiteral("1"));
-    ShowMessageDialog(mkInformation, InterfaceText(lsGeneralMessages, 13051),
-                      FormatMessageText(InterfaceText(lsUserMessages, 14273), ApplicationTitle), 60, "OK",
-                      "OK", false, false, nullptr, {}, {});
+    ShowMessageDialog({.Title = InterfaceText(lsGeneralMessages, 13051),
+                       .Text = FormatMessageText(InterfaceText(lsUserMessages, 14273), ApplicationTitle),
+                       .Seconds = 60});
 }
 
 void TMainForm::SpeedModeToolButtonMouseUp(Qt::MouseButton button)

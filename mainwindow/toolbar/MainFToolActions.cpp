@@ -100,7 +100,7 @@ void TMainForm::BrwIntActionExecute()
         return;
     }
     SettingsStore->WriteSetting(QStringLiteral("IntegrDisableCtrlInfo"), QStringLiteral("1"));
-    ShowMessageDialog(mkInformation, InterfaceText(lsGeneralMessages, 13051),
-                      FormatMessageText(InterfaceText(lsUserMessages, 14294), ApplicationTitle), 30, "OK",
-                      "OK", false, false, nullptr, QString(), QString());
+    ShowMessageDialog({.Title = InterfaceText(lsGeneralMessages, 13051),
+                       .Text = FormatMessageText(InterfaceText(lsUserMessages, 14294), ApplicationTitle),
+                       .Seconds = 30});
 }

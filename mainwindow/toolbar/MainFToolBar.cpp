@@ -226,9 +226,9 @@ void TMainForm::RestoreToolBarLayout()
         UpgradeLayout(SettingsStore->ReadSetting(QStringLiteral("ToolButtons")),
                       SettingsStore->ReadSetting(QStringLiteral("ToolButtonsVersion")));
     if (upgrade.Dropped)
-        ShowMessageDialog(mkInformation, InterfaceText(lsGeneralMessages, 13051),
-                          InterfaceText(lsUserMessages, 14251), 30, "OK", "OK", false, false, nullptr, {},
-                          {});
+        ShowMessageDialog({.Title = InterfaceText(lsGeneralMessages, 13051),
+                           .Text = InterfaceText(lsUserMessages, 14251),
+                           .Seconds = 30});
     if (upgrade.WriteLayout)
         SettingsStore->WriteSetting(QStringLiteral("ToolButtons"), upgrade.Layout);
     if (upgrade.WriteVersion)

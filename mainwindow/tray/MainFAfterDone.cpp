@@ -105,10 +105,14 @@ void TMainForm::ConfirmAfterDoneAction(const QString& question, bool& checked, b
     if (!checked)
         return;
     int answer = mrCancel;
-    ShowMessageDialogToVar(answer, 3, InterfaceText(lsGeneralMessages, 13200), question, 90,
-                           QStringLiteral("RENAME REPLACE CANCEL"), QStringLiteral("REPLACE"), false, false,
-                           nullptr, InterfaceText(lsGeneralMessages, 13097),
-                           InterfaceText(lsGeneralMessages, 13098));
+    answer = ShowMessageDialog({.Kind = mkQuestion,
+                                .Title = InterfaceText(lsGeneralMessages, 13200),
+                                .Text = question,
+                                .Seconds = 90,
+                                .Buttons = QStringLiteral("RENAME REPLACE CANCEL"),
+                                .DefaultButton = QStringLiteral("REPLACE"),
+                                .YesCaption = InterfaceText(lsGeneralMessages, 13097),
+                                .RenameCaption = InterfaceText(lsGeneralMessages, 13098)});
     if (answer == mrYes)
         once = true;
     else if (answer != mrNo)

@@ -134,9 +134,12 @@ void TMainFormDropBasket::DropIndicatorExecute()
     if (!Windows() || !options || !store)
         return;
     if (options->UseAutoShowHideForFloatingWindow) {
-        const int answer =
-            Form.ShowMessageDialog(mkQuestion, Form.InterfaceText(lsGeneralMessages, 13054),
-                                   Form.InterfaceText(lsUserMessages, 14250), 30, "YES NO", "YES");
+        const int answer = Form.ShowMessageDialog({.Kind = mkQuestion,
+                                                   .Title = Form.InterfaceText(lsGeneralMessages, 13054),
+                                                   .Text = Form.InterfaceText(lsUserMessages, 14250),
+                                                   .Seconds = 30,
+                                                   .Buttons = "YES NO",
+                                                   .DefaultButton = "YES"});
         if (answer != mrYes || !Form.Options())
             return;
         options->UseAutoShowHideForFloatingWindow = false;
@@ -240,9 +243,14 @@ bool TMainFormDropBasket::AgreesToDelete()
     if (!options || !options->IAskWhenDelete)
         return true;
     bool stopAsking = false;
-    const int answer = Form.ShowMessageDialogWithCheckBox(
-        mkQuestion, Form.InterfaceText(lsGeneralMessages, 13054), Form.InterfaceText(lsUserMessages, 14080),
-        30, "YES NO", "YES", Form.InterfaceText(lsUserMessages, 14082), stopAsking);
+    const int answer = Form.ShowMessageDialog({.Kind = mkQuestion,
+                                               .Title = Form.InterfaceText(lsGeneralMessages, 13054),
+                                               .Text = Form.InterfaceText(lsUserMessages, 14080),
+                                               .Seconds = 30,
+                                               .Buttons = "YES NO",
+                                               .DefaultButton = "YES",
+                                               .CheckBoxCaption = Form.InterfaceText(lsUserMessages, 14082),
+                                               .CheckBox = &stopAsking});
     // The options may have gone with the program while the question was open.
     if (TProgrammOptions* after = Form.Options())
         after->IAskWhenDelete = !stopAsking;

@@ -38,82 +38,35 @@ private:
 
 } // namespace
 
-int TMainForm::ShowMessageDialog(int icon, const QString& caption, const QString& text, int seconds,
-                                 const QString& buttons, const QString& defaultButton, bool nonModal,
-                                 bool topMost, QWidget* owner, const QString& yesCaption,
-                                 const QString& renameCaption)
+int TMainForm::ShowMessageDialog(const TMessageDialog& message)
 {
-    QString title = caption;
-    if (title.isEmpty() && icon >= 0 && icon <= 3)
-        title = InterfaceText(lsGeneralMessages, DefaultTitleIDs[icon]);
-    QPointer<TMessageForm> form = new TMessageForm(owner ? owner : this, topMost);
-    if (nonModal) {
+    QString title = message.Title;
+    if (title.isEmpty() && message.Kind >= 0 && message.Kind <= 3)
+        title = InterfaceText(lsGeneralMessages, DefaultTitleIDs[message.Kind]);
+    QWidget* owner = qobject_cast<QWidget*>(message.Owner);
+    QPointer<TMessageForm> form = new TMessageForm(owner ? owner : this, message.OnTop);
+    if (message.NonModal) {
         form->setAttribute(Qt::WA_DeleteOnClose);
         connect(form, &QDialog::finished, form, &QObject::deleteLater);
-        return form->ShowMessage(icon, title, text, seconds, buttons, defaultButton, true, yesCaption,
-                                 renameCaption);
+        return form->ShowMessage(message.Kind, title, message.Text, message.Seconds, message.Buttons,
+                                 message.DefaultButton, true, message.YesCaption, message.RenameCaption);
     }
     TOpenDialogCount open(OpenMessageDialogs);
     // Shown all the same, so that the answer comes the way a count-down gives it.
     if (StartingUp && AnswerQuestionsByDefault)
         QTimer::singleShot(0, form, &TMessageForm::AnswerByDefault);
-    const int result = form->ShowMessage(icon, title, text, seconds, buttons, defaultButton, false,
-                                         yesCaption, renameCaption);
-    delete form.data();
-    return result;
-}
-
-int TMainForm::ShowMessageDialogToVar(int& result, int icon, const QString& caption, const QString& text,
-                                      int seconds, const QString& buttons, const QString& defaultButton,
-                                      bool nonModal, bool topMost, QWidget* owner, const QString& yesCaption,
-                                      const QString& renameCaption)
-{
-    result = ShowMessageDialog(icon, caption, text, seconds, buttons, defaultButton, nonModal, topMost, owner,
-                               yesCaption, renameCaption);
-    return result;
-}
-
-int TMainForm::ShowMessageDialogWithDontAsk(int icon, const QString& caption, const QString& text,
-                                            int seconds, const QString& buttons, const QString& defaultButton,
-                                            const QString& checkCaption, bool& option, bool topMost,
-                                            bool nonModal, const QString& yesCaption,
-                                            const QString& renameCaption)
-{
-    QPointer<TMessageForm> form = new TMessageForm(this, topMost);
-    TOpenDialogCount open(OpenMessageDialogs);
-    const int result = form->ShowWithOptionCheck(icon, caption, text, seconds, buttons, defaultButton,
-                                                 checkCaption, option, nonModal, yesCaption, renameCaption);
-    delete form.data();
-    return result;
-}
-
-int TMainForm::ShowMessageDialog(int kind, const QString& title, const QString& text, int seconds,
-                                 const QString& buttons, const QString& defaultButton,
-                                 const TMessageDialogOptions& options)
-{
-    return ShowMessageDialog(kind, title, text, seconds, buttons, defaultButton, options.NonModal,
-                             options.OnTop, qobject_cast<QWidget*>(options.Owner), options.YesCaption,
-                             options.RenameCaption);
-}
-
-int TMainForm::ShowMessageDialog(int kind, const QString& title, const QString& text, int seconds,
-                                 const QString& buttons, const QString& defaultButton,
-                                 const QString& yesCaption, const QString& renameCaption)
-{
-    return ShowMessageDialog(kind, title, text, seconds, buttons, defaultButton, false, false, nullptr,
-                             yesCaption, renameCaption);
-}
-
-int TMainForm::ShowMessageDialogWithCheckBox(int kind, const QString& title, const QString& text, int seconds,
-                                             const QString& buttons, const QString& defaultButton,
-                                             const QString& checkBoxCaption, bool& checked,
-                                             const TMessageDialogOptions& options)
-{
-    QPointer<TMessageForm> form = new TMessageForm(this, options.OnTop);
-    TOpenDialogCount open(OpenMessageDialogs);
-    const int result =
-        form->ShowWithCheckBox(kind, title, text, seconds, buttons, defaultButton, checkBoxCaption, checked,
-                               false, options.YesCaption, options.RenameCaption);
+    int result = mrNone;
+    if (message.DontAsk)
+        result = form->ShowWithOptionCheck(
+            message.Kind, title, message.Text, message.Seconds, message.Buttons, message.DefaultButton,
+            message.CheckBoxCaption, *message.DontAsk, false, message.YesCaption, message.RenameCaption);
+    else if (message.CheckBox)
+        result = form->ShowWithCheckBox(message.Kind, title, message.Text, message.Seconds, message.Buttons,
+                                        message.DefaultButton, message.CheckBoxCaption, *message.CheckBox,
+                                        false, message.YesCaption, message.RenameCaption);
+    else
+        result = form->ShowMessage(message.Kind, title, message.Text, message.Seconds, message.Buttons,
+                                   message.DefaultButton, false, message.YesCaption, message.RenameCaption);
     delete form.data();
     return result;
 }
@@ -122,8 +75,12 @@ void TMainForm::ShowMessageDialogWithDontAsk(int kind, const QString& caption, c
                                              const QString& checkText, int seconds)
 {
     bool ask = true;
-    ShowMessageDialogWithDontAsk(kind, caption, text, seconds, QStringLiteral("OK"), QStringLiteral("OK"),
-                                 checkText, ask);
+    ShowMessageDialog({.Kind = kind,
+                       .Title = caption,
+                       .Text = text,
+                       .Seconds = seconds,
+                       .CheckBoxCaption = checkText,
+                       .DontAsk = &ask});
 }
 
 int TMainForm::ShowNotAFileDialogBox(const QString& text, QString& link, int seconds, const QString& title)
@@ -142,7 +99,7 @@ void TMainForm::AppException(const QString& message, bool isSocketError)
 {
     if (!isSocketError) {
         SettingsStore->WriteSetting(QStringLiteral("HadError"), QStringLiteral("yes"));
-        ShowMessageDialog(0, QString(), message, 30, QStringLiteral("OK"), QStringLiteral("OK"));
+        ShowMessageDialog({.Kind = mkError, .Text = message, .Seconds = 30});
         return;
     }
     for (const char* code : DroppedSocketErrors)
@@ -168,14 +125,21 @@ void TMainForm::HandleConnectionLoss(const QString& errorText)
     const QString title = InterfaceText(lsUserMessages, 14051);
     bool restart = false;
     if (errorText.contains(QLatin1String("10055"))) {
-        ShowMessageDialog(1, title, InterfaceText(lsUserMessages, 14090), 30, "OK", "OK");
+        ShowMessageDialog(
+            {.Kind = mkWarning, .Title = title, .Text = InterfaceText(lsUserMessages, 14090), .Seconds = 30});
     } else if (OptionsObject->AutoReconnect) {
         restart =
-            ShowMessageDialog(0, title, FormatMessageText(InterfaceText(lsUserMessages, 14101), errorText),
-                              15, "YES CANCEL", "YES") == mrYes;
+            ShowMessageDialog({.Kind = mkError,
+                               .Title = title,
+                               .Text = FormatMessageText(InterfaceText(lsUserMessages, 14101), errorText),
+                               .Seconds = 15,
+                               .Buttons = "YES CANCEL",
+                               .DefaultButton = "YES"}) == mrYes;
     } else {
-        ShowMessageDialog(1, title, FormatMessageText(InterfaceText(lsUserMessages, 14053), errorText), 30,
-                          "OK", "OK");
+        ShowMessageDialog({.Kind = mkWarning,
+                           .Title = title,
+                           .Text = FormatMessageText(InterfaceText(lsUserMessages, 14053), errorText),
+                           .Seconds = 30});
     }
     // The question let anything happen: the downloads are looked up again by ID.
     for (int id : paused)

@@ -65,8 +65,8 @@ void TCategoryTree::RegisterActions(TMainActionList& actions)
     TreeViewPopupMenu = new QMenu;
     TreeViewPopupMenu->setObjectName(QStringLiteral("TreeViewPopupMenu"));
     TSkinnedMenus::Mark(TreeViewPopupMenu);
-    TreeViewPopupMenu->addActions({ActiveAutoUpdateAction, AddNodeAction, DeleteNodeAction, EditNodeAction,
-                                   ClearDeletedAction});
+    TreeViewPopupMenu->addActions(
+        {ActiveAutoUpdateAction, AddNodeAction, DeleteNodeAction, EditNodeAction, ClearDeletedAction});
     // The history's commands, when the window registered them.
     for (const char* name :
          {"HistorySummaryAction", "DeleteFromHistoryAction", "UseHistoryAction", "HistoryOptionsAction"})
@@ -102,18 +102,18 @@ void TCategoryTree::ApplyFixedNodeNames()
         int TextID;
     };
     static const TNodeName kNames[] = {
-        {nidDefault, lsMainForm, 12090},        {nidCategories, lsMainForm, 12091},
-        {nidUnfinished, lsMainForm, 12092},     {nidRecycleBin, lsMainForm, 12100},
-        {nidAutoUpdate, lsMainForm, 12101},     {31, lsGeneralMessages, 13024},
-        {32, lsGeneralMessages, 13021},         {33, lsMainForm, 12095},
-        {34, lsGeneralMessages, 13027},         {35, lsGeneralMessages, 13023},
-        {36, lsGeneralMessages, 13025},         {nidEverydayUpdate, lsMainForm, 12102},
-        {nidHistory, lsMainForm, 12110},        {nidHistory + 1, lsMainForm, 12111},
-        {nidHistory + 2, lsMainForm, 12112},    {nidHistory + 3, lsMainForm, 12113},
-        {nidHistory + 4, lsMainForm, 12114},    {nidPortal, lsMainForm, 12160},
-        {nidPortal + 1, lsMainMenu, 11072},     {nidPortal + 2, lsMainMenu, 11074},
-        {nidPortal + 3, lsMainMenu, 11075},     {nidPortal + 4, lsMainMenu, 11073},
-        {nidPortal + 5, lsMainMenu, 11077},     {nidPortal + 6, lsMainMenu, 11290},
+        {nidDefault, lsMainForm, 12090},     {nidCategories, lsMainForm, 12091},
+        {nidUnfinished, lsMainForm, 12092},  {nidRecycleBin, lsMainForm, 12100},
+        {nidAutoUpdate, lsMainForm, 12101},  {31, lsGeneralMessages, 13024},
+        {32, lsGeneralMessages, 13021},      {33, lsMainForm, 12095},
+        {34, lsGeneralMessages, 13027},      {35, lsGeneralMessages, 13023},
+        {36, lsGeneralMessages, 13025},      {nidEverydayUpdate, lsMainForm, 12102},
+        {nidHistory, lsMainForm, 12110},     {nidHistory + 1, lsMainForm, 12111},
+        {nidHistory + 2, lsMainForm, 12112}, {nidHistory + 3, lsMainForm, 12113},
+        {nidHistory + 4, lsMainForm, 12114}, {nidPortal, lsMainForm, 12160},
+        {nidPortal + 1, lsMainMenu, 11072},  {nidPortal + 2, lsMainMenu, 11074},
+        {nidPortal + 3, lsMainMenu, 11075},  {nidPortal + 4, lsMainMenu, 11073},
+        {nidPortal + 5, lsMainMenu, 11077},  {nidPortal + 6, lsMainMenu, 11290},
     };
     if (!Nodes())
         return;
@@ -154,8 +154,12 @@ void TCategoryTree::UpdateActions()
 
 int TCategoryTree::Ask(int kind, int titleID, int textID, const QString& buttons)
 {
-    return Form.ShowMessageDialog(kind, Text(lsGeneralMessages, titleID), Text(lsUserMessages, textID), 30,
-                                  buttons, QStringLiteral("YES"), TMessageDialogOptions{});
+    return Form.ShowMessageDialog({.Kind = kind,
+                                   .Title = Text(lsGeneralMessages, titleID),
+                                   .Text = Text(lsUserMessages, textID),
+                                   .Seconds = 30,
+                                   .Buttons = buttons,
+                                   .DefaultButton = QStringLiteral("YES")});
 }
 
 void TCategoryTree::SaveAndRebuild(int selectID)

@@ -413,11 +413,14 @@ int TEditNodeForm::Message(int kind, int titleID, const QString& text, const QSt
                            const QString& defaultButton)
 {
     const int section = titleID / 1000 == 14 ? lsUserMessages : lsGeneralMessages;
-    TMessageDialogOptions options;
-    options.OnTop = true;
-    options.Owner = this;
-    return MainWindowServices()->ShowMessageDialog(kind, InterfaceText(section, titleID), text, 30, buttons,
-                                                   defaultButton, options);
+    return MainWindowServices()->ShowMessageDialog({.Kind = kind,
+                                                    .Title = InterfaceText(section, titleID),
+                                                    .Text = text,
+                                                    .Seconds = 30,
+                                                    .Buttons = buttons,
+                                                    .DefaultButton = defaultButton,
+                                                    .OnTop = true,
+                                                    .Owner = this});
 }
 
 bool TEditNodeForm::CheckName()

@@ -19,14 +19,13 @@ struct TFakeMessage {
     QString Buttons;
     QString DefaultButton;
     QString CheckBoxCaption; // empty for the plain message box
-    TMessageDialogOptions Options;
 };
 
 class TFakeMainWindow : public IMainWindowServices {
 public:
     // Answers given to the message boxes in turn; once used up, each box answers its default button.
     QList<int> MessageAnswers;
-    // State of the check box handed back by ShowMessageDialogWithCheckBox (unset: left as passed in).
+    // State of the check box handed back by a box with one (unset: left as passed in).
     QList<bool> CheckBoxAnswers;
     bool HistoryShown = false;
     bool PortalShown = false;
@@ -55,22 +54,13 @@ public:
     }
 
     bool IsPresent() const override { return true; }
-    int ShowMessageDialog(int kind, const QString& title, const QString& text, int seconds,
-                          const QString& buttons, const QString& defaultButton,
-                          const TMessageDialogOptions& options = {}) override
+    int ShowMessageDialog(const TMessageDialog& message) override
     {
-        Messages.append({kind, title, text, seconds, buttons, defaultButton, {}, options});
-        return NextAnswer(defaultButton);
-    }
-    int ShowMessageDialogWithCheckBox(int kind, const QString& title, const QString& text, int seconds,
-                                      const QString& buttons, const QString& defaultButton,
-                                      const QString& checkBoxCaption, bool& checked,
-                                      const TMessageDialogOptions& options = {}) override
-    {
-        Messages.append({kind, title, text, seconds, buttons, defaultButton, checkBoxCaption, options});
-        if (!CheckBoxAnswers.isEmpty())
-            checked = CheckBoxAnswers.takeFirst();
-        return NextAnswer(defaultButton);
+        Messages.append({message.Kind, message.Title, message.Text, message.Seconds, message.Buttons,
+                         message.DefaultButton, message.CheckBoxCaption});
+        if (message.CheckBox && !CheckBoxAnswers.isEmpty())
+            *message.CheckBox = CheckBoxAnswers.takeFirst();
+        return NextAnswer(message.DefaultButton);
     }
     void BroadcastSettingsChanged() override { Calls.append("BroadcastSettingsChanged"); }
     void SetRunAtLogon(bool enabled) override

@@ -13,7 +13,13 @@ TEST(MainWindowServices, StandInAnswersWhileNoMainWindowIsSet)
     EXPECT_TRUE(services->ListViewColumns().isEmpty());
     EXPECT_TRUE(services->ProgramFolder().endsWith('/'));
     // A message box without a main window takes its default answer, as when its countdown runs out.
-    EXPECT_EQ(services->ShowMessageDialog(mkQuestion, "t", "x", 30, "YES NO", "NO"), mrNo);
+    EXPECT_EQ(services->ShowMessageDialog({.Kind = mkQuestion,
+                                           .Title = "t",
+                                           .Text = "x",
+                                           .Seconds = 30,
+                                           .Buttons = "YES NO",
+                                           .DefaultButton = "NO"}),
+              mrNo);
 }
 
 TEST(MainWindowServices, ButtonWordsGiveTheirResults)
@@ -32,8 +38,14 @@ TEST(MainWindowServices, FakeIsAnsweredWhileItsScopeLasts)
     {
         TFakeMainWindowScope scope(fake);
         EXPECT_TRUE(MainWindowServices()->IsPresent());
-        EXPECT_EQ(MainWindowServices()->ShowMessageDialog(mkWarning, "a", "b", 0, "YES NO", "NO"), mrYes);
-        EXPECT_EQ(MainWindowServices()->ShowMessageDialog(mkWarning, "a", "b", 0, "YES NO", "NO"), mrNo);
+        EXPECT_EQ(
+            MainWindowServices()->ShowMessageDialog(
+                {.Kind = mkWarning, .Title = "a", .Text = "b", .Buttons = "YES NO", .DefaultButton = "NO"}),
+            mrYes);
+        EXPECT_EQ(
+            MainWindowServices()->ShowMessageDialog(
+                {.Kind = mkWarning, .Title = "a", .Text = "b", .Buttons = "YES NO", .DefaultButton = "NO"}),
+            mrNo);
         MainWindowServices()->BroadcastSettingsChanged();
     }
     EXPECT_FALSE(MainWindowServices()->IsPresent());

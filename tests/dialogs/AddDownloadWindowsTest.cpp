@@ -211,14 +211,11 @@ TEST_F(AddDownloadWindowsTest, AWindowLetGoDuringItsApplyIsFreedAfterIt)
 {
     struct TLettingGo : TFakeMainWindow {
         std::function<void()> During;
-        int ShowMessageDialogWithCheckBox(int kind, const QString& title, const QString& text, int seconds,
-                                          const QString& buttons, const QString& defaultButton,
-                                          const QString& caption, bool& checked,
-                                          const TMessageDialogOptions& options) override
+        int ShowMessageDialog(const TMessageDialog& message) override
         {
-            During();
-            return TFakeMainWindow::ShowMessageDialogWithCheckBox(kind, title, text, seconds, buttons,
-                                                                  defaultButton, caption, checked, options);
+            if (message.CheckBox)
+                During();
+            return TFakeMainWindow::ShowMessageDialog(message);
         }
     } asking;
     asking.Temp = Fake.Temp;

@@ -21,11 +21,10 @@ namespace {
 class TScriptedMainWindow : public TNoWindowEngineMainWindowServices {
 public:
     bool Exists() const override { return true; }
-    int ShowMessageDialog(int, const QString&, const QString& text, int, const QString& buttons,
-                          const QString& defaultButton, const QString&, const QString&) override
+    int ShowMessageDialog(const TMessageDialog& message) override
     {
-        Dialogs << buttons + ": " + text;
-        return Answers.isEmpty() ? DefaultAnswer(defaultButton) : Answers.takeFirst();
+        Dialogs << message.Buttons + ": " + message.Text;
+        return Answers.isEmpty() ? DefaultAnswer(message.DefaultButton) : Answers.takeFirst();
     }
     QStringList Dialogs;
     QList<int> Answers;

@@ -31,13 +31,12 @@ const char* const Steps[] = {"flush", "moving", "question", "renamed", "saved"};
 class TStepWindow : public TNoWindowEngineMainWindowServices {
 public:
     bool Exists() const override { return true; }
-    int ShowMessageDialog(int, const QString&, const QString& text, int, const QString& buttons,
-                          const QString& defaultButton, const QString&, const QString&) override
+    int ShowMessageDialog(const TMessageDialog& message) override
     {
-        if (KillInQuestion && buttons == "REPLACE RENAME CANCEL")
+        if (KillInQuestion && message.Buttons == "REPLACE RENAME CANCEL")
             raise(SIGKILL);
-        Dialogs << buttons + ": " + text;
-        return DefaultAnswer(defaultButton);
+        Dialogs << message.Buttons + ": " + message.Text;
+        return DefaultAnswer(message.DefaultButton);
     }
     // A state change of a download: the one to complete comes right after the final flush, before the
     // completion moves the file in the event loop's next turn.
@@ -105,8 +104,8 @@ TEST_F(CompletionKillTest, ChildCompletesUntilKilled)
     // flush and the move that no timer may come between.
     const auto look = [&] {
         const auto* engine = dynamic_cast<const TDownloadFile*>(record->Engine.get());
-        const bool flushed = engine && engine->Table.ReceivedBytes() == FileSize &&
-                             QFileInfo(part).size() == FileSize;
+        const bool flushed =
+            engine && engine->Table.ReceivedBytes() == FileSize && QFileInfo(part).size() == FileSize;
         if ((step == "flush" && flushed) ||
             (step == "renamed" && QFileInfo(target).size() == FileSize && !QFile::exists(part)))
             raise(SIGKILL);
@@ -130,9 +129,11 @@ TEST_F(CompletionKillTest, EveryStepResumesWithoutFetchingTheBodyAgain)
 {
     Peers::TNginx nginx;
     const QString probeLog = Dir.path() + "/nginx/probe.log";
-    ASSERT_TRUE(nginx.Start(Dir.path() + "/nginx", "limit_rate 8m;", nullptr,
-                            "log_format probe '$request|$http_range|$http_user_agent|$status|$body_bytes_sent'; "
-                            "access_log " + probeLog.toUtf8() + " probe;"));
+    ASSERT_TRUE(
+        nginx.Start(Dir.path() + "/nginx", "limit_rate 8m;", nullptr,
+                    "log_format probe '$request|$http_range|$http_user_agent|$status|$body_bytes_sent'; "
+                    "access_log " +
+                        probeLog.toUtf8() + " probe;"));
     ASSERT_TRUE(Peers::WritePayloadFile(nginx.Root + "/kill.bin", FileSize));
     const QByteArray source = TestEnv::ReadFile(nginx.Root + "/kill.bin");
     for (const char* step : Steps) {

@@ -28,10 +28,9 @@ class TAnsweringMainWindow : public TNoWindowEngineMainWindowServices {
 public:
     int Answer = 6;
     QStringList Texts;
-    int ShowMessageDialog(int, const QString& title, const QString& text, int, const QString&, const QString&,
-                          const QString&, const QString&) override
+    int ShowMessageDialog(const TMessageDialog& message) override
     {
-        Texts << title + QLatin1Char('|') + text;
+        Texts << message.Title + QLatin1Char('|') + message.Text;
         return Answer;
     }
 };

@@ -162,12 +162,11 @@ public:
         Events << event + ":" + parameters;
     }
     void AllDownloadsDone() override { ++AllDone; }
-    int ShowMessageDialog(int, const QString&, const QString& text, int seconds, const QString& buttons,
-                          const QString& defaultButton, const QString&, const QString&) override
+    int ShowMessageDialog(const TMessageDialog& message) override
     {
-        Dialogs << buttons + "/" + QString::number(seconds) + "/" + text;
+        Dialogs << message.Buttons + "/" + QString::number(message.Seconds) + "/" + message.Text;
         if (Answers.isEmpty())
-            return DefaultAnswer(defaultButton);
+            return DefaultAnswer(message.DefaultButton);
         return Answers.takeFirst();
     }
     int ShowPropertiesDialog(TDownloadFileData&, const QString& proposedName) override

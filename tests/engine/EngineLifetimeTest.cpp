@@ -90,8 +90,7 @@ public:
     int Asked = 0;
 
     bool Exists() const override { return true; }
-    int ShowMessageDialog(int, const QString&, const QString&, int, const QString&, const QString&,
-                          const QString&, const QString&) override
+    int ShowMessageDialog(const TMessageDialog&) override
     {
         Act();
         return mrYes;

@@ -182,10 +182,10 @@ TEST_F(PageLinksTest, MetalinkFileIsReplacedByItsMediaWithMirrors)
 TEST_F(PageLinksTest, RefusedQuestionAddsNoResources)
 {
     struct TRefusing : TNoWindowCompletionServices {
-        int AskWithDontAsk(int, const QString&, const QString& text, int seconds, const QString& buttons,
-                           const QString&, const QString&, bool& option) override
+        int AskWithDontAsk(const TMessageDialog& message) override
         {
-            Asked << text << QString::number(seconds) << buttons << QString::number(option);
+            Asked << message.Text << QString::number(message.Seconds) << message.Buttons
+                  << QString::number(*message.DontAsk);
             return 7;
         }
         QStringList Asked;

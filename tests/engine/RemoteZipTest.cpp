@@ -16,10 +16,9 @@ namespace {
 // Answers every question YES and keeps the texts.
 class TYesMainWindow : public TNoWindowEngineMainWindowServices {
 public:
-    int ShowMessageDialog(int, const QString&, const QString& text, int seconds, const QString& buttons,
-                          const QString&, const QString&, const QString&) override
+    int ShowMessageDialog(const TMessageDialog& message) override
     {
-        Dialogs << buttons + "/" + QString::number(seconds) + "/" + text;
+        Dialogs << message.Buttons + "/" + QString::number(message.Seconds) + "/" + message.Text;
         return 6;
     }
     QStringList Dialogs;
