@@ -101,14 +101,14 @@ TMainFormHooks MainFormHooks(TMainForm& form, TMainFormFileInfoHost& fileInfoHos
         report->activateWindow();
     };
     // The update window is made once and reused for every check; the main window frees it as its child.
-    auto* update = new TFastUpdateForm(form);
+    auto* update = new TFastUpdateForm(&form, form.Registry());
     hooks.StartVersionCheck = [update](bool silent) { update->StartVersionCheck(silent); };
     hooks.UpdateJobStopped = [update] { update->JobStopped(); };
     hooks.UpdateCheckJob = [update] { return update->Job(); };
     // The web-search window is made on first use and kept; the main window frees it as its child.
     hooks.SearchWindow = [&form, search = (TNewSearchForm*)nullptr](int category) mutable {
         if (!search)
-            search = new TNewSearchForm(form);
+            search = new TNewSearchForm(&form, *form.Portal(), *form.MainActionList());
         search->ShowSearch(category);
     };
     hooks.AboutWindow = [&form](QWidget* owner) {

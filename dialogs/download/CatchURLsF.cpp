@@ -51,11 +51,6 @@ void SetBold(QWidget* widget, bool bold)
     widget->setFont(font);
 }
 
-QString Text(int section, int id)
-{
-    return Language() ? Language()->GetText(section, id) : QString();
-}
-
 // The extension of the address's last path segment, without the dot; empty when it has none.
 QString LinkExtension(const QString& href)
 {
@@ -265,21 +260,22 @@ void TCatchURLsForm::CreateControls()
 void TCatchURLsForm::ApplyLanguageTexts()
 {
     if (TitleId)
-        setWindowTitle(Text(8, TitleId).replace("%1", TitleArgument));
-    ListView->setHeaderLabels({" ", Text(8, 30911), Text(8, 30912), Text(2, 12021)});
+        setWindowTitle(InterfaceText(8, TitleId).replace("%1", TitleArgument));
+    ListView->setHeaderLabels(
+        {" ", InterfaceText(8, 30911), InterfaceText(8, 30912), InterfaceText(2, 12021)});
     const int ids[] = {30920, 30921, 30922, 30923, 30924, 30925};
     QAction* actions[] = {MarkAction,      UnMarkAction,        MarkAllAction,
                           UnMarkAllAction, OpenInBrowserAction, CopyURLAction};
     for (int i = 0; i < 6; ++i)
-        actions[i]->setText(Text(8, ids[i]));
-    NoteLabel->setText(Text(8, 30910));
-    FilterSpeedButton->setText(Text(8, 30930));
-    OkText = Text(3, 13011);
+        actions[i]->setText(InterfaceText(8, ids[i]));
+    NoteLabel->setText(InterfaceText(8, 30910));
+    FilterSpeedButton->setText(InterfaceText(8, 30930));
+    OkText = InterfaceText(3, 13011);
     OkSpeedButton->setText(OkText);
-    CancelSpeedButton->setText(Text(3, 13014));
-    AsMirrorsCheckBox->setText(Text(8, 30931));
-    AdditionalLabel->setText("<a href=\"more\">" + Text(3, 13086).toHtmlEscaped() + "</a>");
-    StatusPanels[0]->setToolTip(Text(8, 30911));
+    CancelSpeedButton->setText(InterfaceText(3, 13014));
+    AsMirrorsCheckBox->setText(InterfaceText(8, 30931));
+    AdditionalLabel->setText("<a href=\"more\">" + InterfaceText(3, 13086).toHtmlEscaped() + "</a>");
+    StatusPanels[0]->setToolTip(InterfaceText(8, 30911));
     ShowFilterState();
 }
 
@@ -323,7 +319,7 @@ void TCatchURLsForm::SetPictures(const TCatchURLsPictures& pictures)
 
 void TCatchURLsForm::ShowFilterState()
 {
-    StatusPanels[3]->setToolTip(Filter.Mode != 0 ? Text(8, 30942) : Text(8, 30943));
+    StatusPanels[3]->setToolTip(Filter.Mode != 0 ? InterfaceText(8, 30942) : InterfaceText(8, 30943));
     const int tile = Filter.Mode != 0 ? 5 : 4;
     const bool pictured = tile < Pictures.Tiles.size();
     StatusImages[3]->setVisible(pictured);
@@ -348,9 +344,9 @@ bool TCatchURLsForm::ReadList(const QString& path, TURLsList& list)
 {
     // The event loop runs while a long list is read: anything, even the end of this window, may happen.
     QPointer<TCatchURLsForm> self(this);
-    QProgressDialog progress(Text(4, 14301), QString(), 0, 1);
+    QProgressDialog progress(InterfaceText(4, 14301), QString(), 0, 1);
     progress.setObjectName("ProgressForm");
-    progress.setWindowTitle(Text(4, 14300));
+    progress.setWindowTitle(InterfaceText(4, 14300));
     progress.setWindowFlags(progress.windowFlags() | Qt::WindowStaysOnTopHint);
     progress.setCancelButton(nullptr);
     progress.setMinimumDuration(0);
@@ -505,17 +501,17 @@ void TCatchURLsForm::UpdateActions()
     const QString extension = current ? current->text(ExtensionColumn) : QString();
     MarkURLWithSameExtentionAction->setEnabled(current && !Marked(current) && !extension.isEmpty());
     UnMarkURLWithSameExtentionAction->setEnabled(current && Marked(current) && !extension.isEmpty());
-    MarkURLWithSameExtentionAction->setText(Text(8, 30926).replace("%1", extension));
-    UnMarkURLWithSameExtentionAction->setText(Text(8, 30927).replace("%1", extension));
+    MarkURLWithSameExtentionAction->setText(InterfaceText(8, 30926).replace("%1", extension));
+    UnMarkURLWithSameExtentionAction->setText(InterfaceText(8, 30927).replace("%1", extension));
     MarkAllAction->setEnabled(marked < rows);
     UnMarkAllAction->setEnabled(marked > 0);
     CopyURLAction->setEnabled(!selected.isEmpty());
     OpenInBrowserAction->setEnabled(selected.size() == 1);
-    StatusPanels[0]->setText(current ? current->text(URLColumn) : Text(8, 30911));
+    StatusPanels[0]->setText(current ? current->text(URLColumn) : InterfaceText(8, 30911));
     StatusPanels[1]->setText(QString::number(marked));
-    StatusPanels[1]->setToolTip(Text(8, 30941).replace("%1", QString::number(marked)));
+    StatusPanels[1]->setToolTip(InterfaceText(8, 30941).replace("%1", QString::number(marked)));
     StatusPanels[2]->setText(QString::number(rows));
-    StatusPanels[2]->setToolTip(Text(8, 30940).replace("%1", QString::number(rows)));
+    StatusPanels[2]->setToolTip(InterfaceText(8, 30940).replace("%1", QString::number(rows)));
 }
 
 void TCatchURLsForm::CopyURLs()

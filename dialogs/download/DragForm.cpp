@@ -47,11 +47,6 @@ QColor Or(const QColor& skin, const QColor& own)
     return skin.isValid() ? skin : own;
 }
 
-QString Text(int section, int id)
-{
-    return Language() ? Language()->GetText(section, id) : QString();
-}
-
 T3RKRegistry* Store()
 {
     TProgrammOptions* options = ProgrammOptions();
@@ -316,7 +311,7 @@ bool TLinkDragDropForm::PrepareDownloadMenu(int line)
 void TLinkDragDropForm::FillStartMenu()
 {
     StartDownloadsPopupMenu->clear();
-    QAction* header = StartDownloadsPopupMenu->addAction(Text(lsOtherForms, 31216));
+    QAction* header = StartDownloadsPopupMenu->addAction(InterfaceText(lsOtherForms, 31216));
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
@@ -348,16 +343,16 @@ void TLinkDragDropForm::FillStartMenu()
 
 void TLinkDragDropForm::ApplyLanguageTexts()
 {
-    OptionsMenu->setTitle(Text(lsOtherForms, 31210));
-    HideLinesMenuItem->setText(Text(lsOtherForms, 31211));
-    NormalizeSizeMenuItem->setText(Text(lsOtherForms, 31212));
-    TranslucentMenuItem->setTitle(Text(lsOtherForms, 31213));
-    ShowBMenuItem->setText(Text(lsOtherForms, 31217));
-    AutoSHMenuItem->setText(Text(lsOtherForms, 31218));
-    HighLightMenuItem->setText(Text(lsOtherForms, 31219));
-    HintPrefix = Text(lsOtherForms, 31220) + "\r\n";
-    setToolTip(Text(lsOtherForms, 31220));
-    SizeWord = Text(lsGeneralMessages, 13074);
+    OptionsMenu->setTitle(InterfaceText(lsOtherForms, 31210));
+    HideLinesMenuItem->setText(InterfaceText(lsOtherForms, 31211));
+    NormalizeSizeMenuItem->setText(InterfaceText(lsOtherForms, 31212));
+    TranslucentMenuItem->setTitle(InterfaceText(lsOtherForms, 31213));
+    ShowBMenuItem->setText(InterfaceText(lsOtherForms, 31217));
+    AutoSHMenuItem->setText(InterfaceText(lsOtherForms, 31218));
+    HighLightMenuItem->setText(InterfaceText(lsOtherForms, 31219));
+    HintPrefix = InterfaceText(lsOtherForms, 31220) + "\r\n";
+    setToolTip(InterfaceText(lsOtherForms, 31220));
+    SizeWord = InterfaceText(lsGeneralMessages, 13074);
 }
 
 void TLinkDragDropForm::ResizeForLines(bool force)
@@ -442,7 +437,7 @@ QString TLinkDragDropForm::LineHint(int line) const
     if (d.Size > 0)
         hint += " " + SizeWord + " " + Amount(d.Size, 1);
     const QString speed = QString::number(d.Speed / 1024.0, 'f', 1);
-    return hint + ". " + Text(lsMainForm, 12035).replace("%1", speed);
+    return hint + ". " + InterfaceText(lsMainForm, 12035).replace("%1", speed);
 }
 
 void TLinkDragDropForm::paintEvent(QPaintEvent*)
@@ -622,8 +617,8 @@ void TLinkDragDropForm::mouseMoveEvent(QMouseEvent* event)
     if (line >= 0)
         QToolTip::showText(event->globalPosition().toPoint(), LineHint(line), this);
     else if (button >= 0)
-        QToolTip::showText(event->globalPosition().toPoint(), Text(lsOtherForms, button == 0 ? 31214 : 31215),
-                           this);
+        QToolTip::showText(event->globalPosition().toPoint(),
+                           InterfaceText(lsOtherForms, button == 0 ? 31214 : 31215), this);
     else
         QToolTip::hideText();
 }

@@ -10,12 +10,13 @@
 
 #include "core/Language.h"
 #include "core/LanguageChanges.h"
+#include "core/MainWindowServices.h"
 #include "core/PortalSite.h"
+#include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "engine/list/DownloadFileData.h"
-#include "mainwindow/MainF.h"
 
-TFastUpdateForm::TFastUpdateForm(TMainForm& form) : QDialog(&form), Form(form)
+TFastUpdateForm::TFastUpdateForm(QWidget* owner, T3RKRegistry* settings) : QDialog(owner), Settings(settings)
 {
     setObjectName(QStringLiteral("FastUpdateForm"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
@@ -47,15 +48,15 @@ TFastUpdateForm::~TFastUpdateForm() = default;
 
 void TFastUpdateForm::ApplyLanguageTexts()
 {
-    setWindowTitle(Form.InterfaceText(lsOtherForms, 30100));
-    InfoLabel->setText(Form.InterfaceText(lsOtherForms, 30110));
-    CancelSpeedButton->setText(Form.InterfaceText(lsGeneralMessages, 13014));
-    CancelSpeedButton->setToolTip(Form.InterfaceText(lsOtherForms, 30111));
+    setWindowTitle(InterfaceText(lsOtherForms, 30100));
+    InfoLabel->setText(InterfaceText(lsOtherForms, 30110));
+    CancelSpeedButton->setText(InterfaceText(lsGeneralMessages, 13014));
+    CancelSpeedButton->setToolTip(InterfaceText(lsOtherForms, 30111));
 }
 
 QString TFastUpdateForm::VersionQuery() const
 {
-    T3RKRegistry* store = Form.Registry();
+    T3RKRegistry* store = Settings;
     if (!store || store->ReadSetting(QStringLiteral("atinmb")) == QLatin1String("1"))
         return {};
     QString query = "?i=" + QString::number(store->ReadSetting(QStringLiteral("inmb")).toInt() + 1);
@@ -74,8 +75,8 @@ void TFastUpdateForm::StartVersionCheck(bool silent)
         raise();
     }
     CheckJob.reset();
-    CheckJob = std::make_unique<TDownloadFileData>(-1, TLogCallback(), true, Form.Options(), nullptr);
-    const QString folder = Form.Folders().Temp;
+    CheckJob = std::make_unique<TDownloadFileData>(-1, TLogCallback(), true, ProgrammOptions(), nullptr);
+    const QString folder = MainWindowServices()->TempFolder();
     QFile::remove(folder + "version.txt");
     CheckJob->ApplyProperties(PortalSite::UpdateAddress(PortableMode) + VersionQuery(), folder,
                               QStringLiteral("Text file with version number"), QStringLiteral("version.txt"),
@@ -94,10 +95,10 @@ void TFastUpdateForm::JobStopped()
     if (!failed || !shown || Silent)
         return;
     QTimer::singleShot(0, this, [this] {
-        Form.ShowMessageDialog({.Kind = mkWarning,
-                                .Title = Form.InterfaceText(lsUserMessages, 14069),
-                                .Text = Form.InterfaceText(lsUserMessages, 14070),
-                                .Seconds = 30});
+        MainWindowServices()->ShowMessageDialog({.Kind = mkWarning,
+                                                 .Title = InterfaceText(lsUserMessages, 14069),
+                                                 .Text = InterfaceText(lsUserMessages, 14070),
+                                                 .Seconds = 30});
     });
 }
 

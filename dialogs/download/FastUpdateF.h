@@ -5,8 +5,8 @@
 
 class QLabel;
 class QPushButton;
+class T3RKRegistry;
 class TDownloadFileData;
-class TMainForm;
 
 // The update check: fetches "version.txt" from the update host through a hidden download of the engine
 // (over HTTPS, its certificate checked, when the host is an https one) and says so in a small window
@@ -14,7 +14,9 @@ class TMainForm;
 // that the file names is started here. Made once and reused; one check at a time.
 class TFastUpdateForm : public QDialog {
 public:
-    explicit TFastUpdateForm(TMainForm& form);
+    // `settings`: the store that counts the installation's checks; the window's messages go through the
+    // main window's services.
+    TFastUpdateForm(QWidget* owner, T3RKRegistry* settings);
     ~TFastUpdateForm() override;
 
     // Starts a check; a silent one (the automatic check) shows no window.
@@ -35,7 +37,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    TMainForm& Form;
+    T3RKRegistry* Settings;
     std::unique_ptr<TDownloadFileData> CheckJob;
     bool Silent = false;
 };

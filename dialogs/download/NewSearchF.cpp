@@ -14,10 +14,10 @@
 
 #include "core/Language.h"
 #include "core/LanguageChanges.h"
+#include "core/MainWindowServices.h"
 #include "core/PortalSite.h"
 #include "core/URL.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainF.h"
 #include "mainwindow/portal/MainFPortal.h"
 #include "mainwindow/portal/PortalSearchHistory.h"
 #include "platform/Shell.h"
@@ -47,8 +47,8 @@ QLabel* LinkLabel(QWidget* parent, const QString& name)
 
 } // namespace
 
-TNewSearchForm::TNewSearchForm(TMainForm& form)
-    : QDialog(&form), Form(form), History(form.Portal()->SearchHistory())
+TNewSearchForm::TNewSearchForm(QWidget* owner, TMainFormPortal& portal, TMainActionList& actions)
+    : QDialog(owner), Portal(portal), Actions(actions), History(portal.SearchHistory())
 {
     setObjectName(QStringLiteral("NewSearchForm"));
     BuildLayout();
@@ -122,7 +122,7 @@ QGroupBox* TNewSearchForm::BuildHistoryBox()
 
 QString TNewSearchForm::Text(int id) const
 {
-    return Form.InterfaceText(lsOtherForms, id);
+    return InterfaceText(lsOtherForms, id);
 }
 
 void TNewSearchForm::ApplyLanguageTexts()
@@ -140,7 +140,7 @@ void TNewSearchForm::ApplyLanguageTexts()
     CategoryComboBox->addItems(CategoryNames);
     CategoryComboBox->setCurrentIndex(0);
     for (QToolButton* button : DeleteButtons)
-        button->setToolTip(Form.InterfaceText(lsGeneralMessages, 13085));
+        button->setToolTip(InterfaceText(lsGeneralMessages, 13085));
     KVTopImage->setText(host);
     KVTopImage->setToolTip(host);
 }
@@ -159,14 +159,15 @@ void TNewSearchForm::SSSpeedButtonClick()
 {
     const QString query = SSComboBox->currentText().trimmed();
     if (query.isEmpty()) {
-        Form.ShowMessageDialog({.Kind = mkWarning, .Title = Text(30530), .Text = Text(30531), .Seconds = 30});
+        MainWindowServices()->ShowMessageDialog(
+            {.Kind = mkWarning, .Title = Text(30530), .Text = Text(30531), .Seconds = 30});
         return;
     }
     const int category = qMax(0, CategoryComboBox->currentIndex());
     History.Add(query, category);
-    Form.Portal()->NavigatePortal(PortalSite::SearchAddress() + "?category=" + CategoryCode(category) +
-                                  "&ss=" + PercentEncode(query));
-    Form.Portal()->FillPortalSearchHistory();
+    Portal.NavigatePortal(PortalSite::SearchAddress() + "?category=" + CategoryCode(category) +
+                          "&ss=" + PercentEncode(query));
+    Portal.FillPortalSearchHistory();
     accept();
 }
 
@@ -230,7 +231,7 @@ bool TNewSearchForm::eventFilter(QObject* watched, QEvent* event)
 void TNewSearchForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        Form.MainActionList()->Execute(QStringLiteral("ContentsAction"), TMainActionList::ByUser);
+        Actions.Execute(QStringLiteral("ContentsAction"), TMainActionList::ByUser);
         return;
     }
     QDialog::keyPressEvent(event);

@@ -9,7 +9,8 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
-class TMainForm;
+class TMainActionList;
+class TMainFormPortal;
 class TPortalSearchHistory;
 
 // The web-search window: a query and one of six categories searched on the download portal, whose page
@@ -19,7 +20,8 @@ class TNewSearchForm : public QDialog {
 public:
     static constexpr int HistoryLinks = 10;
 
-    explicit TNewSearchForm(TMainForm& form);
+    // The portal pane shows the searches; the window's Help key runs the action list's help command.
+    TNewSearchForm(QWidget* owner, TMainFormPortal& portal, TMainActionList& actions);
 
     // Shows the window modally. A category (0 to 5) other than the one shown clears the query and is
     // chosen; -1 keeps both.
@@ -43,7 +45,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    TMainForm& Form;
+    TMainFormPortal& Portal;
+    TMainActionList& Actions;
     TPortalSearchHistory& History;
     QStringList CategoryNames;
 

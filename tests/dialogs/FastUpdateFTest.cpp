@@ -51,7 +51,7 @@ protected:
     TFastUpdateForm& Open()
     {
         Start().show();
-        Window = new TFastUpdateForm(*Form);
+        Window = new TFastUpdateForm(Form.get(), Form->Registry());
         Form->StartVersionCheck = [this](bool silent) { Window->StartVersionCheck(silent); };
         Form->UpdateJobStopped = [this] { Window->JobStopped(); };
         return *Window;

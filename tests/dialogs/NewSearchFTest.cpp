@@ -39,7 +39,7 @@ protected:
     TNewSearchForm& Open()
     {
         Start().show();
-        Window = new TNewSearchForm(*Form);
+        Window = new TNewSearchForm(Form.get(), *Form->Portal(), *Form->MainActionList());
         return *Window;
     }
     QStringList Requests() const
