@@ -152,6 +152,11 @@ QDateTime TMainForm::Now() const
     return Parameters.Clock ? Parameters.Clock() : QDateTime::currentDateTime();
 }
 
+const TMyNode* TMainForm::SelectedCategoryNode() const
+{
+    return TreeView ? TreeView->SelectedNode() : nullptr;
+}
+
 QString TMainForm::InterfaceText(int section, int id) const
 {
     return LanguageTexts ? LanguageTexts->GetText(section, id) : QString();
@@ -729,7 +734,7 @@ void TMainForm::BuildActions()
     RegisterPluginActions();
     QueueActions = std::make_unique<TQueueActions>(*this, *ActionList, *ListView);
     AutomationActions = std::make_unique<TAutomationActions>(*this, *ActionList);
-    Sounds = std::make_unique<TEventSounds>(*this);
+    Sounds = std::make_unique<TEventSounds>(this, SoundTimerTag);
     ZipPreview = std::make_unique<TZipPreviewActions>(*this, *ActionList);
     SiteActionList = std::make_unique<TSiteActions>(*this, *ActionList, [this] { return ActionSelection(); });
     PortalObject = new TMainFormPortal(*this, *ActionList);

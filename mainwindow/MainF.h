@@ -16,8 +16,20 @@
 #include "engine/list/EngineMainWindowServices.h"
 #include "mainwindow/ImpExpWindow.h"
 #include "mainwindow/MainFormHooks.h"
+#include "mainwindow/ProgramIdentity.h"
 #include "mainwindow/ProgramServices.h"
 #include "mainwindow/SiteExplorerWindow.h"
+#include "mainwindow/actions/ArchiveActions.h"
+#include "mainwindow/actions/AutomationActions.h"
+#include "mainwindow/actions/DownloadActions.h"
+#include "mainwindow/actions/FileActions.h"
+#include "mainwindow/actions/LinkListActions.h"
+#include "mainwindow/actions/ListFileActions.h"
+#include "mainwindow/actions/ProgramActions.h"
+#include "mainwindow/actions/QueueActions.h"
+#include "mainwindow/actions/SchedulerActions.h"
+#include "mainwindow/actions/SiteActions.h"
+#include "mainwindow/actions/ZipPreviewActions.h"
 #include "mainwindow/listview/HistoryPeriod.h"
 #include "mainwindow/skins/SkinLooks.h"
 #include "mainwindow/tray/MyBaloonHint.h"
@@ -115,15 +127,30 @@ class TMainForm : public QMainWindow,
                   public ICompletionServices,
                   public IHTTPEngineServices,
                   public IFTPFolderServices,
-                  public IBaloonHintActions {
+                  public IBaloonHintActions,
+                  public IZipPreviewHost,
+                  public IListFileHost,
+                  public IArchiveActionsHost,
+                  public IFileActionsHost,
+                  public ILinkListActionsHost,
+                  public ISiteActionsHost,
+                  public IAutomationActionsHost,
+                  public IQueueActionsHost,
+                  public ISchedulerActionsHost,
+                  public IDownloadActionsHost,
+                  public IProgramActionsHost {
     Q_OBJECT
 public:
-    static constexpr const char* ApplicationTitle = "Kelvane";
-    static constexpr const char* VersionText = "5.7.6.1233";
-    static constexpr const char* HelpFileName = "kv_rus.chm";
+    static constexpr const char* ApplicationTitle = ProgramIdentity::ApplicationTitle;
+    static constexpr const char* VersionText = ProgramIdentity::VersionText;
+    static constexpr const char* HelpFileName = ProgramIdentity::HelpFileName;
 
     TMainForm(IProgramServices& program, const TMainFormParameters& parameters);
     ~TMainForm() override;
+    // The window as the parent of the commands' objects and dialogs (the narrow hosts below).
+    QWidget* Window() override { return this; }
+    // Shows the window, or puts it into the tray (minimised where there is none).
+    void ShowMinimizeAction() override;
 
     // ---- start-up and shutdown, run by the application object ----
     // The window over the services built so far, then the rest of the start-up.
@@ -148,7 +175,7 @@ public:
     // take their default answers at once, so that the start-up ends and the program can shut down in order.
     void AnswerStartUpQuestionsByDefault();
     // Closes the window and so ends the program.
-    void ExitActionExecute();
+    void ExitActionExecute() override;
 
     // ---- the main timer ----
     void TimerTimer();
@@ -209,21 +236,33 @@ public:
     bool WasIdleNoDownloads = true;
     bool WasOfflineForAutoStart = true;
     QDateTime AutoStartAllTime; // invalid: none pending
+    QDateTime TimedStartAll() const override { return AutoStartAllTime; }
+    void SetTimedStartAll(const QDateTime& moment) override { AutoStartAllTime = moment; }
+    void WatchConnectionForAutoStart() override { WasOfflineForAutoStart = true; }
+    void TreatConnectionAsUp() override
+    {
+        WasOfflineForAutoStart = false;
+        WasOffline = false;
+    }
     int SoundTimerTag = 0;
     int TemporaryStartHold = 0;
     bool InConnectionLoss = false;
     bool PendingStartupUpdateCheck = false;
     bool StartedByProgram = false;
     int ShowingCategoryID = 1;
+    int ShowingCategory() const override { return ShowingCategoryID; }
+    const TMyNode* SelectedCategoryNode() const override;
     QString ShownSubtreeIDs; // " 1  21 ": the shown node and its descendants, each framed by blanks
     bool PublishHandleInRegistry = true;
     QString CountryCode = QStringLiteral("ENG"); // the user's country for the portal, set at start
     QString TemporaryStartList;
     QString TemporaryQueueList;
+    QString& StoppedForAWhile() override { return TemporaryStartList; }
+    QString& QueuedForAWhile() override { return TemporaryQueueList; }
 
     // ---- services, owned; null before their step of start-up and after shutdown ----
-    const TMainFolders& Folders() const { return FolderPaths; }
-    T3RKRegistry* Registry() const { return SettingsStore; }
+    const TMainFolders& Folders() const override { return FolderPaths; }
+    T3RKRegistry* Registry() const override { return SettingsStore; }
     // Settings and data files into a folder and back, by a selection mask (MainFSettingsTransfer.cpp);
     // true when every chosen step succeeded.
     bool ExportSettings(const QString& mask, const QString& folder);
@@ -234,22 +273,23 @@ public:
     // Runs it over this window's transfer; 0 when none is installed or one is open already.
     int RunImpExpWindow(QWidget* owner, bool isExport, bool fromOptionsDialog);
     TProgrammOptions* Options() const { return OptionsObject; }
-    TDownloadFileList* DownloadList() const { return List; }
+    TDownloadFileList* DownloadList() const override { return List; }
     // Frees the download list (written first) and opens the list file at `path` in its place; with
     // `empty` an empty list is written there first. The views let go of the old records before they go.
     // False, with a message and the previous list opened again, when another process holds that file or
     // the empty list cannot be written (MainFListFile.cpp).
-    bool ReplaceDownloadList(const QString& path, bool empty);
-    bool IsOptionsDialogOpen() const { return OptionsDialogOpen; }
+    bool ReplaceDownloadList(const QString& path, bool empty) override;
+    bool IsOptionsDialogOpen() const override { return OptionsDialogOpen; }
     TMyNodeList* Nodes() const { return NodeList; }
     TPluginManager* Plugins() const { return PluginManager.get(); }
     TKVInterface* PluginHostObject() const { return PluginHost.get(); }
     TTimeSpeedIndicator* SpeedGraph() const { return SpeedIndicator.get(); }
     // The current skin's pictures and colours; the toolbar takes its pictures through ToolbarPictures.
     TMySkin* Skin() const { return SkinObject.get(); }
+    int OwnActionPictureCount() const override;
     // The action shows the skin's pictures `index` and, while checked, `checkedIndex` (-1: as unchecked)
     // on the toolbar and in the menus, or its own where the skin has none.
-    void ShowActionPicture(QAction& action, int index, int checkedIndex = -1, bool force = false);
+    void ShowActionPicture(QAction& action, int index, int checkedIndex = -1, bool force = false) override;
     // The skin's picture of the command of that name (null: none), as the main toolbar shows it.
     QIcon SkinCommandPicture(const QString& action) const;
     // The portal pane's tool bar takes the main toolbar's skin.
@@ -274,20 +314,20 @@ public:
     // The skins page of the maker's site on `host`.
     static QString OtherSkinsPage(const QString& host);
     TLanguage* Texts() const { return LanguageTexts; }
-    TLogPanel* Log() const { return LogPanel; }
+    TLogPanel* Log() const override { return LogPanel; }
     // The window's commands, found by their object names.
     TMainActionList* MainActionList() const { return ActionList; }
     // The download list's selection, by download ID: the selected rows top to bottom, the focused row (0
     // for none), and selecting exactly the rows of the given IDs.
-    QList<int> SelectedDownloadIDs() const;
+    QList<int> SelectedDownloadIDs() const override;
     int FocusedDownloadID() const;
-    void SelectDownloadIDs(const QList<int>& ids);
+    void SelectDownloadIDs(const QList<int>& ids) override;
     TCategoryTree* CategoryTree() const { return TreeView; }
     // Links and notices from other processes; null outside the window's lifetime.
-    TLinkIntake* LinkIntake() const { return Intake.get(); }
+    TLinkIntake* LinkIntake() const override { return Intake.get(); }
     // Link import, the caught-links window and the batch that adds its links.
     TMainFormLinkLists* LinkLists() const { return LinkListActions.get(); }
-    TDownloadListModel* ListViewModel() const { return ListModel; }
+    TDownloadListModel* ListViewModel() const override { return ListModel; }
     TMainStatusBar* MainStatusBar() const { return StatusPanels; }
     TMainFormStatusBar* StatusBarPanels() const { return StatusBarLogic.get(); }
     // The site explorer, site manager, category folder and file-menu actions.
@@ -296,19 +336,30 @@ public:
     TMainFormPortal* Portal() const { return PortalObject; }
     // The FTP site explorer, made on first use by the factory the program block sets; null without one.
     void SetSiteExplorerFactory(TSiteExplorerFactory factory) { ExplorerFactory = std::move(factory); }
-    ISiteExplorerWindow* SiteExplorer();
+    ISiteExplorerWindow* SiteExplorer() override;
     // The explorer when it was made already; none is made for asking.
     ISiteExplorerWindow* MadeSiteExplorer() const { return Explorer.get(); }
     // Shows the problem-report window (not modally); set by the program block, which owns that window.
     std::function<void()> ShowReportWindow;
+    void OpenReportWindow() override
+    {
+        if (ShowReportWindow)
+            ShowReportWindow();
+    }
     // Shows the about window modally over the main window; set by the program block.
     std::function<void(QWidget* owner)> RunAboutWindow;
+    void OpenAboutWindow() override
+    {
+        if (RunAboutWindow)
+            RunAboutWindow(this);
+    }
+    bool IsWindowShown() const override;
     QString InterfaceText(int section, int id) const;
     QString Argument(int index) const
     {
         return index < Parameters.Arguments.size() ? Parameters.Arguments[index] : QString();
     }
-    QDateTime Now() const;
+    QDateTime Now() const override;
     static int IsoWeek(const QDate& date);
     // The tray exists and the desktop has a tray to show it in.
     bool TrayUsable() const;
@@ -352,7 +403,7 @@ public:
     // For the download of that ID: with `checkOnly`, whether a preview can be played now, `caption` the
     // command's text for audio or video (empty for neither); otherwise writes the preview copy and opens
     // it. False, with an empty caption, for an ID the list does not hold.
-    bool PreviewMediaDownload(int downloadID, QString& caption, bool checkOnly);
+    bool PreviewMediaDownload(int downloadID, QString& caption, bool checkOnly) override;
     // Copies what has arrived into the preview folder, under the download's name, and opens the copy.
     void OpenPreviewCopy(TDownloadFileData& record);
     void FindActionExecute();
@@ -375,8 +426,8 @@ public:
     // Takes the records of the shown node's period (those holding the text, when one is given) into
     // ShownHistory, sets the panel's caption and answers the count; the rows follow with
     // FillHistoryListView.
-    int FillHistoryView(const QString& searchText, bool keepSort);
-    void FillHistoryListView();
+    int FillHistoryView(const QString& searchText, bool keepSort) override;
+    void FillHistoryListView() override;
     // The download list or the history view, whichever the shown node asks for.
     void SwitchContentLayout();
     // Builds the year and month nodes again, once a month, or when the history asked for it.
@@ -395,15 +446,15 @@ public:
     // A right click on the shown history node while search results show: its records again.
     void HistoryNodeRightClicked(int id);
     THistoryPanel* HistoryPanel() const { return HistoryBar; }
-    QTableView* HistoryListView() const { return HistoryView; }
+    QTableView* HistoryListView() const override { return HistoryView; }
     // The find over the history rows: the next row after the selection whose file name, URL, path or
     // description (as the find options choose) holds the find text; -1 when none.
     int FindNextHistoryMatch() const;
     void SelectHistoryRow(int row);
     // The records of the selected history rows, top to bottom.
-    QList<const THistoryFileData*> SelectedHistoryRecords() const;
+    QList<const THistoryFileData*> SelectedHistoryRecords() const override;
     // The records of every history row, top to bottom.
-    QList<const THistoryFileData*> ShownHistoryRecords() const;
+    QList<const THistoryFileData*> ShownHistoryRecords() const override;
     void AddToShownHistory(const QString& path, const QString& url, const QString& comment, qint64 size,
                            double addDate) override;
 
@@ -433,7 +484,7 @@ public:
     bool ApplicationEventsShowHint(QWidget* widget, class QHelpEvent* event);
 
     // ---- work of later parts of the main window, reached from start-up and the timer ----
-    virtual void FillDownloadListViewNow();
+    void FillDownloadListViewNow() override;
     virtual void CheckScheduledStart();
     virtual void CheckScheduledStop();
     virtual void CheckCategoryUpdates(int trigger);
@@ -496,7 +547,7 @@ public:
     // The names of a folder's entries, without "." and "..", sorted without regard to case. As the
     // desktop's attribute masks have it, files always come; 0x10 adds folders, 0x02 hidden entries.
     static void ListFolderEntries(const QString& folder, int attributeMask, QStringList& names);
-    void StopAllAction();
+    void StopAllAction() override;
 
     // ---- scheduler, dial-up and after-done actions (MainFScheduler.cpp, MainFDialUp.cpp,
     // MainFAfterDone.cpp) ----
@@ -507,7 +558,7 @@ public:
     // ---- plug-ins (MainFPlugins.cpp) ----
     // Whether the setting ShedulerReplacedByPlugin is "Yes" and the scheduler plug-in is loaded and
     // enabled; then SchedulerPluginTitle names it and, when asked, its settings open.
-    bool IsSchedulerReplacedByPlugin(bool showSettings);
+    bool IsSchedulerReplacedByPlugin(bool showSettings) override;
     // Rebuilds the plug-ins menu: the options entry, a separator, then every enabled plug-in.
     void ListPluginsInMenu();
     QMenu* PluginsMenu() const { return PluginsPopupMenu; }
@@ -520,18 +571,18 @@ public:
     void ResetScheduler();
     void StartScheduledDownloads();
     void StopScheduledDownloads();
-    QString ShedulerActionHint();
+    QString ShedulerActionHint() override;
     void AllDownloadsFinished();
     // The once-option rule: with `once` on, it and its action setting go off and the settings are saved.
     bool ClearOnceOptionInt(bool& once, int& option);
     // Asks whether an after-done choice holds once or always; Cancel clears `checked`.
-    void ConfirmAfterDoneAction(const QString& question, bool& checked, bool& once);
-    TMyRas* DialUp() const { return DialUpSupport.get(); }
-    TDialUpForm* DialUpWindow() const { return DialUpForm; }
+    void ConfirmAfterDoneAction(const QString& question, bool& checked, bool& once) override;
+    TMyRas* DialUp() const override { return DialUpSupport.get(); }
+    TDialUpForm* DialUpWindow() const override { return DialUpForm; }
     // The dial-up window, made on first use; null without dial-up support.
     TDialUpForm* DialUpWindowForDialing();
-    bool InitDialUp();
-    void Dial();
+    bool InitDialUp() override;
+    void Dial() override;
     void DialUpFailed();
     void DialUpConnected();
     TSchedulerActions* SchedulerActions() const { return AfterDoneActions.get(); }
@@ -609,7 +660,7 @@ public:
     void RequestZipContents(int downloadID) override;
     // Shows the ZIP-contents window for the download's remote directory: 1 or 10 when entries are to be
     // downloaded, 2 when there is no directory or the user cancelled.
-    int ShowZipContents(TDownloadFileData& record);
+    int ShowZipContents(TDownloadFileData& record) override;
     void RunPendingUpdateCheck() override;
     void HideUpdateWindowIfVisible() override;
     void QueueSound(int kind) override;
@@ -628,7 +679,7 @@ public:
     int ShowPropertiesDialog(TDownloadFileData& record, const QString& proposedName) override;
     // The properties window of the download, not modal: the list's command and the progress window's
     // button; the window finds the download again by its ID when it is applied.
-    void ShowPropertiesWindow(TDownloadFileData& record);
+    void ShowPropertiesWindow(TDownloadFileData& record) override;
     // The properties window of the download of that ID, modal (the drop basket's and the plug-ins' road);
     // false when the list does not hold it.
     bool ShowDownloadProperties(int downloadID);

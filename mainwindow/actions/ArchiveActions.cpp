@@ -9,12 +9,12 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
+#include "core/MainWindowServices.h"
 #include "engine/archives/RARFunctions.h"
 #include "engine/archives/ZipFile.h"
 #include "engine/list/DownloadFileData.h"
 #include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainF.h"
 #include "platform/Shell.h"
 
 namespace {
@@ -24,9 +24,9 @@ constexpr const char* kActionNames[] = {"TestZIPAction", "TestRARAction",       
 
 } // namespace
 
-TArchiveActions::TArchiveActions(TMainForm& form, TMainActionList& actions,
+TArchiveActions::TArchiveActions(IArchiveActionsHost& form, TMainActionList& actions,
                                  std::function<QList<int>()> selectedIDs)
-    : QObject(&form), Form(form), Actions(actions), SelectedIDs(std::move(selectedIDs))
+    : QObject(form.Window()), Form(form), Actions(actions), SelectedIDs(std::move(selectedIDs))
 {
     const auto any = [](TKind kind) { return kind != NoArchive; };
     AddAction(
@@ -48,7 +48,7 @@ TArchiveActions::TArchiveActions(TMainForm& form, TMainActionList& actions,
     };
     AddAction(
         "UnZIPToFolderAction", [this, sameName] { Unpack(sameName()); }, any,
-        [this, sameName] { return FormatMessageText(Text(lsMainMenu, 11238), sameName()); });
+        [this, sameName] { return FormatMessageText(InterfaceText(lsMainMenu, 11238), sameName()); });
     AddAction(
         "UnZIPToFolderAndOpenAction",
         [this, sameName] {
@@ -58,7 +58,7 @@ TArchiveActions::TArchiveActions(TMainForm& form, TMainActionList& actions,
                     ShellOpenDocument(folder);
             });
         },
-        any, [this, sameName] { return FormatMessageText(Text(lsMainMenu, 11255), sameName()); });
+        any, [this, sameName] { return FormatMessageText(InterfaceText(lsMainMenu, 11255), sameName()); });
     BuildMenu();
 }
 
@@ -85,7 +85,7 @@ void TArchiveActions::BuildMenu()
     QMenu* download = Actions.Menu(QStringLiteral("DownloadMenuItem"));
     Menu = new QMenu(download);
     Menu->setObjectName(QStringLiteral("ARCHIVEMainMenuItem"));
-    Menu->setTitle(Text(lsMainMenu, 11235));
+    Menu->setTitle(InterfaceText(lsMainMenu, 11235));
     Menu->menuAction()->setObjectName(QStringLiteral("ARCHIVEMainMenuItem"));
     for (const char* name : kActionNames)
         if (QAction* action = Actions.Action(QString::fromLatin1(name)))
@@ -95,18 +95,13 @@ void TArchiveActions::BuildMenu()
     connect(download, &QMenu::aboutToShow, this, [this] {
         const TKind kind = SelectedArchiveKind();
         Menu->menuAction()->setVisible(kind != NoArchive);
-        Menu->setTitle(Text(lsMainMenu, kind == RarArchive ? 11236 : 11235));
+        Menu->setTitle(InterfaceText(lsMainMenu, kind == RarArchive ? 11236 : 11235));
     });
-}
-
-QString TArchiveActions::Text(int section, int id) const
-{
-    return Form.InterfaceText(section, id);
 }
 
 TDownloadFileData* TArchiveActions::SelectedArchive() const
 {
-    TDownloadFileList* list = Form.DownloadList();
+    TDownloadFileList* list = DownloadFileList();
     if (!list || Form.IsHistoryShown() || !SelectedIDs)
         return nullptr;
     const QList<int> ids = SelectedIDs();
@@ -138,8 +133,8 @@ bool TArchiveActions::ArchivePath(TDownloadFileData& record, QString& path)
     if (QFileInfo(path).isFile())
         return true;
     Form.ShowMessageDialog({.Kind = mkError,
-                            .Title = Text(lsGeneralMessages, 13052),
-                            .Text = FormatMessageText(Text(lsUserMessages, 14211), path),
+                            .Title = InterfaceText(lsGeneralMessages, 13052),
+                            .Text = FormatMessageText(InterfaceText(lsUserMessages, 14211), path),
                             .Seconds = 30});
     return false;
 }
@@ -167,8 +162,8 @@ void TArchiveActions::TestZip(int id, const QString& path)
 void TArchiveActions::TellZipTest(int id, const QString& path, const TZipTestResult& result)
 {
     if (result.Ok) {
-        Form.ShowMessageDialog({.Title = Text(lsGeneralMessages, 13051),
-                                .Text = FormatMessageText(Text(lsUserMessages, 14254), path),
+        Form.ShowMessageDialog({.Title = InterfaceText(lsGeneralMessages, 13051),
+                                .Text = FormatMessageText(InterfaceText(lsUserMessages, 14254), path),
                                 .Seconds = 30});
         return;
     }
@@ -176,20 +171,20 @@ void TArchiveActions::TellZipTest(int id, const QString& path, const TZipTestRes
     if (result.Damaged.empty() && result.Password != TZipPassword::NotNeeded &&
         result.Password != TZipPassword::Accepted) {
         Form.ShowMessageDialog({.Kind = mkError,
-                                .Title = Text(lsGeneralMessages, 13052),
-                                .Text = Text(lsUserMessages, 14256),
+                                .Title = InterfaceText(lsGeneralMessages, 13052),
+                                .Text = InterfaceText(lsUserMessages, 14256),
                                 .Seconds = 30});
         return;
     }
     if (result.Damaged.empty()) {
         Form.ShowMessageDialog({.Kind = mkError,
-                                .Title = Text(lsGeneralMessages, 13052),
-                                .Text = FormatMessageText(Text(lsUserMessages, 14255), path),
+                                .Title = InterfaceText(lsGeneralMessages, 13052),
+                                .Text = FormatMessageText(InterfaceText(lsUserMessages, 14255), path),
                                 .Seconds = 60});
         return;
     }
     // The test ran while anything could happen to the download: repair only the same finished file.
-    TDownloadFileData* record = Form.DownloadList() ? Form.DownloadList()->FindByID(id) : nullptr;
+    TDownloadFileData* record = DownloadFileList() ? DownloadFileList()->FindByID(id) : nullptr;
     std::vector<TZIPErrorEntry> damaged = result.Damaged;
     if (record && record->State == dsComplete && record->TargetPath == path)
         record->RepairZip(damaged);
@@ -216,10 +211,10 @@ void TArchiveActions::WithZipPassword(const QString& path, const QString& passwo
 QString TArchiveActions::AskZipPassword(const QString& entry, bool again)
 {
     bool ok = false;
-    const QString title = again ? Text(lsUserMessages, 14256) : Text(lsOptionsForm, 15254);
-    const QString answer =
-        QInputDialog::getText(&Form, title, FormatMessageText(Text(lsUserMessages, 14257), entry),
-                              QLineEdit::Password, QString(), &ok);
+    const QString title = again ? InterfaceText(lsUserMessages, 14256) : InterfaceText(lsOptionsForm, 15254);
+    const QString answer = QInputDialog::getText(
+        Form.Window(), title, FormatMessageText(InterfaceText(lsUserMessages, 14257), entry),
+        QLineEdit::Password, QString(), &ok);
     return ok ? answer : QString();
 }
 
@@ -227,14 +222,15 @@ void TArchiveActions::TestRar(const QString& path)
 {
     TestRARArchive(path, this, [this, path](bool ok, const QString& error) {
         if (ok)
-            Form.ShowMessageDialog({.Title = Text(lsGeneralMessages, 13051),
-                                    .Text = FormatMessageText(Text(lsUserMessages, 14254), path),
+            Form.ShowMessageDialog({.Title = InterfaceText(lsGeneralMessages, 13051),
+                                    .Text = FormatMessageText(InterfaceText(lsUserMessages, 14254), path),
                                     .Seconds = 30});
         else
-            Form.ShowMessageDialog({.Kind = mkError,
-                                    .Title = Text(lsGeneralMessages, 13052),
-                                    .Text = FormatMessageText(Text(lsUserMessages, 14264), path, error),
-                                    .Seconds = 60});
+            Form.ShowMessageDialog(
+                {.Kind = mkError,
+                 .Title = InterfaceText(lsGeneralMessages, 13052),
+                 .Text = FormatMessageText(InterfaceText(lsUserMessages, 14264), path, error),
+                 .Seconds = 60});
     });
 }
 
@@ -259,8 +255,8 @@ void TArchiveActions::UnpackZip(const QString& path, const QString& folder, std:
         TUnzipOptions options{password, {}};
         if (!AskOverwrites(path, folder, options.Keep)) {
             Form.ShowMessageDialog({.Kind = mkError,
-                                    .Title = Text(lsGeneralMessages, 13052),
-                                    .Text = FormatMessageText(Text(lsUserMessages, 14260), "0", "0"),
+                                    .Title = InterfaceText(lsGeneralMessages, 13052),
+                                    .Text = FormatMessageText(InterfaceText(lsUserMessages, 14260), "0", "0"),
                                     .Seconds = 30});
             return;
         }
@@ -278,11 +274,12 @@ bool TArchiveActions::AskOverwrites(const QString& path, const QString& folder, 
     const QStringList existing = ExistingUnzipTargets(path, folder);
     for (qsizetype i = 0; i < existing.size(); ++i) {
         const QString file = target + existing[i];
-        QMessageBox box(QMessageBox::Question, Text(lsGeneralMessages, 13054),
-                        FormatMessageText(Text(lsUserMessages, 14258), file, QFileInfo(file).fileName()),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::NoToAll |
-                            QMessageBox::YesToAll,
-                        &Form);
+        QMessageBox box(
+            QMessageBox::Question, InterfaceText(lsGeneralMessages, 13054),
+            FormatMessageText(InterfaceText(lsUserMessages, 14258), file, QFileInfo(file).fileName()),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::NoToAll |
+                QMessageBox::YesToAll,
+            Form.Window());
         box.setObjectName(QStringLiteral("ReplaceQuestion"));
         switch (box.exec()) {
         case QMessageBox::Yes:
@@ -306,26 +303,27 @@ void TArchiveActions::TellZipResult(int code, int files, qint64 bytes)
 {
     const QString count = QString::number(files), total = FormatWithThousands(bytes);
     if (code == 0) {
-        Form.ShowMessageDialog({.Title = Text(lsGeneralMessages, 13051),
-                                .Text = FormatMessageText(Text(lsUserMessages, 14259), count, total),
+        Form.ShowMessageDialog({.Title = InterfaceText(lsGeneralMessages, 13051),
+                                .Text = FormatMessageText(InterfaceText(lsUserMessages, 14259), count, total),
                                 .Seconds = 30});
         return;
     }
     const QString failed =
-        FormatMessageText(Text(lsUserMessages, 14261), UnzipResultText(code), count, total);
+        FormatMessageText(InterfaceText(lsUserMessages, 14261), UnzipResultText(code), count, total);
     if (code == 2) {
-        const int answer = Form.ShowMessageDialog({.Kind = mkError,
-                                                   .Title = Text(lsGeneralMessages, 13052),
-                                                   .Text = failed + "\n" + Text(lsUserMessages, 14262),
-                                                   .Seconds = 30,
-                                                   .Buttons = "YES CANCEL",
-                                                   .DefaultButton = "YES"});
+        const int answer =
+            Form.ShowMessageDialog({.Kind = mkError,
+                                    .Title = InterfaceText(lsGeneralMessages, 13052),
+                                    .Text = failed + "\n" + InterfaceText(lsUserMessages, 14262),
+                                    .Seconds = 30,
+                                    .Buttons = "YES CANCEL",
+                                    .DefaultButton = "YES"});
         if (answer == 6)
             Actions.Execute(QStringLiteral("TestZIPAction"));
         return;
     }
     Form.ShowMessageDialog(
-        {.Kind = mkWarning, .Title = Text(lsGeneralMessages, 13053), .Text = failed, .Seconds = 30});
+        {.Kind = mkWarning, .Title = InterfaceText(lsGeneralMessages, 13053), .Text = failed, .Seconds = 30});
 }
 
 void TArchiveActions::UnpackTo()
@@ -335,7 +333,7 @@ void TArchiveActions::UnpackTo()
         return;
     const int id = record->ID;
     const QString start = QFileInfo(record->TargetPath).absolutePath();
-    const QString chosen = Form.BrowseForFolder(start, Text(lsUserMessages, 14263));
+    const QString chosen = Form.BrowseForFolder(start, InterfaceText(lsUserMessages, 14263));
     // The browser's event loop may have changed the selection or the download.
     TDownloadFileData* again = SelectedArchive();
     if (chosen.isEmpty() || !again || again->ID != id)

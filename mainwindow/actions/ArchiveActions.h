@@ -10,8 +10,21 @@ class QAction;
 class QMenu;
 class TDownloadFileData;
 class TMainActionList;
-class TMainForm;
+struct TMessageDialog;
+class QWidget;
 struct TZipTestResult;
+
+// What the archive actions need of the main window.
+class IArchiveActionsHost {
+public:
+    virtual ~IArchiveActionsHost() = default;
+    // The window itself: the parent of the actions' object and of their dialogs.
+    virtual QWidget* Window() = 0;
+    virtual bool IsHistoryShown() const = 0;
+    virtual int ShowMessageDialog(const TMessageDialog& message) = 0;
+    // A folder chosen by the user, starting in `start`; empty when cancelled.
+    virtual QString BrowseForFolder(const QString& start, const QString& title) = 0;
+};
 
 // The archive actions of the main window: test, unpack here, unpack to a chosen folder, unpack to the folder
 // of the archive's own name (and open it), for the one selected finished ZIP or RAR download. The archive
@@ -20,7 +33,8 @@ class TArchiveActions : public QObject {
 public:
     enum TKind { NoArchive = -1, ZipArchive = 0, RarArchive = 1 };
 
-    TArchiveActions(TMainForm& form, TMainActionList& actions, std::function<QList<int>()> selectedIDs);
+    TArchiveActions(IArchiveActionsHost& form, TMainActionList& actions,
+                    std::function<QList<int>()> selectedIDs);
 
     // The one selected download when it is a finished ".zip" or ".rar" (any case) outside the history.
     TKind SelectedArchiveKind() const;
@@ -28,13 +42,12 @@ public:
     QMenu* ArchiveMenu() const { return Menu; }
 
 private:
-    TMainForm& Form;
+    IArchiveActionsHost& Form;
     TMainActionList& Actions;
     std::function<QList<int>()> SelectedIDs;
     QMenu* Menu = nullptr;
 
     TDownloadFileData* SelectedArchive() const;
-    QString Text(int section, int id) const;
     // The selected archive's path when its file exists; otherwise tells that it is missing.
     bool ArchivePath(TDownloadFileData& record, QString& path);
     void Test();

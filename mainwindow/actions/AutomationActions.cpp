@@ -9,12 +9,12 @@
 #include <limits>
 
 #include "core/Language.h"
+#include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "engine/list/DownloadFileData.h"
 #include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainF.h"
 #include "mainwindow/actions/DownloadActions.h"
 
 namespace {
@@ -40,16 +40,11 @@ bool SizeUnknown(const TDownloadFileData& record)
 
 } // namespace
 
-TAutomationActions::TAutomationActions(TMainForm& form, TMainActionList& actions)
+TAutomationActions::TAutomationActions(IAutomationActionsHost& form, TMainActionList& actions)
     : Form(form), Actions(actions)
 {
     Register();
     BuildMaxDownloadsMenu();
-}
-
-QString TAutomationActions::Text(int section, int id) const
-{
-    return Form.InterfaceText(section, id);
 }
 
 void TAutomationActions::Register()
@@ -59,7 +54,7 @@ void TAutomationActions::Register()
         Actions
             .Add(name, std::move(execute),
                  [this, update](QAction& action) {
-                     if (Form.Options())
+                     if (ProgrammOptions())
                          update(action);
                  })
             ->setCheckable(true);
@@ -69,10 +64,10 @@ void TAutomationActions::Register()
         checkable(
             name,
             [this, setting](TSender) {
-                Form.Options()->*setting = !(Form.Options()->*setting);
-                Form.Options()->SaveOptions();
+                ProgrammOptions()->*setting = !(ProgrammOptions()->*setting);
+                ProgrammOptions()->SaveOptions();
             },
-            [this, setting](QAction& action) { action.setChecked(Form.Options()->*setting); });
+            [this, setting](QAction& action) { action.setChecked(ProgrammOptions()->*setting); });
     };
     flip("UseSoundsAction", &TProgrammOptions::UseSounds);
     flip("AutoReconnectAction", &TProgrammOptions::AutoReconnect);
@@ -88,9 +83,9 @@ void TAutomationActions::Register()
     Actions.Add(
         "MaxNumberSimultaneouslyDownloadsAction", [this](TSender) { ExecuteMaxDownloadsButton(); },
         [this](QAction& action) {
-            if (Form.Options())
-                action.setToolTip(Text(lsOptionsForm, 15103) + ' ' +
-                                  QString::number(Form.Options()->MaxNumberSimultaneouslyDownloads));
+            if (ProgrammOptions())
+                action.setToolTip(InterfaceText(lsOptionsForm, 15103) + ' ' +
+                                  QString::number(ProgrammOptions()->MaxNumberSimultaneouslyDownloads));
         });
     Actions.Add(
         "GetSizeAction",
@@ -98,7 +93,7 @@ void TAutomationActions::Register()
             const QList<int> ids = SizeCheckIDs();
             if (ids.isEmpty())
                 return;
-            Form.DownloadList()->StartDownloads(IDText(ids), false, true);
+            DownloadFileList()->StartDownloads(IDText(ids), false, true);
             Form.SelectDownloadIDs(ids);
         },
         [this](QAction& action) {
@@ -112,13 +107,13 @@ void TAutomationActions::Register()
 
 void TAutomationActions::UpdateAutoStartAll(QAction& action, bool online)
 {
-    const TProgrammOptions& options = *Form.Options();
+    const TProgrammOptions& options = *ProgrammOptions();
     const bool on = online ? options.AutoStartAllOnInetFire : options.AutoStartAll;
     const bool once = online ? options.AutoStartAllOnInetFireOnce : options.AutoStartAllOnce;
     action.setChecked(on);
-    QString caption = Text(lsMainMenu, online ? 11067 : 11065);
+    QString caption = InterfaceText(lsMainMenu, online ? 11067 : 11065);
     if (on && once)
-        caption += " (" + Text(lsGeneralMessages, 13099) + ')';
+        caption += " (" + InterfaceText(lsGeneralMessages, 13099) + ')';
     action.setText(caption);
     action.setToolTip(caption);
 }
@@ -126,32 +121,32 @@ void TAutomationActions::UpdateAutoStartAll(QAction& action, bool online)
 // The update rule ran just before and shows the setting: the click asks for its opposite.
 void TAutomationActions::ExecuteAutoStartAll(bool online)
 {
-    TProgrammOptions* options = Form.Options();
+    TProgrammOptions* options = ProgrammOptions();
     bool checked = !(online ? options->AutoStartAllOnInetFire : options->AutoStartAll);
     bool once = false;
-    Form.ConfirmAfterDoneAction(Text(lsMainMenu, online ? 11067 : 11065), checked, once);
-    options = Form.Options();
+    Form.ConfirmAfterDoneAction(InterfaceText(lsMainMenu, online ? 11067 : 11065), checked, once);
+    options = ProgrammOptions();
     if (!options)
         return;
     (online ? options->AutoStartAllOnInetFireOnce : options->AutoStartAllOnce) = once;
     (online ? options->AutoStartAllOnInetFire : options->AutoStartAll) = checked;
     options->SaveOptions();
     if (online)
-        Form.WasOfflineForAutoStart = true;
+        Form.WatchConnectionForAutoStart();
 }
 
 void TAutomationActions::UpdateAutoStartAllOnTime(QAction& action)
 {
-    const QDateTime due = Form.AutoStartAllTime;
+    const QDateTime due = Form.TimedStartAll();
     action.setChecked(due.isValid());
     if (!due.isValid()) {
-        action.setText(Text(lsMainMenu, 11068));
+        action.setText(InterfaceText(lsMainMenu, 11068));
     } else {
         const QLocale locale = QLocale::system();
         const QString when = due.date() == Form.Now().date()
                                  ? locale.toString(due.time(), QLocale::ShortFormat)
                                  : locale.toString(due, QLocale::ShortFormat);
-        action.setText(Text(lsMainMenu, 11069).replace("%1", when));
+        action.setText(InterfaceText(lsMainMenu, 11069).replace("%1", when));
     }
     action.setToolTip(action.text());
 }
@@ -185,27 +180,27 @@ void TAutomationActions::ExecuteAutoStartAllOnTime()
     T3RKRegistry* store = Form.Registry();
     if (!store)
         return;
-    if (Form.AutoStartAllTime.isValid()) {
-        Form.AutoStartAllTime = QDateTime();
+    if (Form.TimedStartAll().isValid()) {
+        Form.SetTimedStartAll(QDateTime());
         store->WriteSetting(kStartMomentName, DayNumberText(QDateTime()));
         return;
     }
     bool accepted = false;
-    const QString answer =
-        QInputDialog::getText(&Form, Text(lsUserMessages, 14240), Text(lsUserMessages, 14241),
-                              QLineEdit::Normal, store->ReadSetting(kStartAnswerName), &accepted);
+    const QString answer = QInputDialog::getText(Form.Window(), InterfaceText(lsUserMessages, 14240),
+                                                 InterfaceText(lsUserMessages, 14241), QLineEdit::Normal,
+                                                 store->ReadSetting(kStartAnswerName), &accepted);
     store = Form.Registry();
     if (!accepted || answer.trimmed().isEmpty() || !store)
         return;
     const QDateTime start = ParseStartMoment(answer, Form.Now());
     if (!start.isValid()) {
         Form.ShowMessageDialog({.Kind = mkWarning,
-                                .Title = Text(lsGeneralMessages, 13053),
-                                .Text = Text(lsUserMessages, 14242),
+                                .Title = InterfaceText(lsGeneralMessages, 13053),
+                                .Text = InterfaceText(lsUserMessages, 14242),
                                 .Seconds = 10});
         return;
     }
-    Form.AutoStartAllTime = start;
+    Form.SetTimedStartAll(start);
     store->WriteSetting(kStartMomentName, DayNumberText(start));
     store->WriteSetting(kStartAnswerName, answer);
 }
@@ -214,9 +209,9 @@ void TAutomationActions::ExecuteAutoStartAllOnTime()
 
 void TAutomationActions::BuildMaxDownloadsMenu()
 {
-    MaxDownloadsPopupMenu = new QMenu(&Form);
+    MaxDownloadsPopupMenu = new QMenu(Form.Window());
     MaxDownloadsPopupMenu->setObjectName("MaxDownloadsPopupMenu");
-    MaxDownloadsPopupMenu->setTitle(Text(lsOptionsForm, 15103));
+    MaxDownloadsPopupMenu->setTitle(InterfaceText(lsOptionsForm, 15103));
     for (int count = 1; count <= kMaxDownloadsChoices; ++count) {
         QAction* item = MaxDownloadsPopupMenu->addAction(QString::number(count));
         item->setObjectName("MaxDownloadsMenuItem" + QString::number(count));
@@ -246,7 +241,7 @@ void TAutomationActions::ExecuteMaxDownloadsButton()
 void TAutomationActions::MaxDownloadsPopupMenuPopup()
 {
     const QString current =
-        Form.Options() ? QString::number(Form.Options()->MaxNumberSimultaneouslyDownloads) : QString();
+        ProgrammOptions() ? QString::number(ProgrammOptions()->MaxNumberSimultaneouslyDownloads) : QString();
     for (QAction* item : MaxDownloadsPopupMenu->actions())
         item->setChecked(item->text() == current);
 }
@@ -255,13 +250,13 @@ void TAutomationActions::MaxDownloadsMenuItemClick(const QString& caption)
 {
     bool ok = false;
     const int value = caption.toInt(&ok);
-    TProgrammOptions* options = Form.Options();
+    TProgrammOptions* options = ProgrammOptions();
     if (!ok || !options || value == options->MaxNumberSimultaneouslyDownloads)
         return;
     const int before = options->MaxNumberSimultaneouslyDownloads;
     options->MaxNumberSimultaneouslyDownloads = value;
     options->SaveOptions();
-    if (TDownloadFileList* list = Form.DownloadList())
+    if (TDownloadFileList* list = DownloadFileList())
         value < before ? list->EnforceSimultaneousLimit() : list->StartNext(false);
 }
 
@@ -270,7 +265,7 @@ void TAutomationActions::MaxDownloadsMenuItemClick(const QString& caption)
 QList<int> TAutomationActions::SizeCheckIDs() const
 {
     QList<int> ids;
-    TDownloadFileList* list = Form.DownloadList();
+    TDownloadFileList* list = DownloadFileList();
     if (!list || Form.IsHistoryShown())
         return ids;
     for (const TDownloadFileData* record : list->SelectedRecords(IDText(Form.SelectedDownloadIDs())))

@@ -10,6 +10,7 @@
 
 #include "core/HistoryFileList.h"
 #include "core/Language.h"
+#include "core/MainWindowServices.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "core/URL.h"
@@ -17,7 +18,6 @@
 #include "engine/list/DownloadFileList.h"
 #include "mainwindow/AddDownloadWindow.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainF.h"
 #include "mainwindow/intake/LinkIntake.h"
 #include "mainwindow/listview/LogPanel.h"
 
@@ -62,7 +62,8 @@ QString IDText(const QList<int>& ids)
     return text;
 }
 
-TDownloadActions::TDownloadActions(TMainForm& form, TMainActionList& actions, TActionSelection selection)
+TDownloadActions::TDownloadActions(IDownloadActionsHost& form, TMainActionList& actions,
+                                   TActionSelection selection)
     : Selection(std::move(selection)), Form(form), Actions(actions)
 {
     Register();
@@ -125,17 +126,12 @@ void TDownloadActions::Register()
 
 TDownloadFileList* TDownloadActions::List() const
 {
-    return Form.DownloadList();
+    return DownloadFileList();
 }
 
 QString TDownloadActions::MenuText(int id) const
 {
-    return Form.InterfaceText(lsMainMenu, id);
-}
-
-QString TDownloadActions::Text(int section, int id) const
-{
-    return Form.InterfaceText(section, id);
+    return InterfaceText(lsMainMenu, id);
 }
 
 QList<int> TDownloadActions::Selected() const
@@ -298,8 +294,7 @@ void TDownloadActions::StopAll()
     QString paused;
     if (List())
         List()->PauseAll(false, false, paused);
-    Form.WasOfflineForAutoStart = false;
-    Form.WasOffline = false;
+    Form.TreatConnectionAsUp();
 }
 
 void TDownloadActions::UpdateDeleteAllDownloaded(QAction& action)
@@ -312,8 +307,8 @@ void TDownloadActions::UpdateDeleteAllDownloaded(QAction& action)
 void TDownloadActions::ExecuteDeleteAllDownloaded()
 {
     if (Form.ShowMessageDialog({.Kind = mkQuestion,
-                                .Title = Text(lsGeneralMessages, 13054),
-                                .Text = Text(lsUserMessages, 14057),
+                                .Title = InterfaceText(lsGeneralMessages, 13054),
+                                .Text = InterfaceText(lsUserMessages, 14057),
                                 .Seconds = 30,
                                 .Buttons = "YES NO",
                                 .DefaultButton = "YES"}) != 6)
@@ -334,11 +329,11 @@ void TDownloadActions::UpdateDelete(QAction& action)
     action.setEnabled(first && !InBin(*first));
 }
 
-QList<TDownloadFileData*> SelectedDownloads(const TMainForm& form, const std::function<QList<int>()>& ids)
+QList<TDownloadFileData*> SelectedDownloads(bool historyShown, const std::function<QList<int>()>& ids)
 {
     QList<TDownloadFileData*> records;
-    TDownloadFileList* list = form.DownloadList();
-    if (!list || form.IsHistoryShown() || !ids)
+    TDownloadFileList* list = DownloadFileList();
+    if (!list || historyShown || !ids)
         return records;
     for (TDownloadFileData* record : list->SelectedRecords(IDText(ids())))
         records << record;
@@ -404,24 +399,25 @@ bool TDownloadActions::ConfirmDelete(int count, bool fileFound)
     T3RKRegistry* store = Form.Registry();
     if (store && store->ReadSetting("DeleteShiftInfo").isEmpty()) {
         store->WriteSetting("DeleteShiftInfo", "1");
-        Form.ShowMessageDialog(
-            {.Title = Text(lsGeneralMessages, 13051), .Text = Text(lsUserMessages, 14272), .Seconds = 30});
+        Form.ShowMessageDialog({.Title = InterfaceText(lsGeneralMessages, 13051),
+                                .Text = InterfaceText(lsUserMessages, 14272),
+                                .Seconds = 30});
     }
-    TProgrammOptions* options = Form.Options();
+    TProgrammOptions* options = ProgrammOptions();
     if (!options || !options->IAskWhenDelete)
         return true;
     const int question = fileFound ? (count == 1 ? 14091 : 14092) : (count == 1 ? 14080 : 14081);
     bool ask = options->IAskWhenDelete;
     const int answer = Form.ShowMessageDialog({.Kind = mkQuestion,
-                                               .Title = Text(lsGeneralMessages, 13054),
-                                               .Text = Text(lsUserMessages, question),
+                                               .Title = InterfaceText(lsGeneralMessages, 13054),
+                                               .Text = InterfaceText(lsUserMessages, question),
                                                .Seconds = 30,
                                                .Buttons = "YES NO",
                                                .DefaultButton = "YES",
-                                               .CheckBoxCaption = Text(lsUserMessages, 14082),
+                                               .CheckBoxCaption = InterfaceText(lsUserMessages, 14082),
                                                .DontAsk = &ask});
-    if (Form.Options())
-        Form.Options()->IAskWhenDelete = ask;
+    if (ProgrammOptions())
+        ProgrammOptions()->IAskWhenDelete = ask;
     return answer == 6;
 }
 
@@ -436,18 +432,19 @@ void TDownloadActions::DeleteHistoryRecords(bool withFiles)
     }
     if (records.empty())
         return;
-    if (TProgrammOptions* options = Form.Options(); options && options->IAskWhenDelete) {
+    if (TProgrammOptions* options = ProgrammOptions(); options && options->IAskWhenDelete) {
         bool ask = options->IAskWhenDelete;
-        const int answer = Form.ShowMessageDialog({.Kind = mkQuestion,
-                                                   .Title = Text(lsGeneralMessages, 13054),
-                                                   .Text = Text(lsUserMessages, fileFound ? 14100 : 14097),
-                                                   .Seconds = 30,
-                                                   .Buttons = "YES NO",
-                                                   .DefaultButton = "YES",
-                                                   .CheckBoxCaption = Text(lsUserMessages, 14082),
-                                                   .DontAsk = &ask});
-        if (Form.Options())
-            Form.Options()->IAskWhenDelete = ask;
+        const int answer =
+            Form.ShowMessageDialog({.Kind = mkQuestion,
+                                    .Title = InterfaceText(lsGeneralMessages, 13054),
+                                    .Text = InterfaceText(lsUserMessages, fileFound ? 14100 : 14097),
+                                    .Seconds = 30,
+                                    .Buttons = "YES NO",
+                                    .DefaultButton = "YES",
+                                    .CheckBoxCaption = InterfaceText(lsUserMessages, 14082),
+                                    .DontAsk = &ask});
+        if (ProgrammOptions())
+            ProgrammOptions()->IAskWhenDelete = ask;
         if (answer != 6)
             return;
     }
@@ -467,7 +464,7 @@ void TDownloadActions::UpdateRestore(QAction& action)
 {
     const TDownloadFileData* first = DownloadsShown() ? FirstSelected() : nullptr;
     const bool inBin = first && InBin(*first);
-    action.setVisible(inBin || Form.ShowingCategoryID == kRecycleBinNodeID);
+    action.setVisible(inBin || Form.ShowingCategory() == kRecycleBinNodeID);
     action.setEnabled(inBin);
 }
 
@@ -526,17 +523,19 @@ void TDownloadActions::ExecuteDownloadScreen()
 
 // ---- sections of the download whose log is shown ----
 
-TDownloadFileData* ShownSelectedDownload(const TMainForm& form, const QList<int>& selectedIDs)
+TDownloadFileData* ShownSelectedDownload(const TLogPanel* log, bool historyShown,
+                                         const QList<int>& selectedIDs)
 {
-    if (!form.DownloadList() || !form.Log() || form.IsHistoryShown())
+    TDownloadFileList* list = DownloadFileList();
+    if (!list || !log || historyShown)
         return nullptr;
-    TDownloadFileData* shown = form.DownloadList()->FindByID(form.Log()->ShownID());
+    TDownloadFileData* shown = list->FindByID(log->ShownID());
     return shown && selectedIDs.contains(shown->ID) ? shown : nullptr;
 }
 
 TDownloadFileData* TDownloadActions::ShownDownload() const
 {
-    return ShownSelectedDownload(Form, Selected());
+    return ShownSelectedDownload(Form.Log(), Form.IsHistoryShown(), Selected());
 }
 
 void TDownloadActions::UpdateAddSection(QAction& action)
@@ -548,7 +547,7 @@ void TDownloadActions::UpdateAddSection(QAction& action)
 void TDownloadActions::UpdateRemoveSection(QAction& action)
 {
     const TDownloadFileData* shown = ShownDownload();
-    QString caption = Text(lsMainForm, 12137);
+    QString caption = InterfaceText(lsMainForm, 12137);
     const bool enabled = shown && shown->CanRemoveSection();
     if (enabled) {
         const QTabBar* tabs = Form.Log()->Tabs();

@@ -10,7 +10,11 @@ class TDownloadFileData;
 class TDownloadFileList;
 class THistoryFileData;
 class TMainActionList;
-class TMainForm;
+class TLogPanel;
+struct TMessageDialog;
+class TLinkIntake;
+class T3RKRegistry;
+class QTableView;
 
 // Where the download actions find the rows the user chose in the download list view.
 struct TActionSelection {
@@ -23,20 +27,45 @@ struct TActionSelection {
 // A selection text: each ID followed by one blank.
 QString IDText(const QList<int>& ids);
 // The downloads of the selected rows, none while the history is shown.
-QList<TDownloadFileData*> SelectedDownloads(const TMainForm& form, const std::function<QList<int>()>& ids);
+QList<TDownloadFileData*> SelectedDownloads(bool historyShown, const std::function<QList<int>()>& ids);
 // The download's own file is there: its finished file, or the part file of an unfinished one.
 bool DownloadFileExists(const TDownloadFileData& record);
 
 // The download whose log the log panel shows, when it is among the selected ones; the section commands
 // act on it alone. Null otherwise.
-TDownloadFileData* ShownSelectedDownload(const TMainForm& form, const QList<int>& selectedIDs);
+TDownloadFileData* ShownSelectedDownload(const TLogPanel* log, bool historyShown,
+                                         const QList<int>& selectedIDs);
+
+// What the download actions need of the main window.
+class IDownloadActionsHost {
+public:
+    virtual ~IDownloadActionsHost() = default;
+    virtual T3RKRegistry* Registry() const = 0;
+    virtual bool IsHistoryShown() const = 0;
+    virtual QList<const THistoryFileData*> SelectedHistoryRecords() const = 0;
+    virtual int ShowMessageDialog(const TMessageDialog& message) = 0;
+    // The category shown (its node ID).
+    virtual int ShowingCategory() const = 0;
+    virtual TLogPanel* Log() const = 0;
+    virtual TLinkIntake* LinkIntake() const = 0;
+    // The history view filled again (keeping its sort) and its table.
+    virtual int FillHistoryView(const QString& searchText, bool keepSort) = 0;
+    virtual void FillHistoryListView() = 0;
+    virtual QTableView* HistoryListView() const = 0;
+    // The properties window of the download, not modal.
+    virtual void ShowPropertiesWindow(TDownloadFileData& record) = 0;
+    // Everything was stopped by hand: neither the start on a coming connection nor the offline notice
+    // waits for the connection to come back.
+    virtual void TreatConnectionAsUp() = 0;
+    virtual void ExitActionExecute() = 0;
+};
 
 // The main window's actions on downloads, on history rows and on the whole list: their update rules read
 // the selection and the list, their execute rules hand the work to the download list by ID. After every
 // question they look the downloads up again by ID.
 class TDownloadActions {
 public:
-    TDownloadActions(TMainForm& form, TMainActionList& actions, TActionSelection selection);
+    TDownloadActions(IDownloadActionsHost& form, TMainActionList& actions, TActionSelection selection);
 
     // The execute rules the program also runs itself (timer, other processes), without a user's sender.
     void StartAll();
@@ -45,14 +74,13 @@ public:
     TActionSelection Selection;
 
 private:
-    TMainForm& Form;
+    IDownloadActionsHost& Form;
     TMainActionList& Actions;
     // Set only while the start action falls back to downloading finished ones again: they keep their file.
     bool RedownloadKeepsOldFile = false;
 
     TDownloadFileList* List() const;
     QString MenuText(int id) const;
-    QString Text(int section, int id) const;
     QList<int> Selected() const;
     // The selected downloads outside the recycle bin, top to bottom.
     std::vector<TDownloadFileData*> Usable() const;

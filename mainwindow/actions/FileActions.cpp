@@ -11,11 +11,12 @@
 #include "core/ExtFunc.h"
 #include "core/HistoryFileList.h"
 #include "core/Language.h"
+#include "core/MainWindowServices.h"
 #include "core/URL.h"
 #include "engine/list/DownloadFileData.h"
 #include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainF.h"
+#include "mainwindow/ProgramServices.h"
 #include "mainwindow/actions/DownloadActions.h"
 #include "mainwindow/intake/LinkIntake.h"
 #include "platform/Shell.h"
@@ -33,7 +34,8 @@ bool IsAudioFile(const QString& path)
 
 } // namespace
 
-TFileActions::TFileActions(TMainForm& form, TMainActionList& actions, std::function<QList<int>()> selectedIDs)
+TFileActions::TFileActions(IFileActionsHost& form, TMainActionList& actions,
+                           std::function<QList<int>()> selectedIDs)
     : Form(form), Actions(actions), SelectedIDs(std::move(selectedIDs))
 {
     Actions.Add(
@@ -50,7 +52,7 @@ TFileActions::TFileActions(TMainForm& form, TMainActionList& actions, std::funct
         for (TDownloadFileData* record : Selected())
             if (record->State == dsComplete && record->NodeID != kRecycleBinNodeID)
                 ids << record->ID;
-        if (TDownloadFileList* list = Form.DownloadList())
+        if (TDownloadFileList* list = DownloadFileList())
             move ? list->MoveFilesTo(IDText(ids)) : list->CopyFilesTo(IDText(ids));
     };
     // The tool bar's twins run the same commands and follow their menu action's state.
@@ -64,7 +66,7 @@ TFileActions::TFileActions(TMainForm& form, TMainActionList& actions, std::funct
 
 QList<TDownloadFileData*> TFileActions::Selected() const
 {
-    return SelectedDownloads(Form, SelectedIDs);
+    return SelectedDownloads(Form.IsHistoryShown(), SelectedIDs);
 }
 
 QList<const THistoryFileData*> TFileActions::SelectedHistory() const
@@ -79,14 +81,14 @@ int TFileActions::SelectedCount() const
 
 QString TFileActions::MenuText(int id) const
 {
-    return Form.InterfaceText(lsMainMenu, id);
+    return InterfaceText(lsMainMenu, id);
 }
 
 void TFileActions::ReportMissing(const QString& path)
 {
     Form.ShowMessageDialog({.Kind = mkError,
-                            .Title = Form.InterfaceText(lsGeneralMessages, 13052),
-                            .Text = FormatMessageText(Form.InterfaceText(lsUserMessages, 14211), path),
+                            .Title = InterfaceText(lsGeneralMessages, 13052),
+                            .Text = FormatMessageText(InterfaceText(lsUserMessages, 14211), path),
                             .Seconds = 30});
 }
 

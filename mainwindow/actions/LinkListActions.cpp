@@ -14,7 +14,6 @@
 #include "engine/list/HistoryExport.h"
 #include "engine/list/LinkParameters.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainF.h"
 #include "mainwindow/intake/MainFLinkLists.h"
 #include "mainwindow/tray/MainFDropBasket.h"
 
@@ -41,12 +40,13 @@ QString IDText(const QList<int>& ids)
 
 } // namespace
 
-TLinkListActions::TLinkListActions(TMainForm& form, TMainFormLinkLists& lists, TMainActionList& actions)
+TLinkListActions::TLinkListActions(ILinkListActionsHost& form, TMainFormLinkLists& lists,
+                                   TMainActionList& actions)
     : Form(form), Lists(lists)
 {
     using TSender = TMainActionList::TSender;
     const auto listUsable = [this](QAction& action) {
-        action.setEnabled(Form.DownloadList() && !Form.IsHistoryShown());
+        action.setEnabled(DownloadFileList() && !Form.IsHistoryShown());
     };
     actions.Add(
         "AddGroupAction", [this](TSender) { Lists.AddGroupAction(); },
@@ -71,15 +71,9 @@ TLinkListActions::TLinkListActions(TMainForm& form, TMainFormLinkLists& lists, T
     actions.Add(
         "ExportAllAction", [this](TSender) { ExportExecute(false); },
         [this](QAction& action) {
-            action.setEnabled(Form.IsHistoryShown()
-                                  ? !Form.ShownHistoryRecords().isEmpty()
-                                  : Form.DownloadList() && Form.DownloadList()->Count() > 0);
+            action.setEnabled(Form.IsHistoryShown() ? !Form.ShownHistoryRecords().isEmpty()
+                                                    : DownloadFileList() && DownloadFileList()->Count() > 0);
         });
-}
-
-QString TLinkListActions::Text(int section, int id) const
-{
-    return Form.InterfaceText(section, id);
 }
 
 QStringList TLinkListActions::ChooseFiles(QFileDialog& dialog)
@@ -90,32 +84,35 @@ QStringList TLinkListActions::ChooseFiles(QFileDialog& dialog)
 
 void TLinkListActions::ImportExecute()
 {
-    QFileDialog dialog(&Form, Text(lsMainForm, 12062), Form.DataFolder() + "lists", ImportFilter);
+    QFileDialog dialog(Form.Window(), InterfaceText(lsMainForm, 12062), Form.DataFolder() + "lists",
+                       ImportFilter);
     dialog.setObjectName("ImportOpenDialog");
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix("txt");
     const QStringList files = ChooseFiles(dialog);
-    if (!files.isEmpty() && Form.DownloadList())
+    if (!files.isEmpty() && DownloadFileList())
         Lists.ParseUrlList(files.first(), QString(), QString(), false);
 }
 
 void TLinkListActions::ImportKVFFilesExecute()
 {
-    const QString folder = Form.Options() ? Form.Options()->DefaultSaveFolder : QString();
-    QFileDialog dialog(&Form, Text(lsMainForm, 12069).replace("%1", ".KVF"), folder, "Kelvane files (*.KVF)");
+    const QString folder = ProgrammOptions() ? ProgrammOptions()->DefaultSaveFolder : QString();
+    QFileDialog dialog(Form.Window(), InterfaceText(lsMainForm, 12069).replace("%1", ".KVF"), folder,
+                       "Kelvane files (*.KVF)");
     dialog.setObjectName("ImportOpenDialog");
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setDefaultSuffix("KVF");
     int imported = 0;
     for (const QString& file : ChooseFiles(dialog))
-        if (imported < MaxPartFileImports && Form.DownloadList() && ImportPartFile(file))
+        if (imported < MaxPartFileImports && DownloadFileList() && ImportPartFile(file))
             ++imported;
 }
 
 void TLinkListActions::ExportExecute(bool selectedOnly)
 {
     const QString folder = ExportFolderSet ? QString() : Form.DataFolder() + "lists";
-    QFileDialog dialog(&Form, Text(lsMainForm, selectedOnly ? 12060 : 12061), folder, ExportFilter);
+    QFileDialog dialog(Form.Window(), InterfaceText(lsMainForm, selectedOnly ? 12060 : 12061), folder,
+                       ExportFilter);
     dialog.setObjectName("ExportSaveDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("txt");
@@ -132,18 +129,19 @@ void TLinkListActions::ExportExecute(bool selectedOnly)
     QApplication::restoreOverrideCursor();
     if (count <= 0)
         Form.ShowMessageDialog({.Kind = mkWarning,
-                                .Title = Text(lsGeneralMessages, 13053),
-                                .Text = Text(lsMainForm, 12064),
+                                .Title = InterfaceText(lsGeneralMessages, 13053),
+                                .Text = InterfaceText(lsMainForm, 12064),
                                 .Seconds = 30});
     else
-        Form.ShowMessageDialog({.Title = Text(lsGeneralMessages, 13051),
-                                .Text = Text(lsMainForm, 12063).replace("%1", QString::number(count)),
-                                .Seconds = 30});
+        Form.ShowMessageDialog(
+            {.Title = InterfaceText(lsGeneralMessages, 13051),
+             .Text = InterfaceText(lsMainForm, 12063).replace("%1", QString::number(count)),
+             .Seconds = 30});
 }
 
 int TLinkListActions::ExportDownloads(const QString& file, bool html, bool selectedOnly)
 {
-    TDownloadFileList* list = Form.DownloadList();
+    TDownloadFileList* list = DownloadFileList();
     const QString ids = selectedOnly ? IDText(Form.SelectedDownloadIDs()) : QString();
     if (!list || (selectedOnly && ids.isEmpty()))
         return 0;
@@ -156,6 +154,6 @@ int TLinkListActions::ExportHistory(const QString& file, bool html, bool selecte
     const QList<const THistoryFileData*> records =
         selectedOnly ? Form.SelectedHistoryRecords() : Form.ShownHistoryRecords();
     return html ? ExportHistoryAsHtml(records, file, Form.ProgramFolder() + "html.htm",
-                                      Text(lsMainForm, 12110))
+                                      InterfaceText(lsMainForm, 12110))
                 : ExportHistoryAsText(records, file);
 }

@@ -6,12 +6,13 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
+#include "core/MainWindowServices.h"
 #include "core/Reg3rk.h"
 #include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainF.h"
 
-TListFileActions::TListFileActions(TMainForm& form, TMainActionList& actions) : QObject(&form), Form(form)
+TListFileActions::TListFileActions(IListFileHost& form, TMainActionList& actions)
+    : QObject(form.Window()), Form(form)
 {
     actions.Add("NewDListAction", [this](TMainActionList::TSender) { NewList(); });
     actions.Add("LoadListAction", [this](TMainActionList::TSender) { LoadList(); });
@@ -25,10 +26,10 @@ QString TListFileActions::CurrentListFile() const
 
 bool TListFileActions::AskAbout(int questionId)
 {
-    const QString text = FormatMessageText(Form.InterfaceText(lsUserMessages, questionId),
-                                           QFileInfo(CurrentListFile()).fileName());
+    const QString text =
+        FormatMessageText(InterfaceText(lsUserMessages, questionId), QFileInfo(CurrentListFile()).fileName());
     return Form.ShowMessageDialog({.Kind = mkQuestion,
-                                   .Title = Form.InterfaceText(lsGeneralMessages, 13054),
+                                   .Title = InterfaceText(lsGeneralMessages, 13054),
                                    .Text = text,
                                    .Seconds = 30,
                                    .Buttons = "YES NO",
@@ -43,7 +44,7 @@ QString TListFileActions::StartFolder() const
 
 QString TListFileActions::ChooseFile(bool save, const QString& proposal)
 {
-    QFileDialog dialog(&Form);
+    QFileDialog dialog(Form.Window());
     dialog.setObjectName(save ? QStringLiteral("SaveAsSaveDialog") : QStringLiteral("OpenDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -90,8 +91,8 @@ void TListFileActions::LoadList()
         return;
     if (!file.readAll().contains("<DownloadList")) {
         Form.ShowMessageDialog({.Kind = mkWarning,
-                                .Title = Form.InterfaceText(lsGeneralMessages, 13053),
-                                .Text = Form.InterfaceText(lsUserMessages, 14056),
+                                .Title = InterfaceText(lsGeneralMessages, 13053),
+                                .Text = InterfaceText(lsUserMessages, 14056),
                                 .Seconds = 30});
         return;
     }
@@ -130,8 +131,8 @@ void TListFileActions::SaveListAs()
     // The list goes on being written where it was, not to a name it could not write.
     list->FileName = previous;
     Form.ShowMessageDialog({.Kind = mkError,
-                            .Title = Form.InterfaceText(lsGeneralMessages, 13052),
-                            .Text = FormatMessageText(Form.InterfaceText(lsUserMessages, 14416), path),
+                            .Title = InterfaceText(lsGeneralMessages, 13052),
+                            .Text = FormatMessageText(InterfaceText(lsUserMessages, 14416), path),
                             .Seconds = 30});
 }
 
@@ -143,8 +144,8 @@ bool TListFileActions::HeldElsewhere(const QString& path)
     if (probe.TryLock(path) != TProcessFileLock::Held)
         return false;
     Form.ShowMessageDialog({.Kind = mkError,
-                            .Title = Form.InterfaceText(lsGeneralMessages, 13052),
-                            .Text = FormatMessageText(Form.InterfaceText(lsUserMessages, 14417), path),
+                            .Title = InterfaceText(lsGeneralMessages, 13052),
+                            .Text = FormatMessageText(InterfaceText(lsUserMessages, 14417), path),
                             .Seconds = 30});
     return true;
 }

@@ -5,8 +5,26 @@
 
 #include "platform/ProcessFileLock.h"
 
+class QWidget;
+class T3RKRegistry;
+class TDownloadFileList;
 class TMainActionList;
-class TMainForm;
+struct TMessageDialog;
+
+// What the list-file commands need of the main window.
+class IListFileHost {
+public:
+    virtual ~IListFileHost() = default;
+    // The window itself: the parent of the commands and of their file dialogs.
+    virtual QWidget* Window() = 0;
+    virtual TDownloadFileList* DownloadList() const = 0;
+    virtual T3RKRegistry* Registry() const = 0;
+    virtual QString ProgramFolder() const = 0;
+    virtual int ShowMessageDialog(const TMessageDialog& message) = 0;
+    // Writes the current list and takes the one in `path` (a new empty one when `empty`); false when the
+    // file could not be opened.
+    virtual bool ReplaceDownloadList(const QString& path, bool empty) = 0;
+};
 
 // The File menu's download-list commands: a new empty list, another list opened, the list saved under
 // another name. Each asks first, lets the user choose the file, and after every question and dialog takes
@@ -14,7 +32,7 @@ class TMainForm;
 class TListFileActions : public QObject {
     Q_OBJECT
 public:
-    TListFileActions(TMainForm& form, TMainActionList& actions);
+    TListFileActions(IListFileHost& form, TMainActionList& actions);
 
     void NewList();
     void LoadList();
@@ -25,7 +43,7 @@ public:
     bool OpenList(const QString& path);
 
 private:
-    TMainForm& Form;
+    IListFileHost& Form;
     // The list keeps the lock of the file it was opened from; the file it was saved as is held here, so
     // that no other process opens the file this one goes on writing.
     TProcessFileLock SavedAsLock;

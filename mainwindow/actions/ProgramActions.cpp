@@ -4,13 +4,13 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
+#include "core/MainWindowServices.h"
 #include "core/MakerSite.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainF.h"
+#include "mainwindow/ProgramIdentity.h"
 #include "mainwindow/intake/LinkIntake.h"
-#include "mainwindow/intake/MainFLinkHost.h"
 #include "platform/Shell.h"
 
 namespace {
@@ -19,45 +19,44 @@ namespace {
 constexpr const char* kHomePage = Maker::Site;
 constexpr const char* kSupportMail = Maker::SupportMail;
 
-void AddDownload(TMainForm& form)
+void AddDownload(IProgramActionsHost& form)
 {
     if (TLinkIntake* intake = form.LinkIntake())
         intake->OpenAddDownloadWindow(TAddDownloadRequest{});
 }
 
 // The first time the user puts the window away after the start, the hot key that brings it back is named.
-void TellShowHotKeyOnce(TMainForm& form)
+void TellShowHotKeyOnce(IProgramActionsHost& form)
 {
     T3RKRegistry* store = form.Registry();
-    TProgrammOptions* options = form.Options();
-    if (!store || !options || form.TimerTag <= 15 ||
+    TProgrammOptions* options = ProgrammOptions();
+    if (!store || !options || form.TimerSeconds() <= 15 ||
         !store->ReadSetting(QStringLiteral("ShowMinimizeHotKeyInfo")).isEmpty())
         return;
     store->WriteSetting(QStringLiteral("ShowMinimizeHotKeyInfo"), QStringLiteral("1"));
     const QString key = TProgrammOptions::HotKeyText(options->OpenCloseHK, false);
     if (key.isEmpty())
         return;
-    form.ShowMessageDialog({.Title = form.InterfaceText(lsGeneralMessages, 13051),
-                            .Text = FormatMessageText(form.InterfaceText(lsUserMessages, 14274),
-                                                      TMainForm::ApplicationTitle, key),
+    form.ShowMessageDialog({.Title = InterfaceText(lsGeneralMessages, 13051),
+                            .Text = FormatMessageText(InterfaceText(lsUserMessages, 14274),
+                                                      ProgramIdentity::ApplicationTitle, key),
                             .Seconds = 60});
 }
 
-void ShowMinimize(TMainForm& form, TMainActionList::TSender sender)
+void ShowMinimize(IProgramActionsHost& form, TMainActionList::TSender sender)
 {
-    TMainFormLinkHost host(form);
-    if (host.WindowShown() && sender == TMainActionList::ByUser) {
+    if (form.IsWindowShown() && sender == TMainActionList::ByUser) {
         TellShowHotKeyOnce(form);
         // The notice waited for its OK: the window may have gone meanwhile, and must not come back.
-        if (!host.WindowShown())
+        if (!form.IsWindowShown())
             return;
     }
-    host.ShowMinimizeAction();
+    form.ShowMinimizeAction();
 }
 
 } // namespace
 
-void RegisterProgramActions(TMainForm& form, TMainActionList& actions)
+void RegisterProgramActions(IProgramActionsHost& form, TMainActionList& actions)
 {
     actions.Add(
         "AddDownloadAction", [&form](TMainActionList::TSender) { AddDownload(form); },
@@ -68,17 +67,14 @@ void RegisterProgramActions(TMainForm& form, TMainActionList& actions)
     actions.Add("HomePageAction", [](TMainActionList::TSender) {
         ShellOpenDocument(QString::fromLatin1(kHomePage) + "/?source=" + "kv" + "1");
     });
-    actions.Add("AboutAction", [&form](TMainActionList::TSender) {
-        if (form.RunAboutWindow)
-            form.RunAboutWindow(&form);
-    });
+    actions.Add("AboutAction", [&form](TMainActionList::TSender) { form.OpenAboutWindow(); });
     actions.Add("EmailAction", [](TMainActionList::TSender) {
         ShellOpenDocument(QStringLiteral("mailto:") + kSupportMail);
     });
     actions
         .Add("ContentsAction",
              [&form](TMainActionList::TSender) {
-                 form.ShowHelpTopic(QString::fromLatin1(TMainForm::HelpFileName) + "::/index.htm");
+                 form.ShowHelpTopic(QString::fromLatin1(ProgramIdentity::HelpFileName) + "::/index.htm");
              })
         ->setShortcut(QKeySequence(Qt::Key_F1));
     actions.SetRules("ShowMinimizeAction",

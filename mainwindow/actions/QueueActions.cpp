@@ -7,6 +7,7 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
+#include "core/MainWindowServices.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
 #include "core/Reg3rk.h"
@@ -14,7 +15,7 @@
 #include "engine/list/DownloadFileList.h"
 #include "engine/sections/DownloadFile.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainF.h"
+#include "mainwindow/ProgramIdentity.h"
 #include "mainwindow/actions/DownloadActions.h"
 #include "mainwindow/listview/DownloadListModel.h"
 #include "mainwindow/listview/DownloadListView.h"
@@ -40,21 +41,16 @@ QString Counted(const QString& base, int count)
 
 } // namespace
 
-TQueueActions::TQueueActions(TMainForm& form, TMainActionList& actions, TDownloadListView& view)
+TQueueActions::TQueueActions(IQueueActionsHost& form, TMainActionList& actions, TDownloadListView& view)
     : Form(form), Actions(actions), View(view)
 {
     Register();
     BuildSectionsMenu();
 }
 
-QString TQueueActions::Text(int section, int id) const
-{
-    return Form.InterfaceText(section, id);
-}
-
 bool TQueueActions::DownloadsShown() const
 {
-    return Form.DownloadList() && !Form.IsHistoryShown();
+    return DownloadFileList() && !Form.IsHistoryShown();
 }
 
 QList<int> TQueueActions::Selected() const
@@ -114,12 +110,14 @@ void TQueueActions::Register()
         .Add(
             "NeedQueryOnSortAction",
             [this](TSender) {
-                if (TProgrammOptions* options = Form.Options()) {
+                if (TProgrammOptions* options = ProgrammOptions()) {
                     options->NeedQueryOnSort = !options->NeedQueryOnSort;
                     options->SaveOptions();
                 }
             },
-            [this](QAction& action) { action.setChecked(Form.Options() && Form.Options()->NeedQueryOnSort); })
+            [this](QAction& action) {
+                action.setChecked(ProgrammOptions() && ProgrammOptions()->NeedQueryOnSort);
+            })
         ->setCheckable(true);
     Actions.Add("MarkAsReadAction", [this](TSender) { MarkSelection(true); });
     Actions.Add("MarkAsUnreadAction", [this](TSender) { MarkSelection(false); });
@@ -128,7 +126,7 @@ void TQueueActions::Register()
         [this](TSender) {
             if (TDownloadFileData* shown = ShownDownload()) {
                 shown->MaxSections = 0;
-                Form.DownloadList()->SetModified();
+                DownloadFileList()->SetModified();
             }
         },
         [this](QAction& action) {
@@ -162,7 +160,7 @@ void TQueueActions::MoveToEnd(bool top)
         if (!ids.contains(id))
             target = id;
     }
-    if (target == 0 || !Form.DownloadList()->MoveDownloads(IDText(ids), target, true, top))
+    if (target == 0 || !DownloadFileList()->MoveDownloads(IDText(ids), target, true, top))
         return;
     Form.FillDownloadListViewNow();
     View.clearSelection();
@@ -175,15 +173,15 @@ void TQueueActions::MoveToEnd(bool top)
 
 void TQueueActions::UpdateTemporaryStartStop(QAction& action)
 {
-    TDownloadFileList* list = Form.DownloadList();
+    TDownloadFileList* list = DownloadFileList();
     const bool busy = !list || list->QueueSuspended;
     const int active = list ? list->GetActiveCount() : 0;
-    QString caption = Text(lsMainMenu, 11240);
+    QString caption = InterfaceText(lsMainMenu, 11240);
     action.setEnabled(false);
-    if (active == 0 && !Form.TemporaryStartList.isEmpty() && !busy) {
+    if (active == 0 && !Form.StoppedForAWhile().isEmpty() && !busy) {
         if (TemporaryTag == 0)
-            TemporaryTag = int(Form.TemporaryStartList.count(' ') + Form.TemporaryQueueList.count(' '));
-        caption = Counted(Text(lsMainMenu, 11241), TemporaryTag);
+            TemporaryTag = int(Form.StoppedForAWhile().count(' ') + Form.QueuedForAWhile().count(' '));
+        caption = Counted(InterfaceText(lsMainMenu, 11241), TemporaryTag);
         action.setEnabled(true);
     } else if (active > 0 && !busy) {
         TemporaryTag = list->GetInProgressCount(false);
@@ -196,38 +194,38 @@ void TQueueActions::UpdateTemporaryStartStop(QAction& action)
 
 void TQueueActions::ExecuteTemporaryStartStop()
 {
-    TDownloadFileList* list = Form.DownloadList();
+    TDownloadFileList* list = DownloadFileList();
     if (!list)
         return;
     if (list->GetActiveCount() > 0) {
         StopForAWhile();
         return;
     }
-    if (Form.TemporaryStartList.isEmpty())
+    if (Form.StoppedForAWhile().isEmpty())
         return;
-    const QString downloading = Form.TemporaryStartList;
-    const QString queued = Form.TemporaryQueueList;
-    Form.TemporaryStartList.clear();
-    Form.TemporaryQueueList.clear();
+    const QString downloading = Form.StoppedForAWhile();
+    const QString queued = Form.QueuedForAWhile();
+    Form.StoppedForAWhile().clear();
+    Form.QueuedForAWhile().clear();
     TemporaryTag = 0;
     if (T3RKRegistry* store = Form.Registry()) {
         store->WriteSetting(kDownloadingListName, QString());
         store->WriteSetting(kQueueListName, QString());
     }
     list->StartDownloads(downloading, false, false);
-    if (Form.DownloadList())
-        Form.DownloadList()->StartDownloads(queued, false, false);
+    if (DownloadFileList())
+        DownloadFileList()->StartDownloads(queued, false, false);
 }
 
 void TQueueActions::StopForAWhile()
 {
-    TDownloadFileList* list = Form.DownloadList();
-    Form.TemporaryStartList = list->GetDownloadingIDs();
-    Form.TemporaryQueueList = list->GetWaitingIDs();
+    TDownloadFileList* list = DownloadFileList();
+    Form.StoppedForAWhile() = list->GetDownloadingIDs();
+    Form.QueuedForAWhile() = list->GetWaitingIDs();
     TemporaryTag = list->GetInProgressCount(false);
     if (T3RKRegistry* store = Form.Registry()) {
-        store->WriteSetting(kDownloadingListName, Form.TemporaryStartList);
-        store->WriteSetting(kQueueListName, Form.TemporaryQueueList);
+        store->WriteSetting(kDownloadingListName, Form.StoppedForAWhile());
+        store->WriteSetting(kQueueListName, Form.QueuedForAWhile());
     }
     Form.StopAllAction();
     ShowHotKeyNoteOnce();
@@ -236,14 +234,14 @@ void TQueueActions::StopForAWhile()
 void TQueueActions::ShowHotKeyNoteOnce()
 {
     T3RKRegistry* store = Form.Registry();
-    if (!store || !store->ReadSetting("TemporaryStartStopHotKeyInfo").isEmpty() || !Form.Options())
+    if (!store || !store->ReadSetting("TemporaryStartStopHotKeyInfo").isEmpty() || !ProgrammOptions())
         return;
     store->WriteSetting("TemporaryStartStopHotKeyInfo", "1");
-    const QString key = TProgrammOptions::HotKeyText(Form.Options()->StartStopHK, true);
-    Form.ShowMessageDialog(
-        {.Title = Text(lsGeneralMessages, 13051),
-         .Text = FormatMessageText(Text(lsUserMessages, 14275), TMainForm::ApplicationTitle, key),
-         .Seconds = 60});
+    const QString key = TProgrammOptions::HotKeyText(ProgrammOptions()->StartStopHK, true);
+    Form.ShowMessageDialog({.Title = InterfaceText(lsGeneralMessages, 13051),
+                            .Text = FormatMessageText(InterfaceText(lsUserMessages, 14275),
+                                                      ProgramIdentity::ApplicationTitle, key),
+                            .Seconds = 60});
 }
 
 // ---- priorities ----
@@ -253,13 +251,13 @@ bool TQueueActions::IsPrioritizable(const TDownloadFileData& record) const
     if (record.NodeID == kRecycleBinNodeID)
         return false;
     return record.State != dsComplete ||
-           (Form.Nodes() && Form.Nodes()->IsInside(record.NodeID, kAutoUpdateRootID));
+           (MyNodeList() && MyNodeList()->IsInside(record.NodeID, kAutoUpdateRootID));
 }
 
 bool TQueueActions::SelectionHasPrioritizable() const
 {
-    for (const TDownloadFileData* record : Form.DownloadList()
-                                               ? Form.DownloadList()->SelectedRecords(IDText(Selected()))
+    for (const TDownloadFileData* record : DownloadFileList()
+                                               ? DownloadFileList()->SelectedRecords(IDText(Selected()))
                                                : std::vector<TDownloadFileData*>())
         if (IsPrioritizable(*record))
             return true;
@@ -274,7 +272,7 @@ void TQueueActions::UpdatePriority(QAction& action, quint8 priority)
     if (!DownloadsShown())
         return;
     bool seen[4] = {false, false, false, false};
-    for (const TDownloadFileData* record : Form.DownloadList()->SelectedRecords(IDText(Selected()))) {
+    for (const TDownloadFileData* record : DownloadFileList()->SelectedRecords(IDText(Selected()))) {
         if (IsPrioritizable(*record) && record->Priority < 4)
             seen[record->Priority] = true;
         if (seen[pNormal] && seen[pHigh] && seen[pLow])
@@ -289,12 +287,12 @@ void TQueueActions::SetPriorityForSelection(quint8 priority)
     if (!DownloadsShown())
         return;
     QList<int> ids;
-    for (const TDownloadFileData* record : Form.DownloadList()->SelectedRecords(IDText(Selected())))
+    for (const TDownloadFileData* record : DownloadFileList()->SelectedRecords(IDText(Selected())))
         if (IsPrioritizable(*record))
             ids << record->ID;
     if (ids.isEmpty())
         return;
-    Form.DownloadList()->SetPriorityByIDs(IDText(ids), priority);
+    DownloadFileList()->SetPriorityByIDs(IDText(ids), priority);
     View.viewport()->update();
 }
 
@@ -307,29 +305,29 @@ void TQueueActions::UpdateSort(QAction& action)
 
 void TQueueActions::ExecuteSort(bool byExtension, bool bySender)
 {
-    TProgrammOptions* options = Form.Options();
+    TProgrammOptions* options = ProgrammOptions();
     if (!DownloadsShown() || !options)
         return;
     if (options->NeedQueryOnSort) {
         bool ask = true;
         const int answer = Form.ShowMessageDialog({.Kind = mkQuestion,
-                                                   .Title = Text(lsGeneralMessages, 13054),
-                                                   .Text = Text(lsMainMenu, 11088),
+                                                   .Title = InterfaceText(lsGeneralMessages, 13054),
+                                                   .Text = InterfaceText(lsMainMenu, 11088),
                                                    .Seconds = 30,
                                                    .Buttons = "YES NO",
                                                    .DefaultButton = "YES",
-                                                   .CheckBoxCaption = Text(lsUserMessages, 14082),
+                                                   .CheckBoxCaption = InterfaceText(lsUserMessages, 14082),
                                                    .DontAsk = &ask});
-        if (Form.Options())
-            Form.Options()->NeedQueryOnSort = ask;
+        if (ProgrammOptions())
+            ProgrammOptions()->NeedQueryOnSort = ask;
         if (answer != 6 || !DownloadsShown())
             return;
     }
     int& tag = byExtension ? SortByExtensionsTag : SortByPriorityTag;
     if (byExtension)
-        Form.DownloadList()->SortByExtension(tag != 0);
+        DownloadFileList()->SortByExtension(tag != 0);
     else
-        Form.DownloadList()->SortByPriority(tag != 0);
+        DownloadFileList()->SortByPriority(tag != 0);
     tag = tag != 0 ? 0 : (bySender ? 1 : 0);
     View.ClearSortMark();
 }
@@ -341,13 +339,12 @@ void TQueueActions::MarkSelection(bool read)
     if (!DownloadsShown())
         return;
     QList<int> ids;
-    for (const TDownloadFileData* record : Form.DownloadList()->SelectedRecords(IDText(Selected())))
+    for (const TDownloadFileData* record : DownloadFileList()->SelectedRecords(IDText(Selected())))
         if (record->State == dsComplete && record->NodeID != kRecycleBinNodeID)
             ids << record->ID;
     if (ids.isEmpty())
         return;
-    read ? Form.DownloadList()->MarkReadByIDs(IDText(ids))
-         : Form.DownloadList()->MarkUnreadByIDs(IDText(ids));
+    read ? DownloadFileList()->MarkReadByIDs(IDText(ids)) : DownloadFileList()->MarkUnreadByIDs(IDText(ids));
     View.SelectDownloadIDs(ids);
 }
 
@@ -355,15 +352,15 @@ void TQueueActions::MarkSelection(bool read)
 
 TDownloadFileData* TQueueActions::ShownDownload() const
 {
-    return ShownSelectedDownload(Form, Selected());
+    return ShownSelectedDownload(Form.Log(), Form.IsHistoryShown(), Selected());
 }
 
 void TQueueActions::BuildSectionsMenu()
 {
     SectionsPopupMenu = new QMenu(&View);
     SectionsPopupMenu->setObjectName("SectionsPopupMenu");
-    SectionsPopupMenu->setTitle(Text(lsMainForm, 12135));
-    MaxsectionsMenuItem = SectionsPopupMenu->addMenu(Text(lsMainForm, 12135));
+    SectionsPopupMenu->setTitle(InterfaceText(lsMainForm, 12135));
+    MaxsectionsMenuItem = SectionsPopupMenu->addMenu(InterfaceText(lsMainForm, 12135));
     MaxsectionsMenuItem->setObjectName("MaxsectionsMenuItem");
     for (int limit = 1; limit <= kSectionLimits; ++limit) {
         QAction* item = MaxsectionsMenuItem->addAction(QString::number(limit));
@@ -390,7 +387,7 @@ void TQueueActions::SectionsPopupMenuPopup()
 {
     const TDownloadFileData* shown = ShownDownload();
     const int limit = shown ? shown->MaxSections : 0;
-    QString caption = Text(lsMainForm, 12135);
+    QString caption = InterfaceText(lsMainForm, 12135);
     if (limit > 0)
         caption += ": " + QString::number(limit);
     MaxsectionsMenuItem->setTitle(caption);
@@ -409,7 +406,7 @@ void TQueueActions::MaxSectionsItemClick(int limit)
     if (!shown || shown->ResumeMode != 2)
         return;
     shown->MaxSections = limit;
-    Form.DownloadList()->SetModified();
+    DownloadFileList()->SetModified();
     if (auto* engine = dynamic_cast<TDownloadFile*>(shown->Engine.get()))
         engine->ApplyMaxSections(-1);
 }

@@ -8,7 +8,30 @@ class QMenu;
 class TDownloadFileData;
 class TDownloadListView;
 class TMainActionList;
-class TMainForm;
+struct TMessageDialog;
+class TLogPanel;
+class TDownloadListModel;
+class T3RKRegistry;
+class QWidget;
+
+// What the queue commands need of the main window.
+class IQueueActionsHost {
+public:
+    virtual ~IQueueActionsHost() = default;
+    // The window itself: the parent of the section menu.
+    virtual QWidget* Window() = 0;
+    virtual T3RKRegistry* Registry() const = 0;
+    virtual bool IsHistoryShown() const = 0;
+    virtual int ShowMessageDialog(const TMessageDialog& message) = 0;
+    virtual TDownloadListModel* ListViewModel() const = 0;
+    virtual TLogPanel* Log() const = 0;
+    // Fills the list view at once rather than on the next tick.
+    virtual void FillDownloadListViewNow() = 0;
+    virtual void StopAllAction() = 0;
+    // The IDs (each followed by a blank) that the stop for a while took from running and from the queue.
+    virtual QString& StoppedForAWhile() = 0;
+    virtual QString& QueuedForAWhile() = 0;
+};
 
 // The main window's commands on the queue order, the priorities, the section limit and the read marks of
 // the selected downloads, the stop for a while of everything running and the list's two sort commands.
@@ -16,7 +39,7 @@ class TMainForm;
 // limit reaches a download's engine.
 class TQueueActions {
 public:
-    TQueueActions(TMainForm& form, TMainActionList& actions, TDownloadListView& view);
+    TQueueActions(IQueueActionsHost& form, TMainActionList& actions, TDownloadListView& view);
 
     // A selected download whose priority the priority commands change.
     bool IsPrioritizable(const TDownloadFileData& record) const;
@@ -29,7 +52,7 @@ public:
     void MaxSectionsItemClick(int limit);
 
 private:
-    TMainForm& Form;
+    IQueueActionsHost& Form;
     TMainActionList& Actions;
     TDownloadListView& View;
     QMenu* SectionsPopupMenu = nullptr;
@@ -39,7 +62,6 @@ private:
     int SortByExtensionsTag = 0;
     int SortByPriorityTag = 0;
 
-    QString Text(int section, int id) const;
     bool DownloadsShown() const;
     QList<int> Selected() const;
     // The list view's row of the first selected download; -1 without one.

@@ -5,15 +5,14 @@
 
 #include "core/ExtFunc.h"
 #include "core/Language.h"
+#include "core/MainWindowServices.h"
 #include "core/MyNodes.h"
 #include "core/MyRas.h"
 #include "core/ProgrammOptions.h"
 #include "engine/list/DownloadFileData.h"
 #include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainF.h"
 #include "mainwindow/actions/DialUpF.h"
-#include "mainwindow/skins/MySkin.h"
 #include "mainwindow/toolbar/ActionPictures.h"
 
 namespace {
@@ -27,20 +26,21 @@ bool MaySchedule(const TDownloadFileData& record)
 }
 
 // The selected downloads that may be scheduled, top to bottom.
-QList<TDownloadFileData*> SchedulableSelection(TMainForm& form)
+QList<TDownloadFileData*> SchedulableSelection(const ISchedulerActionsHost& form)
 {
     QList<TDownloadFileData*> records;
-    if (!form.DownloadList() || form.IsHistoryShown())
+    TDownloadFileList* list = DownloadFileList();
+    if (!list || form.IsHistoryShown())
         return records;
     for (int id : form.SelectedDownloadIDs())
-        if (TDownloadFileData* record = form.DownloadList()->FindByID(id); record && MaySchedule(*record))
+        if (TDownloadFileData* record = list->FindByID(id); record && MaySchedule(*record))
             records << record;
     return records;
 }
 
 } // namespace
 
-TSchedulerActions::TSchedulerActions(TMainForm& form, TMainActionList& actions)
+TSchedulerActions::TSchedulerActions(ISchedulerActionsHost& form, TMainActionList& actions)
     : Form(form), ActionList(actions)
 {
     using T = TSchedulerActions;
@@ -58,8 +58,8 @@ TSchedulerActions::TSchedulerActions(TMainForm& form, TMainActionList& actions)
     AutoStandByAction =
         Register("AutoStandByAction", true, &T::AutoStandByActionExecute, &T::AutoStandByActionUpdate);
     DialAction = Register("DialAction", false, &T::DialActionExecute, &T::DialActionUpdate);
-    SheduleFileAction->setText(Text(lsMainMenu, 11024));
-    ShedulerAction->setText(Text(lsMainMenu, 11045));
+    SheduleFileAction->setText(InterfaceText(lsMainMenu, 11024));
+    ShedulerAction->setText(InterfaceText(lsMainMenu, 11045));
     Update();
 }
 
@@ -73,26 +73,21 @@ QAction* TSchedulerActions::Register(const char* name, bool checkable, void (TSc
                 (this->*execute)();
         },
         [this, update](QAction&) {
-            if (Form.Options())
+            if (ProgrammOptions())
                 (this->*update)();
         });
     action->setCheckable(checkable);
     return action;
 }
 
-QString TSchedulerActions::Text(int section, int id) const
-{
-    return Form.InterfaceText(section, id);
-}
-
 QString TSchedulerActions::OnceSuffix() const
 {
-    return QStringLiteral(" (") + Text(lsGeneralMessages, 13099) + ')';
+    return QStringLiteral(" (") + InterfaceText(lsGeneralMessages, 13099) + ')';
 }
 
 void TSchedulerActions::Update()
 {
-    if (!Form.Options())
+    if (!ProgrammOptions())
         return;
     for (void (TSchedulerActions::*update)() :
          {&TSchedulerActions::SheduleFileActionUpdate, &TSchedulerActions::ShedulerActionUpdate,
@@ -118,7 +113,7 @@ void TSchedulerActions::SheduleFileActionUpdate()
 
 void TSchedulerActions::SheduleFileActionExecute()
 {
-    TDownloadFileList* list = Form.DownloadList();
+    TDownloadFileList* list = DownloadFileList();
     if (!list)
         return;
     QString ids;
@@ -127,50 +122,51 @@ void TSchedulerActions::SheduleFileActionExecute()
     const bool hadScheduled = list->HasScheduled;
     list->ToggleScheduleByIDs(ids);
     Form.RequestListRefresh();
-    if (!hadScheduled && Form.Options() && !Form.Options()->UseStartShedule)
+    if (!hadScheduled && ProgrammOptions() && !ProgrammOptions()->UseStartShedule)
         ShedulerActionExecute();
 }
 
 void TSchedulerActions::ShedulerActionUpdate()
 {
-    const TProgrammOptions& options = *Form.Options();
+    const TProgrammOptions& options = *ProgrammOptions();
     ShedulerAction->setChecked(options.UseStartShedule || options.UseStopShedule);
     ShedulerAction->setToolTip(Form.ShedulerActionHint());
     // A scheduled start under way has a picture of its own; otherwise the picture follows the check mark.
-    const int count = Form.Skin() ? Form.Skin()->OwnActionPictures : 0;
+    const int count = Form.OwnActionPictureCount();
     if (Form.IsRunningScheduledStart())
         Form.ShowActionPicture(*ShedulerAction, ActionPictures::ForScheduledStart(),
-                               ActionPictures::ForScheduledStart());
+                               ActionPictures::ForScheduledStart(), false);
     else
         Form.ShowActionPicture(*ShedulerAction, ActionPictures::ForAction("ShedulerAction", count),
-                               ActionPictures::ForCheckedAction("ShedulerAction", count));
+                               ActionPictures::ForCheckedAction("ShedulerAction", count), false);
 }
 
 void TSchedulerActions::ShedulerActionExecute()
 {
     // A plug-in that replaces the scheduler shows its own settings instead of the settings page.
     if (!Form.IsSchedulerReplacedByPlugin(true))
-        Form.ShowOptionsDialog(&Form, SchedulerPage);
+        Form.ShowOptionsDialog(SchedulerPage);
     ShedulerAction->setChecked(false);
 }
 
 void TSchedulerActions::PowerChoiceUpdate(QAction* action, int value, int captionID)
 {
-    const TProgrammOptions& options = *Form.Options();
+    const TProgrammOptions& options = *ProgrammOptions();
     const bool checked = options.AutoShutDown == value;
     action->setChecked(checked);
-    action->setText(Text(lsMainMenu, captionID) +
+    action->setText(InterfaceText(lsMainMenu, captionID) +
                     (checked && options.AutoShutDownOnce ? OnceSuffix() : QString()));
     action->setToolTip(action->text());
 }
 
 void TSchedulerActions::PowerChoiceExecute(int value, int captionID)
 {
-    bool checked = Form.Options()->AutoShutDown != value;
+    bool checked = ProgrammOptions()->AutoShutDown != value;
     bool once = false;
-    Form.ConfirmAfterDoneAction(Text(lsMainMenu, 11096) + ' ' + Text(lsMainMenu, captionID), checked, once);
+    Form.ConfirmAfterDoneAction(InterfaceText(lsMainMenu, 11096) + ' ' + InterfaceText(lsMainMenu, captionID),
+                                checked, once);
     // The question ran its own event loop: the settings are looked up again.
-    TProgrammOptions* options = Form.Options();
+    TProgrammOptions* options = ProgrammOptions();
     if (!options)
         return;
     options->AutoShutDownOnce = once;
@@ -215,27 +211,29 @@ void TSchedulerActions::AutoStandByActionExecute()
 
 void TSchedulerActions::AutoHangUpActionUpdate()
 {
-    const TProgrammOptions& options = *Form.Options();
+    const TProgrammOptions& options = *ProgrammOptions();
     AutoHangUpAction->setChecked(options.AutoHangUp);
-    AutoHangUpAction->setText(Text(lsMainMenu, 11061) +
+    AutoHangUpAction->setText(InterfaceText(lsMainMenu, 11061) +
                               (options.AutoHangUp && options.AutoHangUpOnce ? OnceSuffix() : QString()));
     AutoHangUpAction->setToolTip(AutoHangUpAction->text());
 }
 
 void TSchedulerActions::AutoHangUpActionExecute()
 {
-    bool checked = !Form.Options()->AutoHangUp;
+    bool checked = !ProgrammOptions()->AutoHangUp;
     bool once = false;
-    Form.ConfirmAfterDoneAction(Text(lsMainMenu, 11096) + ' ' + Text(lsMainMenu, 11061), checked, once);
-    TProgrammOptions* options = Form.Options();
+    Form.ConfirmAfterDoneAction(InterfaceText(lsMainMenu, 11096) + ' ' + InterfaceText(lsMainMenu, 11061),
+                                checked, once);
+    TProgrammOptions* options = ProgrammOptions();
     if (!options)
         return;
     options->AutoHangUpOnce = once;
     options->AutoHangUp = checked;
     if (checked && !TMyRas::IsRasAvailable()) {
         options->AutoHangUp = false;
-        Form.ShowMessageDialog(
-            {.Title = Text(lsGeneralMessages, 13051), .Text = Text(lsUserMessages, 14066), .Seconds = 30});
+        Form.ShowMessageDialog({.Title = InterfaceText(lsGeneralMessages, 13051),
+                                .Text = InterfaceText(lsUserMessages, 14066),
+                                .Seconds = 30});
         return;
     }
     options->SaveOptions();
@@ -243,14 +241,15 @@ void TSchedulerActions::AutoHangUpActionExecute()
 
 void TSchedulerActions::AutoShutParentActionUpdate()
 {
-    const TProgrammOptions& options = *Form.Options();
-    QString caption = Text(lsMainMenu, 11096);
+    const TProgrammOptions& options = *ProgrammOptions();
+    QString caption = InterfaceText(lsMainMenu, 11096);
     bool checked = true;
     if (options.AutoShutDown >= 1) {
         const int id = options.AutoShutDown == 2 ? 11097 : options.AutoShutDown == 3 ? 11098 : 11062;
-        caption += ' ' + Text(lsMainMenu, id) + (options.AutoShutDownOnce ? OnceSuffix() : QString());
+        caption +=
+            ' ' + InterfaceText(lsMainMenu, id) + (options.AutoShutDownOnce ? OnceSuffix() : QString());
     } else if (options.AutoQuit) {
-        caption += ' ' + Text(lsMainMenu, 11078) + (options.AutoQuitOnce ? OnceSuffix() : QString());
+        caption += ' ' + InterfaceText(lsMainMenu, 11078) + (options.AutoQuitOnce ? OnceSuffix() : QString());
     } else {
         checked = false;
     }
@@ -261,18 +260,19 @@ void TSchedulerActions::AutoShutParentActionUpdate()
 
 void TSchedulerActions::AutoQuitActionUpdate()
 {
-    const TProgrammOptions& options = *Form.Options();
+    const TProgrammOptions& options = *ProgrammOptions();
     AutoQuitAction->setChecked(options.AutoQuit);
-    AutoQuitAction->setText(Text(lsMainMenu, 11078) +
+    AutoQuitAction->setText(InterfaceText(lsMainMenu, 11078) +
                             (options.AutoQuit && options.AutoQuitOnce ? OnceSuffix() : QString()));
 }
 
 void TSchedulerActions::AutoQuitActionExecute()
 {
-    bool checked = !Form.Options()->AutoQuit;
+    bool checked = !ProgrammOptions()->AutoQuit;
     bool once = false;
-    Form.ConfirmAfterDoneAction(Text(lsMainMenu, 11096) + ' ' + Text(lsMainMenu, 11078), checked, once);
-    TProgrammOptions* options = Form.Options();
+    Form.ConfirmAfterDoneAction(InterfaceText(lsMainMenu, 11096) + ' ' + InterfaceText(lsMainMenu, 11078),
+                                checked, once);
+    TProgrammOptions* options = ProgrammOptions();
     if (!options)
         return;
     options->AutoQuitOnce = once;
@@ -284,7 +284,7 @@ void TSchedulerActions::AutoQuitActionExecute()
 
 void TSchedulerActions::DialActionUpdate()
 {
-    TProgrammOptions& options = *Form.Options();
+    TProgrammOptions& options = *ProgrammOptions();
     TMyRas* ras = Form.DialUp();
     if (DialTag >= -1 && !ras) {
         DialTag = -2;
@@ -301,18 +301,18 @@ void TSchedulerActions::DialActionUpdate()
         if (DialTag == 0)
             DialTag = -2;
         // A held line is watched once a second of the main timer.
-        if (ras->HasConnection() && LastDisconnectCheck != Form.TimerTag) {
-            LastDisconnectCheck = Form.TimerTag;
+        if (ras->HasConnection() && LastDisconnectCheck != Form.TimerSeconds()) {
+            LastDisconnectCheck = Form.TimerSeconds();
             ras->IsDisconnected();
         }
     }
-    DialAction->setText(Text(lsMainMenu, 11245));
+    DialAction->setText(InterfaceText(lsMainMenu, 11245));
     DialAction->setToolTip(DialActionHint());
 }
 
 void TSchedulerActions::DialActionExecute()
 {
-    const TProgrammOptions& options = *Form.Options();
+    const TProgrammOptions& options = *ProgrammOptions();
     TMyRas* ras = Form.DialUp();
     if (options.UseDialUp && ras && ras->HasConnection()) {
         DialTag = -8;
@@ -323,17 +323,17 @@ void TSchedulerActions::DialActionExecute()
     } else if (options.UseDialUp && !options.DialUpConnectionName.isEmpty()) {
         Form.Dial();
     } else {
-        Form.ShowOptionsDialog(&Form, DialUpPage);
+        Form.ShowOptionsDialog(DialUpPage);
     }
 }
 
 QString TSchedulerActions::DialActionHint() const
 {
-    const TProgrammOptions& options = *Form.Options();
+    const TProgrammOptions& options = *ProgrammOptions();
     const TMyRas* ras = Form.DialUp();
     if (ras && ras->HasConnection())
-        return FormatMessageText(Text(lsMainMenu, 11247), options.DialUpConnectionName);
+        return FormatMessageText(InterfaceText(lsMainMenu, 11247), options.DialUpConnectionName);
     if (options.UseDialUp && !options.DialUpConnectionName.isEmpty())
-        return FormatMessageText(Text(lsMainMenu, 11246), options.DialUpConnectionName);
-    return Text(lsMainMenu, 11245);
+        return FormatMessageText(InterfaceText(lsMainMenu, 11246), options.DialUpConnectionName);
+    return InterfaceText(lsMainMenu, 11245);
 }

@@ -13,6 +13,7 @@
 #include "core/ExtFunc.h"
 #include "core/HistoryFileList.h"
 #include "core/Language.h"
+#include "core/MainWindowServices.h"
 #include "core/MakerSite.h"
 #include "core/MyNodes.h"
 #include "core/ProgrammOptions.h"
@@ -21,10 +22,9 @@
 #include "engine/list/DownloadFileData.h"
 #include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainF.h"
+#include "mainwindow/ProgramIdentity.h"
 #include "mainwindow/SiteExplorerWindow.h"
 #include "mainwindow/actions/DownloadActions.h"
-#include "mainwindow/tree/CategoryTree.h"
 #include "platform/DesktopApplications.h"
 #include "platform/Shell.h"
 
@@ -50,7 +50,8 @@ bool IsViewOfStatesOrPortal(int id)
 
 } // namespace
 
-TSiteActions::TSiteActions(TMainForm& form, TMainActionList& actions, std::function<QList<int>()> selectedIDs)
+TSiteActions::TSiteActions(ISiteActionsHost& form, TMainActionList& actions,
+                           std::function<QList<int>()> selectedIDs)
     : Form(form), Actions(actions), SelectedIDs(std::move(selectedIDs))
 {
     Actions
@@ -63,7 +64,7 @@ TSiteActions::TSiteActions(TMainForm& form, TMainActionList& actions, std::funct
     Actions.Add(
         "OpenWithFTPExplorerAction", [this](TSender) { ExecuteOpenWithExplorer(); },
         [this](QAction& action) { UpdateOpenWithExplorer(action); });
-    Actions.Add("SiteManagerAction", [this](TSender) { Form.ShowOptionsDialog(&Form, kSiteManagerPage); });
+    Actions.Add("SiteManagerAction", [this](TSender) { Form.ShowOptionsDialog(kSiteManagerPage); });
     Actions.Add(
         "SitePropertiesAction", [this](TSender) { ExecuteSiteProperties(); },
         [this](QAction& action) { UpdateSiteProperties(action); });
@@ -75,15 +76,12 @@ TSiteActions::TSiteActions(TMainForm& form, TMainActionList& actions, std::funct
         [this](QAction& action) { UpdateWinMenu(action); });
     Actions.Add("OnlineSupportAction",
                 [](TSender) { ShellOpenDocument(SupportPageURL(QSysInfo::prettyProductName())); });
-    Actions.Add("BugReportAction", [this](TSender) {
-        if (Form.ShowReportWindow)
-            Form.ShowReportWindow();
-    });
+    Actions.Add("BugReportAction", [this](TSender) { Form.OpenReportWindow(); });
 }
 
 QList<TDownloadFileData*> TSiteActions::Selected() const
 {
-    return SelectedDownloads(Form, SelectedIDs);
+    return SelectedDownloads(Form.IsHistoryShown(), SelectedIDs);
 }
 
 TDownloadFileData* TSiteActions::OnlyDownload() const
@@ -94,7 +92,7 @@ TDownloadFileData* TSiteActions::OnlyDownload() const
 
 QString TSiteActions::MenuText(int id) const
 {
-    return Form.InterfaceText(lsMainMenu, id);
+    return InterfaceText(lsMainMenu, id);
 }
 
 // ---- FTP site explorer ----
@@ -135,8 +133,8 @@ void TSiteActions::ExecuteOpenWithExplorer()
 void TSiteActions::UpdateSiteProperties(QAction& action)
 {
     const QList<TDownloadFileData*> selected = Selected();
-    const bool shown = !selected.isEmpty() && SitePasswordList() && Form.Options() &&
-                       Form.Options()->UseSiteManagerContextMenu;
+    const bool shown = !selected.isEmpty() && SitePasswordList() && ProgrammOptions() &&
+                       ProgrammOptions()->UseSiteManagerContextMenu;
     action.setVisible(shown);
     action.setEnabled(shown);
     if (shown)
@@ -158,15 +156,15 @@ void TSiteActions::ExecuteSiteProperties()
 
 void TSiteActions::UpdateOpenNodeFolder(QAction& action)
 {
-    const TMyNode* node = Form.CategoryTree() ? Form.CategoryTree()->SelectedNode() : nullptr;
+    const TMyNode* node = Form.SelectedCategoryNode();
     action.setEnabled(node && !node->SaveTo.isEmpty());
-    action.setVisible(!IsViewOfStatesOrPortal(Form.ShowingCategoryID));
+    action.setVisible(!IsViewOfStatesOrPortal(Form.ShowingCategory()));
 }
 
 void TSiteActions::ExecuteOpenNodeFolder()
 {
-    const TMyNode* node = Form.CategoryTree() ? Form.CategoryTree()->SelectedNode() : nullptr;
-    if (!node || node->SaveTo.isEmpty() || IsViewOfStatesOrPortal(Form.ShowingCategoryID))
+    const TMyNode* node = Form.SelectedCategoryNode();
+    if (!node || node->SaveTo.isEmpty() || IsViewOfStatesOrPortal(Form.ShowingCategory()))
         return;
     if (QFileInfo(node->SaveTo).isDir())
         ShellOpenDocument(node->SaveTo);
@@ -212,7 +210,7 @@ void TSiteActions::ExecuteWinMenu()
     const QStringList files = WinMenuFiles();
     if (files.isEmpty())
         return;
-    auto* menu = new QMenu(&Form);
+    auto* menu = new QMenu(Form.Window());
     menu->setObjectName(QStringLiteral("WinMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(MenuText(11026), [files] {
@@ -244,7 +242,7 @@ void TSiteActions::PopupListMenu(QMenu& menu, const QPoint& globalAt)
     // A chosen command runs after the menu hid: the mark goes only once that is over.
     QObject::connect(
         &menu, &QMenu::aboutToHide, &menu,
-        [this] { QTimer::singleShot(0, &Form, [this] { WinMenuFromListPopup = false; }); },
+        [this] { QTimer::singleShot(0, Form.Window(), [this] { WinMenuFromListPopup = false; }); },
         Qt::SingleShotConnection);
     menu.popup(globalAt);
 }
@@ -265,11 +263,10 @@ void TSiteActions::CopyFilesToFolder(const QString& files, const QString& folder
 // The question is a nested loop: the files are looked at again after it.
 bool TSiteActions::CopyOneFile(const QString& source, const QString& folder)
 {
-    const auto text = [this](int section, int id) { return Form.InterfaceText(section, id); };
     if (!QFileInfo(source).isFile()) {
         Form.ShowMessageDialog({.Kind = mkError,
-                                .Title = text(lsGeneralMessages, 13052),
-                                .Text = FormatMessageText(text(lsUserMessages, 14211), source),
+                                .Title = InterfaceText(lsGeneralMessages, 13052),
+                                .Text = FormatMessageText(InterfaceText(lsUserMessages, 14211), source),
                                 .Seconds = 30});
         return false;
     }
@@ -278,8 +275,8 @@ bool TSiteActions::CopyOneFile(const QString& source, const QString& folder)
     if (QFileInfo::exists(target)) {
         const int answer =
             Form.ShowMessageDialog({.Kind = mkError,
-                                    .Title = text(lsGeneralMessages, 13052),
-                                    .Text = FormatMessageText(text(lsUserMessages, 14144), target),
+                                    .Title = InterfaceText(lsGeneralMessages, 13052),
+                                    .Text = FormatMessageText(InterfaceText(lsUserMessages, 14144), target),
                                     .Seconds = 30,
                                     .Buttons = "YES NO",
                                     .DefaultButton = "YES"});
@@ -290,10 +287,11 @@ bool TSiteActions::CopyOneFile(const QString& source, const QString& folder)
         QFile::remove(target);
     }
     if (!QFileInfo(source).isFile() || !QFile::copy(source, target)) {
-        Form.ShowMessageDialog({.Kind = mkWarning,
-                                .Title = text(lsGeneralMessages, 13053),
-                                .Text = FormatMessageText(text(lsUserMessages, 14142), source, folder),
-                                .Seconds = 30});
+        Form.ShowMessageDialog(
+            {.Kind = mkWarning,
+             .Title = InterfaceText(lsGeneralMessages, 13053),
+             .Text = FormatMessageText(InterfaceText(lsUserMessages, 14142), source, folder),
+             .Seconds = 30});
         return false;
     }
     return true;
@@ -304,6 +302,6 @@ bool TSiteActions::CopyOneFile(const QString& source, const QString& folder)
 QString TSiteActions::SupportPageURL(const QString& systemVersion)
 {
     return QStringLiteral("%1/index.phtml?page=support&tmp=1&lng=Russian&product=%2&version=%3&os=%4&name=")
-        .arg(kSupportHost, TMainForm::ApplicationTitle, TMainForm::VersionText,
+        .arg(kSupportHost, ProgramIdentity::ApplicationTitle, ProgramIdentity::VersionText,
              QString::fromLatin1(QUrl::toPercentEncoding(systemVersion)));
 }

@@ -10,15 +10,37 @@ class QAction;
 class QMenu;
 class TDownloadFileData;
 class TMainActionList;
-class TMainForm;
+struct TMessageDialog;
+class TMyNode;
+class THistoryFileData;
+class ISiteExplorerWindow;
+class QWidget;
 class TSitePassword;
+
+// What the site actions need of the main window.
+class ISiteActionsHost {
+public:
+    virtual ~ISiteActionsHost() = default;
+    // The window itself: the parent of the pop-up menus.
+    virtual QWidget* Window() = 0;
+    virtual bool IsHistoryShown() const = 0;
+    virtual QList<const THistoryFileData*> SelectedHistoryRecords() const = 0;
+    virtual int ShowMessageDialog(const TMessageDialog& message) = 0;
+    // The category shown (its node ID) and the one selected in the category tree (null: none).
+    virtual int ShowingCategory() const = 0;
+    virtual const TMyNode* SelectedCategoryNode() const = 0;
+    // The FTP site explorer, made on first use.
+    virtual ISiteExplorerWindow* SiteExplorer() = 0;
+    virtual void ShowOptionsDialog(int page) = 0;
+    virtual void OpenReportWindow() = 0;
+};
 
 // The main window's actions that hand the selected download or category to another tool: the FTP site
 // explorer, the site manager, the desktop (the category's folder, the downloaded files' menu, the
 // support page), the problem report, and the copy of files into a folder.
 class TSiteActions {
 public:
-    TSiteActions(TMainForm& form, TMainActionList& actions, std::function<QList<int>()> selectedIDs);
+    TSiteActions(ISiteActionsHost& form, TMainActionList& actions, std::function<QList<int>()> selectedIDs);
 
     // The site-manager editor on an entry, or on a new one (entry null) for the host given; it answers
     // whether the entry was stored. Set by the editor's window.
@@ -35,7 +57,7 @@ public:
     static QString SupportPageURL(const QString& systemVersion);
 
 private:
-    TMainForm& Form;
+    ISiteActionsHost& Form;
     TMainActionList& Actions;
     std::function<QList<int>()> SelectedIDs;
     // Set while a command of a list's pop-up menu runs: where that menu was opened.

@@ -3,11 +3,11 @@
 #include <QAction>
 
 #include "core/Language.h"
+#include "core/MainWindowServices.h"
 #include "engine/archives/ZIP.h"
 #include "engine/list/DownloadFileData.h"
 #include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainF.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr qint64 kAskAboveBytes = 10000;
 
 } // namespace
 
-TZipPreviewActions::TZipPreviewActions(TMainForm& form, TMainActionList& actions)
+TZipPreviewActions::TZipPreviewActions(IZipPreviewHost& form, TMainActionList& actions)
     : Form(form), Actions(actions)
 {
     Actions.Add(
@@ -46,7 +46,7 @@ TZipPreviewActions::TOffer TZipPreviewActions::OfferFor(TDownloadFileData& recor
 // Exactly one selected download of the list (not a history row).
 TDownloadFileData* TZipPreviewActions::Candidate() const
 {
-    TDownloadFileList* list = Form.DownloadList();
+    TDownloadFileList* list = DownloadFileList();
     const QList<int> ids = list && !Form.IsHistoryShown() ? Form.SelectedDownloadIDs() : QList<int>();
     return ids.size() == 1 ? list->FindByID(ids.first()) : nullptr;
 }
@@ -56,7 +56,7 @@ void TZipPreviewActions::Update(QAction& action)
 {
     TDownloadFileData* record = Candidate();
     const TOffer offer = record ? OfferFor(*record) : zoNone;
-    action.setText(Form.InterfaceText(lsMainMenu, offer == zoShow ? 11225 : 11226));
+    action.setText(InterfaceText(lsMainMenu, offer == zoShow ? 11225 : 11226));
     action.setVisible(offer != zoNone);
     action.setEnabled(offer == zoShow || offer == zoFetch);
 }
@@ -73,7 +73,7 @@ void TZipPreviewActions::Execute()
 
 int TZipPreviewActions::ShowZipContents(int downloadID)
 {
-    TDownloadFileData* record = Form.DownloadList() ? Form.DownloadList()->FindByID(downloadID) : nullptr;
+    TDownloadFileData* record = DownloadFileList() ? DownloadFileList()->FindByID(downloadID) : nullptr;
     if (!record || !record->Zip || !record->Zip->HasDirectory())
         return 2;
     record->Zip->CloseContentsForm();
@@ -81,7 +81,7 @@ int TZipPreviewActions::ShowZipContents(int downloadID)
         record->LoadZipDirectory();
     const int result = Form.ShowZipContents(*record);
     // The window's event loop may have removed or finished the download meanwhile.
-    record = Form.DownloadList() ? Form.DownloadList()->FindByID(downloadID) : nullptr;
+    record = DownloadFileList() ? DownloadFileList()->FindByID(downloadID) : nullptr;
     if (result == 1 && record && record->Zip && record->State != dsComplete)
         record->SaveZipSelection();
     return result;
@@ -89,17 +89,17 @@ int TZipPreviewActions::ShowZipContents(int downloadID)
 
 void TZipPreviewActions::RequestZipContents(int downloadID)
 {
-    TDownloadFileData* record = Form.DownloadList() ? Form.DownloadList()->FindByID(downloadID) : nullptr;
+    TDownloadFileData* record = DownloadFileList() ? DownloadFileList()->FindByID(downloadID) : nullptr;
     if (!record)
         return;
     if (record->DownloadedSize >= kAskAboveBytes) {
         const int answer = Form.ShowMessageDialog({.Kind = mkQuestion,
-                                                   .Title = Form.InterfaceText(lsGeneralMessages, 13054),
-                                                   .Text = Form.InterfaceText(lsUserMessages, 14146),
+                                                   .Title = InterfaceText(lsGeneralMessages, 13054),
+                                                   .Text = InterfaceText(lsUserMessages, 14146),
                                                    .Seconds = 30,
                                                    .Buttons = "YES NO",
                                                    .DefaultButton = "YES"});
-        record = Form.DownloadList() ? Form.DownloadList()->FindByID(downloadID) : nullptr;
+        record = DownloadFileList() ? DownloadFileList()->FindByID(downloadID) : nullptr;
         if (answer != 6 || !record || OfferFor(*record) != zoFetch)
             return;
     }

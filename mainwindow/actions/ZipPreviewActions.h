@@ -1,16 +1,29 @@
 #pragma once
 
+#include <QList>
+
 class QAction;
 class TDownloadFileData;
 class TMainActionList;
-class TMainForm;
+struct TMessageDialog;
+
+// What the ZIP-contents command needs of the main window.
+class IZipPreviewHost {
+public:
+    virtual ~IZipPreviewHost() = default;
+    virtual bool IsHistoryShown() const = 0;
+    virtual QList<int> SelectedDownloadIDs() const = 0;
+    virtual int ShowMessageDialog(const TMessageDialog& message) = 0;
+    // The contents window of the download's known directory: 1 or 10 when entries are to be downloaded.
+    virtual int ShowZipContents(TDownloadFileData& record) = 0;
+};
 
 // The ZIP-contents command of the download menu and its tool-bar twin: a ZIP download whose directory is
 // known shows its entries to choose from; an unfinished ".zip" download without one is restarted so that
 // it fetches the directory first (after a question once much of it has arrived).
 class TZipPreviewActions {
 public:
-    TZipPreviewActions(TMainForm& form, TMainActionList& actions);
+    TZipPreviewActions(IZipPreviewHost& form, TMainActionList& actions);
 
     // zoFetching: a ".zip" whose directory cannot be asked for now (already under way or off).
     enum TOffer { zoNone, zoShow, zoFetch, zoFetching };
@@ -22,7 +35,7 @@ public:
     void RequestZipContents(int downloadID);
 
 private:
-    TMainForm& Form;
+    IZipPreviewHost& Form;
     TMainActionList& Actions;
 
     TDownloadFileData* Candidate() const;

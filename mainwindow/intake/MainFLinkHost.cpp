@@ -43,12 +43,22 @@ bool TMainFormLinkHost::ReuseSiteExplorerForUrl(const QString& url)
 
 bool TMainFormLinkHost::WindowShown() const
 {
-    return Form.isVisible() && !Form.isMinimized();
+    return Form.IsWindowShown();
 }
 
 bool TMainFormLinkHost::TaskbarCreated()
 {
     return Form.TrayArea() && Form.TrayArea()->TaskbarCreated();
+}
+
+bool TMainForm::IsWindowShown() const
+{
+    return isVisible() && !isMinimized();
+}
+
+void TMainForm::ShowMinimizeAction()
+{
+    TMainFormLinkHost(*this).ShowMinimizeAction();
 }
 
 void TMainFormLinkHost::ShowMinimizeAction()

@@ -52,11 +52,6 @@ TMainFormLinkLists::TMainFormLinkLists(TMainForm& form) : Form(form)
 
 TMainFormLinkLists::~TMainFormLinkLists() = default;
 
-QString TMainFormLinkLists::Text(int section, int id) const
-{
-    return Form.InterfaceText(section, id);
-}
-
 void TMainFormLinkLists::AddingURLsAction()
 {
     const int source = CatchSource;
@@ -161,14 +156,15 @@ bool TMainFormLinkLists::AskToGoOn(const IBatchAddWindow& window, bool& asking, 
         return true;
     const bool cancelled = window.NotApplied();
     bool dontAsk = false;
-    const int answer = Form.ShowMessageDialog({.Kind = mkQuestion,
-                                               .Title = Text(lsGeneralMessages, 13054),
-                                               .Text = Text(lsUserMessages, cancelled ? 14086 : 14087),
-                                               .Seconds = 30,
-                                               .Buttons = "YES NO",
-                                               .DefaultButton = "YES",
-                                               .CheckBoxCaption = Text(lsUserMessages, 14085),
-                                               .CheckBox = &dontAsk});
+    const int answer =
+        Form.ShowMessageDialog({.Kind = mkQuestion,
+                                .Title = InterfaceText(lsGeneralMessages, 13054),
+                                .Text = InterfaceText(lsUserMessages, cancelled ? 14086 : 14087),
+                                .Seconds = 30,
+                                .Buttons = "YES NO",
+                                .DefaultButton = "YES",
+                                .CheckBoxCaption = InterfaceText(lsUserMessages, 14085),
+                                .CheckBox = &dontAsk});
     if (dontAsk)
         asking = false;
     if (Exiting || !Form.DownloadList())
@@ -222,8 +218,8 @@ void TMainFormLinkLists::ReportNoLinks(int kind, bool fromFile, const QString& f
     const int title = fromFile ? 12065 : 12067;
     const int text = fromFile ? 12066 : 12068;
     Form.ShowMessageDialog({.Kind = mkError,
-                            .Title = Text(lsMainForm, title),
-                            .Text = Text(lsMainForm, text).replace("%1", fileOrReferer),
+                            .Title = InterfaceText(lsMainForm, title),
+                            .Text = InterfaceText(lsMainForm, text).replace("%1", fileOrReferer),
                             .Seconds = 30});
 }
 

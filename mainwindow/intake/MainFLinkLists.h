@@ -63,7 +63,6 @@ private:
     void ReportNoLinks(int kind, bool fromFile, const QString& fileOrReferer);
     bool IsCurrentListFile(const QString& path) const;
     void OpenDownloadList(const QString& path);
-    QString Text(int section, int id) const;
 
     TMainForm& Form;
     std::unique_ptr<TMainFormDropBasket> Basket;

@@ -21,6 +21,11 @@ namespace {
 constexpr int SpeedGraphScaleStep = 5120;
 }
 
+int TMainForm::OwnActionPictureCount() const
+{
+    return SkinObject ? SkinObject->OwnActionPictures : 0;
+}
+
 void TMainForm::ApplyStartupSkin()
 {
     // A folder of the skin's own inside the temp folder: unpacking empties it, which must touch nothing else.

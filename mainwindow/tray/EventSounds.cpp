@@ -5,7 +5,6 @@
 #include "core/ExtFunc.h"
 #include "core/ProgrammOptions.h"
 #include "engine/list/DownloadFileList.h"
-#include "mainwindow/MainF.h"
 
 namespace {
 
@@ -14,7 +13,8 @@ constexpr int kQuietSeconds = 2;
 
 } // namespace
 
-TEventSounds::TEventSounds(TMainForm& form) : Form(form), Timer(new QTimer(&form))
+TEventSounds::TEventSounds(QObject* owner, int& quietSeconds)
+    : QuietSeconds(quietSeconds), Timer(new QTimer(owner))
 {
     Timer->setObjectName("SoundTimer");
     Timer->setInterval(500);
@@ -29,7 +29,7 @@ TEventSounds::~TEventSounds()
 
 void TEventSounds::QueueSound(int event)
 {
-    const TProgrammOptions* options = Form.Options();
+    const TProgrammOptions* options = ProgrammOptions();
     if (!options || !options->UseSounds || event < 0 || event >= 4)
         return;
     PendingSounds[event] = true;
@@ -38,13 +38,13 @@ void TEventSounds::QueueSound(int event)
 
 bool TEventSounds::PlayEventSound(int event)
 {
-    const TProgrammOptions* options = Form.Options();
+    const TProgrammOptions* options = ProgrammOptions();
     if (!options || !options->UseSounds || event < 0 || event >= 4 || !options->UsePartSounds[event])
         return false;
     const QString* files[] = {&options->SndAddDownload, &options->SndFileCompleted, &options->SndAllDone,
                               &options->SndError};
     PlaySoundFile(*files[event], true);
-    Form.SoundTimerTag = kQuietSeconds;
+    QuietSeconds = kQuietSeconds;
     return true;
 }
 
@@ -52,10 +52,10 @@ bool TEventSounds::PlayEventSound(int event)
 // only while the list still watches for all downloads to end (the all-done sound covers the last one).
 void TEventSounds::SoundTimerTimer()
 {
-    if (Form.SoundTimerTag > 0)
+    if (QuietSeconds > 0)
         return;
     Timer->stop();
-    const TDownloadFileList* list = Form.DownloadList();
+    const TDownloadFileList* list = DownloadFileList();
     if (!list)
         return;
     if (PendingSounds[seError])

@@ -2,8 +2,8 @@
 
 #include <array>
 
+class QObject;
 class QTimer;
-class TMainForm;
 
 // The main window's event sounds: an event only marks its sound as pending; a 500 ms timer then plays at
 // most one of the pending sounds (the most important) and forgets the others, so that a burst of events
@@ -12,7 +12,8 @@ class TEventSounds {
 public:
     enum TEvent { seAdded = 0, seComplete = 1, seAllDone = 2, seError = 3 };
 
-    explicit TEventSounds(TMainForm& form);
+    // `quietSeconds`: the main window's count-down after a sound, which its timer lowers each second.
+    TEventSounds(QObject* owner, int& quietSeconds);
     ~TEventSounds();
 
     void QueueSound(int event);
@@ -23,7 +24,7 @@ public:
     QTimer* SoundTimer() const { return Timer; }
 
 private:
-    TMainForm& Form;
+    int& QuietSeconds;
     QTimer* Timer;
     std::array<bool, 4> PendingSounds{};
 };
