@@ -33,6 +33,7 @@
 #include "mainwindow/listview/HistoryPeriod.h"
 #include "mainwindow/skins/SkinLooks.h"
 #include "mainwindow/tray/MyBaloonHint.h"
+#include "mainwindow/tree/CategoryTree.h"
 #include "platform/PowerControl.h"
 #include "platform/WindowMessages.h"
 
@@ -138,6 +139,7 @@ class TMainForm : public QMainWindow,
                   public IQueueActionsHost,
                   public ISchedulerActionsHost,
                   public IDownloadActionsHost,
+                  public ICategoryTreeHost,
                   public IProgramActionsHost {
     Q_OBJECT
 public:
@@ -251,6 +253,11 @@ public:
     bool StartedByProgram = false;
     int ShowingCategoryID = 1;
     int ShowingCategory() const override { return ShowingCategoryID; }
+    void SetShownCategory(int id, const QString& subtreeIDs) override
+    {
+        ShowingCategoryID = id;
+        ShownSubtreeIDs = subtreeIDs;
+    }
     const TMyNode* SelectedCategoryNode() const override;
     QString ShownSubtreeIDs; // " 1  21 ": the shown node and its descendants, each framed by blanks
     bool PublishHandleInRegistry = true;
@@ -320,7 +327,7 @@ public:
     // The download list's selection, by download ID: the selected rows top to bottom, the focused row (0
     // for none), and selecting exactly the rows of the given IDs.
     QList<int> SelectedDownloadIDs() const override;
-    int FocusedDownloadID() const;
+    int FocusedDownloadID() const override;
     void SelectDownloadIDs(const QList<int>& ids) override;
     TCategoryTree* CategoryTree() const { return TreeView; }
     // Links and notices from other processes; null outside the window's lifetime.
@@ -442,9 +449,9 @@ public:
     // After the options were applied: the history nodes, the tree and the shown records again.
     void ReloadCategoryView();
     // The tree chose another node: the right side follows it.
-    void CategoryNodeChanged(int previousID);
+    void CategoryNodeChanged(int previousID) override;
     // A right click on the shown history node while search results show: its records again.
-    void HistoryNodeRightClicked(int id);
+    void HistoryNodeRightClicked(int id) override;
     THistoryPanel* HistoryPanel() const { return HistoryBar; }
     QTableView* HistoryListView() const override { return HistoryView; }
     // The find over the history rows: the next row after the selection whose file name, URL, path or
@@ -510,6 +517,8 @@ public:
     TDownloadFileData* NewsDownload() const { return NewsRecord.get(); }
     int UnreadNewsCount = 0;
     QString NewsHintText;
+    int UnreadNews() const override { return UnreadNewsCount; }
+    QString NewsHint() const override { return NewsHintText; }
     int NewsFetchAttempts = 0;
     bool SilentCheck = false;
     // Plays a video in the player page; false when the page could not be made.

@@ -15,8 +15,6 @@
 #include "core/ProgrammOptions.h"
 #include "engine/list/DownloadFileData.h"
 #include "engine/list/DownloadFileList.h"
-#include "mainwindow/MainF.h"
-#include "mainwindow/intake/MainFLinkHost.h"
 #include "mainwindow/listview/LogPanel.h"
 #include "mainwindow/tree/TreeViewImages.h"
 
@@ -51,19 +49,19 @@ int ImageOf(const TMyNode& node, int imageCount)
 }
 
 // Unread news make the node bold; its hint holds their headlines, as plain text.
-void ShowNewsState(QTreeWidgetItem& item, const TMainForm& form)
+void ShowNewsState(QTreeWidgetItem& item, const ICategoryTreeHost& form)
 {
     QFont font = item.font(0);
-    font.setBold(form.UnreadNewsCount > 0);
+    font.setBold(form.UnreadNews() > 0);
     item.setFont(0, font);
     const QString hint =
-        form.NewsHintText.toHtmlEscaped().replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+        form.NewsHint().toHtmlEscaped().replace(QLatin1String("\r\n"), QLatin1String("<br>"));
     item.setToolTip(0, hint.isEmpty() ? QString() : "<p style='white-space:pre'>" + hint + "</p>");
 }
 
 } // namespace
 
-TCategoryTree::TCategoryTree(TMainForm& form, QWidget* parent) : QTreeWidget(parent), Form(form)
+TCategoryTree::TCategoryTree(ICategoryTreeHost& form, QWidget* parent) : QTreeWidget(parent), Form(form)
 {
     setObjectName(QStringLiteral("TreeView"));
     setHeaderHidden(true);
@@ -94,17 +92,12 @@ TCategoryTree::~TCategoryTree()
 
 TMyNodeList* TCategoryTree::Nodes() const
 {
-    return Form.Nodes();
+    return MyNodeList();
 }
 
 TDownloadFileList* TCategoryTree::List() const
 {
-    return Form.DownloadList();
-}
-
-QString TCategoryTree::Text(int section, int id) const
-{
-    return Form.InterfaceText(section, id);
+    return DownloadFileList();
 }
 
 int TCategoryTree::NodeIDOf(const QTreeWidgetItem* item)
@@ -141,10 +134,10 @@ void TCategoryTree::RebuildCategoryTree(int selectID)
         FillChildren(0, nullptr);
     CountCategoryDownloads();
     Filling = false;
-    if (Nodes() && Nodes()->FindNode(Form.ShowingCategoryID))
-        Form.ShownSubtreeIDs = Nodes()->GetSubtreeIDs(Form.ShowingCategoryID);
+    if (Nodes() && Nodes()->FindNode(Form.ShowingCategory()))
+        Form.SetShownCategory(Form.ShowingCategory(), Nodes()->GetSubtreeIDs(Form.ShowingCategory()));
     // A shown node that is gone (or not in the tree) gives way to the default category.
-    if (selectID == Form.ShowingCategoryID && !ItemOf(selectID))
+    if (selectID == Form.ShowingCategory() && !ItemOf(selectID))
         selectID = nidDefault;
     SelectCategoryNode(selectID);
 }
@@ -218,7 +211,7 @@ void TCategoryTree::CountCategoryDownloads()
             node->Count = count;
     // The news node counts unread news, not downloads.
     if (TMyNode* news = byID.value(kNewsNodeID))
-        news->Count = Form.UnreadNewsCount;
+        news->Count = Form.UnreadNews();
     RefreshCategoryCaptions();
 }
 
@@ -253,16 +246,15 @@ int TCategoryTree::NeededWidth() const
 void TCategoryTree::TreeViewChange()
 {
     TMyNode* node = SelectedNode();
-    if (Filling || !node || node->ID == Form.ShowingCategoryID)
+    if (Filling || !node || node->ID == Form.ShowingCategory())
         return;
-    const int previousID = Form.ShowingCategoryID;
+    const int previousID = Form.ShowingCategory();
     if (!Form.IsHistoryShown())
         RememberListRows(previousID);
-    Form.ShowingCategoryID = node->ID;
-    Form.ShownSubtreeIDs = Nodes()->GetSubtreeIDs(node->ID);
+    Form.SetShownCategory(node->ID, Nodes()->GetSubtreeIDs(node->ID));
     Form.CategoryNodeChanged(previousID);
     // The refill may have run anything; the node is looked up again.
-    const TMyNode* shown = Nodes() ? Nodes()->FindNode(Form.ShowingCategoryID) : nullptr;
+    const TMyNode* shown = Nodes() ? Nodes()->FindNode(Form.ShowingCategory()) : nullptr;
     if (shown && !Form.IsHistoryShown())
         RestoreListRows(*shown);
     // The log panel follows the row the list now shows focused (none: an empty log).
@@ -273,7 +265,7 @@ void TCategoryTree::TreeViewChange()
 
 QAbstractItemView* TCategoryTree::ListView() const
 {
-    return Form.findChild<QAbstractItemView*>(QStringLiteral("ListView"));
+    return Form.Window()->findChild<QAbstractItemView*>(QStringLiteral("ListView"));
 }
 
 void TCategoryTree::RememberListRows(int id)
@@ -305,7 +297,7 @@ void TCategoryTree::RestoreListRows(const TMyNode& node)
         view->scrollTo(index);
     };
     view->scrollTo(view->model()->index(0, 0));
-    if (!Form.Options()->IAddItemToBegin && node.SelectedRow < 1 && node.TopRow < 0)
+    if (!ProgrammOptions()->IAddItemToBegin && node.SelectedRow < 1 && node.TopRow < 0)
         select(rows - 1);
     if (node.SelectedRow > 0 && node.SelectedRow < rows)
         select(node.SelectedRow);
@@ -328,7 +320,7 @@ void TCategoryTree::keyPressEvent(QKeyEvent* event)
     }
     // Esc puts the window away as its command does: into the tray, or minimised where there is none.
     if (event->key() == Qt::Key_Escape) {
-        TMainFormLinkHost(Form).ShowMinimizeAction();
+        Form.ShowMinimizeAction();
         return;
     }
     QTreeWidget::keyPressEvent(event);

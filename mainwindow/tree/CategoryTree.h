@@ -8,7 +8,8 @@ class QAction;
 class QMenu;
 class TLinkDropTarget;
 class TMainActionList;
-class TMainForm;
+struct TMessageDialog;
+class TLogPanel;
 class TMyNode;
 class TMyNodeList;
 class TDownloadFileList;
@@ -35,6 +36,34 @@ class TNodeSheduleData;
 // Whether an automatic-update category's schedule asks for a check now.
 bool CategoryUpdateDue(const TNodeSheduleData& schedule, const QDateTime& now);
 
+// What the category tree needs of the main window.
+class ICategoryTreeHost {
+public:
+    virtual ~ICategoryTreeHost() = default;
+    // The window itself: where the tree finds the list view.
+    virtual QWidget* Window() = 0;
+    // The node shown (its ID) and, when another is chosen, the new one with the IDs of its subtree
+    // (" 1  21 ": each framed by blanks).
+    virtual int ShowingCategory() const = 0;
+    virtual void SetShownCategory(int id, const QString& subtreeIDs) = 0;
+    // The shown node changed from `previousID`: the views follow.
+    virtual void CategoryNodeChanged(int previousID) = 0;
+    virtual void HistoryNodeRightClicked(int id) = 0;
+    virtual bool IsHistoryShown() const = 0;
+    // The news node: the count of unread news and their headlines.
+    virtual int UnreadNews() const = 0;
+    virtual QString NewsHint() const = 0;
+    virtual TLogPanel* Log() const = 0;
+    virtual int FocusedDownloadID() const = 0;
+    virtual void FillDownloadListView() = 0;
+    virtual void RequestListRefresh() = 0;
+    virtual void RefreshLogTabs() = 0;
+    virtual int ShowMessageDialog(const TMessageDialog& message) = 0;
+    virtual void ShowHelpTopic(const QString& topic) = 0;
+    // The show-or-put-away command: into the tray, or minimised where there is none.
+    virtual void ShowMinimizeAction() = 0;
+};
+
 // The main window's category tree: the categories, the state views and the recycle bin with their
 // download counts. Choosing a node sets the main window's ShowingCategoryID and refills the download
 // list; the pop-up menu creates, edits, deletes and moves categories; downloads dropped on a node change
@@ -43,7 +72,7 @@ bool CategoryUpdateDue(const TNodeSheduleData& schedule, const QDateTime& now);
 class TCategoryTree : public QTreeWidget {
     Q_OBJECT
 public:
-    TCategoryTree(TMainForm& form, QWidget* parent);
+    TCategoryTree(ICategoryTreeHost& form, QWidget* parent);
     ~TCategoryTree() override;
 
     // Clears and refills the tree from the category list and selects the node with this ID (none for 0).
@@ -113,7 +142,6 @@ protected:
 private:
     TMyNodeList* Nodes() const;
     TDownloadFileList* List() const;
-    QString Text(int section, int id) const;
     void InstallDropTargets();
     class QSplitter* Splitter() const;
     void SetPaneWidth(int paneWidth);
@@ -139,7 +167,7 @@ private:
     QString SelectionOfFitting(int targetID, const QList<int>& ids) const;
     QString IDsOfSubtreeFitting(int sourceID, int targetID, bool forApply) const;
 
-    TMainForm& Form;
+    ICategoryTreeHost& Form;
     bool Filling = false;
     int RememberedWidth = 135;
     TLinkDropTarget* LinkTarget = nullptr;

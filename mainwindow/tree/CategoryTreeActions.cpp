@@ -12,7 +12,6 @@
 #include "engine/list/DownloadFileData.h"
 #include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainF.h"
 #include "mainwindow/listview/LogPanel.h"
 #include "mainwindow/skins/SkinnedMenus.h"
 #include "mainwindow/tree/CategoryTree.h"
@@ -81,14 +80,14 @@ void TCategoryTree::ApplyLanguageTexts()
 {
     if (!AddNodeAction)
         return;
-    AddNodeAction->setText(Text(lsMainForm, 12070));
-    EditNodeAction->setText(Text(lsMainForm, 12071));
-    DeleteNodeAction->setText(Text(lsMainForm, 12072));
-    MoveNodeUpAction->setText(Text(lsMainForm, 12073));
-    MoveNodeDownAction->setText(Text(lsMainForm, 12074));
-    ClearDeletedAction->setText(Text(lsMainForm, 12075));
-    ActiveAutoUpdateAction->setText(Text(lsMainForm, 12076));
-    UseCategoryAction->setText(Text(lsMainMenu, 11055));
+    AddNodeAction->setText(InterfaceText(lsMainForm, 12070));
+    EditNodeAction->setText(InterfaceText(lsMainForm, 12071));
+    DeleteNodeAction->setText(InterfaceText(lsMainForm, 12072));
+    MoveNodeUpAction->setText(InterfaceText(lsMainForm, 12073));
+    MoveNodeDownAction->setText(InterfaceText(lsMainForm, 12074));
+    ClearDeletedAction->setText(InterfaceText(lsMainForm, 12075));
+    ActiveAutoUpdateAction->setText(InterfaceText(lsMainForm, 12076));
+    UseCategoryAction->setText(InterfaceText(lsMainMenu, 11055));
     ApplyFixedNodeNames();
 }
 
@@ -121,7 +120,7 @@ void TCategoryTree::ApplyFixedNodeNames()
         TMyNode* node = Nodes()->FindNode(entry.ID);
         if (!node || (entry.ID == nidEverydayUpdate && node->Name != QLatin1String("EverydayUpdateCategory")))
             continue;
-        const QString name = Text(entry.Section, entry.TextID);
+        const QString name = InterfaceText(entry.Section, entry.TextID);
         if (!name.isEmpty())
             node->Name = name;
     }
@@ -155,8 +154,8 @@ void TCategoryTree::UpdateActions()
 int TCategoryTree::Ask(int kind, int titleID, int textID, const QString& buttons)
 {
     return Form.ShowMessageDialog({.Kind = kind,
-                                   .Title = Text(lsGeneralMessages, titleID),
-                                   .Text = Text(lsUserMessages, textID),
+                                   .Title = InterfaceText(lsGeneralMessages, titleID),
+                                   .Text = InterfaceText(lsUserMessages, textID),
                                    .Seconds = 30,
                                    .Buttons = buttons,
                                    .DefaultButton = QStringLiteral("YES")});
@@ -176,7 +175,7 @@ int TCategoryTree::AddCategoryFromAddDialog(int parentID, bool fromAddDialog)
     if (!parent || parent->NodeType == 0)
         return parentID;
     const QString folder =
-        IncludeBackslash(parent->SaveTo.isEmpty() ? Form.Options()->DefaultSaveFolder : parent->SaveTo);
+        IncludeBackslash(parent->SaveTo.isEmpty() ? ProgrammOptions()->DefaultSaveFolder : parent->SaveTo);
     const bool autoUpdate = parentID == nidAutoUpdate;
     TMyNode draft(0, parentID, 2, QString(), folder, QString(), autoUpdate ? 36 : 0, false);
     if (autoUpdate)

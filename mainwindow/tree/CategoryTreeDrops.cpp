@@ -18,7 +18,6 @@
 #include "engine/list/DownloadFileData.h"
 #include "engine/list/DownloadFileList.h"
 #include "engine/list/LinkParameters.h"
-#include "mainwindow/MainF.h"
 #include "mainwindow/listview/DownloadIDsMime.h"
 #include "mainwindow/tree/CategoryTree.h"
 
@@ -223,7 +222,7 @@ bool TCategoryTree::Drop(QDropEvent* event)
 bool TCategoryTree::CanDropDownloadsOnNode(int targetID, const QList<int>& ids) const
 {
     TDownloadFileList* list = List();
-    if (!list || targetID <= 0 || targetID >= nidPortal || targetID == Form.ShowingCategoryID ||
+    if (!list || targetID <= 0 || targetID >= nidPortal || targetID == Form.ShowingCategory() ||
         targetID == nidCategories || targetID == nidAutoUpdate)
         return false;
     for (int id : ids) {
@@ -239,7 +238,7 @@ bool TCategoryTree::CanDropDownloadsOnNode(int targetID, const QList<int>& ids) 
 
 void TCategoryTree::DropDownloadsOnNode(int targetID, const QList<int>& ids)
 {
-    if (targetID >= nidPortal || targetID == Form.ShowingCategoryID || targetID == nidCategories ||
+    if (targetID >= nidPortal || targetID == Form.ShowingCategory() || targetID == nidCategories ||
         ids.isEmpty())
         return;
     const QString selection = SelectionText(ids);

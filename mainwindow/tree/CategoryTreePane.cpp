@@ -4,7 +4,6 @@
 #include <QSplitter>
 
 #include "core/MyNodes.h"
-#include "mainwindow/MainF.h"
 #include "mainwindow/tree/CategoryTree.h"
 
 namespace {
@@ -59,7 +58,7 @@ void TCategoryTree::UseCategoryActionExecute()
         RememberedWidth = width();
         SetPaneWidth(0);
         setFocusPolicy(Qt::NoFocus);
-        if (QWidget* list = Form.findChild<QWidget*>(QStringLiteral("ListView")))
+        if (QWidget* list = Form.Window()->findChild<QWidget*>(QStringLiteral("ListView")))
             list->setFocus();
     } else {
         SetPaneWidth(std::max(RememberedWidth, NeededWidth()));
@@ -71,7 +70,7 @@ void TCategoryTree::UseCategoryActionExecute()
 // A pane pushed closed leaves no category chosen that the user cannot see: the list shows all downloads.
 void TCategoryTree::SplitterMoved()
 {
-    const int shown = Form.ShowingCategoryID;
+    const int shown = Form.ShowingCategory();
     const bool historyOrPortal = shown >= nidPortal;
     if (!PaneShown() && topLevelItemCount() > 0 && !historyOrPortal && shown != nidDefault)
         RebuildCategoryTree(nidDefault);
