@@ -31,6 +31,7 @@
 #include "mainwindow/actions/SiteActions.h"
 #include "mainwindow/actions/ZipPreviewActions.h"
 #include "mainwindow/listview/HistoryPeriod.h"
+#include "mainwindow/plugins/KVInterface.h"
 #include "mainwindow/skins/SkinLooks.h"
 #include "mainwindow/tray/MyBaloonHint.h"
 #include "mainwindow/tree/CategoryTree.h"
@@ -140,7 +141,8 @@ class TMainForm : public QMainWindow,
                   public ISchedulerActionsHost,
                   public IDownloadActionsHost,
                   public ICategoryTreeHost,
-                  public IProgramActionsHost {
+                  public IProgramActionsHost,
+                  public IPluginRequestHost {
     Q_OBJECT
 public:
     static constexpr const char* ApplicationTitle = ProgramIdentity::ApplicationTitle;
@@ -208,6 +210,7 @@ public:
 
     // ---- deferred requests, carried out by the next tick ----
     bool ExitRequested = false;
+    void RequestExit() override { ExitRequested = true; }
     int PowerPrompt = 0;
     bool HangUpPrompt = false;
     bool QuitPrompt = false;
@@ -261,6 +264,7 @@ public:
     const TMyNode* SelectedCategoryNode() const override;
     QString ShownSubtreeIDs; // " 1  21 ": the shown node and its descendants, each framed by blanks
     bool PublishHandleInRegistry = true;
+    bool PublishesHandleInRegistry() const override { return PublishHandleInRegistry; }
     QString CountryCode = QStringLiteral("ENG"); // the user's country for the portal, set at start
     QString TemporaryStartList;
     QString TemporaryQueueList;
@@ -323,7 +327,7 @@ public:
     TLanguage* Texts() const { return LanguageTexts; }
     TLogPanel* Log() const override { return LogPanel; }
     // The window's commands, found by their object names.
-    TMainActionList* MainActionList() const { return ActionList; }
+    TMainActionList* MainActionList() const override { return ActionList; }
     // The download list's selection, by download ID: the selected rows top to bottom, the focused row (0
     // for none), and selecting exactly the rows of the given IDs.
     QList<int> SelectedDownloadIDs() const override;
@@ -500,7 +504,7 @@ public:
     virtual void ParseUrlListText(const QString& text);
     virtual bool IsConnectionReady() const;
     virtual bool NetworkActivityOf(const QString& programs, QString& activeProgram);
-    void StartAllAction();
+    void StartAllAction() override;
 
     // ---- the portal report, the news and the FLV player page (MainFPortalReport.cpp) ----
     bool IsIgnoredForPortalReport(const QString& host) const override;
@@ -589,7 +593,7 @@ public:
     TMyRas* DialUp() const override { return DialUpSupport.get(); }
     TDialUpForm* DialUpWindow() const override { return DialUpForm; }
     // The dial-up window, made on first use; null without dial-up support.
-    TDialUpForm* DialUpWindowForDialing();
+    TDialUpForm* DialUpWindowForDialing() override;
     bool InitDialUp() override;
     void Dial() override;
     void DialUpFailed();

@@ -14,7 +14,8 @@
 #include "engine/list/DownloadFileData.h"
 #include "engine/list/DownloadFileList.h"
 #include "mainwindow/MainActionList.h"
-#include "mainwindow/MainF.h"
+#include "mainwindow/ProgramIdentity.h"
+#include "mainwindow/ProgramServices.h"
 #include "mainwindow/actions/DialUpF.h"
 #include "mainwindow/intake/LinkIntake.h"
 #include "mainwindow/plugins/PluginText.h"
@@ -89,7 +90,7 @@ const TKVInterface::TAction TKVInterface::Actions[] = {
 const kv_plugin_host_vtbl TKVInterface::Table = {&TKVInterface::QueryInterface, &TKVInterface::AddRef,
                                                  &TKVInterface::Release, &TKVInterface::RequestEntry};
 
-TKVInterface::TKVInterface(TMainForm& form) : Form(form), Object{{&Table}, this} {}
+TKVInterface::TKVInterface(IPluginRequestHost& form) : Form(form), Object{{&Table}, this} {}
 
 QStringList TKVInterface::ActionNames()
 {
@@ -162,15 +163,15 @@ kv_result TKVInterface::RequestEntry(kv_text* result, kv_plugin_host* self, cons
 
 TDownloadFileData* TKVInterface::FindDownload(int id) const
 {
-    TDownloadFileList* list = Form.DownloadList();
+    TDownloadFileList* list = DownloadFileList();
     return id > 0 && list ? list->FindByID(id) : nullptr;
 }
 
 QString TKVInterface::NodeSet(int categoryID) const
 {
-    const TProgrammOptions* options = Form.Options();
-    if (options && options->ShowDownloadsFromSubNodes && Form.Nodes())
-        return Form.Nodes()->GetSubtreeIDs(categoryID);
+    const TProgrammOptions* options = ProgrammOptions();
+    if (options && options->ShowDownloadsFromSubNodes && MyNodeList())
+        return MyNodeList()->GetSubtreeIDs(categoryID);
     return ' ' + QString::number(categoryID) + ' ';
 }
 
@@ -180,8 +181,9 @@ QString TKVInterface::NodeDownloadIDs(int categoryID, TDownloadState state, TDow
 {
     const QString set = NodeSet(categoryID);
     QString ids;
-    for (const auto& record : Form.DownloadList()->Records())
-        if (record->NodeID != kRecycleBinNodeID && set.contains(' ' + QString::number(record->NodeID) + ' ') &&
+    for (const auto& record : DownloadFileList()->Records())
+        if (record->NodeID != kRecycleBinNodeID &&
+            set.contains(' ' + QString::number(record->NodeID) + ' ') &&
             (record->State == state || record->State == otherState))
             ids += QString::number(record->ID) + ' ';
     return ids;
@@ -189,13 +191,13 @@ QString TKVInterface::NodeDownloadIDs(int categoryID, TDownloadState state, TDow
 
 void TKVInterface::StartNode(int categoryID)
 {
-    if (TDownloadFileList* list = Form.DownloadList())
+    if (TDownloadFileList* list = DownloadFileList())
         list->StartDownloads(NodeDownloadIDs(categoryID, dsPaused, dsError), false, false);
 }
 
 void TKVInterface::StopNode(int categoryID)
 {
-    if (TDownloadFileList* list = Form.DownloadList())
+    if (TDownloadFileList* list = DownloadFileList())
         list->PauseByIDs(NodeDownloadIDs(categoryID, dsDownloading, dsWaiting));
 }
 
@@ -262,7 +264,7 @@ QString TKVInterface::AddingURL(const QString& parameters)
     TLinkIntake* intake = Form.LinkIntake();
     if (url.isEmpty() || !store || !intake)
         return QString();
-    store->WriteSetting(QStringLiteral("AddingURL"), url, Form.PublishHandleInRegistry);
+    store->WriteSetting(QStringLiteral("AddingURL"), url, Form.PublishesHandleInRegistry());
     store->WriteSetting(QStringLiteral("AddingURLOptions"), parameters);
     // As a link from the program itself: a sender is named, so the link is never refused back.
     bool handled = false;
@@ -273,15 +275,15 @@ QString TKVInterface::AddingURL(const QString& parameters)
 QString TKVInterface::StartDownloads(const QString& parameters)
 {
     const QString ids = parameters.trimmed();
-    if (!ids.isEmpty() && Form.DownloadList())
-        Form.DownloadList()->StartDownloads(ids + ' ', false, false);
+    if (!ids.isEmpty() && DownloadFileList())
+        DownloadFileList()->StartDownloads(ids + ' ', false, false);
     return QString();
 }
 
 QString TKVInterface::StopDownloads(const QString& parameters)
 {
-    if (Form.DownloadList())
-        Form.DownloadList()->PauseByIDs(parameters.trimmed() + ' ');
+    if (DownloadFileList())
+        DownloadFileList()->PauseByIDs(parameters.trimmed() + ' ');
     return QString();
 }
 
@@ -311,7 +313,7 @@ QString TKVInterface::ShowDownloadWindow(const QString& parameters)
 
 QString TKVInterface::DeleteID(const QString& parameters)
 {
-    TDownloadFileList* list = Form.DownloadList();
+    TDownloadFileList* list = DownloadFileList();
     const int id = Number(Tag(parameters, "id"));
     if (!list || id <= 0)
         return Flag(false);
@@ -322,7 +324,7 @@ QString TKVInterface::DeleteID(const QString& parameters)
 
 QString TKVInterface::GetDownloadIDsList(const QString& parameters)
 {
-    return Form.DownloadList() ? Form.DownloadList()->GetIDsByState(parameters) : QString();
+    return DownloadFileList() ? DownloadFileList()->GetIDsByState(parameters) : QString();
 }
 
 // ---- folders and names ----
@@ -354,17 +356,17 @@ QString TKVInterface::GetProgramDir(const QString&)
 
 QString TKVInterface::GetLanguage(const QString&)
 {
-    return Form.Options() ? Form.Options()->Language.toLower() : QString();
+    return ProgrammOptions() ? ProgrammOptions()->Language.toLower() : QString();
 }
 
 QString TKVInterface::GetProgramName(const QString&)
 {
-    return QString::fromLatin1(TMainForm::ApplicationTitle);
+    return QString::fromLatin1(ProgramIdentity::ApplicationTitle);
 }
 
 QString TKVInterface::GetCategoriesList(const QString&)
 {
-    return Form.Nodes() ? Form.Nodes()->GetTreeText(2, 0) : QString();
+    return MyNodeList() ? MyNodeList()->GetTreeText(2, 0) : QString();
 }
 
 QString TKVInterface::GetSpeedsList(const QString&)
@@ -395,16 +397,16 @@ QString TKVInterface::GetConnectionsList(const QString&)
 
 QString TKVInterface::StartScheduled(const QString&)
 {
-    if (Form.DownloadList())
-        Form.DownloadList()->QueueAll(true, false);
+    if (DownloadFileList())
+        DownloadFileList()->QueueAll(true, false);
     return QString();
 }
 
 QString TKVInterface::StopScheduled(const QString&)
 {
     QString ids;
-    if (Form.DownloadList())
-        Form.DownloadList()->PauseAll(false, true, ids);
+    if (DownloadFileList())
+        DownloadFileList()->PauseAll(false, true, ids);
     return QString();
 }
 
@@ -441,15 +443,15 @@ QString TKVInterface::ChangeSpeed(const QString& parameters)
     if (actions && actions->Action(QLatin1String(SpeedModeActions[mode])))
         return ExecuteAction(QLatin1String(SpeedModeActions[mode]));
     // Without the speed menu the mode is still taken.
-    if (Form.Options())
-        Form.Options()->SpeedMode = mode;
+    if (ProgrammOptions())
+        ProgrammOptions()->SpeedMode = mode;
     return QString();
 }
 
 QString TKVInterface::ChangeMaxDownloads(const QString& parameters)
 {
-    TProgrammOptions* options = Form.Options();
-    TDownloadFileList* list = Form.DownloadList();
+    TProgrammOptions* options = ProgrammOptions();
+    TDownloadFileList* list = DownloadFileList();
     const int wanted = Number(parameters);
     if (!options || !list || wanted < 1 || wanted > 10 || wanted == options->MaxNumberSimultaneouslyDownloads)
         return QString();
@@ -468,14 +470,14 @@ QString TKVInterface::ChangeMaxDownloads(const QString& parameters)
 QString TKVInterface::RunApp(const QString& parameters)
 {
     // The parameters become an argument list: no shell ever reads them.
-    ShellOpenFile(&Form, Tag(parameters, "app"), QProcess::splitCommand(Tag(parameters, "param")));
+    ShellOpenFile(Form.Window(), Tag(parameters, "app"), QProcess::splitCommand(Tag(parameters, "param")));
     return QString();
 }
 
 QString TKVInterface::ConnectRas(const QString& parameters)
 {
     TMyRas* ras = Form.DialUp();
-    const TProgrammOptions* options = Form.Options();
+    const TProgrammOptions* options = ProgrammOptions();
     const QString connection = Tag(parameters, "connection");
     if (!ras || !options)
         return QString();
@@ -489,9 +491,9 @@ QString TKVInterface::ConnectRas(const QString& parameters)
 
 QString TKVInterface::DisconnectRas(const QString& parameters)
 {
-    if (Form.Options() && Form.Options()->AutoReconnect && Form.DownloadList()) {
+    if (ProgrammOptions() && ProgrammOptions()->AutoReconnect && DownloadFileList()) {
         QString ids;
-        Form.DownloadList()->PauseAll(false, false, ids);
+        DownloadFileList()->PauseAll(false, false, ids);
     }
     HangUpDialUpConnections(parameters);
     return QString();
@@ -518,6 +520,6 @@ QString TKVInterface::HibernateMode(const QString&)
 
 QString TKVInterface::Exit(const QString&)
 {
-    Form.ExitRequested = true;
+    Form.RequestExit();
     return QString();
 }

@@ -6,14 +6,42 @@
 #include "sdk/KelvanePlugin.h"
 
 class TDownloadFileData;
-class TMainForm;
+struct TMainFolders;
+class TMyRas;
+class TMainActionList;
+class TLinkIntake;
+class TDialUpForm;
+class QWidget;
+class T3RKRegistry;
+
+// What the plug-ins' requests need of the main window.
+class IPluginRequestHost {
+public:
+    virtual ~IPluginRequestHost() = default;
+    // The window itself: the owner of what a request starts.
+    virtual QWidget* Window() = 0;
+    virtual T3RKRegistry* Registry() const = 0;
+    // The handle goes to the registry only where the add-ins can find it.
+    virtual bool PublishesHandleInRegistry() const = 0;
+    virtual const TMainFolders& Folders() const = 0;
+    virtual TMainActionList* MainActionList() const = 0;
+    virtual TLinkIntake* LinkIntake() const = 0;
+    virtual void StartAllAction() = 0;
+    virtual void StopAllAction() = 0;
+    // Dial-up: the connection support (null until it is set up), setting it up, the window that dials.
+    virtual TMyRas* DialUp() const = 0;
+    virtual bool InitDialUp() = 0;
+    virtual TDialUpForm* DialUpWindowForDialing() = 0;
+    // The program ends at the next tick of the main timer.
+    virtual void RequestExit() = 0;
+};
 
 // The host object every plug-in receives: one operation, Request, that takes an action name and a
 // parameter text and answers a text. It keeps no state of its own and reaches everything through the
 // main window. Every action swallows its own failures and answers what it had set by then.
 class TKVInterface {
 public:
-    explicit TKVInterface(TMainForm& form);
+    explicit TKVInterface(IPluginRequestHost& form);
     TKVInterface(const TKVInterface&) = delete;
     TKVInterface& operator=(const TKVInterface&) = delete;
 
@@ -90,7 +118,7 @@ private:
     QString HibernateMode(const QString& parameters);
     QString Exit(const QString& parameters);
 
-    TMainForm& Form;
+    IPluginRequestHost& Form;
     THostObject Object;
     uint32_t References = 1;
 };
