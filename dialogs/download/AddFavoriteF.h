@@ -7,7 +7,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TMyFavorite;
+struct TMyFavorite;
 class TMyFavoriteList;
 
 // Adds a favourite site, or edits one, with the folder it goes into.

@@ -10,7 +10,7 @@ class QMenu;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TMyFavorite;
+struct TMyFavorite;
 class TMyFavoriteList;
 
 // The whole tree of favourite sites: new folders, renaming, deleting, editing, reordering and moving by

@@ -94,7 +94,7 @@ void TFastUpdateForm::JobStopped()
     hide();
     if (!failed || !shown || Silent)
         return;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [] {
         MainWindowServices()->ShowMessageDialog({.Kind = mkWarning,
                                                  .Title = InterfaceText(lsUserMessages, 14069),
                                                  .Text = InterfaceText(lsUserMessages, 14070),

@@ -235,11 +235,11 @@ void TSiteExplorerForm::CreateControls()
             &TSiteExplorerForm::URLSpeedButtonClick);
     connect(URLComboBox, &QComboBox::editTextChanged, this, [this] { UpdateActions(); });
     connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] { TreeViewChange(); });
-    connect(TreeView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+    connect(TreeView, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* item) {
         if (auto* folder = reinterpret_cast<TFileFolder*>(item->data(0, Qt::UserRole).value<quintptr>()))
             folder->Expanded = true;
     });
-    connect(TreeView, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+    connect(TreeView, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* item) {
         if (auto* folder = reinterpret_cast<TFileFolder*>(item->data(0, Qt::UserRole).value<quintptr>()))
             folder->Expanded = false;
     });

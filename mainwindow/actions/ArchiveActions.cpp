@@ -48,7 +48,7 @@ TArchiveActions::TArchiveActions(IArchiveActionsHost& form, TMainActionList& act
     };
     AddAction(
         "UnZIPToFolderAction", [this, sameName] { Unpack(sameName()); }, any,
-        [this, sameName] { return FormatMessageText(InterfaceText(lsMainMenu, 11238), sameName()); });
+        [sameName] { return FormatMessageText(InterfaceText(lsMainMenu, 11238), sameName()); });
     AddAction(
         "UnZIPToFolderAndOpenAction",
         [this, sameName] {
@@ -58,7 +58,7 @@ TArchiveActions::TArchiveActions(IArchiveActionsHost& form, TMainActionList& act
                     ShellOpenDocument(folder);
             });
         },
-        any, [this, sameName] { return FormatMessageText(InterfaceText(lsMainMenu, 11255), sameName()); });
+        any, [sameName] { return FormatMessageText(InterfaceText(lsMainMenu, 11255), sameName()); });
     BuildMenu();
 }
 

@@ -53,7 +53,7 @@ void TAutomationActions::Register()
                                   TMainActionList::TUpdateRule update) {
         Actions
             .Add(name, std::move(execute),
-                 [this, update](QAction& action) {
+                 [update](QAction& action) {
                      if (ProgrammOptions())
                          update(action);
                  })
@@ -63,11 +63,11 @@ void TAutomationActions::Register()
     const auto flip = [this, checkable](const char* name, bool TProgrammOptions::*setting) {
         checkable(
             name,
-            [this, setting](TSender) {
+            [setting](TSender) {
                 ProgrammOptions()->*setting = !(ProgrammOptions()->*setting);
                 ProgrammOptions()->SaveOptions();
             },
-            [this, setting](QAction& action) { action.setChecked(ProgrammOptions()->*setting); });
+            [setting](QAction& action) { action.setChecked(ProgrammOptions()->*setting); });
     };
     flip("UseSoundsAction", &TProgrammOptions::UseSounds);
     flip("AutoReconnectAction", &TProgrammOptions::AutoReconnect);
@@ -82,7 +82,7 @@ void TAutomationActions::Register()
         [this](QAction& action) { UpdateAutoStartAllOnTime(action); });
     Actions.Add(
         "MaxNumberSimultaneouslyDownloadsAction", [this](TSender) { ExecuteMaxDownloadsButton(); },
-        [this](QAction& action) {
+        [](QAction& action) {
             if (ProgrammOptions())
                 action.setToolTip(InterfaceText(lsOptionsForm, 15103) + ' ' +
                                   QString::number(ProgrammOptions()->MaxNumberSimultaneouslyDownloads));

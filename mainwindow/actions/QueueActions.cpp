@@ -109,13 +109,13 @@ void TQueueActions::Register()
     Actions
         .Add(
             "NeedQueryOnSortAction",
-            [this](TSender) {
+            [](TSender) {
                 if (TProgrammOptions* options = ProgrammOptions()) {
                     options->NeedQueryOnSort = !options->NeedQueryOnSort;
                     options->SaveOptions();
                 }
             },
-            [this](QAction& action) {
+            [](QAction& action) {
                 action.setChecked(ProgrammOptions() && ProgrammOptions()->NeedQueryOnSort);
             })
         ->setCheckable(true);

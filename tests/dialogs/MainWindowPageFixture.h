@@ -26,7 +26,7 @@ protected:
     void AnswerMessage(const QString& caption = "OK")
     {
         OnNextModal(
-            [this, caption](QWidget* box) {
+            [caption](QWidget* box) {
                 if (box->objectName() != "MessageForm")
                     return;
                 for (QPushButton* button : VisibleButtons(box))

@@ -334,8 +334,9 @@ TEST_F(OtherZipKindsTest, DamageInsideTheseEntriesIsFound)
         const TZipTestResult result = TestZipArchive(path, password);
         EXPECT_FALSE(result.Ok);
         // The 32-bit fields of a ZIP64 entry do not place it; every other damaged entry is placed.
-        if (name != "z64.zip")
+        if (name != "z64.zip") {
             EXPECT_EQ(result.Damaged.size(), 1u);
+        }
     }
 }
 
