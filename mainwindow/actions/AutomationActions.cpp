@@ -60,7 +60,7 @@ void TAutomationActions::Register()
             ->setCheckable(true);
     };
     // A plain switch of one setting, saved at once.
-    const auto flip = [this, checkable](const char* name, bool TProgrammOptions::*setting) {
+    const auto flip = [checkable](const char* name, bool TProgrammOptions::*setting) {
         checkable(
             name,
             [setting](TSender) {
