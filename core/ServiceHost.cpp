@@ -60,6 +60,13 @@ void RecomputeWithLauncher()
     SetShellLauncher(Installed.ShellLauncher);
 }
 
+// What every per-service setter does: the base field, then the installed host again.
+template <typename T> void SetBase(T* TServiceHost::*field, T* value)
+{
+    Base.*field = value;
+    Recompute();
+}
+
 } // namespace
 
 const TServiceHost& ServiceHost()
@@ -89,48 +96,40 @@ void TServiceScope::Update(const TServiceHost& host)
 
 void SetProgrammOptions(TProgrammOptions* options)
 {
-    Base.Options = options;
-    Recompute();
+    SetBase(&TServiceHost::Options, options);
 }
 
 void SetLanguage(TLanguage* language)
 {
-    Base.Language = language;
-    Recompute();
+    SetBase(&TServiceHost::Language, language);
 }
 
 void SetHistoryInterface(THistoryInterface* history)
 {
-    Base.History = history;
-    Recompute();
+    SetBase(&TServiceHost::History, history);
 }
 
 void SetMyNodeList(TMyNodeList* list)
 {
-    Base.Categories = list;
-    Recompute();
+    SetBase(&TServiceHost::Categories, list);
 }
 
 void SetSitePasswordList(TSitePasswordList* list)
 {
-    Base.Sites = list;
-    Recompute();
+    SetBase(&TServiceHost::Sites, list);
 }
 
 void SetDownloadFileList(TDownloadFileList* list)
 {
-    Base.DownloadList = list;
-    Recompute();
+    SetBase(&TServiceHost::DownloadList, list);
 }
 
 void SetGlobalFileLock(QRecursiveMutex* lock)
 {
-    Base.FileLock = lock;
-    Recompute();
+    SetBase(&TServiceHost::FileLock, lock);
 }
 
 void SetAddDownloadWindows(IAddDownloadWindows* windows)
 {
-    Base.AddDownloadWindows = windows;
-    Recompute();
+    SetBase(&TServiceHost::AddDownloadWindows, windows);
 }
