@@ -16,6 +16,7 @@
 #include "engine/list/DownloadFileData.h"
 #include "engine/list/DownloadFileList.h"
 #include "engine/list/EngineMainWindowServices.h"
+#include "engine/list/TargetClashes.h"
 #include "engine/sections/DownloadEngine.h"
 
 namespace {
@@ -96,6 +97,24 @@ void Run(int count, const QString& folder)
                 count, saved, savedCpu, idle, loaded, loadedCpu, list.Count(), held,
                 held * 1048576 / std::max(1, list.Count()));
 
+    // The clash index on its own: what it holds for the loaded list, how long building it and a sync
+    // that finds nothing changed take.
+    auto heapInUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+    const size_t heapBefore = heapInUse();
+    timer.restart();
+    {
+        TTargetIndex index;
+        index.SyncAll(list);
+        const double built = Bench::ElapsedMs(timer);
+        const double indexMiB = double(heapInUse() - heapBefore) / 1048576;
+        timer.restart();
+        index.SyncAll(list);
+        std::printf(
+            "%7d records: clash index %.1f MiB (%.0f bytes a record), built in %.1f ms, synced in %.1f "
+            "ms\n",
+            count, indexMiB, indexMiB * 1048576 / std::max(1, index.Size()), built, Bench::ElapsedMs(timer));
+    }
+
     // Target checks as a queue run makes them (nothing changed in between), and a numbered name for a
     // download whose name is already taken 20 times.
     const int checks = 1000;
@@ -106,6 +125,12 @@ void Run(int count, const QString& folder)
             list.FindTargetUser(QString("absent-%1.zip").arg(n), nullptr,
                                 QString("/home/user/Downloads/Software/absent-%1.zip").arg(n), false) >= 0;
     const double perCheck = Bench::ElapsedMs(timer) / checks;
+    // The first check after the list changed looks over every record again (counts and clash index).
+    list.InvalidateCounters();
+    timer.restart();
+    found +=
+        list.FindTargetUser("absent.zip", nullptr, "/home/user/Downloads/Software/absent.zip", false) >= 0;
+    const double afterChange = Bench::ElapsedMs(timer);
     TDownloadFileData& asking = *list.At(list.Count() - 1);
     for (int n = 1; n <= 20; ++n) {
         TDownloadFileData& other = *list.At(size_t(n) * 7);
@@ -117,8 +142,9 @@ void Run(int count, const QString& folder)
     timer.restart();
     const QString unique = TDownloadFileData::MakeUniqueFileName(asking);
     const double uniqueMs = Bench::ElapsedMs(timer);
-    std::printf("%7d records: target check %7.3f ms each (%d found), unique name %7.3f ms (%s)\n", count,
-                perCheck, found, uniqueMs, qPrintable(unique));
+    std::printf("%7d records: target check %7.3f ms each (%d found), %.1f ms after a change, unique name "
+                "%7.3f ms (%s)\n",
+                count, perCheck, found, afterChange, uniqueMs, qPrintable(unique));
     list.FileName.clear();
 }
 

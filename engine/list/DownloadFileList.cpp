@@ -659,19 +659,10 @@ TDownloadFileData* TDownloadFileList::FindAddedURL(const QString& url, const QSt
     SyncTargetIndex(nullptr);
     // Records keep their links without a login inside them.
     const QString link = LinkWithoutLogin(url);
-    TDownloadFileData* first = nullptr;
-    int firstIndex = -1;
-    for (TDownloadFileData* x : TargetIndex->WithURL(link)) {
-        const int index = TargetIndex->IndexIn(*this, x);
-        if (index < 0) {
-            TargetIndex->Remove(x); // left the list unseen; never read
-        } else if ((firstIndex < 0 || index < firstIndex) && x->URL == link && x->PostData == postData &&
-                   !InRecycleBin(*x)) {
-            first = x;
-            firstIndex = index;
-        }
-    }
-    return first;
+    for (const auto& [index, x] : TargetIndex->WithURL(*this, link))
+        if (x->PostData == postData && !InRecycleBin(*x))
+            return x;
+    return nullptr;
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <bit>
+#include <iterator>
 
 #include "core/CaughtException.h"
 #include "core/ExtFunc.h"
@@ -22,11 +24,22 @@ QString Key(const QString& text)
     return text.toCaseFolded();
 }
 
+size_t DefaultHash(QStringView text)
+{
+    return qHash(text, QHashSeed::globalSeed());
+}
+
 // Equal texts; a text still sharing the indexed buffer is equal without comparing characters, and a text
 // changed in place no longer shares it (the index holds a reference, so any change detaches).
 bool SameTextAsIndexed(const QString& indexed, const QString& now)
 {
     return indexed.size() == now.size() && (indexed.isSharedWith(now) || indexed == now);
+}
+
+// The name the record's link gives.
+QString LinkFileName(const TDownloadFileData& record)
+{
+    return record.ParsedURL ? record.ParsedURL->FileName : QString();
 }
 
 bool SameText(const QString& a, const QString& b)
@@ -118,23 +131,138 @@ int IndexOfLiveRecord(const TDownloadFileList& list, const TDownloadFileData& re
 
 } // namespace
 
-void TTargetIndex::Unlink(const TDownloadFileData* record, const TEntry& entry)
+TTargetIndex::TTargetIndex(TTextHash hash) : Hash(hash ? hash : DefaultHash) {}
+
+quint32 TTargetIndex::HashOf(const QString& text, bool fold) const
 {
-    ByName.remove(entry.NameKey, const_cast<TDownloadFileData*>(record));
+    // Plain ASCII folds on the stack: a target path has capitals ("Downloads"), and a list that loads
+    // hashes every record's texts.
+    char16_t buffer[256];
+    const qsizetype size = text.size();
+    size_t hash;
+    char16_t high = 0x80;
+    if (fold && size <= qsizetype(std::size(buffer))) {
+        const QChar* chars = text.constData();
+        high = 0;
+        for (qsizetype n = 0; n < size; ++n) {
+            const char16_t c = chars[n].unicode();
+            high |= c;
+            buffer[n] = char16_t(c + (char16_t(c - u'A') < 26 ? 32 : 0));
+        }
+    }
+    if (high < 0x80)
+        hash = Hash(QStringView(buffer, size));
+    else
+        hash = fold ? Hash(Key(text)) : Hash(text);
+    return quint32(hash ^ (quint64(hash) >> 32));
+}
+
+void TTargetIndex::Fill(TEntry& entry, TDownloadFileData& record) const
+{
+    // The display name first: it may settle the server file name it is made of.
+    entry.Name = record.GetDisplayName();
+    entry.NameFrom = !record.SaveAs.isEmpty()           ? nfSaveAs
+                     : !record.ServerFileName.isEmpty() ? nfServerFileName
+                                                        : nfLink;
+    entry.TargetPath = record.TargetPath;
+    entry.URL = record.URL;
+    entry.ByNameOnly = MattersByName(record);
+    entry.Hash[kName] = HashOf(entry.Name, true);
+    entry.Hash[kTarget] = HashOf(entry.TargetPath, true);
+    entry.Hash[kURL] = HashOf(entry.URL, false);
+}
+
+bool TTargetIndex::Changed(const TEntry& entry, const TDownloadFileData& record)
+{
+    if (!SameTextAsIndexed(entry.TargetPath, record.TargetPath) ||
+        !SameTextAsIndexed(entry.URL, record.URL) || entry.ByNameOnly != MattersByName(record))
+        return true;
+    switch (entry.NameFrom) {
+    case nfSaveAs:
+        return !SameTextAsIndexed(entry.Name, record.SaveAs);
+    case nfServerFileName:
+        return !record.SaveAs.isEmpty() || !SameTextAsIndexed(entry.Name, record.ServerFileName);
+    case nfLink:
+        break;
+    }
+    return !record.SaveAs.isEmpty() || !record.ServerFileName.isEmpty() ||
+           !SameTextAsIndexed(entry.Name, LinkFileName(record));
+}
+
+void TTargetIndex::Link(qint32 slot)
+{
+    TEntry& entry = Entries[size_t(slot)];
+    const size_t mask = Heads[kName].size() - 1;
+    for (int kind = 0; kind < kKinds; ++kind) {
+        if (kind == kTarget && entry.TargetPath.isEmpty())
+            continue;
+        qint32& head = Heads[kind][entry.Hash[kind] & mask];
+        entry.Next[kind] = head;
+        head = slot;
+    }
     if (entry.ByNameOnly)
-        ByNameOnly.remove(entry.NameKey, const_cast<TDownloadFileData*>(record));
-    ByURL.remove(entry.URL, const_cast<TDownloadFileData*>(record));
-    if (!entry.TargetKey.isEmpty())
-        ByTarget.remove(entry.TargetKey, const_cast<TDownloadFileData*>(record));
+        ByNameOnly.insert(entry.Hash[kName], entry.Record);
+}
+
+void TTargetIndex::Unlink(qint32 slot)
+{
+    TEntry& entry = Entries[size_t(slot)];
+    const size_t mask = Heads[kName].size() - 1;
+    for (int kind = 0; kind < kKinds; ++kind) {
+        if (kind == kTarget && entry.TargetPath.isEmpty())
+            continue;
+        qint32* at = &Heads[kind][entry.Hash[kind] & mask];
+        while (*at != slot)
+            at = &Entries[size_t(*at)].Next[kind];
+        *at = entry.Next[kind];
+        entry.Next[kind] = -1;
+    }
+    if (entry.ByNameOnly)
+        ByNameOnly.remove(entry.Hash[kName], entry.Record);
+}
+
+void TTargetIndex::Rehash(qsizetype buckets)
+{
+    for (auto& heads : Heads)
+        heads.assign(size_t(buckets), -1);
+    ByNameOnly.clear();
+    for (size_t slot = 0; slot < Entries.size(); ++slot)
+        if (Entries[slot].Record)
+            Link(qint32(slot));
+}
+
+qint32 TTargetIndex::Insert(TDownloadFileData& record)
+{
+    // As many buckets as entries at least, so that a chain holds about one key.
+    if (SlotOf.size() >= qsizetype(Heads[kName].size()))
+        Rehash(std::max<qsizetype>(1024, qsizetype(Heads[kName].size()) * 2));
+    qint32 slot;
+    if (FreeSlots.empty()) {
+        slot = qint32(Entries.size());
+        Entries.emplace_back();
+    } else {
+        slot = FreeSlots.back();
+        FreeSlots.pop_back();
+    }
+    TEntry& entry = Entries[size_t(slot)];
+    entry.Record = &record;
+    entry.Position = record.ListPosition;
+    Fill(entry, record);
+    SlotOf.insert(&record, slot);
+    Link(slot);
+    return slot;
 }
 
 void TTargetIndex::Remove(const TDownloadFileData* record)
 {
-    const auto found = Entries.constFind(record);
-    if (found == Entries.constEnd())
+    const auto found = SlotOf.constFind(record);
+    if (found == SlotOf.constEnd())
         return;
-    Unlink(record, *found);
-    Entries.erase(found);
+    const qint32 slot = *found;
+    SlotOf.erase(found);
+    Unlink(slot);
+    Entries[size_t(slot)] = TEntry();
+    FreeSlots.push_back(slot);
 }
 
 void TTargetIndex::Update(TDownloadFileData& record)
@@ -143,104 +271,122 @@ void TTargetIndex::Update(TDownloadFileData& record)
     Insert(record);
 }
 
-QHash<const TDownloadFileData*, TTargetIndex::TEntry>::iterator
-TTargetIndex::Insert(TDownloadFileData& record)
+qint32 TTargetIndex::Sync(TDownloadFileData& record)
 {
-    TEntry entry;
-    // The display name first: it may settle the server file name it is made of.
-    entry.NameKey = Key(record.GetDisplayName());
-    entry.SaveAs = record.SaveAs;
-    entry.ServerFileName = record.ServerFileName;
-    entry.ParsedURL = record.ParsedURL.get();
-    entry.URLFileName = record.ParsedURL ? record.ParsedURL->FileName : QString();
-    entry.TargetPath = record.TargetPath;
-    entry.TargetKey = Key(record.TargetPath);
-    entry.URL = record.URL;
-    entry.Position = record.ListPosition;
-    entry.ByNameOnly = MattersByName(record);
-    ByName.insert(entry.NameKey, &record);
-    if (entry.ByNameOnly)
-        ByNameOnly.insert(entry.NameKey, &record);
-    ByURL.insert(entry.URL, &record);
-    if (!entry.TargetKey.isEmpty())
-        ByTarget.insert(entry.TargetKey, &record);
-    return Entries.emplace(&record, std::move(entry));
-}
-
-bool TTargetIndex::Changed(const TEntry& entry, const TDownloadFileData& record)
-{
-    const TURL* parsed = record.ParsedURL.get();
-    return !SameTextAsIndexed(entry.TargetPath, record.TargetPath) ||
-           !SameTextAsIndexed(entry.URL, record.URL) || !SameTextAsIndexed(entry.SaveAs, record.SaveAs) ||
-           !SameTextAsIndexed(entry.ServerFileName, record.ServerFileName) || entry.ParsedURL != parsed ||
-           !SameTextAsIndexed(entry.URLFileName, parsed ? parsed->FileName : QString()) ||
-           entry.ByNameOnly != MattersByName(record);
+    const auto found = SlotOf.constFind(&record);
+    if (found == SlotOf.constEnd())
+        return Insert(record);
+    const qint32 slot = *found;
+    TEntry& entry = Entries[size_t(slot)];
+    if (Changed(entry, record)) {
+        Unlink(slot);
+        Fill(entry, record);
+        Link(slot);
+    }
+    return slot;
 }
 
 void TTargetIndex::SyncRecord(TDownloadFileData& record)
 {
-    const auto found = Entries.constFind(&record);
-    if (found == Entries.constEnd() || Changed(*found, record))
-        Update(record);
+    Sync(record);
 }
 
 void TTargetIndex::SyncAll(const TDownloadFileList& list)
 {
-    if (Entries.isEmpty()) {
-        Entries.reserve(list.Count());
-        ByName.reserve(list.Count());
-        ByTarget.reserve(list.Count());
-        ByURL.reserve(list.Count());
+    if (SlotOf.isEmpty()) {
+        SlotOf.reserve(list.Count());
+        Entries.reserve(size_t(list.Count()));
+        if (qsizetype(Heads[kName].size()) < list.Count())
+            Rehash(qsizetype(std::bit_ceil(size_t(list.Count()))));
     }
     int present = 0;
     for (int index = 0; index < list.Count(); ++index) {
         TDownloadFileData* record = list.At(index);
         if (!record)
             continue;
-        auto found = Entries.find(record);
-        if (found != Entries.end() && Changed(*found, *record)) {
-            Unlink(record, *found);
-            Entries.erase(found);
-            found = Entries.end();
-        }
         // A list that loads is indexed here: one look-up and one insertion for each of its records.
-        if (found == Entries.end())
-            found = Insert(*record);
-        found->Position = index;
+        Entries[size_t(Sync(*record))].Position = index;
         ++present;
     }
-    if (Entries.size() == present)
+    if (SlotOf.size() == present)
         return;
     QSet<const TDownloadFileData*> inList;
     for (const auto& record : list.Records())
         inList.insert(record.get());
-    for (auto entry = Entries.begin(); entry != Entries.end();) {
-        if (inList.contains(entry.key())) {
-            ++entry;
-            continue;
-        }
-        Unlink(entry.key(), *entry);
-        entry = Entries.erase(entry);
-    }
+    std::vector<const TDownloadFileData*> gone;
+    for (auto entry = SlotOf.cbegin(); entry != SlotOf.cend(); ++entry)
+        if (!inList.contains(entry.key()))
+            gone.push_back(entry.key());
+    for (const TDownloadFileData* record : gone)
+        Remove(record);
 }
 
-QList<TDownloadFileData*> TTargetIndex::Candidates(const QString& name, const QString& targetPath,
-                                                   bool anyName) const
+std::vector<qint32> TTargetIndex::Chained(TKind kind, quint32 hash) const
 {
-    QList<TDownloadFileData*> result = (anyName ? ByName : ByNameOnly).values(Key(name));
-    if (!targetPath.isEmpty())
-        for (TDownloadFileData* record : ByTarget.values(Key(targetPath)))
-            if (!result.contains(record))
-                result.append(record);
+    std::vector<qint32> chained;
+    if (Heads[kind].empty())
+        return chained;
+    for (qint32 slot = Heads[kind][hash & (Heads[kind].size() - 1)]; slot >= 0;
+         slot = Entries[size_t(slot)].Next[kind])
+        if (Entries[size_t(slot)].Hash[kind] == hash)
+            chained.push_back(slot);
+    return chained;
+}
+
+int TTargetIndex::PlaceOf(const TDownloadFileList& list, qint32 slot)
+{
+    TEntry& entry = Entries[size_t(slot)];
+    if (list.At(entry.Position) == entry.Record)
+        return entry.Position;
+    const int index = FindRecordIndex(list, entry.Record);
+    if (index < 0)
+        Remove(entry.Record);
+    else
+        entry.Position = index;
+    return index;
+}
+
+std::vector<TTargetIndex::TPlaced> TTargetIndex::Candidates(const TDownloadFileList& list,
+                                                            const QString& name, const QString& targetPath,
+                                                            bool anyName)
+{
+    std::vector<TPlaced> result;
+    const QString nameKey = Key(name);
+    const quint32 nameHash = HashOf(name, true);
+    std::vector<qint32> byName;
+    if (anyName)
+        byName = Chained(kName, nameHash);
+    else
+        for (TDownloadFileData* record : ByNameOnly.values(nameHash))
+            byName.push_back(SlotOf.value(record));
+    for (const qint32 slot : byName) {
+        const int index = PlaceOf(list, slot);
+        if (index >= 0 && Key(list.At(index)->GetDisplayName()) == nameKey)
+            result.emplace_back(index, list.At(index));
+    }
+    if (!targetPath.isEmpty()) {
+        const QString targetKey = Key(targetPath);
+        for (const qint32 slot : Chained(kTarget, HashOf(targetPath, true))) {
+            const int index = PlaceOf(list, slot);
+            if (index >= 0 && Key(list.At(index)->TargetPath) == targetKey)
+                result.emplace_back(index, list.At(index));
+        }
+    }
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
     return result;
 }
 
-int TTargetIndex::IndexIn(const TDownloadFileList& list, const TDownloadFileData* record) const
+std::vector<TTargetIndex::TPlaced> TTargetIndex::WithURL(const TDownloadFileList& list, const QString& url)
 {
-    const auto found = Entries.constFind(record);
-    if (found != Entries.constEnd() && list.At(found->Position) == record)
-        return found->Position;
-    return FindRecordIndex(list, record);
+    std::vector<TPlaced> result;
+    for (const qint32 slot : Chained(kURL, HashOf(url, false))) {
+        const int index = PlaceOf(list, slot);
+        if (index >= 0 && list.At(index)->URL == url)
+            result.emplace_back(index, list.At(index));
+    }
+    std::sort(result.begin(), result.end());
+    return result;
 }
 
 QString NumberedFileName(const QString& displayName, int& number, QString& base, QString& extension)
@@ -294,17 +440,11 @@ int TDownloadFileList::FindTargetUser(const QString& name, TDownloadFileData* as
 {
     SyncTargetIndex(asking);
     // The clash rules go through the candidates in list order.
-    std::vector<std::pair<int, TDownloadFileData*>> candidates;
-    for (TDownloadFileData* x : TargetIndex->Candidates(name, targetPath, anyName)) {
-        const int index = TargetIndex->IndexIn(*this, x);
-        if (index < 0)
-            TargetIndex->Remove(x); // left the list unseen; never read
-        else if (x != asking)
-            candidates.emplace_back(index, x);
-    }
-    std::sort(candidates.begin(), candidates.end());
+    const auto candidates = TargetIndex->Candidates(*this, name, targetPath, anyName);
     int result = -1;
     for (const auto& [index, x] : candidates) {
+        if (x == asking)
+            continue;
         const TCandidateResult verdict = CheckCandidate(*this, *x, targetPath, anyName);
         TargetIndex->SyncRecord(*x); // the check may have cleared a recycle-bin download's target
         if (verdict == crUser)

@@ -223,4 +223,39 @@ TEST_F(TargetClashesTest, TheTargetIndexFollowsEveryChange)
     EXPECT_EQ(List->FindTargetUser("told.bin", nullptr, {}, true), -1);
 }
 
+// Every key of the index falls on one hash here: the answers come from the records' own texts, so the
+// names, targets and addresses still answer apart, also after records are renamed and removed.
+TEST_F(TargetClashesTest, KeysWhoseHashesCollideAnswerApart)
+{
+    TTargetIndex index([](QStringView) -> size_t { return 42; });
+    TDownloadFileData& a = Using("a.bin");
+    TDownloadFileData& b = Using("B.bin");
+    TDownloadFileData& c = AddFile("c.bin", dsWaiting);
+    index.SyncAll(*List);
+    const QString dir = Folder.path() + "/";
+    auto found = [&](const QString& name, const QString& target, bool anyName) {
+        std::vector<TDownloadFileData*> records;
+        for (const auto& [position, record] : index.Candidates(*List, name, target, anyName))
+            records.push_back(record);
+        return records;
+    };
+    using TRecords = std::vector<TDownloadFileData*>;
+    EXPECT_EQ(found("b.bin", {}, true), TRecords{&b});
+    EXPECT_EQ(found("x.bin", dir + "b.BIN", false), TRecords{&b});
+    EXPECT_EQ(found("a.bin", dir + "b.bin", true), (TRecords{&a, &b}));
+    EXPECT_EQ(found("a.bin", {}, false), TRecords{}); // none matters by its name alone
+    EXPECT_EQ(found("x.bin", dir + "x.bin", true), TRecords{});
+    EXPECT_EQ(index.WithURL(*List, c.URL), (std::vector<TTargetIndex::TPlaced>{{2, &c}}));
+
+    a.SaveAs = "c.bin";
+    index.SyncRecord(a);
+    EXPECT_EQ(found("C.BIN", {}, true), (TRecords{&a, &c}));
+    index.Remove(&a);
+    EXPECT_EQ(found("c.bin", dir + "b.bin", true), (TRecords{&b, &c}));
+    List->TakeAt(1); // b leaves unseen
+    EXPECT_EQ(found("b.bin", dir + "b.bin", true), TRecords{});
+    EXPECT_EQ(found("c.bin", {}, true), TRecords{&c});
+    EXPECT_EQ(index.Size(), 1);
+}
+
 } // namespace
