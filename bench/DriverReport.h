@@ -30,7 +30,7 @@ inline void PrintStopReason(const TDownloadFileData& record)
     if (record.State == dsComplete)
         return;
     std::fprintf(stderr, "not complete (state %d): %s\n", int(record.State), qPrintable(record.URL));
-    if (!record.Log || record.Log->Count() == 0)
+    if (record.Log->Count() == 0)
         return;
     int lastError = -1;
     for (int i = record.Log->Count() - 1; i >= 0 && lastError < 0; --i)
@@ -48,7 +48,7 @@ inline void PrintStopReason(const TDownloadFileData& record)
 inline void PrintTimeline(const TDownloadFileData& record, const QDateTime& origin)
 {
     std::printf("timeline of %s\n", qPrintable(record.URL));
-    for (int i = 0; record.Log && i < record.Log->Count(); ++i) {
+    for (int i = 0; i < record.Log->Count(); ++i) {
         const TLogItem& item = record.Log->Item(i);
         std::printf("  %7lld ms  [%u] %s\n", static_cast<long long>(origin.msecsTo(item.Time)), item.Owner,
                     qPrintable(item.Text.section(QLatin1Char('\n'), 0, 0).left(100)));

@@ -69,3 +69,22 @@ void TLogList::Clear()
     DroppedCount += int(Items.size());
     Items.clear();
 }
+
+TLogOnDemand::TLogOnDemand(TLogAddCallback onAdd)
+{
+    if (onAdd)
+        Log = std::make_unique<TLogList>(std::move(onAdd));
+}
+
+TLogList& TLogOnDemand::Made()
+{
+    if (!Log)
+        Log = std::make_unique<TLogList>();
+    return *Log;
+}
+
+const TLogList& TLogOnDemand::Empty()
+{
+    static const TLogList empty;
+    return empty;
+}

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The kind of a log line; the log views show one picture per kind, in this order.
@@ -50,4 +51,29 @@ public:
     // A vector: a list of 100 000 downloads has 100 000 logs, nearly all empty, and an empty deque already
     // holds a block of its own.
     std::vector<TLogItem> Items;
+};
+
+// A download's log, made on first use: most downloads of a long list never log in a run, and an empty log
+// object still costs over a hundred bytes. Whatever may write (non-const access) makes it; a reader that
+// cannot write sees an empty log while none was made.
+class TLogOnDemand {
+public:
+    TLogOnDemand() = default;
+    // With a callback the log is made at once: its owner wants to be told of every line from the first.
+    explicit TLogOnDemand(TLogAddCallback onAdd);
+
+    TLogList* get() { return &Made(); }
+    const TLogList* get() const { return Log ? Log.get() : &Empty(); }
+    TLogList* operator->() { return get(); }
+    const TLogList* operator->() const { return get(); }
+    TLogList& operator*() { return Made(); }
+    const TLogList& operator*() const { return *get(); }
+    // The log if it was made, else null: for walks over every record that must not make one each.
+    TLogList* Existing() const { return Log.get(); }
+
+private:
+    TLogList& Made();
+    static const TLogList& Empty();
+
+    std::unique_ptr<TLogList> Log;
 };

@@ -55,7 +55,7 @@ const TPeriodicJob PeriodicJobs[] = {
     {120, 60,
      [](TMainForm& form, TDownloadFileList& list) {
          const TDownloadFileData* shown = form.Log() ? list.FindByID(form.Log()->ShownID()) : nullptr;
-         list.ReleaseHiddenLogs(shown ? shown->Log.get() : nullptr);
+         list.ReleaseHiddenLogs(shown ? shown->Log.Existing() : nullptr);
          list.RotateProgressBanners();
      }},
     {30, 1,

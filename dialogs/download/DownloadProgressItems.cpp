@@ -92,7 +92,7 @@ void TDownloadProgressForm::PrepareHostItems()
     GetZIPContentsMenuItem->setEnabled(askable);
     DeleteMenuItem->setEnabled(hosted);
     FindMirrorsMenuItem->setEnabled(hosted);
-    const bool logged = hosted && record->Log && record->Log->Count() > 0;
+    const bool logged = hosted && std::as_const(*record).Log->Count() > 0;
     ShowLogMenuItem->setEnabled(logged);
     SaveFullLogToFileMenuItem->setEnabled(logged);
 }

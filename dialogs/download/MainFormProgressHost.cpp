@@ -88,11 +88,11 @@ void TMainFormProgressHost::SaveDownloadLog(int downloadID, const QString& fileN
 {
     TDownloadFileData* record = Find(downloadID);
     TLogPanel* panel = Form ? Form->Log() : nullptr;
-    if (!record || !record->Log || !panel)
+    if (!record || !panel)
         return;
     const QString previous = panel->LogFileName;
     panel->LogFileName = fileName;
-    panel->SaveLogToFile(TLogPanel::LogText(*record->Log));
+    panel->SaveLogToFile(TLogPanel::LogText(*std::as_const(*record).Log));
     panel->LogFileName = previous;
 }
 

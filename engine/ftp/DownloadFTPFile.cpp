@@ -130,7 +130,7 @@ void TDownloadFTPFile::StartWorker()
         return;
     const int logId = Record ? ++Record->WorkerCounter : slot + 1;
     Workers[slot] = std::make_unique<TDownloadFTPSection>(this, slot, logId);
-    if (Record && Record->Log)
+    if (Record)
         Record->Log->AddWorker(logId);
     Workers[slot]->Setup(slot, *URL, index, Proxy);
     AddLogLine(0, lkInfo, "Start new section" + Bracket(slot));

@@ -298,8 +298,7 @@ void TDownloadHTTPFile::StartWorker()
                   Proxy);
     Workers[slot] = std::move(worker);
     AddLogLine(logId, lkInfo, QStringLiteral("Start new section [%1]").arg(slot + 1));
-    if (Record->Log)
-        Record->Log->AddWorker(logId);
+    Record->Log->AddWorker(logId);
     ++RunningWorkers;
     Workers[slot]->Connect();
 }

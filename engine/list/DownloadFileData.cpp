@@ -111,11 +111,11 @@ QString StripServerText(const QString& text)
 
 TDownloadFileData::TDownloadFileData(int listPosition, TLogCallback logCallback, bool isInternal,
                                      TProgrammOptions* options, TDownloadFileList* list)
-    : ListPosition(listPosition), List(list), Options(options), IsInternal(isInternal)
+    : ListPosition(listPosition), List(list), Options(options), IsInternal(isInternal),
+      Log(std::move(logCallback))
 {
     Node = FindCategoryNode(1);
-    OwnLogCallback = static_cast<bool>(logCallback);
-    Log = std::make_unique<TLogList>(std::move(logCallback));
+    OwnLogCallback = Log.Existing() != nullptr; // made at once only for a callback of its own
 }
 
 TDownloadFileData::~TDownloadFileData()
@@ -296,8 +296,7 @@ void TDownloadFileData::AddDownloadTime(int seconds)
 
 void TDownloadFileData::AddLogLine(int worker, TLogKind kind, const QString& text)
 {
-    if (Log)
-        Log->Add(worker, kind, text);
+    Log->Add(worker, kind, text);
 }
 
 void TDownloadFileData::SetCommentIfEmpty(const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LogList.h"
 #include "engine/list/DownloadState.h"
 
 #include <QString>
@@ -16,8 +17,6 @@ class IDownloadProgressWindow;
 class ILoginDialog;
 class QTimer;
 class TDownloadFileList;
-class TLogList;
-enum class TLogKind : quint8; // core/LogList.h
 class TMirrors;
 class TMyNode;
 class TProgrammOptions;
@@ -34,8 +33,6 @@ struct TGetSize {
 };
 
 constexpr int kRecycleBinNodeID = 4;
-
-struct TLogItem;
 
 // Feed of a record's log lines towards its creator or the main window's log view (the log list's own
 // callback type).
@@ -116,7 +113,7 @@ public:
     // Body bytes the engines took from the network for this download in this process (never stored): what
     // was on disk before is no part of it.
     qint64 FetchedBytes = 0;
-    std::unique_ptr<TLogList> Log;
+    TLogOnDemand Log;
     bool CheckSameFile = true;
     bool ErrorCounted = false;
     TGetSize SizeProbe;

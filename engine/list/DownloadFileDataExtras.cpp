@@ -79,7 +79,8 @@ int TDownloadFileData::GetMaxSections(bool plain) const
         const bool slowConnection = Options && (Options->ConnectionType == 1 || Options->ConnectionType == 2);
         return fromSettings < own && slowConnection ? fromSettings : own;
     } catch (...) {
-        ReportCaughtException(Log.get(), "the section limit");
+        // The log is no part of what the record holds: a reading that fails still reports into it.
+        ReportCaughtException(const_cast<TDownloadFileData*>(this)->Log.get(), "the section limit");
         return 1;
     }
 }

@@ -589,16 +589,17 @@ void TDownloadFileList::RefreshProgressForms(bool skip)
 
 void TDownloadFileList::ReleaseLogLines(TDownloadFileData& record, const TLogList* shownLog)
 {
-    if (!record.Log || record.Log.get() == shownLog || record.Log->Count() == 0)
+    TLogList* log = record.Log.Existing();
+    if (!log || log == shownLog || log->Count() == 0)
         return;
     ++LogCounter;
-    const QDateTime newest = record.Log->Items.back().Time;
+    const QDateTime newest = log->Items.back().Time;
     const bool recent = newest.isValid() && newest.secsTo(QDateTime::currentDateTime()) <= 12 * 3600;
     if (LogBudget <= 0 && recent)
         return;
     if (LogBudget > 0)
         --LogBudget;
-    record.Log->Clear();
+    log->Clear();
 }
 
 void TDownloadFileList::ReleaseHiddenLogs(const TLogList* shownLog)

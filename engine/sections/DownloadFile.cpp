@@ -807,7 +807,7 @@ void TDownloadFile::AddLogLine(int worker, TLogKind kind, const QString& text)
 
 void TDownloadFile::RemoveLogWorker(int logId)
 {
-    if (Record && Record->Log)
+    if (Record)
         Record->Log->RemoveWorker(logId);
 }
 

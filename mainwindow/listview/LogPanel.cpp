@@ -2,9 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
-#include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTabBar>
@@ -65,7 +65,8 @@ TLogPanel::TLogPanel(std::function<QString(int, int)> text, QWidget* parent)
     };
     CopyAction = addAction("CopyLogMenuItem", 12140, [this] { CopySelection(); });
     SelectAllAction = addAction("SelectAllLogMenuItem", 12141, [this] { LogView->selectAll(); });
-    SaveSelectedAction = addAction("SaveSelectedToFileLogMenuItem", 12142, [this] { SaveLogToFile(SelectedText()); });
+    SaveSelectedAction =
+        addAction("SaveSelectedToFileLogMenuItem", 12142, [this] { SaveLogToFile(SelectedText()); });
     SaveFullAction = addAction("SaveToFileLogMenuItem", 12143, [this] { SaveLogToFile(FullLogText()); });
     LogView->setContextMenuPolicy(Qt::ActionsContextMenu);
     TabBar = new QTabBar(this);
@@ -95,11 +96,12 @@ TLogList* TLogPanel::ShownLog() const
 void TLogPanel::ReleaseLog(int id)
 {
     TDownloadFileData* record = List && id > 0 ? List->FindByID(id) : nullptr;
-    if (!record || !record->Log)
+    TLogList* log = record ? record->Log.Existing() : nullptr;
+    if (!log)
         return;
-    record->Log->Filter = -1;
+    log->Filter = -1;
     if (!record->OwnLogCallback)
-        record->Log->OnAdd = {};
+        log->OnAdd = {};
 }
 
 void TLogPanel::UpdateLogTabs(int workers)
@@ -172,8 +174,8 @@ QList<QTreeWidgetItem*> TLogPanel::RowsOf(const TLogItem& item) const
 {
     const QStringList parts = TextParts(item.Text);
     QList<QTreeWidgetItem*> rows;
-    rows << new QTreeWidgetItem(
-        {QString::number(item.Number), item.Time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), parts.value(0)});
+    rows << new QTreeWidgetItem({QString::number(item.Number),
+                                 item.Time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), parts.value(0)});
     rows.first()->setIcon(0, KindIcons.value(int(item.Kind)));
     for (int i = 1; i < parts.size(); ++i)
         rows << new QTreeWidgetItem({QString(), QString(), parts[i]});
@@ -265,8 +267,8 @@ QStringList TLogPanel::LogText(const TLogList& log)
     QStringList lines;
     for (int i = 0; i < log.Count(); ++i) {
         const TLogItem& item = log.Item(i);
-        const QString head = QString::number(item.Number) + ' ' +
-                             item.Time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        const QString head =
+            QString::number(item.Number) + ' ' + item.Time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         const QStringList parts = item.Text.trimmed().split(QStringLiteral("\r\n"));
         lines << head + ' ' + parts.first();
         for (int p = 1; p < parts.size(); ++p)
@@ -279,9 +281,9 @@ void TLogPanel::SaveLogToFile(const QStringList& lines)
 {
     if (lines.isEmpty())
         return;
-    const QString name = QFileDialog::getSaveFileName(
-        this, QString(), LogsFolder + LogFileName, QStringLiteral("Plain log file (*.log);;All files (*)"),
-        nullptr, QFileDialog::DontUseNativeDialog);
+    const QString name = QFileDialog::getSaveFileName(this, QString(), LogsFolder + LogFileName,
+                                                      QStringLiteral("Plain log file (*.log);;All files (*)"),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
     if (name.isEmpty())
         return;
     QFile file(name);

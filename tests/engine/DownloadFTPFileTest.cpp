@@ -208,7 +208,7 @@ protected:
         parameters.AddPaused = true;
         List->AddDownload(parameters);
         TDownloadFileData* record = List->At(List->Count() - 1);
-        if (record && record->Log) {
+        if (record) {
             record->Log->Filter = 0;
             record->Log->OnAdd = [this](const TLogList&, const TLogItem& item) { Log << item.Text; };
         }

@@ -397,6 +397,7 @@ TEST_F(DownloadFileListTest, HiddenLogsAreReleasedFromTheTopAndWhenOld)
             EXPECT_EQ(released[row.OldAt], '-');
         }
         EXPECT_EQ(shown.Log->Count(), 1);
+        EXPECT_EQ(List->At(List->Count() - 1)->Log.Existing(), nullptr) << "the walk made a log";
     }
 }
 

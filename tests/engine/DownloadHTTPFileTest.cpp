@@ -58,7 +58,7 @@ protected:
         QDir().mkpath(parameters.SaveDir);
         parameters.MaxSections = sections;
         TDownloadFileData* record = AddPaused(parameters);
-        if (record && record->Log) {
+        if (record) {
             record->Log->Filter = 0;
             record->Log->OnAdd = [this](const TLogList&, const TLogItem& item) { Log << item.Text; };
         }

@@ -1,5 +1,5 @@
-#include "DownloadListFixture.h"
 #include "engine/list/StartDownload.h"
+#include "DownloadListFixture.h"
 
 #include "core/LogList.h"
 #include "core/ProgrammOptions.h"
@@ -148,7 +148,7 @@ TEST_F(StartDownloadTest, UnusableLinkEndsInErrorAtOnce)
         record->StartEngine();
         EXPECT_EQ(record->State, dsError);
         EXPECT_EQ(record->Engine, nullptr);
-        ASSERT_TRUE(record->Log && record->Log->Count() > 0);
+        ASSERT_GT(record->Log->Count(), 0);
         const TLogItem& last = record->Log->Item(record->Log->Count() - 1);
         EXPECT_EQ(last.Kind, lkError);
         EXPECT_TRUE(last.Text.startsWith(c.Reason)) << last.Text.toStdString();

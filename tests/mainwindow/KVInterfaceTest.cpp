@@ -190,7 +190,7 @@ TEST_F(TKVInterfaceTest, DownloadRequestsAndTheirErrorAnswers)
     };
     for (const auto& c : logAndWindows)
         EXPECT_EQ(Ask(c.Action, c.Parameters), c.Answer) << c.Action << " " << c.Parameters.toStdString();
-    ASSERT_TRUE(record->Log);
+    ASSERT_GT(record->Log->Count(), 0);
     const TLogItem& line = record->Log->Item(record->Log->Count() - 1);
     EXPECT_EQ(line.Text, "from a plug-in");
     EXPECT_EQ(line.Kind, lkError);

@@ -4,8 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -119,6 +119,24 @@ TEST_F(TLogPanelTest, NewestLinesComeFirstAndOlderOnesOnTheNextTick)
     record.Log->Add(0, lkReceived, "unseen");
     EXPECT_EQ(Panel->View()->topLevelItemCount(), rows);
     EXPECT_EQ(record.Log->Filter, -1);
+}
+
+// A download loaded from the list has no log object until it writes: the view shown before that still
+// gets its first line.
+TEST_F(TLogPanelTest, ADownloadThatNeverLoggedShowsItsFirstLine)
+{
+    auto made =
+        std::make_unique<TDownloadFileData>(List->Count(), TLogCallback(), false, &Options, List.get());
+    made->ID = List->NextID++;
+    TDownloadFileData& record = *made;
+    List->Append(std::move(made));
+    TDownloadFileData& untouched = Add("untouched.bin");
+    ASSERT_EQ(record.Log.Existing(), nullptr);
+    Panel->ShowLog(untouched.ID);
+    Panel->ShowLog(record.ID);
+    EXPECT_EQ(Panel->View()->topLevelItemCount(), 0);
+    record.AddLogLine(0, lkInfo, "the first line");
+    EXPECT_EQ(Column(2), QStringList{"the first line"});
 }
 
 TEST_F(TLogPanelTest, SectionTabsFilterByWorkerAndFallBackWhenTheWorkerGoes)
