@@ -5,7 +5,9 @@
 //     seconds, each answered only when the event loop gets to it (the longest wait is the longest stretch
 //     in which the program does not react, a timer tick's work included),
 //   - its resident memory.
-//   bench_IdleProgramBench [--count N] [--seconds S] [--program PATH]
+//   bench_IdleProgramBench [--count N] [--seconds S] [--program PATH] [--wrap "COMMAND ARGS"]
+// --wrap starts the program under a profiler (e.g. "heaptrack -o FILE"); the program is
+// killed at the end, so that what it held at the end shows as never freed.
 
 #include "BenchUtil.h"
 #include "SampleList.h"
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -64,11 +67,25 @@ double CpuPercent(qint64 pid, int ms)
     return (CpuSeconds(pid) - before) / (clock.elapsed() / 1000.0) * 100.0;
 }
 
-TWindowHandle ProgramWindow(qint64 pid)
+qint64 ParentOf(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+}
+
+// The window of the process or of one it started (a profiler starts the program as its child); `pid`
+// becomes that of the window's process.
+TWindowHandle ProgramWindow(qint64& pid)
 {
     for (const TWindowInfo& window : EnumWindows())
-        if (window.ProcessId == pid)
-            return window.Handle;
+        for (qint64 process = window.ProcessId; process > 1; process = ParentOf(process))
+            if (process == pid) {
+                pid = window.ProcessId;
+                return window.Handle;
+            }
     return 0;
 }
 
@@ -79,6 +96,7 @@ int main(int argc, char** argv)
     int count = 100000;
     int seconds = 20;
     QString program;
+    QStringList wrap;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray a = argv[i];
         if (a == "--count")
@@ -87,6 +105,8 @@ int main(int argc, char** argv)
             seconds = atoi(argv[i + 1]);
         else if (a == "--program")
             program = QString::fromLocal8Bit(argv[i + 1]);
+        else if (a == "--wrap")
+            wrap = QString::fromLocal8Bit(argv[i + 1]).split(' ', Qt::SkipEmptyParts);
     }
     QTemporaryDir home;
     const QString lists = Bench::UseTemporaryHome(home.path());
@@ -105,12 +125,15 @@ int main(int argc, char** argv)
     kelvane.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    kelvane.start(program, {});
+    if (wrap.isEmpty())
+        kelvane.start(program, {});
+    else
+        kelvane.start(wrap.first(), wrap.mid(1) << program);
     if (!kelvane.waitForStarted(10000)) {
         std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
         return 1;
     }
-    const qint64 pid = kelvane.processId();
+    qint64 pid = kelvane.processId();
     TWindowHandle window = 0;
     while (!window && clock.elapsed() < 60000 && kelvane.state() == QProcess::Running) {
         QThread::msleep(20);
@@ -141,8 +164,11 @@ int main(int argc, char** argv)
     }
     std::sort(waits.begin(), waits.end());
     const double rss = StatusMiB(pid, "VmRSS"), hwm = StatusMiB(pid, "VmHWM");
-    kelvane.terminate();
-    if (!kelvane.waitForFinished(20000))
+    if (wrap.isEmpty())
+        kelvane.terminate();
+    else
+        ::kill(pid_t(pid), SIGKILL);
+    if (!kelvane.waitForFinished(wrap.isEmpty() ? 20000 : 300000))
         kelvane.kill();
 
     std::printf("%d downloads: window answers after %.2f s, settled after %.1f s\n", count, answeredMs / 1000,
