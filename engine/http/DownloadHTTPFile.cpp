@@ -737,7 +737,8 @@ TReplyVerdict TDownloadHTTPFile::ChangedFile(qint64 size, qint64 known, bool siz
             if (Received > 0) {
                 Pause(false);
                 const bool asPage =
-                    Record->ContentType.compare("text/html", Qt::CaseInsensitive) == 0 || known / 2 > size;
+                    Record->ContentType.Text().compare("text/html", Qt::CaseInsensitive) == 0 ||
+                    known / 2 > size;
                 const QString text =
                     FormatMessageText(Text(DownloadMessages, 20117), Record->GetDisplayName(),
                                       QString::number(known), {}, QString::number(size));
@@ -937,7 +938,7 @@ TReplyVerdict TDownloadHTTPFile::FollowRedirect(const TURL& newURL, int code)
                                    (Options ? Options->DefaultDownloadExtensions : QString()).toUpper() +
                                    QLatin1Char(' ');
         if (!ext.isEmpty() && PageExtensions.contains(' ' + ext + ' ') &&
-            Record->ContentType.compare("text/html", Qt::CaseInsensitive) != 0 && !ownExt.isEmpty() &&
+            Record->ContentType.Text().compare("text/html", Qt::CaseInsensitive) != 0 && !ownExt.isEmpty() &&
             extensions.contains(' ' + ownExt + ' ')) {
             AddLogLine(0, lkError,
                        QStringLiteral("File \"%1\" not found. Moved to %2")

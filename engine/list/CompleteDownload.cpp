@@ -463,7 +463,7 @@ void TDownloadFileData::WriteDescriptionFile(bool updateOnly)
         return;
     }
     const TProgrammOptions& options = OptionsOf(*this);
-    if (options.UseTXTDescriptionFileOnly && Comment.trimmed().isEmpty())
+    if (options.UseTXTDescriptionFileOnly && Comment.Text().trimmed().isEmpty())
         return;
     const QStringList lines = {
         QStringLiteral("Name: ") + GetDisplayName(),

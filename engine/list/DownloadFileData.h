@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CompactText.h"
 #include "core/LogList.h"
 #include "engine/list/DownloadState.h"
 
@@ -56,8 +57,8 @@ public:
     int ListPosition = 0;
     bool StartedFromExplorer = false;
     int LastTick = 0;
-    QString ResolvedURL;
-    QString ResolvedTitle;
+    TCompactText ResolvedURL;
+    TCompactText ResolvedTitle;
     TDownloadFileList* List = nullptr;
     TProgrammOptions* Options = nullptr;
     int NodeID = 1;
@@ -65,28 +66,28 @@ public:
     int ID = 0;
     QString URL;
     std::unique_ptr<TURL> ParsedURL;
-    QString ReportURL;
+    TCompactText ReportURL;
     QString SaveDir;
     QString TargetPath;
     qint64 Size = 0;
     qint64 DownloadedSize = 0;
     TDownloadState State = dsPaused;
-    QString Comment;
-    QString LastModified;
-    QString SaveAs;
+    TCompactText Comment;
+    TCompactText LastModified;
+    TCompactText SaveAs;
     int UseLogin = 0;
-    QString User;
-    QString Password;
+    TCompactText User;
+    TCompactText Password;
     int MaxSections = 0;
     int SiteMaxSections = 0;
     int UseProxy = 0;
     quint8 ResumeMode = 0;
-    QString Referer;
+    TCompactText Referer;
     quint8 Sheduled = 0;
     double Date = 0; // days since 30 December 1899, time of day as the fraction
     int DownloadTime = 0;
-    QString ContentType;
-    QString ExtraCookies;
+    TCompactText ContentType;
+    TCompactText ExtraCookies;
     int LastCheckOnUpdateDate = 0;
     quint8 Priority = 0;
     int ImgSrcForID = 0;
@@ -104,12 +105,12 @@ public:
     // The site explorer's job of a download started through StartExplorerItem; its engine serves it.
     std::unique_ptr<TExplorerJob> ExplorerJob;
     std::unique_ptr<IDownloadEngine> Engine;
-    QString CertificatFileName;
-    QString PrivateKeyFileName;
+    TCompactText CertificatFileName;
+    TCompactText PrivateKeyFileName;
     // Opens an encrypted private key; held for this run only: never stored, shown or logged.
-    QString PrivateKeyPassphrase;
+    TCompactText PrivateKeyPassphrase;
     int WorkerCounter = 0;
-    QString PendingFileName;
+    TCompactText PendingFileName;
     // Body bytes the engines took from the network for this download in this process (never stored): what
     // was on disk before is no part of it.
     qint64 FetchedBytes = 0;
@@ -121,9 +122,9 @@ public:
     qint64 ZipOffsetCD = 0;    // central-directory offset kept in the list file
     int ZipContentsMode = 0;
     std::unique_ptr<TMirrors> Mirrors;
-    QString PendingURL;
+    TCompactText PendingURL;
     bool MirrorSwitched = false;
-    QString PostData;
+    TCompactText PostData;
     bool OwnLogCallback = false;
     bool AllFromFolder = false;
     bool MarkNewOnData = false;

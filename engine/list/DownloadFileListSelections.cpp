@@ -258,7 +258,8 @@ struct TGroupValues {
           FTPSSLType(first.FTPSSLType), stodt(first.stodt == 1 ? 0 : first.stodt)
     {
     }
-    template <typename T> static void Mix(T& common, const T& value, const T& mixed)
+    // `value` may be a record's compact text where `common` is a QString.
+    template <typename T, typename V> static void Mix(T& common, const V& value, const T& mixed)
     {
         if (common != value)
             common = mixed;
@@ -281,7 +282,7 @@ struct TGroupValues {
     }
 };
 
-template <typename T> void TakeIfChanged(T& target, const T& edited, const T& common)
+template <typename T, typename C> void TakeIfChanged(T& target, const T& edited, const C& common)
 {
     if (edited != common)
         target = edited;

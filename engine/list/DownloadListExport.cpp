@@ -68,7 +68,7 @@ int ExportAsText(TDownloadFileList& list, const QString& fileName, const QString
         QString line = record->URL;
         if (withDescription)
             line += QLatin1Char(';') +
-                    record->Comment.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+                    record->Comment.Text().trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         lines << line;
     }
     if (!selection.isEmpty())

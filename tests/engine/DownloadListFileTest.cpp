@@ -159,7 +159,7 @@ TEST_F(DownloadListFileTest, NoTextCanInjectARecord)
     ASSERT_EQ(loaded.Count(), 2);
     EXPECT_EQ(loaded.At(0)->SaveDir, hostileFolder);
     EXPECT_EQ(loaded.At(1)->SaveDir, "/Tom & Jerry/");
-    EXPECT_FALSE(loaded.At(0)->ContentType.contains('<'));
+    EXPECT_FALSE(loaded.At(0)->ContentType.Text().contains('<'));
 }
 
 TEST_F(DownloadListFileTest, UnwritableRecordIsSkippedNotFatal)
