@@ -302,9 +302,9 @@ private:
     void InsertNew(std::unique_ptr<TDownloadFileData> record);
     int StateCheckIndex(int id) const;
     void ApplySortKey(int key);
-    static QString ReadWholeText(const QString& path);
-    // Answers how many records the text held that could be read.
-    int LoadText(const QString& fileText);
+    static QByteArray ReadWholeFile(const QString& path);
+    // Answers how many records the file's UTF-8 text held that could be read.
+    int LoadText(const QByteArray& fileText);
     void KeepDamagedFileAside(const QString& path, const QString& reason);
     void DropRecycledPartFiles(const QStringList& targets);
     void ReleaseLogLines(TDownloadFileData& record, const TLogList* shownLog);

@@ -385,16 +385,17 @@ QString ChooseFileToRead(const QString& path, const QString& backupFile, TProgra
     return path;
 }
 
-int ReadNextID(QStringView text)
+int ReadNextID(QByteArrayView text)
 {
-    const QStringView marker = u"NextID=\"";
+    const QByteArrayView marker = "NextID=\"";
     const qsizetype start = text.indexOf(marker);
-    const qsizetype end = start >= 0 ? text.indexOf(u"\">", start) : -1;
-    if (end < 0)
+    const qsizetype end = start >= 0 ? text.indexOf("\">", start) : -1;
+    const qsizetype from = start + marker.size();
+    if (end < from)
         return 1;
     bool ok = false;
-    const int value = text.mid(start + marker.size(), end - start - marker.size()).trimmed().toInt(&ok);
-    return ok ? value : 1;
+    const int number = QString::fromUtf8(text.sliced(from, end - from)).trimmed().toInt(&ok);
+    return ok ? number : 1;
 }
 
 bool IsLegacyVersion(QStringView rootTag)
@@ -402,13 +403,13 @@ bool IsLegacyVersion(QStringView rootTag)
     return rootTag.contains(u"Version=\"3\"") || rootTag.contains(u"Version=\"2\"");
 }
 
-// The blocks of one tag in a text, in order: read in place, so that a list of 100 000 downloads is not
-// copied once more before its records are read.
+// The blocks of one tag in a UTF-8 text, in order, each made a text of its own: a list of 100 000
+// downloads is never held as a whole in UTF-16 (twice its bytes) while its records are made. The tags are
+// ASCII, which no byte of a longer UTF-8 sequence can be, so each block reads as it would within the whole.
 class TBlockReader {
 public:
-    TBlockReader(QStringView text, const QString& tag)
-        : Text(text), OpenTag(QLatin1Char('<') + tag + QLatin1Char('>')),
-          CloseTag(QLatin1String("</") + tag + QLatin1Char('>'))
+    TBlockReader(QByteArrayView text, const QByteArray& tag)
+        : Text(text), OpenTag('<' + tag + '>'), CloseTag("</" + tag + '>')
     {
     }
     // The inner text of the next "<tag>...</tag>"; false when none follows.
@@ -421,15 +422,15 @@ public:
         const qsizetype close = Text.indexOf(CloseTag, inner);
         if (close < 0)
             return false;
-        block = Text.mid(inner, close - inner).toString();
+        block = QString::fromUtf8(Text.sliced(inner, close - inner));
         Offset = close + CloseTag.size();
         return true;
     }
 
 private:
-    QStringView Text;
-    const QString OpenTag;
-    const QString CloseTag;
+    QByteArrayView Text;
+    const QByteArray OpenTag;
+    const QByteArray CloseTag;
     qsizetype Offset = 0;
 };
 
@@ -778,13 +779,13 @@ void TDownloadFileList::Load(const QString& path)
         } catch (...) {
             ReportCaughtException(nullptr, "choosing the list file to read");
         }
-        const QString text = ReadWholeText(readPath);
+        const QByteArray text = ReadWholeFile(readPath);
         const int read = LoadText(text);
-        if (!text.contains(QLatin1String("<DownloadList")))
+        if (!text.contains("<DownloadList"))
             KeepDamagedFileAside(readPath, QStringLiteral("it holds no download list"));
-        else if (read == 0 && text.contains(QLatin1String("<DownloadFile>")))
+        else if (read == 0 && text.contains("<DownloadFile>"))
             KeepDamagedFileAside(readPath, QStringLiteral("none of its downloads can be read"));
-        else if (!text.contains(QLatin1String("</DownloadList>")))
+        else if (!text.contains("</DownloadList>"))
             KeepDamagedFileAside(readPath, QStringLiteral("it is cut off"));
     }
     // The clash index is built with the list, so that no target check pays for the whole list.
@@ -799,12 +800,12 @@ void TDownloadFileList::Load(const QString& path)
         StartNext(true);
 }
 
-QString TDownloadFileList::ReadWholeText(const QString& path)
+QByteArray TDownloadFileList::ReadWholeFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(file.readAll());
+    return file.readAll();
 }
 
 // A list file that cannot be read as a whole is copied aside before the next save replaces it, so that
@@ -825,21 +826,23 @@ void TDownloadFileList::KeepDamagedFileAside(const QString& path, const QString&
     EngineMainWindowServices()->ShowTrayBalloon(InterfaceText(3, 13052), text, 2, 30);
 }
 
-int TDownloadFileList::LoadText(const QString& fileText)
+int TDownloadFileList::LoadText(const QByteArray& fileText)
 {
-    const int rootStart = fileText.indexOf("<DownloadList");
+    const QByteArrayView root = "<DownloadList";
+    const qsizetype rootStart = fileText.indexOf(root);
     if (rootStart < 0)
         return 0;
-    const int bodyStart = rootStart + int(QStringLiteral("<DownloadList").size());
-    int bodyEnd = fileText.indexOf("</DownloadList>", bodyStart);
+    const qsizetype bodyStart = rootStart + root.size();
+    qsizetype bodyEnd = fileText.indexOf("</DownloadList>", bodyStart);
     if (bodyEnd < 0)
-        bodyEnd = int(fileText.size());
-    const QStringView body = QStringView(fileText).mid(bodyStart, bodyEnd - bodyStart);
-    const bool legacy = IsLegacyVersion(body.left(body.indexOf(u'>')));
+        bodyEnd = fileText.size();
+    const QByteArrayView body = QByteArrayView(fileText).sliced(bodyStart, bodyEnd - bodyStart);
+    const qsizetype rootEnd = body.indexOf('>');
+    const bool legacy = IsLegacyVersion(QString::fromUtf8(rootEnd < 0 ? body : body.first(rootEnd)));
     NextID = ReadNextID(body);
     int highestID = 0;
     QStringList binnedTargets;
-    TBlockReader reader(body, QStringLiteral("DownloadFile"));
+    TBlockReader reader(body, "DownloadFile");
     QString block;
     int read = 0;
     const TSharedTexts shared;

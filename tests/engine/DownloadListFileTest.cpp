@@ -99,6 +99,27 @@ TEST_F(DownloadListFileTest, WritesTheGoldenBytes)
               TestEnv::ReadFile(TestEnv::FixturePath("downloadlistfile/golden.xml")));
 }
 
+// The file is read block by block from its UTF-8 bytes: texts beyond ASCII, up to four bytes a
+// character and at either end of a block, come back as they were saved.
+TEST_F(DownloadListFileTest, TextsBeyondASCIIComeBackAsSaved)
+{
+    const QStringList comments = {QString::fromUtf8("Grüße aus Köln"), QString::fromUtf8("😀"),
+                                  QString::fromUtf8("名前 — ü")};
+    for (const QString& comment : comments) {
+        TDownloadFileData& r = Add(QString::fromUtf8("http://a.test/naïve/") + comment, dsPaused);
+        r.Comment = comment;
+        r.SaveAs = comment + QString::fromUtf8("·zip");
+    }
+    ASSERT_TRUE(List->Save());
+    TDownloadFileList& loaded = Reload();
+    ASSERT_EQ(loaded.Count(), comments.size());
+    for (int n = 0; n < comments.size(); ++n) {
+        EXPECT_EQ(loaded.At(n)->Comment, comments[n]);
+        EXPECT_EQ(loaded.At(n)->SaveAs, comments[n] + QString::fromUtf8("·zip"));
+        EXPECT_EQ(loaded.At(n)->URL, QString::fromUtf8("http://a.test/naïve/") + comments[n]);
+    }
+}
+
 TEST_F(DownloadListFileTest, EmptyListIsFourLines)
 {
     EXPECT_TRUE(List->Save());
