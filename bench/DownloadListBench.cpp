@@ -1,5 +1,6 @@
-// Download list at scale: build, save, load and an idle queue pass for 10 000 and 100 000 records, and the
-// memory the loaded records hold. Prints milliseconds per step; run as bench_DownloadListBench.
+// Download list at scale: build, save, load, an idle queue pass and a sort by name for 10 000 and 100 000
+// records, and the memory the loaded records hold. Prints milliseconds per step; run as
+// bench_DownloadListBench.
 
 #include "BenchUtil.h"
 #include "RunningEngine.h"
@@ -145,6 +146,12 @@ void Run(int count, const QString& folder)
     std::printf("%7d records: target check %7.3f ms each (%d found), %.1f ms after a change, unique name "
                 "%7.3f ms (%s)\n",
                 count, perCheck, found, afterChange, uniqueMs, qPrintable(unique));
+
+    // The user's click on the name column's header: every record's display name is read.
+    timer.restart();
+    list.SortByColumn(0);
+    const double sortedMs = Bench::ElapsedMs(timer);
+    std::printf("%7d records: sort by name %8.1f ms\n", count, sortedMs);
     list.FileName.clear();
 }
 

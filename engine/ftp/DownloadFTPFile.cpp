@@ -695,9 +695,10 @@ void TDownloadFTPFile::RestartWithURL(const QString& url)
 {
     if (!Record)
         return;
-    const TURL parsed(url);
-    Record->URL = url;
-    Record->ParsedURL = std::make_unique<TURL>(parsed);
+    // The file becomes the download's own link (kept in the list), and its next start goes there too; the
+    // record's login stays on it, as it was on the folder's.
+    Record->SetURL(url);
+    const TURL parsed = Record->Link();
     const QString target = Record->GetTargetPath(parsed.FileName);
     SetURLAndTarget(parsed, Proxy, target, 0, {}, {}, AllFromFolder);
     AddLogLine(0, lkInfo, QStringLiteral("Restart download"));

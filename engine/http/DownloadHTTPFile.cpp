@@ -194,7 +194,7 @@ void TDownloadHTTPFile::TakeCookies()
         return;
     if (!Record->ExtraCookies.isEmpty()) {
         CookieText = Record->ExtraCookies;
-        CookieOrigin = Record->ParsedURL ? OriginOf(*Record->ParsedURL) : OriginOf(*URL);
+        CookieOrigin = Record->HasLink() ? OriginOf(Record->Link()) : OriginOf(*URL);
         return;
     }
     const QString windowCookies = GetIEWindowCookies(URL->Host, QString());

@@ -140,23 +140,33 @@ QString TDownloadFileData::GetDisplayName()
         return SaveAs;
     if (!ServerFileName.isEmpty())
         return ServerFileName;
-    if (!ParsedURL)
+    if (!HasLink())
         return {};
-    if (ParsedURL->FileName.isEmpty())
+    if (URLFileName.isEmpty())
         ServerFileName = "unknown";
-    return ParsedURL->FileName.isEmpty() ? ServerFileName : ParsedURL->FileName;
+    return URLFileName.isEmpty() ? ServerFileName : URLFileName;
 }
 
 QString TDownloadFileData::GetCurrentURL() const
 {
     if (Engine)
         return Engine->CurrentURL();
-    return ParsedURL ? ParsedURL->URL : QString();
+    return HasLink() ? Link().URL : QString();
+}
+
+TURL TDownloadFileData::Link() const
+{
+    TURL link(URL);
+    link.User = User;
+    link.Password = Password;
+    link.UseLogin = UseLogin >= 1;
+    link.FileName = URLFileName;
+    return link;
 }
 
 QString TDownloadFileData::GetTargetPath(const QString& newServerName, bool alsoSaveAs)
 {
-    const QString urlName = ParsedURL ? ParsedURL->FileName : QString();
+    const QString urlName = URLFileName;
     if (!newServerName.isEmpty())
         ServerFileName = CleanFileName(StripServerText(newServerName));
     if (alsoSaveAs && !SaveAs.isEmpty())
@@ -173,7 +183,9 @@ bool TDownloadFileData::IsMp3()
 
 QString TDownloadFileData::Scheme() const
 {
-    return ParsedURL ? ParsedURL->Protocol : QString();
+    static const QString names[] = {QString(), QString(), QStringLiteral("ftp"), QStringLiteral("http"),
+                                    QStringLiteral("https")};
+    return names[LinkScheme];
 }
 
 bool TDownloadFileData::MirrorsFlag() const
@@ -193,27 +205,27 @@ void TDownloadFileData::SetServerValues(const QString& contentType, const QStrin
 
 void TDownloadFileData::SetURL(const QString& text)
 {
-    if (!text.isEmpty() && (text != URL || !ParsedURL)) {
-        auto parsed = std::make_unique<TURL>(text);
-        URL = text;
-        // The list file and the logs get the link without its password; the login goes where the record's
-        // own is kept (scrambled in the list file).
-        if (parsed->Valid && parsed->UseLogin) {
-            if (UseLogin < 1 || User.isEmpty()) {
-                User = parsed->User;
-                Password = parsed->Password;
-                UseLogin = kLoginSetByUser;
-            }
-            URL = LinkWithoutLogin(text);
-            parsed = std::make_unique<TURL>(URL);
-        }
-        ParsedURL = std::move(parsed);
-    }
-    if (!ParsedURL)
+    // The record's login reaches the parsed link in Link(), so an unchanged text changes nothing here.
+    if (text.isEmpty() || (text == URL && HasLink()))
         return;
-    ParsedURL->User = User;
-    ParsedURL->Password = Password;
-    ParsedURL->UseLogin = UseLogin >= 1;
+    TURL parsed(text);
+    URL = text;
+    // The list file and the logs get the link without its password; the login goes where the record's
+    // own is kept (scrambled in the list file).
+    if (parsed.Valid && parsed.UseLogin) {
+        if (UseLogin < 1 || User.isEmpty()) {
+            User = parsed.User;
+            Password = parsed.Password;
+            UseLogin = kLoginSetByUser;
+        }
+        URL = LinkWithoutLogin(text);
+        parsed = TURL(URL);
+    }
+    URLFileName = parsed.FileName;
+    LinkScheme = parsed.Protocol == u"ftp"     ? lsFTP
+                 : parsed.Protocol == u"http"  ? lsHTTP
+                 : parsed.Protocol == u"https" ? lsHTTPS
+                                               : lsUnknown;
 }
 
 void TDownloadFileData::AssignTargetPath(const QString& name)
@@ -332,13 +344,12 @@ void TDownloadFileData::MarkAsNew()
 void TDownloadFileData::SetLogin(const QString& user, const QString& password, bool storeForSite)
 {
     TSitePasswordList* sites = SitePasswordList();
-    const bool storedForSite = storeForSite && !user.isEmpty() && sites && ParsedURL &&
-                               sites->AddSite(ParsedURL->Host, user, password, "", 0, 0, 1, 0) == 1;
+    const bool storedForSite = storeForSite && !user.isEmpty() && sites && HasLink() &&
+                               sites->AddSite(Link().Host, user, password, "", 0, 0, 1, 0) == 1;
     if (!storedForSite) {
         User = user;
         Password = password;
         UseLogin = user.isEmpty() ? 0 : kLoginSetByUser;
-        SetURL(QString());
         SetModifiedInList();
     }
     if (!StartedFromExplorer) {
@@ -790,8 +801,7 @@ void TDownloadFileData::ChangeURL(const QString& newURL)
             }
             target = GetTargetPath();
         }
-        Engine->SetURLAndTarget(*ParsedURL, RunProxy.get(), target, Size, LastModified, PostData,
-                                AllFromFolder);
+        Engine->SetURLAndTarget(Link(), RunProxy.get(), target, Size, LastModified, PostData, AllFromFolder);
         Engine->RestartSections(0);
     }
     PendingURL.clear();

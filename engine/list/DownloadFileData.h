@@ -65,7 +65,9 @@ public:
     TMyNode* Node = nullptr;
     int ID = 0;
     QString URL;
-    std::unique_ptr<TURL> ParsedURL;
+    // The file name of the parsed link (shares ServerFileName's text where they are equal). The parsed link
+    // itself is not kept: Link() makes it when asked, and a running download's engine holds its own copy.
+    QString URLFileName;
     TCompactText ReportURL;
     QString SaveDir;
     QString TargetPath;
@@ -149,6 +151,10 @@ public:
     // copy joins the received beginnings of consecutive sections. True when anything was copied.
     bool WritePreviewCopy(const QString& previewPath);
     QString GetCurrentURL() const;
+    // Whether the record was given a link (by SetURL); Link() then answers it parsed afresh from URL, with
+    // the record's login and URLFileName on it.
+    bool HasLink() const { return LinkScheme != lsNone; }
+    TURL Link() const;
     QString GetTargetPath(const QString& newServerName = {}, bool alsoSaveAs = false);
     bool IsMp3();
     QString Scheme() const;
@@ -263,6 +269,11 @@ public:
     static QString MakeUniqueFileName(TDownloadFileData& record);
 
 private:
+    // The protocol of the parsed link, so that Scheme() and the walks over every record need no parse;
+    // lsNone until SetURL was given a link.
+    enum TLinkScheme : quint8 { lsNone, lsUnknown, lsFTP, lsHTTP, lsHTTPS };
+    TLinkScheme LinkScheme = lsNone;
+
     void ShowStateInProgressForm(int section);
     void FanOutStopped();
     void SetModifiedInList();

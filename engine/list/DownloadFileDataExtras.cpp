@@ -203,8 +203,7 @@ bool TDownloadFileData::CanReportToPortal(bool force)
         ReportURL = WithoutBuildNumber(address);
         reported = ReportURL;
     }
-    const TURL* parsed = ParsedURL.get();
-    if (!parsed)
+    if (!HasLink())
         return false;
     if (!force && (stodt != 0 || (Options && Options->dontSendLinks)))
         return false;
@@ -214,16 +213,17 @@ bool TDownloadFileData::CanReportToPortal(bool force)
         return false;
     if (Size <= MinReportedSize)
         return false;
-    if (reported.size() >= 256 || parsed->FileName.size() >= 128 || reported.contains('?'))
+    const TURL link = Link();
+    if (reported.size() >= 256 || link.FileName.size() >= 128 || reported.contains('?'))
         return false;
-    if (parsed->Protocol == "https" || IsPrivateHost(parsed->Host) || parsed->UseLogin)
+    if (link.Protocol == "https" || IsPrivateHost(link.Host) || link.UseLogin)
         return false;
-    if (IsUnreportedType(parsed->FileName))
+    if (IsUnreportedType(link.FileName))
         return false;
-    const QString engineURL = Engine ? Engine->CurrentURL() : parsed->URL;
+    const QString engineURL = Engine ? Engine->CurrentURL() : link.URL;
     if (TURL(engineURL).UseLogin)
         return false;
-    return !EngineMainWindowServices()->IsIgnoredForPortalReport(parsed->Host);
+    return !EngineMainWindowServices()->IsIgnoredForPortalReport(link.Host);
 }
 
 void TDownloadFileData::QueuePortalReportIfAllowed()

@@ -624,9 +624,11 @@ void TDownloadFileList::GetSites(QStringList& sites) const
     sites.clear();
     QSet<QString> seen;
     for (const auto& record : Items) {
-        if (!record || !record->ParsedURL || record->ParsedURL->Host.isEmpty())
+        if (!record || !record->HasLink())
             continue;
-        const QString host = record->ParsedURL->Host;
+        const QString host = record->Link().Host;
+        if (host.isEmpty())
+            continue;
         if (!seen.contains(host.toLower())) {
             seen.insert(host.toLower());
             sites.append(host);
@@ -795,8 +797,8 @@ std::unique_ptr<TDownloadFileData> TDownloadFileList::CreateRecord(const TAddDow
     record->Password = p.Password;
     record->MaxSections = p.MaxSections;
     record->SetURL(p.URL);
-    if (record->GetDisplayName().isEmpty() && record->ParsedURL)
-        record->ParsedURL->FileName = "noname.htm";
+    if (record->GetDisplayName().isEmpty() && record->HasLink())
+        record->URLFileName = "noname.htm";
     record->Date = NowInDays();
     record->DownloadTime = 0;
     record->Sheduled = p.Sheduled;

@@ -308,7 +308,6 @@ void ApplyGroupEdit(TDownloadFileData& r, const TDownloadFileData& edited, const
         TakeIfChanged(r.FTPSSLType, edited.FTPSSLType, common.FTPSSLType);
     if (edited.stodt != -1)
         TakeIfChanged(r.stodt, edited.stodt, common.stodt);
-    r.SetURL(QString());
 }
 
 } // namespace

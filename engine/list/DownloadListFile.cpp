@@ -615,12 +615,9 @@ bool ReadDownloadFileBlock(TDownloadFileData& r, const QString& block, bool lega
     ReadNumbers(r, tags);
     ReadLogins(r, tags, legacyLogins);
     r.SetURL(Unescaped(tags, u"URL"));
-    if (r.ParsedURL) {
-        r.ParsedURL->Host = TSharedTexts::Shared(r.ParsedURL->Host);
-        // The file's name is most often the link's own.
-        if (r.ServerFileName == r.ParsedURL->FileName)
-            r.ServerFileName = r.ParsedURL->FileName;
-    }
+    // The file's name is most often the link's own.
+    if (r.ServerFileName == r.URLFileName)
+        r.ServerFileName = r.URLFileName;
     r.ContentType = TSharedTexts::Shared(tags.Value(u"ContentType"));
     r.NotRead = !tags.View(u"NotRead").isEmpty();
     r.ExtraCookies = Unescaped(tags, u"ExtraCookies");

@@ -86,11 +86,10 @@ void ApplyLocalBypass(const TProgrammOptions& options, const TURL& url, TProxySl
         slot.Found = false;
 }
 
-void ChooseProxies(const TDownloadFileData& record, TProxySlot& http, TProxySlot& ftp)
+void ChooseProxies(const TDownloadFileData& record, const TURL& url, TProxySlot& http, TProxySlot& ftp)
 {
-    if (record.ProxyID == -1 || !record.ParsedURL)
+    if (record.ProxyID == -1 || !record.HasLink())
         return;
-    const TURL& url = *record.ParsedURL;
     if (record.ProxyID > 0)
         FillFromList(record.ProxyID, http, ftp);
     if (!http.Found && !ftp.Found && SitePasswordList()) {
@@ -178,13 +177,14 @@ void TDownloadFileData::StartEngine()
 {
     Speed = LimiterSpeed = 0;
     TimeLeft = 0;
-    if (!ParsedURL || !ParsedURL->Valid) {
+    const TURL link = HasLink() ? Link() : TURL();
+    if (!link.Valid) {
         RefuseStart(*this, QStringLiteral("Not a valid link"));
         return;
     }
     TProxySlot http, ftp;
-    ChooseProxies(*this, http, ftp);
-    const QString scheme = ParsedURL->Protocol;
+    ChooseProxies(*this, link, http, ftp);
+    const QString scheme = link.Protocol;
     const bool needFTP = scheme == "ftp" && !(ftp.Found && ftp.Proxy.ProxyType == ptHTTP);
     if (Engine && scheme == "ftp" && !DownloadEngineFactory() && IsHTTPEngine(Engine.get()) == needFTP)
         RetireEngine();
@@ -206,7 +206,7 @@ void TDownloadFileData::StartEngine()
         RunProxy->OwnCopy = 0;
     }
     if (MaxSections == 0 && SitePasswordList()) {
-        const TSitePassword* site = SitePasswordList()->FindForURL(ParsedURL->URL);
+        const TSitePassword* site = SitePasswordList()->FindForURL(link.URL);
         if (site)
             SiteMaxSections = site->MaxSections;
     }
@@ -219,7 +219,7 @@ void TDownloadFileData::StartEngine()
         }
         target = GetTargetPath();
     }
-    Engine->SetURLAndTarget(*ParsedURL, RunProxy.get(), target, Size, LastModified, PostData, AllFromFolder);
+    Engine->SetURLAndTarget(link, RunProxy.get(), target, Size, LastModified, PostData, AllFromFolder);
     if (StartedFromExplorer && ExplorerJob)
         Engine->SetExplorerItem(ExplorerJob.get());
     Engine->Start();

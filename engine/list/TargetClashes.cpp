@@ -39,7 +39,7 @@ bool SameTextAsIndexed(const QString& indexed, const QString& now)
 // The name the record's link gives.
 QString LinkFileName(const TDownloadFileData& record)
 {
-    return record.ParsedURL ? record.ParsedURL->FileName : QString();
+    return record.URLFileName;
 }
 
 bool SameText(const QString& a, const QString& b)

@@ -367,9 +367,9 @@ void TMainFormPortal::ShowPortalFileInfo(const QString& url)
 void TMainFormPortal::SearchPortalForFile(int downloadID)
 {
     TDownloadFileData* record = Form.DownloadList() ? Form.DownloadList()->FindByID(downloadID) : nullptr;
-    if (!record || !record->ParsedURL || record->ParsedURL->FileName.isEmpty())
+    if (!record || !record->HasLink() || record->URLFileName.isEmpty())
         return;
-    QString address = PortalSite::SearchAddress() + "?st=4&ss=" + PercentEncode(record->ParsedURL->FileName);
+    QString address = PortalSite::SearchAddress() + "?st=4&ss=" + PercentEncode(record->URLFileName);
     if (record->Size > 0)
         address += "&wantsize=" + QString::number(record->Size);
     NavigatePortal(address);

@@ -158,9 +158,9 @@ QString PortalReportBody(TDownloadFileData& record, const QString& extra)
     if (!record.ReportURL.isEmpty()) {
         link = record.ReportURL;
         fileName = link.mid(link.lastIndexOf('/') + 1);
-    } else if (record.ParsedURL) {
-        link = record.ParsedURL->URL;
-        fileName = record.ParsedURL->FileName;
+    } else if (record.HasLink()) {
+        link = record.Link().URL;
+        fileName = record.URLFileName;
     }
     return "u=" + PercentEncode(WithoutLogin(link)) + "&s=" + QString::number(record.Size) +
            "&f=" + PercentEncode(fileName) + extra;

@@ -642,6 +642,34 @@ TEST_F(DownloadFTPFileTest, LoginInsideTheLinkIsUsed)
     EXPECT_EQ(List->At(0)->Password, "s3cret");
 }
 
+// A folder link whose folder holds one file goes on with that file: the file becomes the download's link
+// (for its next start and in the list file), and the download's login stays on it.
+TEST_F(DownloadFTPFileTest, FolderOfOneFileBecomesTheLinkAndKeepsTheLogin)
+{
+    TFtpPeer peer;
+    peer.User = "fetcher";
+    peer.Password = "s3cret";
+    const QByteArray data = Payload(50000);
+    ASSERT_TRUE(peer.AddFile("solo/only.bin", data));
+    ASSERT_TRUE(peer.Start(TFtpPeer::Pyftpdlib));
+    TDownloadFileData* record = Add(peer.BaseURL() + "/solo/", 1);
+    record->SetLogin("fetcher", "s3cret", false);
+    ASSERT_TRUE(Run(record)) << LogText().toStdString();
+    EXPECT_EQ(TestEnv::ReadFile(Dir.path() + "/down/only.bin"), data);
+    EXPECT_FALSE(peer.Commands().contains("USER anonymous")) << peer.Commands().join(" | ").toStdString();
+    EXPECT_EQ(record->URL, peer.BaseURL() + "/solo/only.bin");
+    const TURL next = record->Link();
+    EXPECT_EQ(next.Path, "/solo/only.bin");
+    EXPECT_EQ(next.FileName, "only.bin");
+    EXPECT_TRUE(next.UseLogin);
+    EXPECT_EQ(next.User, "fetcher");
+    ASSERT_TRUE(List->Save(Dir.path() + "/list.xml"));
+    TDownloadFileList loaded(&Options);
+    loaded.Load(Dir.path() + "/list.xml");
+    ASSERT_EQ(loaded.Count(), 1);
+    EXPECT_EQ(loaded.At(0)->Link().URL, peer.BaseURL() + "/solo/only.bin");
+}
+
 TEST_F(DownloadFTPFileTest, ListingNamesNeverLeaveTheirFolder)
 {
     TDownloadFileData* record = Add("ftp://127.0.0.1:21/pub/", 1);

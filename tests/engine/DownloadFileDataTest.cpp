@@ -100,7 +100,7 @@ TEST_F(DownloadFileDataTest, LeavingDownloadingRestoresPendingURLAndClearsMirror
     record.MirrorSwitched = true;
     record.SetState(dsPaused);
     EXPECT_EQ(record.URL, "http://a.test/original.zip");
-    EXPECT_EQ(record.ParsedURL->URL, "http://a.test/original.zip");
+    EXPECT_EQ(record.Link().URL, "http://a.test/original.zip");
     EXPECT_TRUE(record.PendingURL.isEmpty());
     EXPECT_FALSE(record.MirrorSwitched);
 }
@@ -240,12 +240,12 @@ TEST_F(DownloadFileDataTest, SetLoginWithEmptyUserSwitchesLoginOff)
     TDownloadFileData& record = Add("http://a.test/x.zip");
     record.SetLogin("user", "secret", false);
     EXPECT_EQ(record.UseLogin, 999999);
-    EXPECT_TRUE(record.ParsedURL->UseLogin);
-    EXPECT_EQ(record.ParsedURL->Password, "secret");
+    EXPECT_TRUE(record.Link().UseLogin);
+    EXPECT_EQ(record.Link().Password, "secret");
     record.Pause();
     record.SetLogin("", "", false);
     EXPECT_EQ(record.UseLogin, 0);
-    EXPECT_FALSE(record.ParsedURL->UseLogin);
+    EXPECT_FALSE(record.Link().UseLogin);
 }
 
 TEST_F(DownloadFileDataTest, BusyEngineIsFreedOnlyOnceIdle)

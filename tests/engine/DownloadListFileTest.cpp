@@ -163,7 +163,7 @@ TEST_F(DownloadListFileTest, LoginsRoundTripScrambled)
     ASSERT_EQ(loaded.Count(), 1);
     EXPECT_EQ(loaded.At(0)->User, "bob");
     EXPECT_EQ(loaded.At(0)->Password, "s3cret");
-    EXPECT_TRUE(loaded.At(0)->ParsedURL->UseLogin);
+    EXPECT_TRUE(loaded.At(0)->Link().UseLogin);
 }
 
 TEST_F(DownloadListFileTest, NoTextCanInjectARecord)

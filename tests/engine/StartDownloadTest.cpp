@@ -10,6 +10,7 @@
 #include "engine/list/DownloadFileData.h"
 #include "engine/list/DownloadFileList.h"
 #include "engine/sections/DownloadEngine.h"
+#include "support/DownloadFileTestAccess.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -153,6 +154,57 @@ TEST_F(StartDownloadTest, UnusableLinkEndsInErrorAtOnce)
         EXPECT_EQ(last.Kind, lkError);
         EXPECT_TRUE(last.Text.startsWith(c.Reason)) << last.Text.toStdString();
         EXPECT_FALSE(last.Text.contains("secret"));
+    }
+}
+
+// The record keeps no parsed link: each start parses its link again, and the engine must still get the
+// login (from inside the link or the record's own), the folder link's "noname.htm" and the link as the
+// list file keeps it, also after the list was saved and loaded.
+TEST_F(StartDownloadTest, EngineGetsTheLinkWithTheRecordsLogin)
+{
+    struct TCase {
+        const char* Given;
+        const char* User; // the record's own login, set after it was added
+        const char* URL;
+        const char* FileName;
+        const char* ExpectedUser;
+        const char* ExpectedPassword;
+    };
+    const TCase cases[] = {
+        {"http://joe:pw@127.0.0.1:9/dir/", "", "http://127.0.0.1:9/dir/", "noname.htm", "joe", "pw"},
+        {"ftp://127.0.0.1:9/pub/f.bin", "ann", "ftp://127.0.0.1:9/pub/f.bin", "f.bin", "ann", "ann-secret"},
+        {"https://127.0.0.1:9/x.zip?v=1", "", "https://127.0.0.1:9/x.zip?v=1", "x.zip", "", ""},
+    };
+    for (const TCase& c : cases) {
+        TDownloadFileData* record = Add(c.Given);
+        if (*c.User)
+            record->SetLogin(c.User, QString(c.User) + "-secret", false);
+        record->Pause();
+    }
+    const QString file = Dir.path() + "/list.xml";
+    ASSERT_TRUE(List->Save(file));
+    TDownloadFileList loaded(&Options);
+    loaded.Load(file);
+    ASSERT_EQ(loaded.Count(), int(std::size(cases)));
+    for (TDownloadFileList* list : {List.get(), &loaded}) {
+        for (int n = 0; n < int(std::size(cases)); ++n) {
+            const TCase& c = cases[n];
+            SCOPED_TRACE(QString("%1 %2").arg(list == &loaded ? "loaded" : "added", c.Given).toStdString());
+            TDownloadFileData* record = list->At(n);
+            record->StartEngine();
+            auto* engine = dynamic_cast<TDownloadFile*>(record->Engine.get());
+            ASSERT_NE(engine, nullptr);
+            const TURL* url = TDownloadFileTestAccess::URL(*engine);
+            ASSERT_NE(url, nullptr);
+            EXPECT_TRUE(url->Valid);
+            EXPECT_EQ(url->URL, c.URL);
+            EXPECT_EQ(url->FileName, c.FileName);
+            EXPECT_EQ(url->User, c.ExpectedUser);
+            EXPECT_EQ(url->Password, c.ExpectedPassword);
+            EXPECT_EQ(url->UseLogin, *c.ExpectedUser != 0);
+            EXPECT_EQ(record->GetDisplayName(), c.FileName);
+            engine->Pause(false);
+        }
     }
 }
 

@@ -8,4 +8,5 @@ struct TDownloadFileTestAccess {
     static TDownloadState& State(TDownloadFile& engine) { return engine.FState; }
     static int& RunningWorkers(TDownloadFile& engine) { return engine.RunningWorkers; }
     static std::unique_ptr<TPartFile>& PartFile(TDownloadFile& engine) { return engine.PartFile; }
+    static const TURL* URL(const TDownloadFile& engine) { return engine.URL.get(); }
 };
