@@ -111,8 +111,8 @@ QString StripServerText(const QString& text)
 
 TDownloadFileData::TDownloadFileData(int listPosition, TLogCallback logCallback, bool isInternal,
                                      TProgrammOptions* options, TDownloadFileList* list)
-    : ListPosition(listPosition), List(list), Options(options), IsInternal(isInternal),
-      Log(std::move(logCallback))
+    : List(list), Options(options), Log(std::move(logCallback)), ListPosition(listPosition),
+      IsInternal(isInternal)
 {
     Node = FindCategoryNode(1);
     OwnLogCallback = Log.Existing() != nullptr; // made at once only for a callback of its own
@@ -765,8 +765,15 @@ void TDownloadFileData::RetireEngine()
     RetireDownloadEngine(std::move(Engine));
 }
 
+std::weak_ptr<const int> TDownloadFileData::LifeToken() const
+{
+    if (!Life)
+        Life = std::make_shared<const int>(0);
+    return Life;
+}
+
 TRecordWatch::TRecordWatch(const TDownloadFileData& record)
-    : Life(record.LifeToken), Record(const_cast<TDownloadFileData*>(&record)), List(record.List),
+    : Life(record.LifeToken()), Record(const_cast<TDownloadFileData*>(&record)), List(record.List),
       ID(record.ID), State(record.State)
 {
 }

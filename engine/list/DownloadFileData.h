@@ -49,21 +49,18 @@ public:
     TDownloadFileData(const TDownloadFileData&) = delete;
     TDownloadFileData& operator=(const TDownloadFileData&) = delete;
 
+    // Ordered by alignment, so that a list of 100 000 records pays for no padding between them; the owners
+    // of windows and engines keep their order among themselves (they are destroyed in reverse).
     std::unique_ptr<TProxySettings> RunProxy;
     std::unique_ptr<IDownloadProgressWindow> ProgressForm;
     std::unique_ptr<IDownloadCompleteDialog> CompleteDialog;
     std::unique_ptr<ILoginDialog> LoginDialog;
     std::unique_ptr<QTimer> RestartTimer;
-    int ListPosition = 0;
-    bool StartedFromExplorer = false;
-    int LastTick = 0;
     TCompactText ResolvedURL;
     TCompactText ResolvedTitle;
     TDownloadFileList* List = nullptr;
     TProgrammOptions* Options = nullptr;
-    int NodeID = 1;
     TMyNode* Node = nullptr;
-    int ID = 0;
     QString URL;
     // The file name of the parsed link (shares ServerFileName's text where they are equal). The parsed link
     // itself is not kept: Link() makes it when asked, and a running download's engine holds its own copy.
@@ -73,37 +70,17 @@ public:
     QString TargetPath;
     qint64 Size = 0;
     qint64 DownloadedSize = 0;
-    TDownloadState State = dsPaused;
     TCompactText Comment;
     TCompactText LastModified;
     TCompactText SaveAs;
-    int UseLogin = 0;
     TCompactText User;
     TCompactText Password;
-    int MaxSections = 0;
-    int SiteMaxSections = 0;
-    int UseProxy = 0;
-    quint8 ResumeMode = 0;
     TCompactText Referer;
-    quint8 Sheduled = 0;
     double Date = 0; // days since 30 December 1899, time of day as the fraction
-    int DownloadTime = 0;
     TCompactText ContentType;
     TCompactText ExtraCookies;
-    int LastCheckOnUpdateDate = 0;
-    quint8 Priority = 0;
-    int ImgSrcForID = 0;
-    int ProxyID = 0;
-    quint8 FTPSSLType = 0;
-    bool IsInternal = false;
-    TDownloadSubState SubState = ssConnecting;
     QString ServerFileName;
-    int Speed = 0;
-    // The speed the limiter compares with the cap: counted from the window's first byte, over at least
-    // one second, so that it is not 0 during a fast link's first second as the shown speed is.
-    int LimiterSpeed = 0;
     double TimeLeft = 0; // day fraction
-    bool NotRead = false;
     // The site explorer's job of a download started through StartExplorerItem; its engine serves it.
     std::unique_ptr<TExplorerJob> ExplorerJob;
     std::unique_ptr<IDownloadEngine> Engine;
@@ -111,28 +88,60 @@ public:
     TCompactText PrivateKeyFileName;
     // Opens an encrypted private key; held for this run only: never stored, shown or logged.
     TCompactText PrivateKeyPassphrase;
-    int WorkerCounter = 0;
     TCompactText PendingFileName;
     // Body bytes the engines took from the network for this download in this process (never stored): what
     // was on disk before is no part of it.
     qint64 FetchedBytes = 0;
     TLogOnDemand Log;
+    std::shared_ptr<TZIP> Zip; // shared with the engine
+    qint64 ZipOffsetCD = 0;    // central-directory offset kept in the list file
+    std::unique_ptr<TMirrors> Mirrors;
+    TCompactText PendingURL;
+    TCompactText PostData;
+
+private:
+    // Made by the first watch: most records are never watched.
+    mutable std::shared_ptr<const int> Life;
+
+public:
+    int ListPosition = 0;
+    int LastTick = 0;
+    int NodeID = 1;
+    int ID = 0;
+    int UseLogin = 0;
+    int MaxSections = 0;
+    int SiteMaxSections = 0;
+    int UseProxy = 0;
+    int DownloadTime = 0;
+    int LastCheckOnUpdateDate = 0;
+    int ImgSrcForID = 0;
+    int ProxyID = 0;
+    int Speed = 0;
+    // The speed the limiter compares with the cap: counted from the window's first byte, over at least
+    // one second, so that it is not 0 during a fast link's first second as the shown speed is.
+    int LimiterSpeed = 0;
+    int WorkerCounter = 0;
+    int ZipContentsMode = 0;
+    int stodt = 0;
+    TDownloadState State = dsPaused;
+    TDownloadSubState SubState = ssConnecting;
+    quint8 ResumeMode = 0;
+    quint8 Sheduled = 0;
+    quint8 Priority = 0;
+    quint8 FTPSSLType = 0;
+    bool StartedFromExplorer = false;
+    bool IsInternal = false;
+    bool NotRead = false;
     bool CheckSameFile = true;
     bool ErrorCounted = false;
     TGetSize SizeProbe;
-    std::shared_ptr<TZIP> Zip; // shared with the engine
-    qint64 ZipOffsetCD = 0;    // central-directory offset kept in the list file
-    int ZipContentsMode = 0;
-    std::unique_ptr<TMirrors> Mirrors;
-    TCompactText PendingURL;
     bool MirrorSwitched = false;
-    TCompactText PostData;
     bool OwnLogCallback = false;
     bool AllFromFolder = false;
     bool MarkNewOnData = false;
-    int stodt = 0;
+
     // Ends with the record; a TRecordWatch sees through it whether the record still exists.
-    const std::shared_ptr<const int> LifeToken = std::make_shared<const int>(0);
+    std::weak_ptr<const int> LifeToken() const;
 
     // Reading.
     QString GetDisplayName();

@@ -41,7 +41,7 @@ QList<int> ReadIDs(const QString& ids)
 class TPick {
 public:
     TPick(TDownloadFileData* record, const TDownloadFileList* list)
-        : Life(record->LifeToken), Record(record), List(list), ID(record->ID)
+        : Life(record->LifeToken()), Record(record), List(list), ID(record->ID)
     {
     }
     TDownloadFileData* Get() const

@@ -3,6 +3,7 @@
 #include "FakeMainWindow.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -87,6 +88,25 @@ TEST(LogListTest, ClearKeepsNumbering)
     EXPECT_EQ(log.WorkerCount(), 1);
     log.Add(0, lkSent, "next");
     EXPECT_EQ(log.Item(0).Number, 11);
+}
+
+// A download's log: none until something writes, readers see an empty one meanwhile; with a callback it
+// is there from the start, so that the owner hears the first line.
+TEST(LogListTest, LogOnDemandIsMadeByTheFirstWriter)
+{
+    TLogOnDemand log;
+    EXPECT_EQ(std::as_const(log)->Count(), 0);
+    EXPECT_EQ(log.Existing(), nullptr) << "a reading made the log";
+    log->Add(0, lkInfo, "first");
+    ASSERT_NE(log.Existing(), nullptr);
+    EXPECT_EQ(std::as_const(log)->Item(0).Text, "first");
+
+    QStringList heard;
+    TLogOnDemand own([&](const TLogList&, const TLogItem& item) { heard << item.Text; });
+    ASSERT_NE(own.Existing(), nullptr);
+    own->Filter = 0;
+    own->Add(0, lkInfo, "first");
+    EXPECT_EQ(heard, QStringList{"first"});
 }
 
 } // namespace
