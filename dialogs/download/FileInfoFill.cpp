@@ -295,7 +295,8 @@ void TFileInfoForm::FillFromDownload(TDownloadFileData& download)
              std::initializer_list<QWidget*>{URLLabel, URLComboBox, NameLabel, NameEdit, MirrorsTabSheet})
             w->setEnabled(false);
     } else {
-        URLComboBox->setEditText(download.PendingURL.isEmpty() ? download.URL : download.PendingURL);
+        URLComboBox->setEditText(download.Attached().PendingURL.isEmpty() ? download.URL
+                                                                          : download.Attached().PendingURL);
     }
     SelectCategory(download.NodeID);
     SaveToComboBox->setEditText(download.SaveDir);

@@ -172,9 +172,9 @@ void TMainHost::PrepareLogin()
 {
     TDownloadFileData* job = GetListJob();
     job->StartedFromExplorer = true;
-    if (job->ExplorerJob && job->ExplorerJob->Folder)
+    if (job->Attached().ExplorerJob && job->Attached().ExplorerJob->Folder)
         return;
-    job->ExplorerJob = std::make_unique<TExplorerJob>(MakeJob(Root.get()));
+    job->Attach().ExplorerJob = std::make_unique<TExplorerJob>(MakeJob(Root.get()));
     CurrentFolder = Root.get();
 }
 
@@ -269,8 +269,8 @@ void TMainHost::NodeRemoved(TFileFolder* node)
         return;
     Queue.removeAll(node);
     // The job keeps its entry for a restart after a login: it must not restart on a freed node.
-    if (ListJob && ListJob->ExplorerJob && ListJob->ExplorerJob->Folder == node)
-        ListJob->ExplorerJob->Folder = nullptr;
+    if (ListJob && ListJob->Attached().ExplorerJob && ListJob->Attached().ExplorerJob->Folder == node)
+        ListJob->Attached().ExplorerJob->Folder = nullptr;
     if (CurrentFolder == node)
         CurrentFolder = nullptr;
     if (Form)

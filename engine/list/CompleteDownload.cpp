@@ -291,16 +291,16 @@ void CompleteResolvedPage(TDownloadFileData& record)
     QFile::remove(record.TargetPath + ".KVFr");
     if (record.Referer.isEmpty())
         record.Referer = record.URL;
-    record.SetURL(record.ResolvedURL);
-    if (!record.ResolvedTitle.isEmpty())
-        record.SetSaveAs(record.ResolvedTitle);
+    record.SetURL(record.Attached().ResolvedURL);
+    if (!record.Attached().ResolvedTitle.isEmpty())
+        record.SetSaveAs(record.Attached().ResolvedTitle);
     if (record.List)
         record.List->SetModified();
     record.RefreshURL();
     if (record.Engine)
         record.Engine->SetState(dsComplete);
-    record.ResolvedURL.clear();
-    record.ResolvedTitle.clear();
+    record.Attach().ResolvedURL.clear();
+    record.Attach().ResolvedTitle.clear();
     record.Enqueue();
 }
 } // namespace
@@ -377,7 +377,7 @@ QDateTime TDownloadFileData::GetServerFileTime() const
 
 void TDownloadFileData::Complete()
 {
-    if (!ResolvedURL.isEmpty()) {
+    if (!Attached().ResolvedURL.isEmpty()) {
         CompleteResolvedPage(*this);
         return;
     }

@@ -120,10 +120,27 @@ TDownloadFileData::TDownloadFileData(int listPosition, TLogCallback logCallback,
 
 TDownloadFileData::~TDownloadFileData()
 {
-    if (RestartTimer)
-        RestartTimer->stop();
-    RestartTimer.reset();
+    if (Attachments && Attachments->RestartTimer) {
+        Attachments->RestartTimer->stop();
+        Attachments->RestartTimer.reset();
+    }
     RetireEngine();
+}
+
+TRecordAttachments::TRecordAttachments() = default;
+TRecordAttachments::~TRecordAttachments() = default;
+
+const TRecordAttachments& TDownloadFileData::Attached() const
+{
+    static const TRecordAttachments none;
+    return Attachments ? *Attachments : none;
+}
+
+TRecordAttachments& TDownloadFileData::Attach()
+{
+    if (!Attachments)
+        Attachments = std::make_unique<TRecordAttachments>();
+    return *Attachments;
 }
 
 void TDownloadFileData::SetModifiedInList()
@@ -241,16 +258,16 @@ void TDownloadFileData::AssignTargetPath(const QString& name)
     // The engine writes its part file beside the final name, whichever way the name was fixed.
     if (Engine)
         Engine->SetPartFileName(TargetPath + ".KVF");
-    if (ProgressForm)
-        ProgressForm->SetTargetPath(TargetPath);
+    if (ProgressWindow())
+        ProgressWindow()->SetTargetPath(TargetPath);
     SetModifiedInList();
 }
 
 void TDownloadFileData::SetSaveAs(const QString& name)
 {
     SaveAs = name;
-    if (ProgressForm)
-        ProgressForm->SetTitleText(GetDisplayName());
+    if (ProgressWindow())
+        ProgressWindow()->SetTitleText(GetDisplayName());
     RefreshRow();
 }
 
@@ -267,8 +284,8 @@ void TDownloadFileData::SetSize(qint64 size)
 void TDownloadFileData::SetResumeMode(quint8 mode)
 {
     ResumeMode = mode;
-    if (ProgressForm)
-        ProgressForm->SetResumeSupport(mode);
+    if (ProgressWindow())
+        ProgressWindow()->SetResumeSupport(mode);
 }
 
 void TDownloadFileData::SetProgress(int speed, double timeLeft, qint64 downloaded, qint64 size)
@@ -301,8 +318,8 @@ void TDownloadFileData::ResetSpeed()
 void TDownloadFileData::AddDownloadTime(int seconds)
 {
     DownloadTime += seconds;
-    if (ProgressForm)
-        ProgressForm->SetDownloadTime(DownloadTime);
+    if (ProgressWindow())
+        ProgressWindow()->SetDownloadTime(DownloadTime);
     RefreshRow();
 }
 
@@ -390,7 +407,7 @@ void TDownloadFileData::ApplyMirrorText(const QString& text, bool emptyFrees)
 
 void TDownloadFileData::ApplyURLChange(const QString& url)
 {
-    const QString current = PendingURL.isEmpty() ? URL : PendingURL;
+    const QString current = Attached().PendingURL.isEmpty() ? URL : Attached().PendingURL;
     if (State == dsDownloading && !url.isEmpty() && url != current)
         ChangeURL(url);
     else
@@ -487,57 +504,57 @@ void TDownloadFileData::ApplyAddParameters(const QString& url, const QString& sa
 
 void TDownloadFileData::ShowProgressForm(bool toggle)
 {
-    if (!ProgressForm) {
+    if (!ProgressWindow()) {
         IEngineMainWindowServices* mainWindow = EngineMainWindowServices();
         const std::optional<QRect> front = mainWindow->FrontProgressWindowRect();
-        ProgressForm = mainWindow->CreateProgressWindow(*this);
-        if (!ProgressForm)
+        Attach().ProgressForm = mainWindow->CreateProgressWindow(*this);
+        if (!ProgressWindow())
             return;
         if (List)
             List->NoteEngineOrWindow();
-        ProgressForm->MoveTo(PlaceProgressWindow(ProgressForm->FrameSize(), front,
-                                                 mainWindow->MainWindowRect(), mainWindow->ScreenRect()));
+        ProgressWindow()->MoveTo(PlaceProgressWindow(ProgressWindow()->FrameSize(), front,
+                                                     mainWindow->MainWindowRect(), mainWindow->ScreenRect()));
     }
-    if (toggle && ProgressForm->IsVisible()) {
-        ProgressForm->Close();
+    if (toggle && ProgressWindow()->IsVisible()) {
+        ProgressWindow()->Close();
         return;
     }
     UpdateProgressForm();
-    ProgressForm->Show();
+    ProgressWindow()->Show();
 }
 
 void TDownloadFileData::UpdateProgressForm()
 {
-    if (ProgressForm)
-        ProgressForm->UpdateAll(*this);
+    if (ProgressWindow())
+        ProgressWindow()->UpdateAll(*this);
 }
 
 void TDownloadFileData::RefreshURL()
 {
-    if (ProgressForm && ProgressForm->IsVisible())
-        ProgressForm->SetURL(GetCurrentURL());
+    if (ProgressWindow() && ProgressWindow()->IsVisible())
+        ProgressWindow()->SetURL(GetCurrentURL());
     RefreshRow();
 }
 
 void TDownloadFileData::RefreshFileName()
 {
-    if (ProgressForm && ProgressForm->IsVisible()) {
-        ProgressForm->SetTitleText(GetDisplayName());
-        ProgressForm->SetTargetPath(TargetPath);
+    if (ProgressWindow() && ProgressWindow()->IsVisible()) {
+        ProgressWindow()->SetTitleText(GetDisplayName());
+        ProgressWindow()->SetTargetPath(TargetPath);
     }
     RefreshRow();
 }
 
 void TDownloadFileData::CloseProgressForm()
 {
-    if (ProgressForm && ProgressForm->IsVisible())
-        ProgressForm->Close();
+    if (ProgressWindow() && ProgressWindow()->IsVisible())
+        ProgressWindow()->Close();
 }
 
 void TDownloadFileData::FreeHiddenProgressForm()
 {
-    if (ProgressForm && !ProgressForm->IsVisible() && ProgressForm->IsIdle())
-        ProgressForm.reset();
+    if (ProgressWindow() && !ProgressWindow()->IsVisible() && ProgressWindow()->IsIdle())
+        Attach().ProgressForm.reset();
 }
 
 void TDownloadFileData::ShowBalloonHint(int kind, const QString& message)
@@ -554,18 +571,18 @@ void TDownloadFileData::RefreshRow()
 void TDownloadFileData::ShowCompleteDialog(const QString& name, const QString& path, qint64 size,
                                            const QString& url)
 {
-    if (!CompleteDialog)
-        CompleteDialog = EngineMainWindowServices()->CreateCompleteDialog();
-    if (CompleteDialog)
-        CompleteDialog->ShowForDownload(*this, name, size, path, url);
+    if (!Attached().CompleteDialog)
+        Attach().CompleteDialog = EngineMainWindowServices()->CreateCompleteDialog();
+    if (Attached().CompleteDialog)
+        Attached().CompleteDialog->ShowForDownload(*this, name, size, path, url);
 }
 
 void TDownloadFileData::ShowLoginDialog(const QString& message)
 {
-    if (!LoginDialog)
-        LoginDialog = EngineMainWindowServices()->CreateLoginDialog(OwnLogCallback);
-    if (LoginDialog)
-        LoginDialog->ShowForDownload(*this, message);
+    if (!Attached().LoginDialog)
+        Attach().LoginDialog = EngineMainWindowServices()->CreateLoginDialog(OwnLogCallback);
+    if (Attached().LoginDialog)
+        Attached().LoginDialog->ShowForDownload(*this, message);
 }
 
 int TDownloadFileData::ShowPropertiesDialog()
@@ -575,29 +592,29 @@ int TDownloadFileData::ShowPropertiesDialog()
 
 void TDownloadFileData::ApplyLanguage()
 {
-    if (CompleteDialog)
-        CompleteDialog->ApplyLanguageTexts();
-    if (LoginDialog)
-        LoginDialog->ApplyLanguageTexts();
-    if (ProgressForm) {
-        ProgressForm->ApplyLanguageTexts();
+    if (Attached().CompleteDialog)
+        Attached().CompleteDialog->ApplyLanguageTexts();
+    if (Attached().LoginDialog)
+        Attached().LoginDialog->ApplyLanguageTexts();
+    if (ProgressWindow()) {
+        ProgressWindow()->ApplyLanguageTexts();
         UpdateProgressForm();
     }
 }
 
 void TDownloadFileData::ApplySkin()
 {
-    if (LoginDialog)
-        LoginDialog->ApplySkin();
-    if (ProgressForm)
-        ProgressForm->ApplySkin();
+    if (Attached().LoginDialog)
+        Attached().LoginDialog->ApplySkin();
+    if (ProgressWindow())
+        ProgressWindow()->ApplySkin();
 }
 
 // ---- state ----
 
 void TDownloadFileData::ShowStateInProgressForm(int section)
 {
-    if (!ProgressForm || !ProgressForm->IsVisible())
+    if (!ProgressWindow() || !ProgressWindow()->IsVisible())
         return;
     QString text = StateName(State);
     if (State == dsDownloading) {
@@ -605,7 +622,7 @@ void TDownloadFileData::ShowStateInProgressForm(int section)
         if (SubState < ssReceiving)
             text += QString(" \u2116") + QString::number(section + 1);
     }
-    ProgressForm->SetStateText(State, text);
+    ProgressWindow()->SetStateText(State, text);
 }
 
 void TDownloadFileData::FanOutStopped()
@@ -621,7 +638,7 @@ void TDownloadFileData::FanOutStopped()
 
 void TDownloadFileData::SetState(TDownloadState newState, TDownloadSubState newSubState, int section)
 {
-    if (newState == dsComplete && !ResolvedURL.isEmpty())
+    if (newState == dsComplete && !Attached().ResolvedURL.isEmpty())
         return;
     IEngineMainWindowServices* mainWindow = EngineMainWindowServices();
     // The state is set before anything can fail, so a failing fan-out never loses the change itself.
@@ -659,9 +676,9 @@ void TDownloadFileData::SetState(TDownloadState newState, TDownloadSubState newS
                 List->StartNext(false);
         }
         if (State != dsDownloading) {
-            if (!PendingURL.isEmpty()) {
-                SetURL(PendingURL);
-                PendingURL.clear();
+            if (!Attached().PendingURL.isEmpty()) {
+                SetURL(Attached().PendingURL);
+                Attach().PendingURL.clear();
             }
             MirrorSwitched = false;
         }
@@ -733,24 +750,24 @@ void TDownloadFileData::StartOrPause()
 
 void TDownloadFileData::ChangeURLDelayed(const QString& newURL)
 {
-    if (newURL == PendingURL)
-        PendingURL.clear();
-    else if (PendingURL.isEmpty())
-        PendingURL = URL;
+    if (newURL == Attached().PendingURL)
+        Attach().PendingURL.clear();
+    else if (Attached().PendingURL.isEmpty())
+        Attach().PendingURL = URL;
     SetURL(newURL);
-    if (!RestartTimer) {
-        RestartTimer = std::make_unique<QTimer>();
-        RestartTimer->setSingleShot(true);
-        QObject::connect(RestartTimer.get(), &QTimer::timeout, [this] { RestartTimerTimer(); });
+    if (!Attached().RestartTimer) {
+        Attach().RestartTimer = std::make_unique<QTimer>();
+        Attached().RestartTimer->setSingleShot(true);
+        QObject::connect(Attached().RestartTimer.get(), &QTimer::timeout, [this] { RestartTimerTimer(); });
     }
-    RestartTimer->setInterval(500);
-    RestartTimer->start();
+    Attached().RestartTimer->setInterval(500);
+    Attached().RestartTimer->start();
 }
 
 void TDownloadFileData::RestartTimerTimer()
 {
-    if (RestartTimer)
-        RestartTimer->stop();
+    if (Attached().RestartTimer)
+        Attached().RestartTimer->stop();
     RetireEngine();
     StartEngine();
 }
@@ -808,10 +825,12 @@ void TDownloadFileData::ChangeURL(const QString& newURL)
             }
             target = GetTargetPath();
         }
-        Engine->SetURLAndTarget(Link(), RunProxy.get(), target, Size, LastModified, PostData, AllFromFolder);
+        Engine->SetURLAndTarget(Link(), Attached().RunProxy.get(), target, Size, LastModified, PostData,
+                                AllFromFolder);
         Engine->RestartSections(0);
     }
-    PendingURL.clear();
+    if (Attachments)
+        Attachments->PendingURL.clear();
 }
 
 void TDownloadFileData::EnableQueue(bool open)

@@ -39,6 +39,26 @@ constexpr int kRecycleBinNodeID = 4;
 // callback type).
 using TLogCallback = std::function<void(const TLogList& log, const TLogItem& item)>;
 
+// The windows, timer, proxy and explorer job a record gets while it runs or shows something; an idle record
+// of a long list has none of them, so they are made together on first use. Destroyed in reverse order of
+// declaration, after the record's engine, as the fields were when the record held them itself.
+struct TRecordAttachments {
+    TRecordAttachments();
+    ~TRecordAttachments();
+    std::unique_ptr<TProxySettings> RunProxy;
+    std::unique_ptr<IDownloadProgressWindow> ProgressForm;
+    std::unique_ptr<IDownloadCompleteDialog> CompleteDialog;
+    std::unique_ptr<ILoginDialog> LoginDialog;
+    std::unique_ptr<QTimer> RestartTimer;
+    // The site explorer's job of a download started through StartExplorerItem; its engine serves it.
+    std::unique_ptr<TExplorerJob> ExplorerJob;
+    // A video page's or metalink's media address and title, found once the page has arrived.
+    QString ResolvedURL;
+    QString ResolvedTitle;
+    // The link a running download still uses while a change of its link waits (saved in its place).
+    QString PendingURL;
+};
+
 // One download: what is kept between runs and what belongs to it while it runs. Every state change goes
 // through SetState, which fans out to the list's counters, the list view, the plug-in event and the queue.
 class TDownloadFileData {
@@ -49,15 +69,18 @@ public:
     TDownloadFileData(const TDownloadFileData&) = delete;
     TDownloadFileData& operator=(const TDownloadFileData&) = delete;
 
+    // What is attached to the record: read through Attached() (an empty set when nothing is), made by
+    // Attach() when something is to be attached.
+    const TRecordAttachments& Attached() const;
+    TRecordAttachments& Attach();
+    // The record's progress window, null while it has none.
+    IDownloadProgressWindow* ProgressWindow() const { return Attached().ProgressForm.get(); }
+
     // Ordered by alignment, so that a list of 100 000 records pays for no padding between them; the owners
     // of windows and engines keep their order among themselves (they are destroyed in reverse).
-    std::unique_ptr<TProxySettings> RunProxy;
-    std::unique_ptr<IDownloadProgressWindow> ProgressForm;
-    std::unique_ptr<IDownloadCompleteDialog> CompleteDialog;
-    std::unique_ptr<ILoginDialog> LoginDialog;
-    std::unique_ptr<QTimer> RestartTimer;
-    TCompactText ResolvedURL;
-    TCompactText ResolvedTitle;
+    // What only a started download, an open window or a waiting question has (see TRecordAttachments):
+    // one pointer in every idle record instead of six.
+    std::unique_ptr<TRecordAttachments> Attachments;
     TDownloadFileList* List = nullptr;
     TProgrammOptions* Options = nullptr;
     TMyNode* Node = nullptr;
@@ -81,8 +104,6 @@ public:
     TCompactText ExtraCookies;
     QString ServerFileName;
     double TimeLeft = 0; // day fraction
-    // The site explorer's job of a download started through StartExplorerItem; its engine serves it.
-    std::unique_ptr<TExplorerJob> ExplorerJob;
     std::unique_ptr<IDownloadEngine> Engine;
     TCompactText CertificatFileName;
     TCompactText PrivateKeyFileName;
@@ -96,7 +117,6 @@ public:
     std::shared_ptr<TZIP> Zip; // shared with the engine
     qint64 ZipOffsetCD = 0;    // central-directory offset kept in the list file
     std::unique_ptr<TMirrors> Mirrors;
-    TCompactText PendingURL;
     TCompactText PostData;
 
 private:

@@ -488,7 +488,7 @@ void TDownloadFileList::FreeIdleEngines()
         bool held = false;
         // Counted before the freeing, so that a record whose freeing failed is walked again.
         ForEachRecord([&held](TDownloadFileData& record) {
-            held = held || record.Engine || record.ProgressForm;
+            held = held || record.Engine || record.Attached().ProgressForm;
             FreeIdleEngine(record);
         });
         IdleHoldersNone = !held;
@@ -572,8 +572,8 @@ void TDownloadFileList::ConnectionEstablished()
 void TDownloadFileList::RotateProgressBanners()
 {
     ForEachRecord([](TDownloadFileData& record) {
-        if (record.ProgressForm && record.ProgressForm->IsVisible())
-            record.ProgressForm->RotateBanner();
+        if (record.ProgressWindow() && record.ProgressWindow()->IsVisible())
+            record.ProgressWindow()->RotateBanner();
     });
 }
 
@@ -582,8 +582,8 @@ void TDownloadFileList::RefreshProgressForms(bool skip)
     if (skip)
         return;
     ForEachRecord([](TDownloadFileData& record) {
-        if (record.ProgressForm && record.ProgressForm->IsVisible())
-            record.ProgressForm->PaintSections(false);
+        if (record.ProgressWindow() && record.ProgressWindow()->IsVisible())
+            record.ProgressWindow()->PaintSections(false);
     });
 }
 

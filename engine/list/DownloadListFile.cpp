@@ -177,7 +177,7 @@ TDownloadState StoredState(const TDownloadFileData& record)
 void AppendFields(const TDownloadFileData& r, TListFileWriter& out)
 {
     Number(out, "ID", r.ID);
-    Element(out, "URL", XmlEscape(r.PendingURL.isEmpty() ? r.URL : r.PendingURL));
+    Element(out, "URL", XmlEscape(r.Attached().PendingURL.isEmpty() ? r.URL : r.Attached().PendingURL));
     Element(out, "FileName", XmlEscape(r.PendingFileName.isEmpty() ? r.TargetPath : r.PendingFileName));
     Number(out, "State", int(StoredState(r)));
     TextIf(out, "Comment", r.Comment);

@@ -197,13 +197,14 @@ void TDownloadFileData::StartEngine()
         RefuseStart(*this, QStringLiteral("No download engine for this link"));
         return;
     }
-    RunProxy.reset();
+    if (Attachments)
+        Attachments->RunProxy.reset();
     const TProxySlot* chosen = (scheme == "http" || scheme == "https") ? &http
                                : scheme == "ftp"                       ? &ftp
                                                                        : nullptr;
     if (chosen && chosen->Found) {
-        RunProxy = std::make_unique<TProxySettings>(chosen->Proxy);
-        RunProxy->OwnCopy = 0;
+        Attach().RunProxy = std::make_unique<TProxySettings>(chosen->Proxy);
+        Attached().RunProxy->OwnCopy = 0;
     }
     if (MaxSections == 0 && SitePasswordList()) {
         const TSitePassword* site = SitePasswordList()->FindForURL(link.URL);
@@ -219,14 +220,15 @@ void TDownloadFileData::StartEngine()
         }
         target = GetTargetPath();
     }
-    Engine->SetURLAndTarget(link, RunProxy.get(), target, Size, LastModified, PostData, AllFromFolder);
-    if (StartedFromExplorer && ExplorerJob)
-        Engine->SetExplorerItem(ExplorerJob.get());
+    Engine->SetURLAndTarget(link, Attached().RunProxy.get(), target, Size, LastModified, PostData,
+                            AllFromFolder);
+    if (StartedFromExplorer && Attached().ExplorerJob)
+        Engine->SetExplorerItem(Attached().ExplorerJob.get());
     Engine->Start();
     if (InAutoUpdateCategory(*this))
         LastCheckOnUpdateDate = int(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
     if (Options && Options->IShowProgressWindowOnBegin && !IsInternal && ImgSrcForID < 0 &&
-        PendingFileName.isEmpty() && PendingURL.isEmpty() && !SizeProbe.Probe)
+        PendingFileName.isEmpty() && Attached().PendingURL.isEmpty() && !SizeProbe.Probe)
         ShowProgressForm(false);
 }
 
@@ -245,11 +247,12 @@ void TDownloadFileData::StartExplorerItem(const TExplorerJob& job)
     }
     SetURL(url);
     entry->State = flBeingListed;
-    if (!ExplorerJob)
-        ExplorerJob = std::make_unique<TExplorerJob>();
-    *ExplorerJob = job;
-    if (Engine && Engine->IsSingleConnectionBusy() && Engine->ExplorerItemServed() == ExplorerJob.get()) {
-        Engine->ContinueWithItem(ExplorerJob.get());
+    if (!Attached().ExplorerJob)
+        Attach().ExplorerJob = std::make_unique<TExplorerJob>();
+    *Attached().ExplorerJob = job;
+    if (Engine && Engine->IsSingleConnectionBusy() &&
+        Engine->ExplorerItemServed() == Attached().ExplorerJob.get()) {
+        Engine->ContinueWithItem(Attached().ExplorerJob.get());
         return;
     }
     StartEngine();

@@ -122,8 +122,8 @@ bool TDownloadFileData::ResolvePageLink()
         AddLogLine(0, lkError, QStringLiteral("No http, https or ftp media address found in the page"));
         return false;
     }
-    ResolvedURL = media;
-    ResolvedTitle = title;
+    Attach().ResolvedURL = media;
+    Attach().ResolvedTitle = title;
     AddMirrors(mirrors);
     SetSize(0);
     AddLogLine(0, lkInfo, QStringLiteral("Media address found in the page: ") + media);

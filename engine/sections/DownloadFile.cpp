@@ -1031,7 +1031,10 @@ int TDownloadFile::RestartWithNextMirror()
     if (OwnURLTried)
         return 0;
     OwnURLTried = true;
-    return RestartWithMirror(Record->PendingURL.isEmpty() ? Record->URL : Record->PendingURL) ? 1 : 0;
+    return RestartWithMirror(Record->Attached().PendingURL.isEmpty() ? Record->URL
+                                                                     : Record->Attached().PendingURL)
+               ? 1
+               : 0;
 }
 
 // ---- the certificate question ----

@@ -254,7 +254,7 @@ TEST_F(ProgressWindowItemsTest, TheSectionBarsMenuChoosesTheIndicatorPictures)
 {
     TDownloadFileData* record = AddPaused("movie.avi");
     auto* shown = new TDownloadProgressForm(*record, &Host);
-    record->ProgressForm.reset(shown); // the list repaints the windows of its records
+    record->Attach().ProgressForm.reset(shown); // the list repaints the windows of its records
     TDownloadProgressForm& window = *shown;
     window.Show();
     const QColor standard = Centre(window.SIPaintBox->Pictures().DoneBar);
@@ -335,7 +335,7 @@ TEST_F(ProgressWindowItemsTest, TheProgressWindowsTakeTheirPicturesFromTheSkin)
     record->DownloadedSize = 5000;
     record->Size = 20000;
     auto* shown = new TDownloadProgressForm(*record, &Host);
-    record->ProgressForm.reset(shown); // the skin change reaches the windows of the list's records
+    record->Attach().ProgressForm.reset(shown); // the skin change reaches the windows of the list's records
     TDownloadProgressForm& window = *shown;
     window.Show();
     window.UpdateAll(*record);

@@ -72,7 +72,7 @@ TEST_F(DownloadFileDataTest, ErrorInProgressShowsBalloonWhenAsked)
 TEST_F(DownloadFileDataTest, CompletionOfAResolvedPageChangesNothing)
 {
     TDownloadFileData& record = Add("http://a.test/page.html", dsDownloading);
-    record.ResolvedURL = "http://a.test/media.flv";
+    record.Attach().ResolvedURL = "http://a.test/media.flv";
     List->Modified = false;
     record.SetState(dsComplete);
     EXPECT_EQ(record.State, dsDownloading);
@@ -96,12 +96,12 @@ TEST_F(DownloadFileDataTest, NotReadSurvivesRequeueUntilTheNextChange)
 TEST_F(DownloadFileDataTest, LeavingDownloadingRestoresPendingURLAndClearsMirrorSwitch)
 {
     TDownloadFileData& record = Add("http://a.test/trial.zip", dsDownloading);
-    record.PendingURL = "http://a.test/original.zip";
+    record.Attach().PendingURL = "http://a.test/original.zip";
     record.MirrorSwitched = true;
     record.SetState(dsPaused);
     EXPECT_EQ(record.URL, "http://a.test/original.zip");
     EXPECT_EQ(record.Link().URL, "http://a.test/original.zip");
-    EXPECT_TRUE(record.PendingURL.isEmpty());
+    EXPECT_TRUE(record.Attached().PendingURL.isEmpty());
     EXPECT_FALSE(record.MirrorSwitched);
 }
 
@@ -122,7 +122,7 @@ TEST_F(DownloadFileDataTest, ProgressWindowShowsSubStateWithSectionNumber)
     TDownloadFileData& record = Add("http://a.test/x.zip");
     auto window = std::make_unique<TRecordingProgressWindow>();
     TRecordingProgressWindow* shown = window.get();
-    record.ProgressForm = std::move(window);
+    record.Attach().ProgressForm = std::move(window);
     record.SetState(dsDownloading, ssConnecting, 0);
     EXPECT_EQ(shown->StateText, QString("Connecting \u21161"));
     record.SetState(dsDownloading, ssReceiving, 3);
@@ -174,26 +174,26 @@ TEST_F(DownloadFileDataTest, DelayedURLChangeKeepsTheFirstAddressPending)
 {
     TDownloadFileData& record = Add("http://a.test/first.zip", dsDownloading);
     record.ChangeURLDelayed("http://mirror.test/second.zip");
-    EXPECT_EQ(record.PendingURL, "http://a.test/first.zip");
+    EXPECT_EQ(record.Attached().PendingURL, "http://a.test/first.zip");
     record.ChangeURLDelayed("http://mirror.test/third.zip");
-    EXPECT_EQ(record.PendingURL, "http://a.test/first.zip");
+    EXPECT_EQ(record.Attached().PendingURL, "http://a.test/first.zip");
     EXPECT_EQ(record.URL, "http://mirror.test/third.zip");
     record.ChangeURLDelayed("http://a.test/first.zip");
-    EXPECT_TRUE(record.PendingURL.isEmpty());
-    ASSERT_TRUE(record.RestartTimer);
-    EXPECT_TRUE(record.RestartTimer->isActive());
+    EXPECT_TRUE(record.Attached().PendingURL.isEmpty());
+    ASSERT_TRUE(record.Attached().RestartTimer);
+    EXPECT_TRUE(record.Attached().RestartTimer->isActive());
 }
 
 TEST_F(DownloadFileDataTest, ChangeURLInPlaceIsPermanent)
 {
     TDownloadFileData& record = Add("http://a.test/first.zip");
     TFakeEngine& engine = Running(record);
-    record.PendingURL = "http://a.test/older.zip";
+    record.Attach().PendingURL = "http://a.test/older.zip";
     record.ChangeURL("http://a.test/moved.zip");
     EXPECT_EQ(record.URL, "http://a.test/moved.zip");
-    EXPECT_TRUE(record.PendingURL.isEmpty());
+    EXPECT_TRUE(record.Attached().PendingURL.isEmpty());
     EXPECT_TRUE(engine.Calls.contains("Restart"));
-    EXPECT_FALSE(record.RestartTimer);
+    EXPECT_FALSE(record.Attached().RestartTimer);
 }
 
 TEST_F(DownloadFileDataTest, AddParametersKeepOrClearTheName)
@@ -406,7 +406,7 @@ TEST_F(DownloadFileDataTest, NewProgressWindowIsPlacedAndATogglingShowClosesIt)
     MainWindow.FrontWindow = QRect(100, 100, 400, 300);
     TDownloadFileData& record = Add("http://a.test/x.zip");
     record.ShowProgressForm(false);
-    auto* window = static_cast<TRecordingProgressWindow*>(record.ProgressForm.get());
+    auto* window = static_cast<TRecordingProgressWindow*>(record.Attached().ProgressForm.get());
     ASSERT_TRUE(window);
     EXPECT_EQ(window->Position, QPoint(125, 125));
     EXPECT_TRUE(window->IsVisible());

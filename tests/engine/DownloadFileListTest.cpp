@@ -423,10 +423,10 @@ TEST_F(DownloadFileListTest, WalksReachEveryEngineAndWindow)
     auto parked = std::make_unique<TFakeEngine>(paused);
     TFakeEngine& pausedEngine = *parked;
     paused.Engine = std::move(parked);
-    List->At(0)->ProgressForm = std::make_unique<TRecordingProgressWindow>(&MainWindow.Windows);
+    List->At(0)->Attach().ProgressForm = std::make_unique<TRecordingProgressWindow>(&MainWindow.Windows);
     auto hidden = std::make_unique<TRecordingProgressWindow>(&MainWindow.Windows);
     hidden->Visible = false;
-    paused.ProgressForm = std::move(hidden);
+    paused.Attach().ProgressForm = std::move(hidden);
 
     List->WriteReserveTables();
     List->ConnectionEstablished();
@@ -479,12 +479,12 @@ TEST_F(DownloadFileListTest, AWindowOpenedAfterAnEmptyWalkIsStillFreed)
     TDownloadFileData& idle = Add("http://a.test/idle");
     List->FreeIdleEngines();
     idle.ShowProgressForm(false);
-    ASSERT_TRUE(idle.ProgressForm);
+    ASSERT_TRUE(idle.Attached().ProgressForm);
     List->FreeIdleEngines();
-    EXPECT_TRUE(idle.ProgressForm); // shown
+    EXPECT_TRUE(idle.Attached().ProgressForm); // shown
     idle.CloseProgressForm();
     List->FreeIdleEngines();
-    EXPECT_FALSE(idle.ProgressForm);
+    EXPECT_FALSE(idle.Attached().ProgressForm);
 }
 
 } // namespace

@@ -62,7 +62,9 @@ protected:
     {
         record->StartEngine();
         const QString host =
-            record->RunProxy ? record->RunProxy->Host + ':' + QString::number(record->RunProxy->Port) : "";
+            record->Attached().RunProxy
+                ? record->Attached().RunProxy->Host + ':' + QString::number(record->Attached().RunProxy->Port)
+                : "";
         if (record->Engine)
             record->Engine->Pause(false);
         return host;
@@ -105,8 +107,8 @@ TEST_F(StartDownloadTest, FtpEngineUnlessAPlainHttpProxyFetchesIt)
     viaHttp->ProxyID = 1;
     viaHttp->StartEngine();
     EXPECT_NE(dynamic_cast<TDownloadHTTPFile*>(viaHttp->Engine.get()), nullptr);
-    ASSERT_TRUE(viaHttp->RunProxy);
-    EXPECT_EQ(viaHttp->RunProxy->Port, 3128);
+    ASSERT_TRUE(viaHttp->Attached().RunProxy);
+    EXPECT_EQ(viaHttp->Attached().RunProxy->Port, 3128);
     viaHttp->Engine->Pause(false);
 
     TDownloadFileData* viaSocks = Add("ftp://127.0.0.1/pub/b.zip");
