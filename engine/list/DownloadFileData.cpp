@@ -748,8 +748,10 @@ void TDownloadFileData::StartOrPause()
         Enqueue();
 }
 
-void TDownloadFileData::ChangeURLDelayed(const QString& newURL)
+void TDownloadFileData::ChangeURLDelayed(const QString& url)
 {
+    // A copy: the mirror restart names the way back by this record's own PendingURL, which is cleared here.
+    const QString newURL = url;
     if (newURL == Attached().PendingURL)
         Attach().PendingURL.clear();
     else if (Attached().PendingURL.isEmpty())

@@ -180,6 +180,11 @@ TEST_F(DownloadFileDataTest, DelayedURLChangeKeepsTheFirstAddressPending)
     EXPECT_EQ(record.URL, "http://mirror.test/third.zip");
     record.ChangeURLDelayed("http://a.test/first.zip");
     EXPECT_TRUE(record.Attached().PendingURL.isEmpty());
+    // The way back named by the record's own pending text, as the restart after the last mirror does.
+    record.ChangeURLDelayed("http://mirror.test/fourth.zip");
+    record.ChangeURLDelayed(record.Attached().PendingURL);
+    EXPECT_EQ(record.URL, "http://a.test/first.zip");
+    EXPECT_TRUE(record.Attached().PendingURL.isEmpty());
     ASSERT_TRUE(record.Attached().RestartTimer);
     EXPECT_TRUE(record.Attached().RestartTimer->isActive());
 }
