@@ -1,5 +1,6 @@
 #include "core/MainWindowServices.h"
 
+#include "core/Language.h"
 #include "core/ServiceHost.h"
 #include "platform/PrivateFolder.h"
 
@@ -51,4 +52,16 @@ IMainWindowServices* MainWindowServices()
     static TNoMainWindowServices standIn;
     IMainWindowServices* services = ServiceHost().MainWindow;
     return services ? services : &standIn;
+}
+
+TMessageDialog DontAskAgainQuestion(const QString& text, bool* ask)
+{
+    return {.Kind = mkQuestion,
+            .Title = InterfaceText(lsGeneralMessages, 13054),
+            .Text = text,
+            .Seconds = 30,
+            .Buttons = "YES NO",
+            .DefaultButton = "YES",
+            .CheckBoxCaption = InterfaceText(lsUserMessages, 14082),
+            .DontAsk = ask};
 }

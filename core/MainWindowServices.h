@@ -39,6 +39,10 @@ struct TMessageDialog {
     bool* DontAsk = nullptr;
 };
 
+// The yes-or-no question that a setting can switch off: a 30-second count-down, YES by default, and
+// "do not ask again" bound to *ask (the caller writes *ask back into its setting once the box is closed).
+TMessageDialog DontAskAgainQuestion(const QString& text, bool* ask);
+
 // One column of a list view as the main window shows it: the layout slot it carries and its width.
 struct TViewColumn {
     int Tag = 0;

@@ -408,14 +408,8 @@ bool TDownloadActions::ConfirmDelete(int count, bool fileFound)
         return true;
     const int question = fileFound ? (count == 1 ? 14091 : 14092) : (count == 1 ? 14080 : 14081);
     bool ask = options->IAskWhenDelete;
-    const int answer = Form.ShowMessageDialog({.Kind = mkQuestion,
-                                               .Title = InterfaceText(lsGeneralMessages, 13054),
-                                               .Text = InterfaceText(lsUserMessages, question),
-                                               .Seconds = 30,
-                                               .Buttons = "YES NO",
-                                               .DefaultButton = "YES",
-                                               .CheckBoxCaption = InterfaceText(lsUserMessages, 14082),
-                                               .DontAsk = &ask});
+    const int answer =
+        Form.ShowMessageDialog(DontAskAgainQuestion(InterfaceText(lsUserMessages, question), &ask));
     if (ProgrammOptions())
         ProgrammOptions()->IAskWhenDelete = ask;
     return answer == 6;
@@ -434,15 +428,8 @@ void TDownloadActions::DeleteHistoryRecords(bool withFiles)
         return;
     if (TProgrammOptions* options = ProgrammOptions(); options && options->IAskWhenDelete) {
         bool ask = options->IAskWhenDelete;
-        const int answer =
-            Form.ShowMessageDialog({.Kind = mkQuestion,
-                                    .Title = InterfaceText(lsGeneralMessages, 13054),
-                                    .Text = InterfaceText(lsUserMessages, fileFound ? 14100 : 14097),
-                                    .Seconds = 30,
-                                    .Buttons = "YES NO",
-                                    .DefaultButton = "YES",
-                                    .CheckBoxCaption = InterfaceText(lsUserMessages, 14082),
-                                    .DontAsk = &ask});
+        const int answer = Form.ShowMessageDialog(
+            DontAskAgainQuestion(InterfaceText(lsUserMessages, fileFound ? 14100 : 14097), &ask));
         if (ProgrammOptions())
             ProgrammOptions()->IAskWhenDelete = ask;
         if (answer != 6)

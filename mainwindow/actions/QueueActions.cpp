@@ -310,14 +310,8 @@ void TQueueActions::ExecuteSort(bool byExtension, bool bySender)
         return;
     if (options->NeedQueryOnSort) {
         bool ask = true;
-        const int answer = Form.ShowMessageDialog({.Kind = mkQuestion,
-                                                   .Title = InterfaceText(lsGeneralMessages, 13054),
-                                                   .Text = InterfaceText(lsMainMenu, 11088),
-                                                   .Seconds = 30,
-                                                   .Buttons = "YES NO",
-                                                   .DefaultButton = "YES",
-                                                   .CheckBoxCaption = InterfaceText(lsUserMessages, 14082),
-                                                   .DontAsk = &ask});
+        const int answer =
+            Form.ShowMessageDialog(DontAskAgainQuestion(InterfaceText(lsMainMenu, 11088), &ask));
         if (ProgrammOptions())
             ProgrammOptions()->NeedQueryOnSort = ask;
         if (answer != 6 || !DownloadsShown())

@@ -118,14 +118,7 @@ bool TMainForm::AskBeforeSorting()
     if (!OptionsObject->NeedQueryOnSort)
         return true;
     bool ask = OptionsObject->NeedQueryOnSort;
-    const int answer = ShowMessageDialog({.Kind = mkQuestion,
-                                          .Title = InterfaceText(lsGeneralMessages, 13054),
-                                          .Text = InterfaceText(lsMainMenu, 11088),
-                                          .Seconds = 30,
-                                          .Buttons = "YES NO",
-                                          .DefaultButton = "YES",
-                                          .CheckBoxCaption = InterfaceText(lsUserMessages, 14082),
-                                          .DontAsk = &ask});
+    const int answer = ShowMessageDialog(DontAskAgainQuestion(InterfaceText(lsMainMenu, 11088), &ask));
     OptionsObject->NeedQueryOnSort = ask;
     return answer == mrYes;
 }
